@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# Installs what building and testing Quorbel needs, from Debian's packages, when missing.
+set -euo pipefail
+packages=(g++ cmake make pkg-config googletest libgtest-dev libpoppler-private-dev poppler-data
+          libfreeimage-dev qt6-base-dev zip)
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "Installing: ${missing[*]}"
+  SUDO=""
+  [ "$(id -u)" -eq 0 ] || SUDO="sudo"
+  $SUDO apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi

@@ -1,0 +1,9 @@
+#include <clocale>
+#include <gtest/gtest.h>
+
+int main(int argc, char **argv) {
+  // The one UTF-8 locale sure to exist; set once, as the application does.
+  setlocale(LC_ALL, "C.UTF-8");
+  testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
