@@ -1,0 +1,61 @@
+// Records of what the graphics pass paints: paths, ruled rectangles and image boxes.
+// They collect in the capture lists of GlobalSettings.
+//
+// Units: path segments and rules are device coordinates of the 100-dpi raster times
+// GlobalSettings::captureScale, i.e. points from the page's top-left corner with y
+// growing downwards. Image boxes stay in device pixels. Colour components are 0-255.
+#pragma once
+
+#include <set>
+#include <vector>
+
+namespace pdfcore {
+
+// One segment of a captured path.
+struct GfxPathSegment {
+  double x0 = 0, y0 = 0, x1 = 0, y1 = 0;  // straight segment (kind 0)
+  // Cubic curve (kind 1): start x, y, first control x, y, second control x, y, end x, y.
+  double curvePoints[8] = {0, 0, 0, 0, 0, 0, 0, 0};
+  int red = 0, green = 0, blue = 0;
+  int kind = -1;  // 0 straight line, 1 cubic curve, -1 unset
+};
+
+// One painted path of the page.
+struct GfxPathRecord {
+  // Painting kind: 0 "S", 1 "s", 2 "f"/"F", 3 "f*" and axial/radial shading fills,
+  // 4 "B", 5 "b", 6 "B*", 7 "b*"; -1 until the raster device fills the record.
+  int kind = -1;
+  int red = 255, green = 255, blue = 255;
+  double lineWidth = 1.0;  // user-space units, not scaled
+  // 0 ordinary path; 1 painted inside a shading fill; 3 axial shading fill bands.
+  int shadingKind = -1;
+  int order = 0;  // GlobalSettings::captureCounter when appended
+  // One set per recording call (or per shading band): 1-based numbers of the
+  // segments that call added.
+  std::vector<std::set<int>> segmentGroups;
+  std::vector<GfxPathSegment> segments;  // in path order
+};
+
+// One rectangle painted from an "re" path.
+struct GfxRuleRecord {
+  double x = 0, y = 0;           // first corner
+  double width = 0, height = 0;  // signed extents
+  // Filled in by table detection in its own copies; zero in the captured list.
+  double boxLeft = 0, boxRight = 0, boxTop = 0, boxBottom = 0;
+  double lineX0 = 0, lineY0 = 0, lineX1 = 0, lineY1 = 0;
+  // 1 outlined box, 2 bar (one extent below 4 units), 3 filled box, -1 unclassified,
+  // 0 dropped by table detection.
+  int kind = -1;
+  int fillRed = 0, fillGreen = 0, fillBlue = 0;  // kind 3
+  int lineRed = 0, lineGreen = 0, lineBlue = 0;  // kinds 1 and 2
+  bool snapLeft = false, snapRight = false, snapTop = false, snapBottom = false;
+};
+
+// One drawn image: its box in device pixels of the raster.
+struct GfxImageRecord {
+  int width = 0, height = 0;
+  int x = 0, y = 0;  // top-left corner
+  int order = 0;     // GlobalSettings::captureCounter when appended
+};
+
+}  // namespace pdfcore
