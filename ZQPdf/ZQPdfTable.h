@@ -1,0 +1,53 @@
+// Detected tables, their cells and grid points.
+#pragma once
+#include <vector>
+
+class ZQPdfText;
+
+// A grid point of table detection; plain record.
+struct TableCrossPoint {
+  enum { kLeft = 0, kRight = 1, kUp = 2, kDown = 3 };
+
+  double x = 0, y = 0;
+  bool arms[4] = {false, false, false, false}; // left, right, up, down
+  bool matched = false; // merged into another point
+  bool corner = false;  // a table corner (exactly two arms)
+};
+
+// One cell; plain record held by value in ZQPdfTable::cells.
+// texts does not own its texts: the page does (ZQPdfPage::tableTexts), and
+// copies of a cell refer to the same texts.
+struct ZQPdfTableCell {
+  ZQPdfTableCell() = default;
+  ZQPdfTableCell(const ZQPdfTableCell &other);
+  ZQPdfTableCell &operator=(const ZQPdfTableCell &other);
+
+  double x0 = 0, y0 = 0, x1 = 0, y1 = 0; // left, top, right, bottom
+  int row = 1;    // 1-based
+  int column = 1; // 1-based
+  double width = 0;
+  double height = 0;
+  int columnSpan = 1;
+  int rowSpan = 1;
+  std::vector<ZQPdfText *> texts; // not owned
+  int fillColor = 0;   // r | g<<8 | b<<16, valid when hasFill
+  int borderColor = 0; // r | g<<8 | b<<16
+  bool hasFill = false;
+  bool mergeFirst = false; // first part of a cell split at a grid line
+  bool mergeNext = false;  // later part of such a split cell
+  bool &vmergeFirst = mergeFirst; // another name of mergeFirst
+  bool &vmerge = mergeNext;       // another name of mergeNext
+};
+
+// A detected table; plain record held by value in ZQPdfPage::tables.
+struct ZQPdfTable {
+  std::vector<ZQPdfTableCell> cells;
+  std::vector<TableCrossPoint> gridPoints;
+  double width = 0;
+  double height = 0;
+  double x = 0; // left
+  double y = 0; // top
+  int rowCount = 0;
+  int columnCount = 0;
+  bool isTable = true; // cleared by validation
+};

@@ -1,0 +1,77 @@
+// Text line fragments of a page, their words and their link spans.
+#pragma once
+#include <string>
+#include <vector>
+
+// One word of a text line fragment; held by value in ZQPdfText::words.
+class ZQPdfSubText {
+public:
+  ZQPdfSubText() = default;
+  ZQPdfSubText(const ZQPdfSubText &) = default;
+  ZQPdfSubText(ZQPdfSubText &&) noexcept = default;
+  ZQPdfSubText &operator=(const ZQPdfSubText &) = default;
+  ZQPdfSubText &operator=(ZQPdfSubText &&) noexcept = default;
+  virtual ~ZQPdfSubText() = default;
+
+  double xMin = 0, xMax = 0, yMin = 0, yMax = 0; // bounding box, points
+  std::wstring wideText;
+  std::string text;     // UTF-8
+  std::string fontName; // output font family
+  double fontSize = 0;  // points
+  int color = 0;        // r | g<<8 | b<<16
+  bool bold = false;
+  bool italic = false;
+  bool fontBreakAfter = false; // ended at a font change: no space follows
+  int linkIndex = -1;          // index into the page's links, -1 for none
+};
+
+// A stretch of a text line cut at link borders.
+struct ZQPdfTextSpan {
+  int isLink = 0;   // 1 inside a URI link
+  std::wstring text;
+  std::string url;  // UTF-8 URI when isLink is 1
+};
+
+// One text line fragment. Allocated one by one and owned by its page.
+class ZQPdfText {
+public:
+  ZQPdfText() = default;
+  // Copies every member, words and link spans included.
+  ZQPdfText(const ZQPdfText &) = default;
+  ZQPdfText(ZQPdfText &&) noexcept = default;
+  // Copies every member except hasLinks and linkSpans, which the target keeps.
+  ZQPdfText &operator=(const ZQPdfText &other);
+  virtual ~ZQPdfText() = default;
+
+  double xMin = 0, xMax = 0, yMin = 0, yMax = 0; // bounding box, points
+  int column = 0;         // character column in the physical text layout
+  std::string text;       // UTF-8
+  std::wstring wideText;
+  std::vector<ZQPdfSubText> words;
+  std::string fontName;   // output font family (of the first word)
+  int fontSize = 0;       // points, truncated
+  int color = 0;          // r | g<<8 | b<<16
+  bool bold = false;
+  bool italic = false;
+  double baseline = 0;
+
+  // Set by the Word writer's column analysis.
+  bool startsLayout = false;
+  int columnIndex = 0;    // 0-based column within its layout
+  int layoutIndex = 0;    // 1-based into ZQPdfPage::columnLayouts, 0 for none
+  bool isFree = false;
+  bool columnBreak = false;
+  // Set by table detection.
+  bool inTable = false;
+  // Set by the Word writer's column analysis.
+  bool blockStart = false;
+
+  // Set by the hyperlink pass.
+  bool hasLinks = false;
+  std::vector<ZQPdfTextSpan> linkSpans;
+};
+
+// Position order of texts: baseline band (baseline truncated toward zero),
+// then xMin. Texts equal in both are equivalent. A NaN baseline band or xMin
+// sorts after every number, so the order stays a strict weak ordering.
+bool compareTextsByPosition(const ZQPdfText &a, const ZQPdfText &b);
