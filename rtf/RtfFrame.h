@@ -1,0 +1,21 @@
+// Word writer: one run of text placed at a fixed position on the page.
+#pragma once
+#include <memory>
+#include <string>
+
+#include "RtfText.h"
+
+class RtfTextFrame {
+public:
+  // A null paragraph is replaced by an empty run, so the frame always has one.
+  RtfTextFrame(double left, double top, double width, double height,
+               std::unique_ptr<RtfParagraph> paragraph);
+
+  double left;   // cm from the page's left edge
+  double top;    // cm from the page's top edge
+  double width;  // cm
+  double height; // cm
+  std::unique_ptr<RtfParagraph> paragraph;
+
+  std::string toRtf() const;
+};

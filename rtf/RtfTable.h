@@ -1,0 +1,48 @@
+// Word writer: a table inside a floating text box.
+#pragma once
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "RtfText.h"
+
+// A cell is a text block with its merge flags and geometry (twips).
+class RtfCell : public RtfTextBlock {
+public:
+  bool vmergeFirst = false;
+  bool vmerge = false;
+  int cellx = 0;     // right edge, twips from the table's left edge
+  int width = 0;     // preferred width in widthType units
+  int widthType = 0; // 3: twips
+
+  std::string propertiesRtf() const;
+  std::string contentRtf() const;
+};
+
+class RtfRow {
+public:
+  std::vector<std::unique_ptr<RtfCell>> cells;
+
+  // cellx and width are truncated toward zero; returns the number of cells.
+  int addCell(bool vmergeFirst, bool vmerge, float cellx, int widthType, float width);
+  RtfCell *lastCell();
+  std::string toRtf() const;
+};
+
+class RtfTable {
+public:
+  RtfTable() = default;
+  RtfTable(int left, int top, int right, int bottom)
+      : left(left), top(top), right(right), bottom(bottom) {}
+
+  std::vector<std::unique_ptr<RtfRow>> rows;
+  int left = 0;   // twips from the page's left edge
+  int top = 0;    // twips from the page's top edge
+  int right = 0;
+  int bottom = 0;
+
+  // Appends an empty row; returns the number of rows.
+  int addRow();
+  RtfRow *lastRow();
+  std::string toRtf() const;
+};

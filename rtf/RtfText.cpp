@@ -1,0 +1,171 @@
+#include "RtfText.h"
+
+#include <cfloat>
+#include <climits>
+#include <cmath>
+
+#include "TextConvert.h"
+
+std::string appendInt(const std::string &text, int number) {
+  return text + std::to_string(number);
+}
+
+int truncateToInt(double value) {
+  if (std::isnan(value)) return 0;
+  if (value >= static_cast<double>(INT_MAX)) return INT_MAX;
+  if (value <= static_cast<double>(INT_MIN)) return INT_MIN;
+  return static_cast<int>(value);
+}
+
+int addClamped(int a, int b) {
+  long long sum = static_cast<long long>(a) + b;
+  if (sum > INT_MAX) return INT_MAX;
+  if (sum < INT_MIN) return INT_MIN;
+  return static_cast<int>(sum);
+}
+
+namespace {
+
+// A double narrowed to float without leaving the float range.
+float narrow(double value) {
+  if (value > FLT_MAX) return FLT_MAX;
+  if (value < -FLT_MAX) return -FLT_MAX;
+  return static_cast<float>(value);
+}
+
+void appendUnicodeUnit(std::string &out, unsigned int unit) {
+  out += "\\u";
+  out += std::to_string(unit);
+  out += " ?";
+}
+
+// One character: "\u" values outside ASCII (a surrogate pair above U+FFFF),
+// backslash and braces escaped, everything else as its byte.
+void appendRtfChar(std::string &out, unsigned int cp) {
+  if (cp >= 128) {
+    if (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) cp = 0xFFFD;
+    if (cp > 0xFFFF) {
+      unsigned int v = cp - 0x10000;
+      appendUnicodeUnit(out, 0xD800 + (v >> 10));
+      appendUnicodeUnit(out, 0xDC00 + (v & 0x3FF));
+    } else {
+      appendUnicodeUnit(out, cp);
+    }
+    return;
+  }
+  if (cp == '{' || cp == '}' || cp == '\\') out += '\\';
+  out += static_cast<char>(cp);
+}
+
+void appendRtfChars(std::string &out, const std::wstring &text) {
+  for (wchar_t c : text) {
+    if (c == L'\0') break;
+    appendRtfChar(out, static_cast<unsigned int>(c));
+  }
+}
+
+const wchar_t kParText[] = L"\\par ";
+
+}  // namespace
+
+std::string escapeRtfText(const std::wstring &text) {
+  if (text == kParText) return "\\par";
+  if (text == L" ") return " ";
+  std::string out = "{";
+  appendRtfChars(out, text);
+  out += '}';
+  return out;
+}
+
+std::string escapeRtfUtf8(const std::string &utf8) {
+  std::string out;
+  appendRtfChars(out, Utf8ToWide(utf8));
+  return out;
+}
+
+std::string rtfHyperlinkField(const std::wstring &text, const std::string &url, int color) {
+  if (text == kParText) return "\\par";
+  if (text == L" ") return " ";
+  // A double quote would close the target early: percent-encode it.
+  std::string target;
+  for (char c : url) {
+    if (c == '"')
+      target += "%22";
+    else
+      target += c;
+  }
+  std::string out = "{\\field {\\*\\fldinst {HYPERLINK \"";
+  out += escapeRtfUtf8(target);
+  out += "\" }}{\\fldrslt {\\cf";
+  out += std::to_string(color);
+  out += ' ';
+  appendRtfChars(out, text);
+  out += "}}}";
+  return out;
+}
+
+std::string RtfParagraph::toRtf() const {
+  std::string out = prefix;
+  if (columnBefore) out += "\\column";
+  out += pardPlain ? "\\pard\\plain" : "\\plain";
+  if (inTable) out += "\\intbl";
+  float indentTwips = indent * 567.0f;
+  if (indentTwips > 20) {
+    out += "\\li";
+    out += std::to_string(truncateToInt(indentTwips));
+  }
+  out += "\\sl";
+  out += std::to_string(truncateToInt(narrow(lineSpacing * 567.0)));
+  out += "\\slmult0 \\ql{\\f";
+  out += std::to_string(font);
+  out += "\\fs";
+  out += std::to_string(size != 0 ? size : 18);
+  if (bold) out += "\\b";
+  if (italic) out += "\\i";
+  if (hyperlink) {
+    out += rtfHyperlinkField(text, url, color);
+  } else {
+    if (color != 0) {
+      out += "\\cf";
+      out += std::to_string(color);
+    }
+    out += escapeRtfText(text);
+  }
+  out += '}';
+  if (parAfter) out += "\\par";
+  out += '\n';
+  return out;
+}
+
+int RtfTextBlock::addParagraph(const std::wstring &text, int font, int size, bool bold,
+                               bool italic, int color, bool inTable, bool hyperlink) {
+  auto run = std::make_unique<RtfParagraph>();
+  run->text = text;
+  run->font = font;
+  run->size = size;
+  run->bold = bold;
+  run->italic = italic;
+  run->color = color;
+  run->inTable = inTable;
+  run->hyperlink = hyperlink;
+  paragraphs.push_back(std::move(run));
+  return static_cast<int>(paragraphs.size());
+}
+
+RtfParagraph *RtfTextBlock::lastParagraph() {
+  return paragraphs.empty() ? nullptr : paragraphs.back().get();
+}
+
+void RtfTextBlock::setSectionHeader(float width, float height, float top, float bottom,
+                                    float left, float right) {
+  auto twips = [](float cm) { return std::to_string(truncateToInt(cm * 567.0f)); };
+  prefix = "\\sect\\sbkpage\\sectd\\pard\\plain\\pgwsxn" + twips(width) + "\\pghsxn" +
+           twips(height) + "\\margl" + twips(left) + "\\margr" + twips(right) + "\\margt" +
+           twips(top) + "\\margb" + twips(bottom);
+}
+
+std::string RtfTextBlock::toRtf() const {
+  std::string out = prefix;
+  for (const auto &run : paragraphs) out += run->toRtf();
+  return out;
+}

@@ -1,0 +1,63 @@
+// Word writer: text runs, text blocks, escaping and number formatting.
+#pragma once
+#include <memory>
+#include <string>
+#include <vector>
+
+// A copy of text with the decimal form of number appended ("%d").
+std::string appendInt(const std::string &text, int number);
+
+// Truncates toward zero; NaN gives 0 and values outside int are clamped.
+int truncateToInt(double value);
+// a + b computed without overflow, clamped to the int range.
+int addClamped(int a, int b);
+
+// Text in RTF form: "\par " gives "\par", one space gives " ", anything else is
+// braced and escaped character by character (stops at the first NUL).
+std::string escapeRtfText(const std::wstring &text);
+// UTF-8 bytes taken from a PDF (font names, link targets) written as RTF text:
+// backslash and braces escaped, characters outside ASCII as "\u" values.
+std::string escapeRtfUtf8(const std::string &utf8);
+// A HYPERLINK field showing text; the target is escaped so that it stays
+// inside the field instruction.
+std::string rtfHyperlinkField(const std::wstring &text, const std::string &url, int color);
+
+// One run of text with one font, size, colour, weight and slant.
+class RtfParagraph {
+public:
+  int font = 0;            // font number
+  int size = 0;            // half-points; 0 writes the default \fs18
+  int color = 0;           // colour index; 0 writes no \cf
+  bool bold = false;
+  bool italic = false;
+  bool inTable = false;
+  bool parAfter = false;     // ends its paragraph
+  bool columnBefore = false; // column break before the run
+  bool pardPlain = false;    // starts a paragraph
+  double lineSpacing = 0;    // cm; negative means exactly
+  float indent = 0;          // cm
+  std::string prefix;        // RTF written before the run, unchanged
+  bool hyperlink = false;
+  std::string url;           // hyperlink target (UTF-8)
+  std::wstring text;
+
+  void setInTable(bool flag) { inTable = flag; }
+  std::string toRtf() const;
+};
+
+// The flowing text of a page: an optional prefix and a list of runs.
+class RtfTextBlock {
+public:
+  std::vector<std::unique_ptr<RtfParagraph>> paragraphs;
+  std::string prefix;
+
+  // Appends a run with these values; returns the number of runs.
+  int addParagraph(const std::wstring &text, int font, int size, bool bold, bool italic,
+                   int color, bool inTable, bool hyperlink);
+  // The last run (owned by the block), or null.
+  RtfParagraph *lastParagraph();
+  // Replaces the prefix with a new-page section header (all values in cm).
+  void setSectionHeader(float width, float height, float top, float bottom, float left,
+                        float right);
+  std::string toRtf() const;
+};
