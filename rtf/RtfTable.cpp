@@ -1,0 +1,67 @@
+#include "RtfTable.h"
+
+std::string RtfCell::propertiesRtf() const {
+  std::string out;
+  if (vmergeFirst) out += "\\clvmgf";
+  if (vmerge) out += "\\clvmrg";
+  out += "\\clvertalt ";
+  out += "\\clbrdrl\\brdrs\\brdrw15 \\clbrdrt\\brdrs\\brdrw15 "
+         "\\clbrdrr\\brdrs\\brdrw15 \\clbrdrb\\brdrs\\brdrw15 ";
+  out += "\\cltxlrtb\\clftsWidth" + std::to_string(widthType) + "\\clwWidth" +
+         std::to_string(width) + "\\cellx" + std::to_string(cellx);
+  out += " \n";
+  return out;
+}
+
+std::string RtfCell::contentRtf() const { return toRtf() + "\\cell\n"; }
+
+int RtfRow::addCell(bool vmergeFirst, bool vmerge, float cellx, int widthType, float width) {
+  auto cell = std::make_unique<RtfCell>();
+  cell->vmergeFirst = vmergeFirst;
+  cell->vmerge = vmerge;
+  cell->cellx = truncateToInt(cellx);
+  cell->widthType = widthType;
+  cell->width = truncateToInt(width);
+  cells.push_back(std::move(cell));
+  return static_cast<int>(cells.size());
+}
+
+RtfCell *RtfRow::lastCell() { return cells.empty() ? nullptr : cells.back().get(); }
+
+std::string RtfRow::toRtf() const {
+  std::string out = "\\pard\\plain \n\\trowd\\irow0\\irowband0";
+  for (const auto &cell : cells) out += cell->propertiesRtf();
+  for (const auto &cell : cells) out += cell->contentRtf();
+  out += "\\row";
+  return out;
+}
+
+int RtfTable::addRow() {
+  rows.push_back(std::make_unique<RtfRow>());
+  return static_cast<int>(rows.size());
+}
+
+RtfRow *RtfTable::lastRow() { return rows.empty() ? nullptr : rows.back().get(); }
+
+std::string RtfTable::toRtf() const {
+  std::string out = "\n{\\shp{\\*\\shpinst\\shpleft" + std::to_string(left) + "\\shptop" +
+                    std::to_string(top) + "\\shpright" +
+                    std::to_string(addClamped(right, 100)) + "\\shpbottom" +
+                    std::to_string(addClamped(bottom, 300)) + "\n";
+  out += "\\shpfhdr0\\shpbxpage\\shpbypage\n";
+  out += "\\shpwr3\\shpwrk0\\shpfblwtxt1\\shpz3\n";
+  out += "{\\sp{\\sn shapeType}{\\sv 1}}\n"
+         "{\\sp{\\sn lTxid}{\\sv 31832}}\n"
+         "{\\sp{\\sn fFilled}{\\sv 0}}\n"
+         "{\\sp{\\sn fLine}{\\sv 0}}\n"
+         "{\\sp{\\sn dxTextLeft}{\\sv 0}}\n"
+         "{\\sp{\\sn dyTextTop}{\\sv 0}}\n"
+         "{\\sp{\\sn dxTextRight}{\\sv 0}}\n"
+         "{\\sp{\\sn dyTextBottom}{\\sv 0}}\n"
+         "{\\sp{\\sn fBehindDocument}{\\sv 1}}\n";
+  out += "{\\shptxt\\pard\\li5\\sl240\\slmult1\\sb34\\f3\\fs21\\b0\\expnd0\\expndtw1"
+         "\\charscalex100";
+  for (const auto &row : rows) out += row->toRtf();
+  out += "}}}\n";
+  return out;
+}
