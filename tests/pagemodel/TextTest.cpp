@@ -1,0 +1,204 @@
+// Texts and words: position order, copies and assignment.
+#include "ZQPdf/ZQPdf.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+const double kNaN = std::numeric_limits<double>::quiet_NaN();
+const double kInf = std::numeric_limits<double>::infinity();
+
+ZQPdfText at(double baseline, double xMin, const std::string &s = "") {
+  ZQPdfText t;
+  t.baseline = baseline;
+  t.xMin = xMin;
+  t.text = s;
+  return t;
+}
+
+TEST(TextOrder, BaselineBandThenXMin) {
+  struct Case {
+    double baseA, xA, baseB, xB;
+    bool aFirst, bFirst;
+  } cases[] = {
+      {12.2, 300, 12.9, 50, false, true},  // same band 12: smaller xMin first
+      {12.9, 500, 13.0, 10, true, false},  // band 12 before band 13
+      {9.9, 0, 10.1, 0, true, false},      // bands 9 and 10
+      {40.3, 7, 40.7, 7, false, false},    // equivalent
+      {-0.5, 20, 0.4, 10, false, true},    // both band 0 (truncation toward zero)
+      {-1.5, 99, -0.9, 0, true, false},    // band -1 before band 0
+      {1e12, 0, 3e12, 0, true, false},     // beyond the int range
+      {5, 0, kNaN, 0, true, false},        // NaN baseline after every number
+      {kInf, 0, kNaN, 0, true, false},
+      {kNaN, 1, kNaN, 2, true, false},     // NaN bands equivalent: xMin decides
+      {kNaN, 3, kNaN, 3, false, false},
+      {5, 1, 5.5, kNaN, true, false},      // NaN xMin after every number
+      {5, kNaN, 5.5, kNaN, false, false},
+  };
+  for (const Case &c : cases) {
+    ZQPdfText a = at(c.baseA, c.xA), b = at(c.baseB, c.xB);
+    EXPECT_EQ(compareTextsByPosition(a, b), c.aFirst) << c.baseA << "," << c.xA << " vs " << c.baseB << "," << c.xB;
+    EXPECT_EQ(compareTextsByPosition(b, a), c.bFirst) << c.baseB << "," << c.xB << " vs " << c.baseA << "," << c.xA;
+  }
+}
+
+// The order must be a strict weak ordering for every value a text can hold,
+// or an ordered set of texts is corrupted.
+TEST(TextOrder, StrictWeakOrderingWithNaNAndInfinities) {
+  std::vector<ZQPdfText> texts;
+  for (double base : {-kInf, -3.7, -0.5, -0.0, 0.4, 12.2, 12.9, 1e300, kInf, kNaN})
+    for (double x : {-kInf, 0.0, 50.0, kNaN})
+      texts.push_back(at(base, x));
+  auto less = compareTextsByPosition;
+  auto equiv = [&](const ZQPdfText &a, const ZQPdfText &b) { return !less(a, b) && !less(b, a); };
+  for (const ZQPdfText &a : texts) {
+    ASSERT_FALSE(less(a, a));
+    for (const ZQPdfText &b : texts) {
+      ASSERT_FALSE(less(a, b) && less(b, a));
+      for (const ZQPdfText &c : texts) {
+        if (less(a, b) && less(b, c)) {
+          ASSERT_TRUE(less(a, c));
+        }
+        if (equiv(a, b) && equiv(b, c)) {
+          ASSERT_TRUE(equiv(a, c));
+        }
+      }
+    }
+  }
+}
+
+TEST(TextOrder, OrderedSetKeepsFirstOfEquivalentTexts) {
+  std::set<ZQPdfText, decltype(&compareTextsByPosition)> set(compareTextsByPosition);
+  set.insert(at(40.3, 10, "first"));
+  set.insert(at(40.7, 10, "second"));
+  set.insert(at(kNaN, 10, "nan1"));
+  set.insert(at(kNaN, 10, "nan2"));
+  set.insert(at(12.9, 300, "right"));
+  set.insert(at(12.2, 50, "left"));
+
+  std::vector<std::string> order;
+  for (const ZQPdfText &t : set)
+    order.push_back(t.text);
+  EXPECT_EQ(order, (std::vector<std::string>{"left", "right", "first", "nan1"}));
+  EXPECT_EQ(set.count(at(kNaN, 10)), 1u) << "a NaN text can be found again";
+}
+
+// A text with every member set to a value unlike the default.
+ZQPdfText fullText() {
+  ZQPdfText t;
+  t.xMin = 1;
+  t.xMax = 2;
+  t.yMin = 3;
+  t.yMax = 4;
+  t.column = 5;
+  t.text = "ab cd";
+  t.wideText = L"ab cd";
+  t.fontName = "Times";
+  t.fontSize = 11;
+  t.color = 0x102030;
+  t.bold = t.italic = true;
+  t.baseline = 3.5;
+  t.startsLayout = true;
+  t.columnIndex = 2;
+  t.layoutIndex = 3;
+  t.isFree = t.columnBreak = t.inTable = t.blockStart = true;
+  for (const wchar_t *w : {L"ab", L"cd", L"ef"}) {
+    ZQPdfSubText word;
+    word.wideText = w;
+    word.fontSize = 10.5;
+    word.fontBreakAfter = true;
+    t.words.push_back(word);
+  }
+  t.hasLinks = true;
+  t.linkSpans = {{0, L"ab ", ""}, {1, L"cd", "http://example.org/"}};
+  return t;
+}
+
+// Compares every member but hasLinks and linkSpans.
+void expectSameButLinks(const ZQPdfText &a, const ZQPdfText &b) {
+  EXPECT_EQ(a.xMin, b.xMin);
+  EXPECT_EQ(a.xMax, b.xMax);
+  EXPECT_EQ(a.yMin, b.yMin);
+  EXPECT_EQ(a.yMax, b.yMax);
+  EXPECT_EQ(a.column, b.column);
+  EXPECT_EQ(a.text, b.text);
+  EXPECT_EQ(a.wideText, b.wideText);
+  ASSERT_EQ(a.words.size(), b.words.size());
+  for (size_t i = 0; i < a.words.size(); ++i) {
+    EXPECT_EQ(a.words[i].wideText, b.words[i].wideText);
+    EXPECT_EQ(a.words[i].fontSize, b.words[i].fontSize);
+    EXPECT_EQ(a.words[i].fontBreakAfter, b.words[i].fontBreakAfter);
+  }
+  EXPECT_EQ(a.fontName, b.fontName);
+  EXPECT_EQ(a.fontSize, b.fontSize);
+  EXPECT_EQ(a.color, b.color);
+  EXPECT_EQ(a.bold, b.bold);
+  EXPECT_EQ(a.italic, b.italic);
+  EXPECT_EQ(a.baseline, b.baseline);
+  EXPECT_EQ(a.startsLayout, b.startsLayout);
+  EXPECT_EQ(a.columnIndex, b.columnIndex);
+  EXPECT_EQ(a.layoutIndex, b.layoutIndex);
+  EXPECT_EQ(a.isFree, b.isFree);
+  EXPECT_EQ(a.columnBreak, b.columnBreak);
+  EXPECT_EQ(a.inTable, b.inTable);
+  EXPECT_EQ(a.blockStart, b.blockStart);
+}
+
+TEST(TextCopy, CopyIsDeepAndComplete) {
+  const ZQPdfText source = fullText();
+  ZQPdfText copy(source);
+  expectSameButLinks(copy, source);
+  EXPECT_TRUE(copy.hasLinks);
+  ASSERT_EQ(copy.linkSpans.size(), 2u);
+  EXPECT_EQ(copy.linkSpans[1].url, "http://example.org/");
+
+  copy.words[0].wideText = L"zz";
+  copy.words.pop_back();
+  copy.linkSpans[1].url.clear();
+  copy.text += "!";
+  EXPECT_EQ(source.words.size(), 3u);
+  EXPECT_EQ(source.words[0].wideText, L"ab");
+  EXPECT_EQ(source.linkSpans[1].url, "http://example.org/");
+  EXPECT_EQ(source.text, "ab cd");
+}
+
+TEST(TextCopy, AssignmentCopiesAllButLinkSpans) {
+  const ZQPdfText source = fullText();
+
+  ZQPdfText fresh; // as the Word writer's reordering makes them
+  fresh = source;
+  expectSameButLinks(fresh, source);
+  EXPECT_FALSE(fresh.hasLinks);
+  EXPECT_TRUE(fresh.linkSpans.empty());
+
+  ZQPdfText linked;
+  linked.hasLinks = true;
+  linked.linkSpans = {{1, L"x", "u"}};
+  linked = ZQPdfText(); // an empty source clears everything else too
+  EXPECT_TRUE(linked.hasLinks);
+  ASSERT_EQ(linked.linkSpans.size(), 1u);
+  EXPECT_EQ(linked.linkSpans[0].url, "u");
+
+  fresh = fresh; // self-assignment keeps the text
+  expectSameButLinks(fresh, source);
+}
+
+TEST(TextDefaults, NewTextAndWordAreEmpty) {
+  ZQPdfText t;
+  EXPECT_EQ(t.fontSize, 0);
+  EXPECT_EQ(t.layoutIndex, 0);
+  EXPECT_FALSE(t.hasLinks || t.inTable || t.isFree);
+  EXPECT_TRUE(t.words.empty() && t.linkSpans.empty() && t.text.empty());
+  ZQPdfSubText w;
+  EXPECT_EQ(w.linkIndex, -1);
+  EXPECT_EQ(w.fontSize, 0);
+  EXPECT_FALSE(w.fontBreakAfter);
+}
+
+} // namespace
