@@ -1,6 +1,7 @@
 // Shared helpers of the test programs.
 #pragma once
 #include <string>
+#include <vector>
 
 namespace testsupport {
 
@@ -13,6 +14,21 @@ std::string resourceDir();
 // Reads a whole file; empty when it cannot be read.
 std::string readFile(const std::string &path);
 void writeFile(const std::string &path, const std::string &data);
+
+// One page of a PDF written by buildPdf.
+struct PdfPageSpec {
+  std::string content;        // the content stream
+  double width = 612, height = 792;
+  std::string extra;          // more page-dictionary entries, e.g. "/Rotate 90 /Annots [5 0 R]"
+  std::string resources = "<< /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> >>";
+};
+
+// A complete PDF file with a correct cross-reference table. Objects 1 and 2 are the catalog and
+// the page tree; pages and their contents follow from object 3 on (page i: 3 + 2i, contents
+// 4 + 2i). extraObjects are appended after them, numbered on from there, each given as its
+// body ("<< ... >>"); firstExtraObject() tells the number of the first.
+std::string buildPdf(const std::vector<PdfPageSpec> &pages, const std::vector<std::string> &extraObjects = {});
+inline int firstExtraObject(size_t pageCount) { return 3 + 2 * static_cast<int>(pageCount); }
 
 // A fresh temporary folder, removed with everything in it when the object goes.
 class TempDir {
