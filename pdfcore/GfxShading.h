@@ -50,7 +50,8 @@ public:
 
 protected:
     explicit GfxShading(int typeA);
-    GfxShading(const GfxShading *shading);  // deep copy of the common part
+    // Deep copy of the common part (type, colour space, background, box).
+    void copyCommon(const GfxShading &src);
 
     // ColorSpace, Background and BBox; false when the colour space is bad.
     bool init(Dict *dict, int depth);
