@@ -1,0 +1,250 @@
+// Emission of a laid-out page into the page model and the plain-text file.
+#include <iconv.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+
+#include "GlobalSettings.h"
+#include "TextConvert.h"
+#include "TextLayout.h"
+#include "TextLayoutUtil.h"
+#include "ZQPdf.h"
+
+namespace pdfcore {
+
+namespace {
+
+struct FamilyRow {
+  const char *pattern;
+  const char *family;
+};
+
+const FamilyRow fontFamilyTable[] = {
+    {"times", "Times New Roman"}, {"arial", "Arial"},         {"tahoma", "Tahoma"},
+    {"verdana", "Verdana"},       {"impact", "Impact"},       {"courier", "Courier"},
+    {"helvetica", "Helvetica"},   {"calibri", "Calibri"},     {"simsun", "SimSun"},
+    {"symbol", "Symbol"},         {"wingdings", "Wingdings"}, {" ", "Times New Roman"},
+};
+
+// Component 0..1 to 0..255 as the layout packs it: truncated, low 8 bits.
+int colorByte(double c) {
+  double v = c * 255.0;
+  if (!std::isfinite(v)) v = 0;
+  return layoutToInt(v) & 0xff;
+}
+
+}  // namespace
+
+TextLayoutFontStyle fontStyleOf(const std::string *name) {
+  std::string n = name ? *name : std::string("Times New Roman");
+  for (char &c : n) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  TextLayoutFontStyle style;
+  style.bold = n.find("bold") != std::string::npos;
+  style.italic = n.find("italic") != std::string::npos;
+  style.family = fontFamilyTable[11].family;
+  for (int row = 0; row <= 10; ++row) {
+    if (n.find(fontFamilyTable[row].pattern) != std::string::npos) {
+      style.family = fontFamilyTable[row].family;
+      break;
+    }
+  }
+  return style;
+}
+
+int packColor(double r, double g, double b) {
+  return colorByte(r) | colorByte(g) << 8 | colorByte(b) << 16;
+}
+
+int TextLayoutPage::encodeFragment(const unsigned int *text, int count,
+                                   const TextLayoutEncoder *map, std::string &out) const {
+  char buf[16];
+  auto put = [&](unsigned int u) {
+    const int n = map->mapUnicode(u, buf, 8);
+    out.append(buf, static_cast<size_t>(n));
+    return n;
+  };
+  if (!map || count <= 0) return 0;
+  if (!map->isUnicode()) {
+    int total = 0;
+    for (int i = 0; i < count; ++i) total += put(text[i]);
+    return total;
+  }
+  char lre[16], rle[16], pdf[16];
+  const int lreLen = map->mapUnicode(0x202a, lre, 8);
+  const int rleLen = map->mapUnicode(0x202b, rle, 8);
+  const int pdfLen = map->mapUnicode(0x202c, pdf, 8);
+  if (primaryLeftToRight) {
+    int i = 0;
+    while (i < count) {
+      int j = i;
+      while (j < count && !unicodeTypeR(text[j])) ++j;
+      for (int k = i; k < j; ++k) put(text[k]);
+      i = j;
+      j = i;
+      while (j < count && !unicodeTypeL(text[j])) ++j;
+      if (j > i) {
+        out.append(rle, static_cast<size_t>(rleLen));
+        for (int k = j - 1; k >= i; --k) put(text[k]);
+        out.append(pdf, static_cast<size_t>(pdfLen));
+        i = j;
+      }
+    }
+  } else {
+    out.append(rle, static_cast<size_t>(rleLen));
+    int i = count - 1;
+    while (i >= 0) {
+      int j = i;
+      while (j >= 0 && !unicodeTypeL(text[j])) --j;
+      for (int k = i; k > j; --k) put(text[k]);
+      i = j;
+      j = i;
+      while (j >= 0 && !unicodeTypeR(text[j])) --j;
+      if (j < i) {
+        out.append(lre, static_cast<size_t>(lreLen));
+        for (int k = j + 1; k <= i; ++k) put(text[k]);
+        out.append(pdf, static_cast<size_t>(pdfLen));
+        i = j;
+      }
+    }
+    out.append(pdf, static_cast<size_t>(pdfLen));
+  }
+  return count;
+}
+
+void TextLayoutPage::emitPage(void *stream, TextOutputFunc outputFunction, int physicalLayout,
+                              const TextLayoutEncoder *map) {
+  if (!map) return;
+  char spaceBuf[16];
+  const int spaceLen = map->mapUnicode(0x20, spaceBuf, 8);
+
+  std::vector<TextLayoutLineFragment> frags;
+  frags.reserve(256);
+  for (const auto &b : blocks) {
+    for (const auto &l : b->lines) {
+      TextLayoutLineFragment frag;
+      frag.line = l.get();
+      frag.start = 0;
+      frag.length = l->length;
+      frag.column = l->columns[0];
+      frag.computeBounds();
+      frags.push_back(frag);
+    }
+  }
+  const int rot = primaryRotation;
+  layoutMergeSort(frags, [rot](const TextLayoutLineFragment &a, const TextLayoutLineFragment &b) {
+    return a.compareRowOrder(b, rot);
+  });
+
+  ZQPdf *doc = currentPage ? currentPage->owner : nullptr;
+  for (const TextLayoutLineFragment &frag : frags) {
+    if (!currentPage) break;
+    const TextLayoutLine &line = *frag.line;
+    const TextLayoutWord &W = *line.words.front();
+    auto text = std::make_unique<ZQPdfText>();
+    text->xMin = frag.xMin;
+    text->xMax = frag.xMax;
+    text->yMin = frag.yMin;
+    text->yMax = frag.yMax;
+    text->column = frag.column;
+    const TextLayoutFontStyle style = fontStyleOf(W.font ? W.font->name.get() : nullptr);
+    text->bold = style.bold;
+    text->italic = style.italic;
+    text->fontName = style.family;
+    if (doc) doc->addFontName(style.family);
+    text->fontSize = layoutToInt(W.fontSize);
+    text->color = packColor(W.colorR, W.colorG, W.colorB);
+    if (doc) doc->addColor(text->color);
+    std::string u;
+    encodeFragment(line.text.data() + frag.start, frag.length, map, u);
+    text->wideText = Utf8ToWide(u);
+    text->text = WideToUtf8(text->wideText);
+    text->baseline = frag.baseline;
+    for (const auto &w : line.words) {
+      ZQPdfSubText sub;
+      sub.xMin = w->xMin;
+      sub.xMax = w->xMax;
+      sub.yMin = w->yMin;
+      sub.yMax = w->yMax;
+      sub.wideText = Utf8ToWide(w->encodedText(map));
+      sub.text = WideToUtf8(sub.wideText);
+      sub.fontSize = w->fontSize;
+      sub.color = packColor(w->colorR, w->colorG, w->colorB);
+      const TextLayoutFontStyle ws = fontStyleOf(w->font ? w->font->name.get() : nullptr);
+      sub.fontName = ws.family;
+      sub.bold = ws.bold;
+      sub.italic = ws.italic;
+      if (doc) doc->addFontName(ws.family);
+      sub.fontBreakAfter = w->fontBreakAfter != 0;
+      text->words.push_back(std::move(sub));
+    }
+    if (!text->text.empty()) currentPage->texts.push_back(text.release());
+  }
+  if (currentPage) {
+    currentPage->width = pageWidth;
+    currentPage->height = pageHeight;
+  }
+
+  if (!physicalLayout || !outputFunction || frags.empty()) return;
+  int col = 0;
+  for (size_t i = 0; i < frags.size(); ++i) {
+    const TextLayoutLineFragment &frag = frags[i];
+    const double size = frag.line->words.front()->fontSize;
+    while (col < frag.column) {
+      outputFunction(stream, spaceBuf, spaceLen);
+      ++col;
+    }
+    std::string t;
+    col += encodeFragment(frag.line->text.data() + frag.start, frag.length, map, t);
+    outputFunction(stream, t.data(), static_cast<int>(t.size()));
+    const bool last = i + 1 == frags.size();
+    if (!last && frags[i + 1].column >= col &&
+        std::fabs(frags[i + 1].baseline - frag.baseline) <= 0.5 * size) {
+      continue;
+    }
+    int d = 1;
+    if (!last) {
+      // The font size is positive and finite: characters of other sizes
+      // never reach the layout.
+      const double lines = (frags[i + 1].baseline - frag.baseline) / size;
+      d = lines < 1 ? 1 : (lines > 5 ? 5 : static_cast<int>(lines));
+    }
+    for (int k = 0; k < d; ++k) outputFunction(stream, "\r\n", 2);
+    col = 0;
+  }
+}
+
+int convertCharset(const char *from, const char *to, const char *input, int inLength,
+                   char *output, int outCapacity) {
+  iconv_t cd = iconv_open(to, from);
+  if (cd == reinterpret_cast<iconv_t>(-1)) return -1;
+  if (outCapacity > 0) std::memset(output, 0, static_cast<size_t>(outCapacity));
+  char *in = const_cast<char *>(input);
+  size_t inLeft = inLength > 0 ? static_cast<size_t>(inLength) : 0;
+  char *out = output;
+  size_t outLeft = outCapacity > 0 ? static_cast<size_t>(outCapacity) : 0;
+  if (inLeft > 0) iconv(cd, &in, &inLeft, &out, &outLeft);
+  iconv_close(cd);
+  return static_cast<int>(out - output);
+}
+
+void writeTextChunk(void *stream, const char *text, int len) {
+  auto *s = static_cast<TextOutputStream *>(stream);
+  if (!s || !s->file || !globalSettings || globalSettings->exportFormat != 0) return;
+  if (len <= 0) return;
+  // Every UTF-8 byte yields at most two UTF-16 bytes.
+  std::vector<char> buf(2 * static_cast<size_t>(len) + 2);
+  const int n = convertCharset("UTF-8", "UTF-16BE", text, len, buf.data(),
+                               static_cast<int>(buf.size()));
+  if (n <= 0) return;
+  if (!s->markWritten) {
+    std::fwrite("\xfe\xff", 1, 2, s->file);
+    s->markWritten = true;
+  }
+  std::fwrite(buf.data(), 1, static_cast<size_t>(n), s->file);
+}
+
+}  // namespace pdfcore
