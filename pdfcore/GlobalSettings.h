@@ -119,8 +119,9 @@ public:
   std::set<int> selectedPages;
   // Output format code (0 text ... 5 page images); -1 until the driver sets it.
   int exportFormat = -1;
-  // Path of the "textencode.bundle" folder ending in "/"; prefixed to every
-  // configured cidToUnicode file name.
+  // Path of the "textencode.bundle" folder ending in "/". Relative names of
+  // cidToUnicode, unicodeToUnicode and unicodeMap files and of cMapDir and
+  // toUnicodeDir folders are taken under it; absolute names stand as written.
   std::string resourcePath;
 
 private:
@@ -137,6 +138,8 @@ private:
                         std::map<std::string, DisplayFontParam> &table, int kind,
                         const std::string &fileName, int line);
   void makeResidentMaps();
+  // A relative table or directory name is taken under resourcePath.
+  std::string resolveTable(const std::string &name) const;
 
   std::map<std::string, unsigned int> nameToUnicode;  // from nameToUnicode files
   std::map<std::string, std::string> cidToUnicodes;
