@@ -1,0 +1,9 @@
+// Word writer: the page model written as one RTF document.
+#pragma once
+
+class ZQPdf;
+
+// Analyses the columns of every page (this changes the page model), builds
+// the RTF document and writes it to model->outputPath. Returns 0 when the
+// file was written, -1 when it could not be (or model is null).
+int exportRtf(ZQPdf *model);
