@@ -1,0 +1,149 @@
+#include "pdfcore/TextOutputDev.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+
+#include "pdfcore/GfxGraphicsState.h"
+#include "pdfcore/GlobalSettings.h"
+#include "pdfcore/PdfError.h"
+#include "pdfcore/UnicodeMap.h"
+
+namespace pdfcore {
+
+namespace {
+
+// The settings' text encoding as the layout's encoder.
+class UnicodeMapEncoder : public TextLayoutEncoder {
+public:
+  explicit UnicodeMapEncoder(std::shared_ptr<UnicodeMap> m) : map(std::move(m)) {}
+  bool isUnicode() const override { return map->isUnicode(); }
+  int mapUnicode(unsigned int u, char *buf, int bufSize) const override {
+    return map->mapUnicode(u, buf, bufSize);
+  }
+
+private:
+  std::shared_ptr<UnicodeMap> map;
+};
+
+std::unique_ptr<TextLayoutEncoder> textEncoding() {
+  if (!globalSettings) return nullptr;
+  std::shared_ptr<UnicodeMap> map = globalSettings->getTextEncoding();
+  if (!map) return nullptr;
+  return std::make_unique<UnicodeMapEncoder>(std::move(map));
+}
+
+double component(GfxColorComp c) {
+  const double v = colToDbl(c);
+  return std::isfinite(v) ? v : 0;
+}
+
+}  // namespace
+
+TextOutputDev::TextOutputDev(const char *fileName, int physicalLayoutA, int rawOrderA, int append)
+    : physicalLayout(physicalLayoutA), rawOrder(rawOrderA) {
+  if (fileName && *fileName) {
+    outputStream = std::make_unique<TextOutputStream>();
+    if (fileName[0] == '-' && fileName[1] == '\0') {
+      outputStream->file = stdout;
+    } else {
+      FILE *f = std::fopen(fileName, append ? "ab" : "wb");
+      if (!f) {
+        error(-1, "Couldn't open text file '%s'", fileName);
+        outputStream.reset();
+        ok = false;
+        return;
+      }
+      // An appended file that already holds text has its byte-order mark.
+      if (append && std::fseek(f, 0, SEEK_END) == 0 && std::ftell(f) > 0) {
+        outputStream->markWritten = true;
+      }
+      outputStream->file = f;
+      needClose = true;
+    }
+    outputFunction = &writeTextChunk;
+  }
+  pageModel.textFilePath = fileName ? fileName : "";
+  layoutPage = std::make_unique<TextLayoutPage>(rawOrder);
+}
+
+TextOutputDev::~TextOutputDev() {
+  if (needClose && outputStream && outputStream->file) std::fclose(outputStream->file);
+}
+
+void TextOutputDev::setOutputPath(const std::string &path) { pageModel.outputPath = path; }
+
+void TextOutputDev::startPage(int pageNum, GfxGraphicsState *state) {
+  auto *page = new ZQPdfPage;
+  page->owner = &pageModel;
+  pageModel.pages.push_back(page);
+  if (!layoutPage) return;
+  layoutPage->currentPage = page;
+  layoutPage->reset();
+  pageFonts.clear();
+  fontDesc = TextLayoutFontDesc();
+  layoutPage->keepTinyChars = globalSettings && globalSettings->getTextKeepTinyChars();
+  layoutPage->pageWidth = state ? state->getPageWidth() : 0;
+  layoutPage->pageHeight = state ? state->getPageHeight() : 0;
+}
+
+void TextOutputDev::endPage() {
+  if (!layoutPage) return;
+  if (layoutPage->currentWord) layoutPage->closeWord();
+  std::unique_ptr<TextLayoutEncoder> map = textEncoding();
+  layoutPage->buildLayout(map.get());
+  if (outputStream) {
+    layoutPage->emitPage(outputStream.get(), outputFunction, physicalLayout, map.get());
+  }
+}
+
+TextLayoutState TextOutputDev::captureState(GfxGraphicsState *state) {
+  TextLayoutState s;
+  const std::shared_ptr<::GfxFont> &font = state->getFont();
+  if (font.get() != fontDesc.font) {
+    fontDesc = describeFont(font.get());
+    if (font) {
+      bool seen = false;
+      for (const auto &f : pageFonts) seen = seen || f == font;
+      if (!seen) pageFonts.push_back(font);
+    }
+  }
+  s.font = font ? &fontDesc : nullptr;
+  const double *ctm = state->getCTM();
+  const double *tm = state->getTextMat();
+  for (int i = 0; i < 6; ++i) {
+    s.ctm[i] = ctm[i];
+    s.textMat[i] = tm[i];
+  }
+  s.charSpace = state->getCharSpace();
+  s.wordSpace = state->getWordSpace();
+  s.horizScaling = state->getHorizScaling();
+  state->getFontTransMat(&s.fontTransMat[0], &s.fontTransMat[1], &s.fontTransMat[2],
+                         &s.fontTransMat[3]);
+  s.transformedFontSize = state->getTransformedFontSize();
+  s.render = state->getRender();
+  GfxRGB rgb;
+  state->getFillRGB(&rgb);
+  s.fillRGB[0] = component(rgb.r);
+  s.fillRGB[1] = component(rgb.g);
+  s.fillRGB[2] = component(rgb.b);
+  state->getStrokeRGB(&rgb);
+  s.strokeRGB[0] = component(rgb.r);
+  s.strokeRGB[1] = component(rgb.g);
+  s.strokeRGB[2] = component(rgb.b);
+  return s;
+}
+
+void TextOutputDev::updateFont(GfxGraphicsState *state) {
+  if (!layoutPage || !state) return;
+  layoutPage->selectFont(captureState(state));
+}
+
+void TextOutputDev::drawChar(GfxGraphicsState *state, double x, double y, double dx, double dy,
+                             double originX, double originY, CharCode code, int nBytes,
+                             const Unicode *u, int uLen) {
+  if (!layoutPage || !state) return;
+  layoutPage->appendChar(captureState(state), x, y, dx, dy, code, nBytes, u, uLen);
+}
+
+}  // namespace pdfcore

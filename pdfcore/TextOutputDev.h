@@ -1,0 +1,71 @@
+// The output device of the text pass: lays out the characters of every page
+// into the device's page model and writes the plain-text file.
+//
+// Use (one device per PDF file, conversion thread only):
+//   TextOutputDev dev(path, 1, 0, 0);      // creates or empties the file at once
+//   if (!dev.isOk()) ...                   // the file could not be opened
+//   doc.displayPage(&dev, n, 72, 72, ...); // startPage, updateFont, drawChar ..., endPage
+//   dev.pageModel                          // pages, texts and words so far
+// The file is closed when the device is destroyed.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "pdfcore/OutputDev.h"
+#include "pdfcore/TextLayout.h"
+
+namespace pdfcore {
+
+class TextOutputDev : public OutputDev {
+public:
+  // fileName "-" writes to standard output; null or empty gives no text file
+  // (the page model then stays empty). append opens an existing file for
+  // appending, else it is created or emptied.
+  TextOutputDev(const char *fileName, int physicalLayout, int rawOrder, int append);
+  ~TextOutputDev() override;
+
+  // False when the text file could not be opened; convert no page then.
+  bool isOk() const { return ok; }
+  // Where the writers put their document (stored in the page model).
+  void setOutputPath(const std::string &path);
+
+  bool upsideDown() override { return true; }
+  bool useDrawChar() override { return true; }
+  bool interpretType3Chars() override { return false; }
+  bool needNonText() override { return true; }
+
+  // Appends a page of the state's size to the page model and starts its layout.
+  void startPage(int pageNum, GfxGraphicsState *state) override;
+  // Lays the page out, fills the page-model page and writes its text.
+  void endPage() override;
+  void updateFont(GfxGraphicsState *state) override;
+  void beginString(GfxGraphicsState *state, const GooString *s) override {}
+  void endString(GfxGraphicsState *state) override {}
+  // One character: origin (x, y) and advance (dx, dy) in user space, the
+  // advance including character and word spacing.
+  void drawChar(GfxGraphicsState *state, double x, double y, double dx, double dy, double originX,
+                double originY, CharCode code, int nBytes, const Unicode *u, int uLen) override;
+
+  // The layout of the current page (null when the file could not be opened).
+  TextLayoutPage *getLayoutPage() { return layoutPage.get(); }
+
+private:
+  TextLayoutState captureState(GfxGraphicsState *state);
+
+  TextOutputFunc outputFunction = nullptr;
+  std::unique_ptr<TextOutputStream> outputStream;
+  bool needClose = false;
+  std::unique_ptr<TextLayoutPage> layoutPage;
+  int physicalLayout;
+  int rawOrder;
+  bool ok = true;
+
+  // The current font as the layout sees it; fonts seen on the page stay
+  // alive until the page ends, so their addresses remain distinct.
+  TextLayoutFontDesc fontDesc;
+  std::vector<std::shared_ptr<::GfxFont>> pageFonts;
+};
+
+}  // namespace pdfcore

@@ -1,0 +1,693 @@
+// The text layout driven by synthetic characters: word breaks, duplicates,
+// rotation, blocks and columns, reading direction, page-model emission and
+// the plain-text chunks.
+#include "TextLayout.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "TextLayoutUtil.h"
+#include "ZQPdf.h"
+
+using pdfcore::TextLayoutFontDesc;
+using pdfcore::TextLayoutPage;
+using pdfcore::TextLayoutState;
+using pdfcore::TextLayoutUtf8Encoder;
+using pdfcore::TextLayoutWord;
+
+namespace {
+
+// Distinct font identities; the layout compares the pointers only.
+const char kFontTags[4] = {0, 0, 0, 0};
+const ::GfxFont *fontId(int k) { return reinterpret_cast<const ::GfxFont *>(&kFontTags[k]); }
+
+TextLayoutFontDesc namedFont(int k, const char *name) {
+  TextLayoutFontDesc d;
+  d.font = fontId(k);
+  if (name) {
+    d.hasName = true;
+    d.name = name;
+  }
+  d.ascent = 0.8;
+  d.descent = -0.2;
+  return d;
+}
+
+// A page of 600 x 800 device units; user space equals device space (y down).
+class Synth {
+public:
+  Synth() : page(0) {
+    page.reset();
+    page.pageWidth = 600;
+    page.pageHeight = 800;
+    fonts.push_back(namedFont(0, "Helvetica"));
+    setFont(0, 10);
+  }
+
+  void setFont(int k, double size) {
+    while (static_cast<int>(fonts.size()) <= k) fonts.push_back(namedFont(static_cast<int>(fonts.size()), nullptr));
+    state.font = &fonts[static_cast<size_t>(k)];
+    state.transformedFontSize = size;
+    size_ = size;
+    setRotation(rotation_);
+    page.selectFont(state);
+  }
+
+  // Font matrix for a reading direction: 0 right, 1 down, 2 left (upside down), 3 up.
+  void setRotation(int r) {
+    rotation_ = r;
+    const double s = size_;
+    const double mats[4][4] = {{s, 0, 0, -s}, {0, s, s, 0}, {-s, 0, 0, s}, {0, -s, -s, 0}};
+    for (int i = 0; i < 4; ++i) state.fontTransMat[i] = mats[r][i];
+  }
+
+  // One character with advance adv along the reading direction.
+  void ch(unsigned int u, double x, double y, double adv) {
+    const double dirs[4][2] = {{1, 0}, {0, 1}, {-1, 0}, {0, -1}};
+    page.appendChar(state, x, y, adv * dirs[rotation_][0], adv * dirs[rotation_][1], u, 1, &u, 1);
+  }
+
+  // A string along the reading direction; every character advances 0.5 * size.
+  // Returns the position after it.
+  double str(const std::wstring &s, double x, double y) {
+    const double adv = 0.5 * size_;
+    double p = (rotation_ == 0 || rotation_ == 2) ? x : y;
+    const double sign = (rotation_ == 2 || rotation_ == 3) ? -1 : 1;
+    for (wchar_t c : s) {
+      if (rotation_ == 0 || rotation_ == 2) {
+        ch(static_cast<unsigned int>(c), p, y, adv);
+      } else {
+        ch(static_cast<unsigned int>(c), x, p, adv);
+      }
+      p += sign * adv;
+    }
+    return p;
+  }
+
+  std::vector<std::wstring> poolWords(int rotation = 0) {
+    std::vector<std::wstring> out;
+    auto &pool = page.pool(rotation);
+    for (int i = pool.minIndex; i <= pool.maxIndex; ++i) {
+      for (auto &w : pool.bucket(i)) out.emplace_back(w->text.begin(), w->text.end());
+    }
+    return out;
+  }
+
+  static void record(void *stream, const char *text, int len) {
+    static_cast<std::vector<std::string> *>(stream)->emplace_back(text, static_cast<size_t>(len));
+  }
+
+  // Closes the page, lays it out and emits it into doc.
+  ZQPdfPage &finish() {
+    page.closeWord();
+    page.buildLayout(&enc);
+    auto *p = new ZQPdfPage;
+    p->owner = &doc;
+    doc.pages.push_back(p);
+    page.currentPage = p;
+    page.emitPage(&chunks, &Synth::record, 1, &enc);
+    return *p;
+  }
+
+  std::string plainText() const {
+    std::string s;
+    for (auto &c : chunks) s += c;
+    return s;
+  }
+
+  TextLayoutPage page;
+  TextLayoutState state;
+  std::vector<TextLayoutFontDesc> fonts;
+  TextLayoutUtf8Encoder enc;
+  ZQPdf doc;
+  std::vector<std::string> chunks;
+
+private:
+  double size_ = 10;
+  int rotation_ = 0;
+};
+
+std::vector<std::string> texts(const ZQPdfPage &p) {
+  std::vector<std::string> out;
+  for (auto *t : p.texts) out.push_back(t->text);
+  return out;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Characters into words
+
+struct BreakCase {
+  const char *name;
+  double along;   // position of the second character relative to the end of the first, in font sizes
+  double across;  // baseline shift in device units
+  size_t words;
+};
+
+TEST(TextLayoutWords, BreakRulesAtGapsStepsAndBaselines) {
+  const BreakCase cases[] = {
+      {"touching", 0, 0, 1},
+      {"small gap", 0.05, 0, 1},
+      {"gap above 0.1 size", 0.15, 0, 2},
+      {"small step back", -0.15, 0, 1},
+      {"step back of 0.3 size", -0.3, 0, 2},
+      {"baseline shift 0.4", 0, 0.4, 1},
+      {"baseline shift 0.6", 0, 0.6, 2},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    Synth s;
+    s.ch('A', 100, 100, 5);
+    s.ch('B', 105 + c.along * 10, 100 + c.across, 5);
+    s.page.closeWord();
+    EXPECT_EQ(s.poolWords().size(), c.words);
+  }
+}
+
+TEST(TextLayoutWords, FontChangeEndsWordAndMarksIt) {
+  Synth s;
+  s.fonts.push_back(namedFont(1, "Times-Roman"));
+  s.str(L"AB", 100, 100);
+  s.setFont(1, 10);
+  s.str(L"CD", 110, 100);
+  s.page.closeWord();
+  ASSERT_EQ(s.poolWords(), (std::vector<std::wstring>{L"AB", L"CD"}));
+  auto &b = s.page.pool(0).bucket(s.page.pool(0).baseIndexOf(100));
+  EXPECT_EQ(b[0]->fontBreakAfter, 1);
+  EXPECT_EQ(b[1]->fontBreakAfter, 0);
+
+  // The two words stay apart on one line, without a space between them.
+  ZQPdfPage &p = s.finish();
+  ASSERT_EQ(texts(p), std::vector<std::string>{"ABCD"});
+  ASSERT_EQ(p.texts[0]->words.size(), 2u);
+  EXPECT_TRUE(p.texts[0]->words[0].fontBreakAfter);
+  EXPECT_EQ(p.texts[0]->words[0].fontName, "Helvetica");
+  EXPECT_FALSE(p.texts[0]->words[1].fontBreakAfter);
+  EXPECT_EQ(p.texts[0]->words[1].fontName, "Times New Roman");
+}
+
+TEST(TextLayoutWords, FontsWithoutNamesCountAsOne) {
+  Synth s;
+  s.fonts[0] = namedFont(0, nullptr);
+  s.setFont(0, 10);
+  s.str(L"AB", 100, 100);
+  s.setFont(1, 10);  // a second font, also without a name
+  s.str(L"CD", 110, 100);
+  s.page.closeWord();
+  EXPECT_EQ(s.poolWords(), std::vector<std::wstring>{L"ABCD"});
+}
+
+TEST(TextLayoutWords, SpaceEndsWordAndCountsInItsBytes) {
+  Synth s;
+  double x = s.str(L"ab", 100, 100);
+  s.ch(' ', x, 100, 5);
+  s.str(L"cd", x + 5, 100);
+  s.page.closeWord();
+  ASSERT_EQ(s.poolWords(), (std::vector<std::wstring>{L"ab", L"cd"}));
+  auto &b = s.page.pool(0).bucket(s.page.pool(0).baseIndexOf(100));
+  EXPECT_EQ(b[0]->charPos, 0);
+  EXPECT_EQ(b[0]->charLen, 3);
+  EXPECT_EQ(b[1]->charPos, 3);
+
+  ZQPdfPage &p = s.finish();
+  EXPECT_EQ(texts(p), std::vector<std::string>{"ab cd"});
+}
+
+TEST(TextLayoutWords, CharacterDrawnTwiceStartsWordsOfItsOwn) {
+  Synth s;
+  s.ch('A', 100, 100, 5);
+  s.ch('B', 105, 100, 5);
+  s.ch('B', 105.2, 100, 5);  // fake bold copy
+  s.ch('C', 110, 100, 5);
+  s.page.closeWord();
+  EXPECT_EQ(s.poolWords(), (std::vector<std::wstring>{L"AB", L"B", L"C"}));
+}
+
+TEST(TextLayoutWords, RefusedCharactersOnlyAdvanceBytePosition) {
+  const double inf = std::numeric_limits<double>::infinity();
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  struct Case {
+    const char *name;
+    double x, y, adv;
+  } cases[] = {
+      {"left of the page", -1, 100, 5},  {"below the page", 100, 801, 5},
+      {"infinite x", inf, 100, 5},       {"NaN y", 100, nan, 5},
+      {"infinite advance", 100, 100, inf},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    Synth s;
+    s.ch('Q', c.x, c.y, c.adv);
+    s.ch('A', 200, 100, 5);
+    s.page.closeWord();
+    ASSERT_EQ(s.poolWords(), std::vector<std::wstring>{L"A"});
+    EXPECT_EQ(s.page.pool(0).bucket(s.page.pool(0).baseIndexOf(100))[0]->charPos, 1);
+  }
+  // A font size of zero (or not a number) refuses every character.
+  for (double size : {0.0, nan}) {
+    Synth s;
+    s.setFont(0, size);
+    s.str(L"abc", 100, 100);
+    s.page.closeWord();
+    EXPECT_TRUE(s.poolWords().empty());
+    EXPECT_EQ(s.page.charPos, 3);
+    s.finish();
+  }
+}
+
+TEST(TextLayoutWords, NegativeAdvanceStartsReversedWord) {
+  Synth s;
+  s.ch('A', 100, 100, 5);
+  s.page.appendChar(s.state, 120, 100, -5, 0, 'B', 1, std::vector<unsigned int>{'B'}.data(), 1);
+  s.page.closeWord();
+  auto &pool = s.page.pool(0);
+  auto &b = pool.bucket(pool.baseIndexOf(100));
+  ASSERT_EQ(b.size(), 2u);
+  EXPECT_EQ(std::wstring(b[1]->text.begin(), b[1]->text.end()), L"B");
+  EXPECT_DOUBLE_EQ(b[1]->xMin, 115);
+  EXPECT_DOUBLE_EQ(b[1]->xMax, 120);
+}
+
+TEST(TextLayoutWords, TinyCharactersDroppedAfterFiftyThousand) {
+  for (bool keep : {false, true}) {
+    SCOPED_TRACE(keep);
+    Synth s;
+    s.page.keepTinyChars = keep;
+    std::vector<unsigned int> u = {'x'};
+    for (int i = 0; i < 50001; ++i) {
+      const double x = 10 + (i % 500);
+      const double y = 10 + (i / 500) * 7;
+      s.page.appendChar(s.state, x, y, 1, 0, 'x', 1, u.data(), 1);
+    }
+    s.page.closeWord();
+    size_t chars = 0;
+    auto &pool = s.page.pool(0);
+    for (int i = pool.minIndex; i <= pool.maxIndex; ++i) {
+      for (auto &w : pool.bucket(i)) chars += w->text.size();
+    }
+    EXPECT_EQ(chars, keep ? 50001u : 50000u);
+    EXPECT_EQ(s.page.charPos, 50001);
+  }
+}
+
+TEST(TextLayoutWords, SeveralUnicodeValuesShareTheAdvance) {
+  Synth s;
+  const unsigned int fi[2] = {'f', 'i'};
+  s.page.appendChar(s.state, 100, 100, 10, 0, 0xfb01, 1, fi, 2);
+  s.page.closeWord();
+  auto &w = *s.page.pool(0).bucket(s.page.pool(0).baseIndexOf(100))[0];
+  EXPECT_EQ(w.edges, (std::vector<double>{100, 105, 110}));
+  EXPECT_EQ(w.charLen, 1);
+}
+
+TEST(TextLayoutWords, BoxBaselineAndColourOfWord) {
+  Synth s;
+  s.state.fillRGB[0] = 1;
+  s.state.strokeRGB[2] = 1;
+  s.str(L"ab", 100, 100);
+  s.state.render = 1;  // stroke only: the stroke colour
+  s.str(L"cd", 150, 100);
+  s.page.closeWord();
+  auto &b = s.page.pool(0).bucket(s.page.pool(0).baseIndexOf(100));
+  ASSERT_EQ(b.size(), 2u);
+  EXPECT_DOUBLE_EQ(b[0]->yMin, 92);  // ascent 0.8
+  EXPECT_DOUBLE_EQ(b[0]->yMax, 102);
+  EXPECT_DOUBLE_EQ(b[0]->baseline, 100);
+  EXPECT_EQ(b[0]->colorR, 1);
+  EXPECT_EQ(b[1]->colorB, 1);
+  EXPECT_EQ(b[1]->colorR, 0);
+}
+
+TEST(TextLayoutWords, Type3SizeFactorChoosesReferenceGlyph) {
+  struct Case {
+    const char *name;
+    std::vector<std::pair<int, const char *>> glyphs;
+    std::vector<std::pair<int, double>> widths;
+    double factor;
+  } cases[] = {
+      {"m glyph", {{65, "A"}, {109, "m"}}, {{65, 0.7}, {109, 0.5}}, 0.5 / 0.6},
+      {"single letter", {{40, "x"}, {41, "B"}}, {{40, 0.4}, {41, 0.9}}, 0.8},
+      {"m without width falls back to letter", {{65, "A"}, {109, "m"}}, {{65, 0.6}}, 1.2},
+      {"any named glyph", {{5, "g5"}, {6, "g6"}}, {{6, 0.25}}, 0.5},
+      {"nothing usable", {{5, "g5"}}, {}, 0},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    const char *names[256] = {};
+    double widths[256] = {};
+    for (auto &g : c.glyphs) names[g.first] = g.second;
+    for (auto &w : c.widths) widths[w.first] = w.second;
+    EXPECT_NEAR(pdfcore::type3SizeFactor(names, widths), c.factor, 1e-12);
+  }
+
+  // Size 10, "m" 0.5 wide, font matrix [0.001 0 0 0.001 0 0].
+  Synth s;
+  TextLayoutFontDesc t3 = namedFont(2, "T3");
+  t3.isType3 = true;
+  t3.type3SizeFactor = 0.5 / 0.6;
+  const double fm[6] = {0.001, 0, 0, 0.001, 0, 0};
+  std::copy(fm, fm + 6, t3.fontMatrix);
+  s.state.font = &t3;
+  s.state.transformedFontSize = 10;
+  s.page.selectFont(s.state);
+  EXPECT_NEAR(s.page.currentFontSize, 8.3333, 1e-3);
+}
+
+// ---------------------------------------------------------------------------
+// Lines, duplicates, blocks and columns
+
+TEST(TextLayoutLines, SingleCharacterWordsMergeByGapThreshold) {
+  // Three single characters with equal gaps: threshold 1.3 g, so they merge.
+  {
+    Synth s;
+    for (int i = 0; i < 3; ++i) {
+      s.ch(static_cast<unsigned int>('a' + i), 100 + i * 7, 100, 5);
+      s.page.closeWord();
+    }
+    ZQPdfPage &p = s.finish();
+    ASSERT_EQ(texts(p), std::vector<std::string>{"abc"});
+    EXPECT_EQ(p.texts[0]->words.size(), 1u);
+  }
+  // Longer words: 0.03 x size, so a gap of 2 gives a space.
+  {
+    Synth s;
+    double x = s.str(L"ab", 100, 100);
+    s.page.closeWord();
+    s.str(L"cd", x + 2, 100);
+    ZQPdfPage &p = s.finish();
+    EXPECT_EQ(texts(p), std::vector<std::string>{"ab cd"});
+  }
+}
+
+TEST(TextLayoutLines, AdjacentWordsMergeOnlyInTheSameFont) {
+  Synth s;
+  double x = s.str(L"ab", 100, 100);
+  s.page.closeWord();
+  s.str(L"cd", x, 100);
+  ZQPdfPage &p = s.finish();
+  ASSERT_EQ(p.texts.size(), 1u);
+  EXPECT_EQ(p.texts[0]->words.size(), 1u);
+  EXPECT_EQ(p.texts[0]->words[0].text, "abcd");
+}
+
+TEST(TextLayoutLines, DuplicatedWordIsDropped) {
+  Synth s;
+  s.str(L"Bold", 100, 100);
+  s.page.closeWord();
+  s.str(L"Bold", 100.5, 100.5);  // 0.05 size along, 0.05 across
+  s.page.closeWord();
+  s.str(L"Bold", 300, 100);      // same text elsewhere stays
+  ZQPdfPage &p = s.finish();
+  ASSERT_EQ(p.texts.size(), 1u);
+  EXPECT_EQ(p.texts[0]->text, "Bold Bold");
+}
+
+TEST(TextLayoutLines, WordsOnOneBaselineJoinOrSplitByDistance) {
+  // Within a block: 1.2 sizes away joins the line; 2 sizes away starts another.
+  for (double gapSizes : {1.2, 2.0}) {
+    SCOPED_TRACE(gapSizes);
+    Synth s;
+    double x = s.str(L"one", 100, 100);
+    s.page.closeWord();
+    s.str(L"two", x + gapSizes * 10, 100);
+    ZQPdfPage &p = s.finish();
+    if (gapSizes < 1.5) {
+      EXPECT_EQ(texts(p), std::vector<std::string>{"one two"});
+    } else {
+      EXPECT_EQ(texts(p), (std::vector<std::string>{"one", "two"}));
+    }
+  }
+}
+
+TEST(TextLayoutLines, TwoColumnsGiveTwoBlocksWithColumnNumbers) {
+  Synth s;
+  const wchar_t *left[] = {L"left one", L"left two", L"left six"};
+  const wchar_t *right[] = {L"right a", L"right b", L"right c"};
+  for (int i = 0; i < 3; ++i) {
+    double y = 100 + i * 12;
+    s.str(left[i], 50, y);
+    s.page.closeWord();
+    s.str(right[i], 50 + 8 * 5 + 20, y);  // gutter of two sizes
+    s.page.closeWord();
+  }
+  ZQPdfPage &p = s.finish();
+  ASSERT_EQ(s.page.blockCount, 2);
+  const auto &L = *s.page.blocks[0];
+  const auto &R = *s.page.blocks[1];
+  EXPECT_EQ(L.column, 0);
+  EXPECT_EQ(L.columnCount, 8);
+  EXPECT_EQ(R.column, L.column + L.columnCount + 3);
+  ASSERT_EQ(p.texts.size(), 6u);
+  EXPECT_EQ(p.texts[0]->text, "left one");
+  EXPECT_EQ(p.texts[1]->text, "right a");
+  EXPECT_EQ(p.texts[1]->column, 11);
+  // Plain text keeps the columns: 3 padding spaces, one line end per row.
+  EXPECT_EQ(s.plainText(),
+            "left one   right a\r\nleft two   right b\r\nleft six   right c\r\n");
+}
+
+TEST(TextLayoutLines, HeadingOfOtherSizeStaysOutOfBodyBlock) {
+  Synth s;
+  s.setFont(0, 14);
+  s.str(L"Title", 50, 80);
+  s.page.closeWord();
+  s.setFont(0, 10);
+  s.str(L"body one", 50, 100);
+  s.page.closeWord();
+  s.str(L"body two", 50, 112);
+  ZQPdfPage &p = s.finish();
+  EXPECT_EQ(s.page.blockCount, 2);
+  EXPECT_EQ(texts(p), (std::vector<std::string>{"Title", "body one", "body two"}));
+  EXPECT_EQ(p.texts[0]->fontSize, 14);
+}
+
+TEST(TextLayoutLines, RotatedTextSetsPrimaryRotation) {
+  Synth s;
+  s.str(L"ab", 100, 100);
+  s.page.closeWord();
+  s.setRotation(1);
+  s.page.selectFont(s.state);
+  s.str(L"downward", 300, 100);
+  s.page.closeWord();
+  ASSERT_EQ(s.poolWords(1), std::vector<std::wstring>{L"downward"});
+  ZQPdfPage &p = s.finish();
+  EXPECT_EQ(s.page.primaryRotation, 1);
+  ASSERT_EQ(p.texts.size(), 2u);
+  // Rotation 1 rows run right to left across the page: the vertical line first.
+  EXPECT_EQ(p.texts[0]->text, "downward");
+  EXPECT_DOUBLE_EQ(p.texts[0]->yMin, 100);
+  EXPECT_DOUBLE_EQ(p.texts[0]->yMax, 140);
+}
+
+TEST(TextLayoutLines, UpsideDownWordReadsRightToLeft) {
+  Synth s;
+  s.setRotation(2);
+  s.page.selectFont(s.state);
+  s.str(L"abc", 300, 100);
+  ZQPdfPage &p = s.finish();
+  EXPECT_EQ(s.page.primaryRotation, 2);
+  ASSERT_EQ(p.texts.size(), 1u);
+  EXPECT_EQ(p.texts[0]->text, "abc");
+  EXPECT_DOUBLE_EQ(p.texts[0]->xMin, 285);
+  EXPECT_DOUBLE_EQ(p.texts[0]->xMax, 300);
+}
+
+TEST(TextLayoutLines, FragmentsWithinTopToleranceOrderLeftToRight) {
+  Synth s;
+  s.str(L"second", 300, 100);
+  s.page.closeWord();
+  s.str(L"first", 50, 100.005);
+  ZQPdfPage &p = s.finish();
+  EXPECT_EQ(texts(p), (std::vector<std::string>{"first", "second"}));
+}
+
+TEST(TextLayoutLines, MergeSortNeedsNoStrictWeakOrdering) {
+  // Keys within a tolerance of their neighbours: a non-transitive "equal".
+  std::vector<double> v;
+  for (int i = 0; i < 300; ++i) v.push_back(((i * 37) % 300) * 0.004);
+  pdfcore::layoutMergeSort(v, [](double a, double b) {
+    return std::fabs(a - b) < 0.01 ? 0 : (a < b ? -1 : 1);
+  });
+  ASSERT_EQ(v.size(), 300u);
+  for (size_t i = 1; i < v.size(); ++i) EXPECT_LT(v[i - 1], v[i] + 0.01);
+}
+
+// ---------------------------------------------------------------------------
+// Reading direction
+
+TEST(TextLayoutDirection, DirectionTypes) {
+  struct Case {
+    unsigned int u;
+    bool l, r;
+  } cases[] = {
+      {'a', true, false},    {'Z', true, false},    {'5', false, false},  {' ', false, false},
+      {0xe9, true, false},   {0x3b1, true, false},  {0x4e2d, true, false}, {0x5d0, false, true},
+      {0x627, false, true},  {0x710, false, true},  {0x780, false, true}, {0x7ca, false, true},
+      {0xfb2a, false, true}, {0xfe8d, false, true}, {0x660, false, false}, {0x2019, false, false},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.u);
+    EXPECT_EQ(pdfcore::unicodeTypeL(c.u), c.l);
+    EXPECT_EQ(pdfcore::unicodeTypeR(c.u), c.r);
+  }
+}
+
+TEST(TextLayoutDirection, HebrewInEnglishLineIsReversedBetweenMarks) {
+  Synth s;
+  s.str(L"see \u05D0\u05D1 \u05D2 ok", 50, 100);
+  ZQPdfPage &p = s.finish();
+  EXPECT_TRUE(s.page.primaryLeftToRight);
+  // Characters of the right-to-left run (with the neutral space inside it) in
+  // reverse, between U+202B and U+202C.
+  const std::string expected = "see \u202B \u05D2 \u05D1\u05D0\u202Cok";
+  ASSERT_EQ(texts(p), std::vector<std::string>{expected});
+  EXPECT_EQ(s.plainText(), expected + "\r\n");
+  // Words keep their drawing order.
+  EXPECT_EQ(p.texts[0]->words[1].text, "\u05D0\u05D1");
+}
+
+TEST(TextLayoutDirection, MostlyHebrewPageIsRightToLeft) {
+  Synth s;
+  s.str(L"\u05D0\u05D1\u05D2 ab", 50, 100);
+  ZQPdfPage &p = s.finish();
+  EXPECT_FALSE(s.page.primaryLeftToRight);
+  EXPECT_EQ(texts(p), std::vector<std::string>{"\u202B\u202Aab\u202C \u05D2\u05D1\u05D0\u202C"});
+}
+
+// ---------------------------------------------------------------------------
+// Emission into the page model
+
+TEST(TextLayoutEmit, FontFamiliesBoldAndItalic) {
+  struct Case {
+    const char *name;  // null: a font without a name
+    const char *family;
+    bool bold, italic;
+  } cases[] = {
+      {"ABCDEF+Arial-BoldItalicMT", "Arial", true, true},
+      {"Helvetica-Oblique", "Helvetica", false, false},
+      {"MyriadPro-Regular", "Times New Roman", false, false},
+      {nullptr, "Times New Roman", false, false},
+      {"SymbolTimes", "Times New Roman", false, false},
+      {"CourierNew,Bold", "Courier", true, false},
+      {"Wingdings-Regular", "Wingdings", false, false},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name ? c.name : "(none)");
+    Synth s;
+    s.fonts[0] = namedFont(0, c.name);
+    s.setFont(0, 10);
+    s.str(L"word", 100, 100);
+    ZQPdfPage &p = s.finish();
+    ASSERT_EQ(p.texts.size(), 1u);
+    const ZQPdfText &t = *p.texts[0];
+    EXPECT_EQ(t.fontName, c.family);
+    EXPECT_EQ(t.bold, c.bold);
+    EXPECT_EQ(t.italic, c.italic);
+    EXPECT_EQ(t.words[0].fontName, c.family);
+    EXPECT_EQ(t.words[0].bold, c.bold);
+    EXPECT_EQ(s.doc.fontNames, std::set<std::string>{c.family});
+  }
+}
+
+TEST(TextLayoutEmit, SizeColourBoxAndDocumentSets) {
+  Synth s;
+  s.state.fillRGB[0] = 1.0;
+  s.state.fillRGB[1] = 0.5;
+  s.setFont(0, 11.9);
+  s.str(L"first", 100, 100);
+  s.page.closeWord();
+  s.state.fillRGB[0] = 0;
+  s.state.fillRGB[1] = 0;
+  s.state.fillRGB[2] = 1;
+  s.str(L"blue", 100 + 5 * 5.95 + 3, 100);
+  ZQPdfPage &p = s.finish();
+  ASSERT_EQ(p.texts.size(), 1u);
+  const ZQPdfText &t = *p.texts[0];
+  EXPECT_EQ(t.fontSize, 11);
+  EXPECT_EQ(t.color, 32767);  // r 255, g 127, b 0
+  ASSERT_EQ(t.words.size(), 2u);
+  EXPECT_DOUBLE_EQ(t.words[0].fontSize, 11.9);
+  EXPECT_EQ(t.words[1].color, 255 << 16);
+  EXPECT_EQ(t.words[0].linkIndex, -1);
+  // Only the text colour joins the document's colours.
+  EXPECT_EQ(s.doc.colors, (std::set<int>{0, 32767}));
+  EXPECT_EQ(t.wideText, L"first blue");
+  EXPECT_DOUBLE_EQ(t.baseline, 100);
+  EXPECT_DOUBLE_EQ(t.xMin, 100);
+  EXPECT_NEAR(t.xMax, 100 + 5 * 5.95 + 3 + 4 * 5.95, 1e-9);
+  EXPECT_DOUBLE_EQ(p.width, 600);
+  EXPECT_DOUBLE_EQ(p.height, 800);
+}
+
+TEST(TextLayoutEmit, EmptyPageKeepsItsSizeAndWritesNothing) {
+  Synth s;
+  ZQPdfPage &p = s.finish();
+  EXPECT_TRUE(p.texts.empty());
+  EXPECT_DOUBLE_EQ(p.width, 600);
+  EXPECT_TRUE(s.chunks.empty());
+}
+
+TEST(TextLayoutEmit, LineWithoutEncodableCharactersAddsNoText) {
+  Synth s;
+  s.str(std::wstring(2, wchar_t(0x110000)), 100, 100);  // beyond Unicode
+  s.page.closeWord();
+  s.str(L"kept", 100, 200);
+  ZQPdfPage &p = s.finish();
+  EXPECT_EQ(texts(p), std::vector<std::string>{"kept"});
+}
+
+TEST(TextLayoutEmit, PlainTextColumnsAndLineEnds) {
+  // Fragment 10 characters wide at column 0, then one at column 40.
+  {
+    Synth s;
+    s.str(L"0123456789", 50, 100);
+    s.page.closeWord();
+    s.str(L"x", 50 + 40 * 5, 100);
+    s.finish();
+    ASSERT_EQ(s.page.blockCount, 2);
+    ASSERT_EQ(s.chunks.size(), 1u + 30u + 1u + 1u);
+    EXPECT_EQ(s.chunks[0], "0123456789");
+    for (size_t i = 1; i <= 30; ++i) EXPECT_EQ(s.chunks[i], " ");
+    EXPECT_EQ(s.chunks[31], "x");
+    EXPECT_EQ(s.chunks[32], "\r\n");
+  }
+  // Line ends by baseline distance: 3.2 sizes -> 3, 7 sizes -> 5, upward -> 1.
+  struct Case {
+    double second;  // baseline of the second line
+    size_t lineEnds;
+  } cases[] = {{132, 3}, {170, 5}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.second);
+    Synth s;
+    s.str(L"top", 50, 100);
+    s.page.closeWord();
+    s.setFont(0, 12);  // another size: its own block
+    s.str(L"next", 50, c.second);
+    s.finish();
+    std::string ends;
+    for (auto &ch : s.chunks) {
+      if (ch == "\r\n") ends += "|";
+      else ends += ch;
+    }
+    EXPECT_EQ(ends, "top" + std::string(c.lineEnds, '|') + "next|");
+  }
+}
+
+TEST(TextLayoutEmit, ReusedPageIsEmptyAfterReset) {
+  Synth s;
+  s.str(L"once", 100, 100);
+  s.finish();
+  s.page.reset();
+  s.page.pageWidth = 600;
+  s.page.pageHeight = 800;
+  s.chunks.clear();
+  ZQPdfPage &p = s.finish();
+  EXPECT_TRUE(p.texts.empty());
+  EXPECT_TRUE(s.chunks.empty());
+  EXPECT_EQ(s.page.blockCount, 0);
+}
