@@ -1,0 +1,146 @@
+// The document queries, the page-image export and the file and image helpers.
+#include "ExportWord.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <map>
+
+#include "FSStringFunctions.h"
+#include "FileSystem.h"
+#include "GlobalSettings.h"
+#include "PageRenderer.h"
+#include "PdfDocument.h"
+#include "TextConvert.h"
+#include "ZQPdf.h"
+
+std::string wideFieldToUtf8(const wchar_t *field, size_t capacity) {
+  size_t n = 0;
+  while (n < capacity && field[n] != L'\0') ++n;
+  return WideToUtf8(std::wstring(field, n));
+}
+
+static std::string passwordField(const char *field) {
+  size_t n = 0;
+  while (n < 32 && field[n] != '\0') ++n;
+  return std::string(field, n);
+}
+
+// ---- document queries ----
+
+bool ExportWord::IsEncrypt(const EXP_WORD_PARAM *param) {
+  pdfcore::PdfDocument doc(wideFieldToUtf8(param->wszSrcPath, 1024), passwordField(param->szOwnerPw),
+                           passwordField(param->szUserPw));
+  return doc.getErrorCode() == pdfcore::PdfDocument::kErrorEncrypted;
+}
+
+int ExportWord::getNumPages(const EXP_WORD_PARAM *param) {
+  pdfcore::PdfDocument doc(wideFieldToUtf8(param->wszSrcPath, 1024), passwordField(param->szOwnerPw),
+                           passwordField(param->szUserPw));
+  if (doc.getErrorCode() == pdfcore::PdfDocument::kErrorEncrypted) return -1;
+  if (!doc.isOk()) return 0;
+  return doc.getNumPages();
+}
+
+bool ExportWord::isInRange(const EXP_WORD_PARAM *param, int nPage) {
+  const std::string &range = param->strRange;
+  size_t start = 0;
+  while (start <= range.size()) {
+    size_t comma = range.find(',', start);
+    if (comma == std::string::npos) comma = range.size();
+    // Read like a string object's integer value: white space, sign, digits; no digits is 0.
+    const std::string part = range.substr(start, comma - start);
+    const long value = strtol(part.c_str(), nullptr, 10);
+    if (value == nPage) {
+      if (pdfcore::globalSettings) pdfcore::globalSettings->selectedPages.insert(nPage);
+      return true;
+    }
+    start = comma + 1;
+  }
+  return false;
+}
+
+// ---- page images ----
+
+bool ExportWord::saveImage3(const platform::RgbImage &image, const std::string &path, int type, int dpi) {
+  platform::ImageFormat format = type == kImageJpeg   ? platform::ImageFormat::Jpeg
+                                 : type == kImageTiff ? platform::ImageFormat::Tiff
+                                                      : platform::ImageFormat::Png;
+  return platform::writeImage(image, path, format, dpi, 80);
+}
+
+bool ExportWord::exportImageFromPdf(const EXP_WORD_PARAM *param) {
+  if (param->nDpi <= 0) return false;
+  const std::string dst = wideFieldToUtf8(param->wszDstPath, 1024);
+  const std::string folder = GetDirFromFullPath(dst);
+  const std::string title = GetTitleFromFullPath(dst);
+  const std::string ext = GetExtFromFullPath(dst);
+  const std::string imageFolder = folder + title + "_image/";
+  makeDir(imageFolder);
+
+  platform::PageRenderer renderer(wideFieldToUtf8(param->wszSrcPath, 1024), passwordField(param->szOwnerPw),
+                                  passwordField(param->szUserPw));
+  const int count = renderer.pageCount();
+  if (count <= 0) return false;
+  bool allWritten = true;
+  for (int page = 1; page <= count; ++page) {
+    if (!param->strRange.empty() && !isInRange(param, page)) continue;
+    platform::RgbImage image = renderer.render(page, param->nDpi);
+    const std::string name = RenameFileNameIfExist(imageFolder + title + ext);
+    if (image.empty() || name.empty() || !saveImage3(image, name, param->nImageType, param->nDpi))
+      allWritten = false;
+  }
+  return allWritten;
+}
+
+// ---- file and image helpers ----
+
+void makeDir(const std::string &path) {
+  if (path.empty() || platform::pathExists(path)) return;
+  platform::createDirectories(path);
+}
+
+void cpFiles(const std::string &destination, const std::string &source) {
+  if (!platform::pathExists(destination)) makeDir(destination);
+  platform::removeAll(destination);
+  std::string error;
+  if (!platform::copyItem(source, destination, &error)) platform::showErrorAlert(error);
+}
+
+void cpFile(const std::string &destination, const std::string &source) {
+  if (!platform::pathExists(source)) return;
+  platform::removeAll(destination);
+  std::string error;
+  if (!platform::copyItem(source, destination, &error)) platform::showErrorAlert(error);
+}
+
+std::string getResourcePath() { return platform::resourceDir(); }
+
+std::string getWorkDir() {
+  const std::string dir = platform::userDataDir() + "/" + platform::executableName();
+  makeDir(dir);
+  return dir;
+}
+
+int saveImage(const platform::RgbImage &image, const std::string &path) {
+  return platform::writeImage(image, path, platform::ImageFormat::Png) ? 1 : 0;
+}
+
+int saveImageRef(const platform::RgbImage &image, const std::string &path) { return saveImage(image, path); }
+
+void clearPageCapture(pdfcore::GlobalSettings *settings) {
+  if (settings) settings->clearCaptureLists();
+}
+
+void uniquePageImages(ZQPdf *model, int pageIndex) {
+  if (!model || pageIndex < 0 || static_cast<size_t>(pageIndex) >= model->pages.size()) return;
+  ZQPdfPage *page = model->pages[static_cast<size_t>(pageIndex)];
+  if (page->images.empty()) return;
+  // The earliest picture of each id, by ascending id.
+  std::map<int, ZQPdfImage *> first;
+  for (ZQPdfImage *image : page->images) first.emplace(image->id, image);
+  std::vector<ZQPdfImage *> kept;
+  kept.reserve(first.size());
+  for (const auto &entry : first) kept.push_back(new ZQPdfImage(*entry.second));
+  for (ZQPdfImage *image : page->images) delete image;
+  page->images = std::move(kept);
+}

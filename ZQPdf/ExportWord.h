@@ -1,0 +1,72 @@
+// The conversion driver: one PDF from its parameter record to the finished output file,
+// the document queries of the window, the page-image export, and the file and image
+// helpers shared with the writers.
+#pragma once
+#include <string>
+
+#include "ExportWordParam.h"
+#include "PlatformImage.h"
+
+class ZQPdf;
+namespace pdfcore {
+class GlobalSettings;
+}
+
+// What the driver needs of the window's controller. Calls come on the conversion thread;
+// the controller carries them out on its main thread.
+class ExportWordHost {
+public:
+  virtual ~ExportWordHost() = default;
+  // Shows the percentage in the progress cell of the row being converted.
+  virtual void UpDateTabView(int percentage) = 0;
+  // The user default "ISCANCELTHREAD".
+  virtual bool isCancelRequested() = 0;
+};
+
+// The conversion operations of the controller.
+class ExportWord {
+public:
+  explicit ExportWord(ExportWordHost *host = nullptr) : host_(host) {}
+
+  // Converts one PDF. Returns 1 when the file was opened, its pages ran and the writer
+  // succeeded; 0 otherwise (missing, damaged or locked file, cancel, failed writer).
+  int DllExportWord(EXP_WORD_PARAM *param);
+
+  // Whether the file is encrypted and neither password of the record opens it.
+  bool IsEncrypt(const EXP_WORD_PARAM *param);
+  // The page count; -1 when locked, 0 when the file cannot be opened.
+  int getNumPages(const EXP_WORD_PARAM *param);
+  // Whether the page is in the record's page list; a match is recorded as selected
+  // in the current settings object.
+  bool isInRange(const EXP_WORD_PARAM *param, int nPage);
+
+  // Renders every page of the page list into the folder title + "_image". Returns false
+  // when the file cannot be opened, the resolution is not above 0, or an image failed.
+  bool exportImageFromPdf(const EXP_WORD_PARAM *param);
+  // Writes one page raster as JPEG (0), TIFF (1) or PNG (other) with its resolution.
+  bool saveImage3(const platform::RgbImage &image, const std::string &path, int type, int dpi);
+
+private:
+  ExportWordHost *host_;
+};
+
+// Creates the folder with its missing parents when nothing exists at the path.
+void makeDir(const std::string &path);
+// Makes destination a fresh copy of the source folder; a failed copy is shown as an alert.
+void cpFiles(const std::string &destination, const std::string &source);
+// Copies one file over whatever is at destination; nothing happens without a source.
+void cpFile(const std::string &destination, const std::string &source);
+// The application's resource folder, no trailing "/".
+std::string getResourcePath();
+// The per-user work folder (created when missing), no trailing "/".
+std::string getWorkDir();
+// Writes a raster as PNG; 1 on success, 0 on failure.
+int saveImage(const platform::RgbImage &image, const std::string &path);
+int saveImageRef(const platform::RgbImage &image, const std::string &path);
+// Empties the capture lists of the settings object.
+void clearPageCapture(pdfcore::GlobalSettings *settings);
+// Leaves one picture per id on the page, ordered by ascending id, the earliest of each id.
+void uniquePageImages(ZQPdf *model, int pageIndex);
+
+// Wide-character path of a record field as UTF-8.
+std::string wideFieldToUtf8(const wchar_t *field, size_t capacity);

@@ -1,0 +1,135 @@
+#include "FileSystem.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <mutex>
+
+namespace fs = std::filesystem;
+
+namespace platform {
+
+bool pathExists(const std::string &path) {
+  struct stat st;
+  return !path.empty() && lstat(path.c_str(), &st) == 0;
+}
+
+bool isDirectory(const std::string &path) {
+  struct stat st;
+  return !path.empty() && stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+static void setError(std::string *error, const std::string &what, const std::error_code &ec) {
+  if (error) *error = what + ": " + ec.message();
+}
+
+bool createDirectories(const std::string &path, std::string *error) {
+  std::error_code ec;
+  fs::create_directories(path, ec);
+  if (isDirectory(path)) return true;
+  setError(error, "Could not create the folder \"" + path + "\"", ec);
+  return false;
+}
+
+bool removeAll(const std::string &path, std::string *error) {
+  std::error_code ec;
+  fs::remove_all(path, ec);
+  if (!ec && !pathExists(path)) return true;
+  setError(error, "Could not remove \"" + path + "\"", ec);
+  return false;
+}
+
+bool copyItem(const std::string &source, const std::string &destination, std::string *error) {
+  std::error_code ec;
+  if (pathExists(destination)) {
+    if (error) *error = "\"" + destination + "\" already exists";
+    return false;
+  }
+  fs::copy(source, destination, fs::copy_options::recursive | fs::copy_options::copy_symlinks, ec);
+  if (!ec) return true;
+  setError(error, "Could not copy \"" + source + "\" to \"" + destination + "\"", ec);
+  return false;
+}
+
+bool moveItem(const std::string &source, const std::string &destination, std::string *error) {
+  std::error_code ec;
+  if (pathExists(destination)) {
+    if (error) *error = "\"" + destination + "\" already exists";
+    return false;
+  }
+  fs::rename(source, destination, ec);
+  if (!ec) return true;
+  // Across file systems: copy, then remove the source.
+  if (!copyItem(source, destination, error)) return false;
+  removeAll(source);
+  return true;
+}
+
+static std::string executablePath() {
+  char buf[PATH_MAX];
+  ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+  if (n <= 0) return std::string();
+  return std::string(buf, static_cast<size_t>(n));
+}
+
+std::string executableDir() {
+  std::string p = executablePath();
+  size_t slash = p.rfind('/');
+  return slash == std::string::npos ? std::string(".") : p.substr(0, slash);
+}
+
+std::string executableName() {
+  std::string p = executablePath();
+  size_t slash = p.rfind('/');
+  std::string name = slash == std::string::npos ? p : p.substr(slash + 1);
+  size_t dot = name.rfind('.');
+  if (dot != std::string::npos && dot > 0) name.resize(dot);
+  return name.empty() ? std::string("Quorbel") : name;
+}
+
+static std::string withoutTrailingSlash(std::string p) {
+  while (p.size() > 1 && p.back() == '/') p.pop_back();
+  return p;
+}
+
+std::string resourceDir() {
+  if (const char *env = getenv("QUORBEL_RESOURCES"); env && *env) return withoutTrailingSlash(env);
+  return executableDir() + "/resources";
+}
+
+std::string tempDir() {
+  if (const char *env = getenv("TMPDIR"); env && *env) return withoutTrailingSlash(env);
+  return "/tmp";
+}
+
+std::string userDataDir() {
+  if (const char *env = getenv("XDG_DATA_HOME"); env && *env == '/') return withoutTrailingSlash(env);
+  if (const char *home = getenv("HOME"); home && *home == '/') return withoutTrailingSlash(home) + "/.local/share";
+  return tempDir();
+}
+
+static std::mutex alertMutex;
+static AlertHandler alertHandler;
+
+void setAlertHandler(AlertHandler handler) {
+  std::lock_guard<std::mutex> lock(alertMutex);
+  alertHandler = std::move(handler);
+}
+
+void showErrorAlert(const std::string &message) {
+  AlertHandler handler;
+  {
+    std::lock_guard<std::mutex> lock(alertMutex);
+    handler = alertHandler;
+  }
+  if (handler)
+    handler(message);
+  else
+    fprintf(stderr, "%s\n", message.c_str());
+}
+
+}  // namespace platform

@@ -1,0 +1,37 @@
+// File-manager operations and the application's folders.
+#pragma once
+#include <functional>
+#include <string>
+
+namespace platform {
+
+// True when anything (file, folder, dangling link) exists at the path.
+bool pathExists(const std::string &path);
+bool isDirectory(const std::string &path);
+// Creates the folder and its missing parents; false when it does not exist afterwards.
+bool createDirectories(const std::string &path, std::string *error = nullptr);
+// Removes a file or a whole tree; false with a message when something stayed.
+bool removeAll(const std::string &path, std::string *error = nullptr);
+// Copies a file or a whole tree to a destination that must not exist.
+bool copyItem(const std::string &source, const std::string &destination, std::string *error = nullptr);
+// Moves a file or a tree onto a destination that must not exist.
+bool moveItem(const std::string &source, const std::string &destination, std::string *error = nullptr);
+
+// The folder of the running program.
+std::string executableDir();
+// The running program's file name without its extension.
+std::string executableName();
+// The resource folder: $QUORBEL_RESOURCES, else "resources" beside the program (no trailing "/").
+std::string resourceDir();
+// The user's data folder: $XDG_DATA_HOME, else ~/.local/share, else the temporary folder.
+std::string userDataDir();
+// The temporary folder ($TMPDIR or /tmp), no trailing "/".
+std::string tempDir();
+
+// Error alerts: the application installs a handler that shows the message on its main thread
+// and returns once it was dismissed; without one the message goes to standard error.
+using AlertHandler = std::function<void(const std::string &message)>;
+void setAlertHandler(AlertHandler handler);
+void showErrorAlert(const std::string &message);
+
+}  // namespace platform

@@ -1,0 +1,32 @@
+// Renders PDF pages to RGB rasters with poppler's own renderer (page-image export).
+#pragma once
+#include <memory>
+#include <string>
+
+#include "PlatformImage.h"
+
+namespace platform {
+
+class PageRenderer {
+public:
+  // Opens the file with its passwords; pageCount() is 0 when it cannot be opened.
+  PageRenderer(const std::string &path, const std::string &ownerPassword, const std::string &userPassword);
+  ~PageRenderer();
+  PageRenderer(const PageRenderer &) = delete;
+  PageRenderer &operator=(const PageRenderer &) = delete;
+
+  int pageCount() const;
+  // The page's media box size in points, as it is shown (rotation applied).
+  bool pageSize(int page, double &width, double &height) const;
+  // Renders page (1-based) at dpi onto white: width = int(w * dpi / 72), likewise the height.
+  // Empty when the page, the resolution or the pixel count (more than maxPixels) is refused.
+  RgbImage render(int page, int dpi, long long maxPixels = kMaxPixels);
+
+  static constexpr long long kMaxPixels = 200LL * 1000 * 1000;
+
+private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace platform

@@ -1,0 +1,121 @@
+#include "PlatformImage.h"
+
+#include <FreeImage.h>
+
+#include <cmath>
+#include <cstring>
+
+namespace platform {
+
+namespace {
+
+struct DibDeleter {
+  void operator()(FIBITMAP *dib) const { FreeImage_Unload(dib); }
+};
+using Dib = std::unique_ptr<FIBITMAP, DibDeleter>;
+
+Dib toDib(const RgbImage &image) {
+  if (image.empty() || image.pixels.size() < static_cast<size_t>(image.width) * image.height * 3) return nullptr;
+  Dib dib(FreeImage_Allocate(image.width, image.height, 24));
+  if (!dib) return nullptr;
+  for (int y = 0; y < image.height; ++y) {
+    // FreeImage stores rows bottom-up, pixels in BGR order on little-endian machines.
+    BYTE *dst = FreeImage_GetScanLine(dib.get(), image.height - 1 - y);
+    const uint8_t *src = image.row(y);
+    for (int x = 0; x < image.width; ++x) {
+      dst[FI_RGBA_RED] = src[0];
+      dst[FI_RGBA_GREEN] = src[1];
+      dst[FI_RGBA_BLUE] = src[2];
+      dst += 3;
+      src += 3;
+    }
+  }
+  return dib;
+}
+
+}  // namespace
+
+bool writeImage(const RgbImage &image, const std::string &path, ImageFormat format, int dpi, int jpegQuality) {
+  Dib dib = toDib(image);
+  if (!dib) return false;
+  if (dpi > 0) {
+    const unsigned dpm = static_cast<unsigned>(std::lround(dpi / 0.0254));
+    FreeImage_SetDotsPerMeterX(dib.get(), dpm);
+    FreeImage_SetDotsPerMeterY(dib.get(), dpm);
+  }
+  FREE_IMAGE_FORMAT fif = FIF_PNG;
+  int flags = PNG_DEFAULT;
+  switch (format) {
+    case ImageFormat::Jpeg:
+      fif = FIF_JPEG;
+      flags = (jpegQuality >= 1 && jpegQuality <= 100) ? jpegQuality : 80;
+      break;
+    case ImageFormat::Tiff:
+      fif = FIF_TIFF;
+      flags = TIFF_DEFAULT;
+      break;
+    case ImageFormat::Png:
+      break;
+  }
+  return FreeImage_Save(fif, dib.get(), path.c_str(), flags) != 0;
+}
+
+static Dib loadDib(const std::string &path) {
+  FREE_IMAGE_FORMAT fif = FreeImage_GetFileType(path.c_str(), 0);
+  if (fif == FIF_UNKNOWN) fif = FreeImage_GetFIFFromFilename(path.c_str());
+  if (fif == FIF_UNKNOWN || !FreeImage_FIFSupportsReading(fif)) return nullptr;
+  return Dib(FreeImage_Load(fif, path.c_str(), 0));
+}
+
+RgbImage readImage(const std::string &path) {
+  RgbImage out;
+  Dib loaded = loadDib(path);
+  if (!loaded) return out;
+  Dib rgb(FreeImage_ConvertTo24Bits(loaded.get()));
+  if (!rgb) return out;
+  out.width = static_cast<int>(FreeImage_GetWidth(rgb.get()));
+  out.height = static_cast<int>(FreeImage_GetHeight(rgb.get()));
+  out.pixels.resize(static_cast<size_t>(out.width) * out.height * 3);
+  for (int y = 0; y < out.height; ++y) {
+    const BYTE *src = FreeImage_GetScanLine(rgb.get(), out.height - 1 - y);
+    uint8_t *dst = out.row(y);
+    for (int x = 0; x < out.width; ++x) {
+      dst[0] = src[FI_RGBA_RED];
+      dst[1] = src[FI_RGBA_GREEN];
+      dst[2] = src[FI_RGBA_BLUE];
+      dst += 3;
+      src += 3;
+    }
+  }
+  return out;
+}
+
+int readImageDpi(const std::string &path) {
+  Dib dib = loadDib(path);
+  if (!dib) return 0;
+  const unsigned dpm = FreeImage_GetDotsPerMeterX(dib.get());
+  return static_cast<int>(std::lround(dpm * 0.0254));
+}
+
+RgbImage cropImage(const RgbImage &image, int x, int y, int width, int height) {
+  RgbImage out;
+  const long x0 = std::max<long>(x, 0), y0 = std::max<long>(y, 0);
+  const long x1 = std::min<long>(static_cast<long>(x) + width, image.width);
+  const long y1 = std::min<long>(static_cast<long>(y) + height, image.height);
+  if (x1 <= x0 || y1 <= y0) return out;
+  out.width = static_cast<int>(x1 - x0);
+  out.height = static_cast<int>(y1 - y0);
+  out.pixels.resize(static_cast<size_t>(out.width) * out.height * 3);
+  for (int r = 0; r < out.height; ++r)
+    std::memcpy(out.row(r), image.row(static_cast<int>(y0) + r) + x0 * 3, static_cast<size_t>(out.width) * 3);
+  return out;
+}
+
+bool convertPnmToPng(const std::string &pnmPath, const std::string &pngPath) {
+  Dib dib(FreeImage_Load(FIF_PPM, pnmPath.c_str(), 0));
+  if (!dib) dib.reset(FreeImage_Load(FIF_PPMRAW, pnmPath.c_str(), 0));
+  if (!dib) return false;
+  return FreeImage_Save(FIF_PNG, dib.get(), pngPath.c_str(), PNG_DEFAULT) != 0;
+}
+
+}  // namespace platform
