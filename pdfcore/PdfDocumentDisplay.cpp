@@ -1,0 +1,66 @@
+// Page display: the page's contents and annotation appearances through the system's interpreter.
+#include <cstdio>
+
+#include <poppler/Annot.h>
+#include <poppler/Catalog.h>
+#include <poppler/Link.h>
+#include <poppler/PDFDoc.h>
+#include <poppler/Page.h>
+
+#include "GfxInterpreter.h"
+#include "GlobalSettings.h"
+#include "OutputDev.h"
+#include "PdfDocument.h"
+#include "PdfError.h"
+
+namespace pdfcore {
+
+void PdfDocument::displayPage(OutputDev *out, int page, double hDPI, double vDPI, int rotate, bool useMediaBox,
+                              bool crop, bool doLinks, bool (*abortCheck)(void *data), void *abortCheckData) {
+  if (!ok || !out) return;
+  if (page < 1 || page > getNumPages()) {
+    error(-1, "Invalid page number %d", page);
+    return;
+  }
+  if (globalSettings && globalSettings->getPrintCommands()) printf("***** page %d *****\n", page);
+  Page *p = doc->getPage(page);
+  if (!p) return;
+
+  const PDFRectangle *mediaBox = p->getMediaBox();
+  const PDFRectangle *cropBox = p->getCropBox();
+  const PDFRectangle *box = useMediaBox ? mediaBox : cropBox;
+  int rot = rotate + p->getRotate();
+  rot = ((rot % 360) + 360) % 360;
+
+  std::unique_ptr<::Links> links;
+  if (doLinks) links = p->getLinks();
+  {
+    GfxInterpreter gfx(doc->getXRef(), out, page, p->getResourceDict(), hDPI, vDPI, box, crop ? cropBox : nullptr,
+                       rot, abortCheck, abortCheckData);
+    Object contents = p->getContents();
+    if (!contents.isNull()) {
+      gfx.saveState();
+      gfx.display(&contents);
+      gfx.restoreState();
+    }
+    if (links) {
+      for (AnnotLink *link : links->getLinks()) out->drawLink(link, doc->getCatalog());
+    }
+    if (Annots *annots = p->getAnnots()) {
+      for (Annot *annot : annots->getAnnots()) {
+        if (!annot || (annot->getFlags() & Annot::flagHidden)) continue;
+        Object appearance = annot->getAppearance();
+        if (!appearance.isStream()) continue;
+        double x1, y1, x2, y2;
+        annot->getRect(&x1, &y1, &x2, &y2);
+        gfx.doAnnot(&appearance, x1, y1, x2, y2);
+      }
+    }
+  }
+  if (doLinks) {
+    static const std::set<int> noSelection;
+    collectPageLinks(&out->pageModel, page, globalSettings ? globalSettings->selectedPages : noSelection);
+  }
+}
+
+}  // namespace pdfcore
