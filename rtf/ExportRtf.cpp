@@ -1,0 +1,373 @@
+#include "ExportRtf.h"
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ColumnLayout.h"
+#include "RtfDocument.h"
+#include "ZQPdf/ZQPdf.h"
+
+namespace {
+
+const double kPointsPerCm = 28.346;
+const wchar_t kBlankText[] = L"\\par ";
+
+float toCmF(double points) { return static_cast<float>(points / kPointsPerCm); }
+double toCm(double points) { return points / kPointsPerCm; }
+int toTwips(double points) { return truncateToInt(points * 20); }
+int halfPoints(double points) { return truncateToInt(points * 2); }
+
+const ZQPdfColumnLayout &layoutOf(const ZQPdfPage *page, const ZQPdfText *t) {
+  static const ZQPdfColumnLayout kNone;
+  if (t->layoutIndex < 1 || t->layoutIndex > static_cast<int>(page->columnLayouts.size()))
+    return kNone;
+  return page->columnLayouts[t->layoutIndex - 1];
+}
+
+// "\sect..." opening one column layout as a section with its columns.
+std::string sectionPrefix(const ZQPdfColumnLayout &l, double pageWidth) {
+  std::string out = "\\sect\\sectd\\sbknone ";
+  int n = std::min(l.columnCount, int(kZQPdfMaxColumns));
+  if (n < 2)
+    return out;
+  out = appendInt(out + "\\cols", n);
+  out = appendInt(out + "\\marglsxn", toTwips(l.minLeft));
+  for (int c = 1; c <= n; ++c) {
+    double width;
+    if (c == 1)
+      width = l.columnLeft[1] - l.minLeft;
+    else if (c == n)
+      width = pageWidth - l.columnLeft[n - 1];
+    else
+      width = l.columnLeft[c] - l.columnLeft[c - 1];
+    out = appendInt(out + "\\colno", c);
+    out = appendInt(out + "\\colw", toTwips(width));
+  }
+  return out;
+}
+
+// What the next text needs to know of the flow text written before it.
+struct PreviousText {
+  bool hasText = false; // its UTF-8 text has characters
+  double yMax = 0;
+  double baseline = 0;
+  int layoutIndex = 0;
+
+  void set(const ZQPdfText *t) {
+    hasText = !t->text.empty();
+    yMax = t->yMax;
+    baseline = t->baseline;
+    layoutIndex = t->layoutIndex;
+  }
+};
+
+class Exporter {
+public:
+  Exporter(ZQPdf *model, RtfDocument &doc) : model_(model), doc_(doc) {}
+
+  void setTables() {
+    doc_.setFontNames(std::vector<std::string>(model_->fontNames.begin(), model_->fontNames.end()));
+    std::string colors;
+    for (int c : model_->colors) {
+      colors = appendInt(colors + "\\red", c & 255);
+      colors = appendInt(colors + "\\green", (c >> 8) & 255);
+      colors = appendInt(colors + "\\blue", (c >> 16) & 255);
+      colors += ";";
+    }
+    colors += "\\red0\\green0\\blue255;";
+    doc_.setColorTable(colors);
+  }
+
+  void addPage(ZQPdfPage *page, bool first) {
+    page_ = page;
+    doc_.addTextBlock();
+    block_ = doc_.lastTextBlock();
+    if (first) {
+      doc_.setPaperWidth(toCmF(page->width));
+      doc_.setPaperHeight(toCmF(page->height));
+      doc_.setMarginTop(0);
+      doc_.setMarginBottom(0);
+      doc_.setMarginLeft(0);
+      doc_.setMarginRight(0);
+    } else {
+      block_->setSectionHeader(toCmF(page->width), toCmF(page->height), 0, 0, 0, 0);
+    }
+    for (const ZQPdfImage *image : page->images)
+      if (image)
+        doc_.addPicture(image->pngPath, toCm(image->x), toCm(image->y), toCm(image->width),
+                        toCm(image->height));
+    for (const ZQPdfGraphicPath &path : page->graphicPaths)
+      addShape(path);
+
+    bottom_ = 0;
+    latestFirstRun_ = nullptr;
+    lastPrefixedLayout_ = 0;
+    previousOnPage_ = false;
+    for (const ZQPdfText *t : page->texts)
+      if (t)
+        addFlowText(t);
+
+    for (const ZQPdfText *t : page->frameTexts)
+      if (t)
+        addFrames(t);
+    for (const ZQPdfTable &table : page->tables)
+      addTable(table);
+  }
+
+private:
+  void addShape(const ZQPdfGraphicPath &path) {
+    doc_.addShape();
+    RtfShape *shape = doc_.lastShape();
+    shape->kind = path.kind;
+    shape->lineWidth = path.lineWidth;
+    shape->red = path.red;
+    shape->green = path.green;
+    shape->blue = path.blue;
+    for (const ZQPdfPathSegment &s : path.segments) {
+      RtfShapeSegment seg;
+      seg.x0 = s.x0;
+      seg.y0 = s.y0;
+      seg.x1 = s.x1;
+      seg.y1 = s.y1;
+      std::copy(s.curvePoints, s.curvePoints + 8, seg.curve);
+      seg.kind = s.kind;
+      seg.red = s.red;
+      seg.green = s.green;
+      seg.blue = s.blue;
+      shape->segments.push_back(seg);
+    }
+  }
+
+  void addBlank(RtfTextBlock *block, double lineSpacing, bool inTable) {
+    block->addParagraph(kBlankText, 0, 0, false, false, 0, false, false);
+    RtfParagraph *p = block->lastParagraph();
+    p->lineSpacing = lineSpacing;
+    if (inTable)
+      p->setInTable(true);
+  }
+
+  // Blank paragraphs for a gap of at least 10 points: 10 points each while
+  // 20 or more remain, then the remainder. Returns the gap left to the text
+  // (below 10 points).
+  double addGap(RtfTextBlock *block, double gap, bool inTable) {
+    if (!(gap >= 0))
+      return 0;
+    while (gap >= 20) {
+      addBlank(block, -10 / kPointsPerCm, inTable);
+      gap -= 10;
+    }
+    if (gap >= 10) {
+      addBlank(block, -gap / kPointsPerCm, inTable);
+      return 0;
+    }
+    return gap;
+  }
+
+  // One run per word; returns the first run, or null for a text without words.
+  RtfParagraph *addRuns(RtfTextBlock *block, const ZQPdfText *t, double lineSpacing, bool inTable) {
+    RtfParagraph *first = nullptr;
+    for (const ZQPdfSubText &w : t->words) {
+      std::wstring text = w.wideText;
+      if (!w.fontBreakAfter)
+        text += L' ';
+      block->addParagraph(text, model_->fontIndex(w.fontName), halfPoints(w.fontSize), w.bold, w.italic,
+                          model_->colorIndex(w.color), false, false);
+      RtfParagraph *run = block->lastParagraph();
+      run->lineSpacing = lineSpacing;
+      if (inTable)
+        run->setInTable(true);
+      if (w.linkIndex >= 0 && w.linkIndex < static_cast<int>(page_->links.size())) {
+        const ZQPdfLink &link = page_->links[w.linkIndex];
+        if (link.kind == ZQPdfLink::kUri) {
+          run->hyperlink = true;
+          run->url = link.uri;
+        }
+      }
+      if (!first)
+        first = run;
+    }
+    return first;
+  }
+
+  void addFlowText(const ZQPdfText *t) {
+    const ZQPdfColumnLayout &layout = layoutOf(page_, t);
+    double height = t->yMax - t->yMin;
+    RtfParagraph *first = nullptr;
+    if (!previous_.hasText) {
+      double gap = t->yMin;
+      while (gap >= 20) {
+        addBlank(block_, -10 / kPointsPerCm, false);
+        gap -= 10;
+      }
+      if (gap > 0) {
+        addBlank(block_, -gap / kPointsPerCm, false);
+        gap = 0;
+      }
+      double indentPoints = layout.columnCount >= 2 ? t->xMin - layout.minLeft : t->xMin;
+      float indent = std::max(0.0f, toCmF(indentPoints));
+      float spacing = static_cast<float>(-(gap + static_cast<float>(height)) / kPointsPerCm);
+      first = addRuns(block_, t, spacing, false);
+      if (first) {
+        first->pardPlain = true;
+        first->indent = indent;
+      }
+      bottom_ = t->yMax;
+    } else {
+      double newBottom = t->yMax;
+      if (previousOnPage_ && t->layoutIndex == previous_.layoutIndex) {
+        newBottom = std::max(t->yMax, bottom_);
+        bottom_ = previous_.yMax;
+      }
+      double spacing;
+      float indent = 0;
+      if (t->blockStart) {
+        if (RtfParagraph *last = block_->lastParagraph())
+          last->parAfter = true;
+        double rest = addGap(block_, t->yMin - bottom_, false);
+        double indentPoints = t->xMin;
+        if (t->columnIndex > 0 && t->columnIndex < kZQPdfMaxColumns)
+          indentPoints = t->xMin - layout.columnLeft[t->columnIndex];
+        else if (layout.columnCount >= 2)
+          indentPoints = t->xMin - layout.minLeft;
+        indent = toCmF(indentPoints);
+        spacing = -(rest + height) / kPointsPerCm;
+      } else {
+        spacing = latestFirstRun_ ? latestFirstRun_->lineSpacing : -height / kPointsPerCm;
+      }
+      first = addRuns(block_, t, spacing, false);
+      if (first) {
+        first->pardPlain = true;
+        first->indent = indent;
+        first->columnBefore = t->columnBreak;
+      }
+      bottom_ = newBottom;
+    }
+    if (first) {
+      latestFirstRun_ = first;
+      // One section per layout, opened at the first run of its first text.
+      if (t->startsLayout && t->layoutIndex > lastPrefixedLayout_) {
+        first->prefix = sectionPrefix(layout, page_->width);
+        lastPrefixedLayout_ = t->layoutIndex;
+      }
+    }
+    previous_.set(t);
+    previousOnPage_ = true;
+  }
+
+  // Every word of a free text becomes a frame of its own.
+  void addFrames(const ZQPdfText *t) {
+    for (const ZQPdfSubText &w : t->words) {
+      auto p = std::make_unique<RtfParagraph>();
+      p->text = w.wideText;
+      p->font = model_->fontIndex(w.fontName);
+      p->size = halfPoints(w.fontSize);
+      p->bold = w.bold;
+      p->italic = w.italic;
+      p->color = model_->colorIndex(t->color);
+      doc_.addTextFrame(toCm(w.xMin), toCm(w.yMin), toCm(w.xMax - w.xMin), toCm(w.yMax - w.yMin),
+                        std::move(p));
+    }
+  }
+
+  void addTable(const ZQPdfTable &table) {
+    int left = toTwips(table.x);
+    doc_.addTable(left, toTwips(table.y), toTwips(table.x + table.width), toTwips(table.y + table.height));
+    RtfTable *rtfTable = doc_.lastTable();
+    int row = 0;
+    for (const ZQPdfTableCell &cell : table.cells) {
+      if (cell.row > row || !rtfTable->lastRow()) {
+        rtfTable->addRow();
+        row = std::max(row, cell.row);
+      }
+      RtfRow *rtfRow = rtfTable->lastRow();
+      float cellx = static_cast<float>(truncateToInt(cell.x1 * 20 - left));
+      rtfRow->addCell(cell.mergeFirst, cell.mergeNext, cellx, 3, static_cast<float>(cell.width * 20));
+      addCellTexts(rtfRow->lastCell(), cell);
+    }
+  }
+
+  void addCellTexts(RtfCell *rtfCell, const ZQPdfTableCell &cell) {
+    PreviousText previous;
+    bool firstText = true;
+    double bottom = 0;
+    RtfParagraph *lastRun = nullptr;
+    for (const ZQPdfText *ct : cell.texts) {
+      if (!ct)
+        continue;
+      double height = ct->yMax - ct->yMin;
+      if (firstText) {
+        double gap = ct->yMin - cell.y0;
+        while (gap >= 20) {
+          addBlank(rtfCell, -10 / kPointsPerCm, true);
+          gap -= 10;
+        }
+        float indent = std::max(0.0f, toCmF(ct->xMin - cell.x0));
+        float spacing = static_cast<float>(-(gap + static_cast<float>(height)) / kPointsPerCm);
+        if (RtfParagraph *first = addRuns(rtfCell, ct, spacing, true)) {
+          first->pardPlain = true;
+          first->indent = indent;
+        }
+        bottom = ct->yMax;
+        firstText = false;
+      } else {
+        double newBottom = ct->yMax;
+        if (ct->layoutIndex == previous.layoutIndex) {
+          newBottom = std::max(ct->yMax, bottom);
+          bottom = previous.yMax;
+        }
+        if (std::fabs(std::trunc(previous.baseline - ct->baseline)) < 2) {
+          double spacing = lastRun ? lastRun->lineSpacing : 0;
+          if (RtfParagraph *first = addRuns(rtfCell, ct, spacing, true))
+            first->pardPlain = false;
+        } else {
+          if (lastRun)
+            lastRun->parAfter = true;
+          double rest = addGap(rtfCell, ct->yMin - bottom, true);
+          float indent = toCmF(ct->xMin - cell.x0);
+          double spacing = -(height + rest) / kPointsPerCm;
+          if (RtfParagraph *first = addRuns(rtfCell, ct, spacing, true)) {
+            first->pardPlain = true;
+            if (indent > 0)
+              first->indent = indent;
+          }
+        }
+        bottom = newBottom;
+      }
+      lastRun = rtfCell->lastParagraph();
+      previous.set(ct);
+    }
+  }
+
+  ZQPdf *model_;
+  RtfDocument &doc_;
+  ZQPdfPage *page_ = nullptr;
+  RtfTextBlock *block_ = nullptr;
+  PreviousText previous_;     // spans pages
+  bool previousOnPage_ = false;
+  double bottom_ = 0;
+  RtfParagraph *latestFirstRun_ = nullptr;
+  int lastPrefixedLayout_ = 0;
+};
+
+}  // namespace
+
+int exportRtf(ZQPdf *model) {
+  if (!model)
+    return -1;
+  RtfDocument doc;
+  Exporter exporter(model, doc);
+  exporter.setTables();
+  for (ZQPdfPage *page : model->pages)
+    analyzePageColumns(page);
+  bool first = true;
+  for (ZQPdfPage *page : model->pages) {
+    if (!page)
+      continue;
+    exporter.addPage(page, first);
+    first = false;
+  }
+  return doc.writeToFile(model->outputPath) ? 0 : -1;
+}
