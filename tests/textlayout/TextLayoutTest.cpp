@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <deque>
 #include <limits>
 #include <string>
 #include <vector>
@@ -40,11 +41,12 @@ TextLayoutFontDesc namedFont(int k, const char *name) {
 // A page of 600 x 800 device units; user space equals device space (y down).
 class Synth {
 public:
-  Synth() : page(0) {
+  // The first font's name; null: a font without a name.
+  explicit Synth(const char *firstFont = "Helvetica") : page(0) {
     page.reset();
     page.pageWidth = 600;
     page.pageHeight = 800;
-    fonts.push_back(namedFont(0, "Helvetica"));
+    fonts.push_back(namedFont(0, firstFont));
     setFont(0, 10);
   }
 
@@ -121,7 +123,7 @@ public:
 
   TextLayoutPage page;
   TextLayoutState state;
-  std::vector<TextLayoutFontDesc> fonts;
+  std::deque<TextLayoutFontDesc> fonts;  // stable addresses
   TextLayoutUtf8Encoder enc;
   ZQPdf doc;
   std::vector<std::string> chunks;
@@ -192,9 +194,7 @@ TEST(TextLayoutWords, FontChangeEndsWordAndMarksIt) {
 }
 
 TEST(TextLayoutWords, FontsWithoutNamesCountAsOne) {
-  Synth s;
-  s.fonts[0] = namedFont(0, nullptr);
-  s.setFont(0, 10);
+  Synth s(nullptr);
   s.str(L"AB", 100, 100);
   s.setFont(1, 10);  // a second font, also without a name
   s.str(L"CD", 110, 100);
@@ -401,25 +401,29 @@ TEST(TextLayoutLines, DuplicatedWordIsDropped) {
   s.page.closeWord();
   s.str(L"Bold", 100.5, 100.5);  // 0.05 size along, 0.05 across
   s.page.closeWord();
-  s.str(L"Bold", 300, 100);      // same text elsewhere stays
+  s.str(L"Bold", 125, 100);      // same text elsewhere stays
   ZQPdfPage &p = s.finish();
   ASSERT_EQ(p.texts.size(), 1u);
   EXPECT_EQ(p.texts[0]->text, "Bold Bold");
 }
 
 TEST(TextLayoutLines, WordsOnOneBaselineJoinOrSplitByDistance) {
-  // Within a block: 1.2 sizes away joins the line; 2 sizes away starts another.
+  // A long line below keeps both words in one block. Within the block a word
+  // 1.2 sizes away joins the line; 2 sizes away starts another line.
   for (double gapSizes : {1.2, 2.0}) {
     SCOPED_TRACE(gapSizes);
     Synth s;
     double x = s.str(L"one", 100, 100);
     s.page.closeWord();
     s.str(L"two", x + gapSizes * 10, 100);
+    s.page.closeWord();
+    s.str(L"underneath12", 100, 112);
     ZQPdfPage &p = s.finish();
+    EXPECT_EQ(s.page.blockCount, 1);
     if (gapSizes < 1.5) {
-      EXPECT_EQ(texts(p), std::vector<std::string>{"one two"});
+      EXPECT_EQ(texts(p), (std::vector<std::string>{"one two", "underneath12"}));
     } else {
-      EXPECT_EQ(texts(p), (std::vector<std::string>{"one", "two"}));
+      EXPECT_EQ(texts(p), (std::vector<std::string>{"one", "two", "underneath12"}));
     }
   }
 }
@@ -556,7 +560,9 @@ TEST(TextLayoutDirection, MostlyHebrewPageIsRightToLeft) {
   s.str(L"\u05D0\u05D1\u05D2 ab", 50, 100);
   ZQPdfPage &p = s.finish();
   EXPECT_FALSE(s.page.primaryLeftToRight);
-  EXPECT_EQ(texts(p), std::vector<std::string>{"\u202B\u202Aab\u202C \u05D2\u05D1\u05D0\u202C"});
+  // Read from the end: the left-to-right run (with the neutral space before
+  // it) between U+202A and U+202C, then the Hebrew letters.
+  EXPECT_EQ(texts(p), std::vector<std::string>{"\u202B\u202A ab\u202C\u05D2\u05D1\u05D0\u202C"});
 }
 
 // ---------------------------------------------------------------------------
@@ -578,9 +584,7 @@ TEST(TextLayoutEmit, FontFamiliesBoldAndItalic) {
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.name ? c.name : "(none)");
-    Synth s;
-    s.fonts[0] = namedFont(0, c.name);
-    s.setFont(0, 10);
+    Synth s(c.name);
     s.str(L"word", 100, 100);
     ZQPdfPage &p = s.finish();
     ASSERT_EQ(p.texts.size(), 1u);
@@ -642,7 +646,8 @@ TEST(TextLayoutEmit, LineWithoutEncodableCharactersAddsNoText) {
 }
 
 TEST(TextLayoutEmit, PlainTextColumnsAndLineEnds) {
-  // Fragment 10 characters wide at column 0, then one at column 40.
+  // A fragment 10 characters wide at column 0, then a block further right at
+  // column 10 + 3: one chunk per padding space, one line end after the last.
   {
     Synth s;
     s.str(L"0123456789", 50, 100);
@@ -650,11 +655,7 @@ TEST(TextLayoutEmit, PlainTextColumnsAndLineEnds) {
     s.str(L"x", 50 + 40 * 5, 100);
     s.finish();
     ASSERT_EQ(s.page.blockCount, 2);
-    ASSERT_EQ(s.chunks.size(), 1u + 30u + 1u + 1u);
-    EXPECT_EQ(s.chunks[0], "0123456789");
-    for (size_t i = 1; i <= 30; ++i) EXPECT_EQ(s.chunks[i], " ");
-    EXPECT_EQ(s.chunks[31], "x");
-    EXPECT_EQ(s.chunks[32], "\r\n");
+    EXPECT_EQ(s.chunks, (std::vector<std::string>{"0123456789", " ", " ", " ", "x", "\r\n"}));
   }
   // Line ends by baseline distance: 3.2 sizes -> 3, 7 sizes -> 5, upward -> 1.
   struct Case {
