@@ -1,0 +1,247 @@
+// The text pass end to end: pages interpreted on the text device through the
+// document object, checked on a hand-written PDF and against pdftotext on the
+// corpus.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <dirent.h>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "GlobalSettings.h"
+#include "PdfDocument.h"
+#include "PdfError.h"
+#include "TestSupport.h"
+#include "TextConvert.h"
+#include "TextOutputDev.h"
+
+using pdfcore::GlobalSettings;
+using pdfcore::TextOutputDev;
+
+namespace {
+
+class SettingsScope {
+public:
+  SettingsScope() : settings(nullptr) {
+    pdfcore::initPdfLibrary();
+    settings.setTextEncoding("UTF-8");
+    settings.exportFormat = 0;
+    pdfcore::globalSettings = &settings;
+  }
+  ~SettingsScope() { pdfcore::globalSettings = nullptr; }
+  GlobalSettings settings;
+};
+
+// A PDF from its objects (numbered from 1), with a correct cross-reference table.
+std::string makePdf(const std::vector<std::string> &objects) {
+  std::string pdf = "%PDF-1.4\n";
+  std::vector<size_t> offsets;
+  for (size_t i = 0; i < objects.size(); ++i) {
+    offsets.push_back(pdf.size());
+    pdf += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+  }
+  const size_t xref = pdf.size();
+  pdf += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
+  for (size_t off : offsets) {
+    char line[24];
+    std::snprintf(line, sizeof line, "%010zu 00000 n \n", off);
+    pdf += line;
+  }
+  pdf += "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
+         std::to_string(xref) + "\n%%EOF\n";
+  return pdf;
+}
+
+std::string stream(const std::string &data) {
+  return "<< /Length " + std::to_string(data.size()) + " >>\nstream\n" + data + "\nendstream";
+}
+
+// Decodes the text file: one mark FE FF, then UTF-16 high byte first.
+// Returns false when the file does not have that form.
+bool decodeTextFile(const std::string &bytes, std::string *utf8) {
+  utf8->clear();
+  if (bytes.empty()) return true;
+  if (bytes.size() < 2 || bytes[0] != '\xFE' || bytes[1] != '\xFF' || bytes.size() % 2) return false;
+  std::wstring wide;
+  for (size_t i = 2; i + 1 < bytes.size(); i += 2) {
+    unsigned int u = (static_cast<unsigned char>(bytes[i]) << 8) | static_cast<unsigned char>(bytes[i + 1]);
+    if (u == 0xFEFF) return false;  // a second mark
+    if (u >= 0xD800 && u <= 0xDBFF && i + 3 < bytes.size()) {
+      unsigned int lo = (static_cast<unsigned char>(bytes[i + 2]) << 8) | static_cast<unsigned char>(bytes[i + 3]);
+      u = 0x10000 + ((u - 0xD800) << 10) + (lo - 0xDC00);
+      i += 2;
+    }
+    wide += static_cast<wchar_t>(u);
+  }
+  *utf8 = WideToUtf8(wide);
+  return true;
+}
+
+// Interprets every page of a PDF on a text device writing txtPath.
+// Returns false when the document does not open.
+bool runTextPass(const std::string &pdfPath, const std::string &txtPath, TextOutputDev **devOut = nullptr) {
+  pdfcore::PdfDocument doc(pdfPath);
+  if (!doc.isOk()) return false;
+  auto *dev = new TextOutputDev(txtPath.c_str(), 1, 0, 0);
+  if (dev->isOk()) {
+    for (int p = 1; p <= doc.getNumPages(); ++p) {
+      doc.displayPage(dev, p, 72, 72, 0, false, true, false);
+    }
+  }
+  if (devOut) {
+    *devOut = dev;
+  } else {
+    delete dev;
+  }
+  return true;
+}
+
+std::vector<std::string> splitWords(const std::string &s) {
+  std::vector<std::string> words;
+  std::wstring cur;
+  for (wchar_t c : Utf8ToWide(s)) {
+    // Direction marks come from the layout's bidi runs; pdftotext has none.
+    if (c == 0x202A || c == 0x202B || c == 0x202C || c == 0xFEFF) continue;
+    if (c == L' ' || c == L'\t' || c == L'\r' || c == L'\n' || c == L'\f' || c == 0xA0) {
+      if (!cur.empty()) words.push_back(WideToUtf8(cur));
+      cur.clear();
+    } else {
+      cur += c;
+    }
+  }
+  if (!cur.empty()) words.push_back(WideToUtf8(cur));
+  return words;
+}
+
+std::string readCommand(const std::string &cmd) {
+  std::string out;
+  FILE *p = popen(cmd.c_str(), "r");
+  if (!p) return out;
+  char buf[4096];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+  pclose(p);
+  return out;
+}
+
+void collectPdfs(const std::string &dir, std::vector<std::string> *out) {
+  DIR *d = opendir(dir.c_str());
+  if (!d) return;
+  while (dirent *e = readdir(d)) {
+    const std::string name = e->d_name;
+    if (name == "." || name == "..") continue;
+    const std::string path = dir + "/" + name;
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0) continue;
+    if (S_ISDIR(st.st_mode)) {
+      collectPdfs(path, out);
+    } else if (name.size() > 4 && name.compare(name.size() - 4, 4, ".pdf") == 0) {
+      out->push_back(path);
+    }
+  }
+  closedir(d);
+  std::sort(out->begin(), out->end());
+}
+
+}  // namespace
+
+TEST(TextPass, HandWrittenPageGivesStyledTextAndFile) {
+  SettingsScope scope;
+  testsupport::TempDir dir;
+  const std::string content =
+      "BT /F1 12 Tf 1 0 0 rg 10 80 Td (Hello World) Tj ET "
+      "BT /F2 10 Tf 0 0 1 rg 10 40 Td (second) Tj ET";
+  const std::string pdf = makePdf({
+      "<< /Type /Catalog /Pages 2 0 R >>",
+      "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 100] /Contents 4 0 R "
+      "/Resources << /Font << /F1 5 0 R /F2 6 0 R >> >> >>",
+      stream(content),
+      "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica-BoldOblique /Encoding /WinAnsiEncoding >>",
+      "<< /Type /Font /Subtype /Type1 /BaseFont /Times-Italic /Encoding /WinAnsiEncoding >>",
+  });
+  const std::string pdfPath = dir.file("in.pdf"), txtPath = dir.file("out.txt");
+  testsupport::writeFile(pdfPath, pdf);
+  TextOutputDev *dev = nullptr;
+  ASSERT_TRUE(runTextPass(pdfPath, txtPath, &dev));
+  std::unique_ptr<TextOutputDev> owner(dev);
+  ASSERT_TRUE(dev->isOk());
+  ASSERT_EQ(dev->pageModel.pages.size(), 1u);
+  const ZQPdfPage &page = *dev->pageModel.pages[0];
+  EXPECT_DOUBLE_EQ(page.width, 200);
+  EXPECT_DOUBLE_EQ(page.height, 100);
+  ASSERT_EQ(page.texts.size(), 2u);
+  const ZQPdfText &hello = *page.texts[0];
+  EXPECT_EQ(hello.text, "Hello World");
+  EXPECT_EQ(hello.fontName, "Helvetica");
+  EXPECT_TRUE(hello.bold);
+  EXPECT_FALSE(hello.italic);
+  EXPECT_EQ(hello.fontSize, 12);
+  EXPECT_EQ(hello.color, 255);
+  EXPECT_NEAR(hello.baseline, 20, 1e-6);
+  EXPECT_NEAR(hello.xMin, 10, 1e-6);
+  ASSERT_EQ(hello.words.size(), 2u);
+  EXPECT_EQ(hello.words[1].text, "World");
+  const ZQPdfText &second = *page.texts[1];
+  EXPECT_EQ(second.fontName, "Times New Roman");
+  EXPECT_TRUE(second.italic);
+  EXPECT_EQ(second.color, 255 << 16);
+  EXPECT_EQ(dev->pageModel.fontNames, (std::set<std::string>{"Helvetica", "Times New Roman"}));
+  EXPECT_EQ(dev->pageModel.colors, (std::set<int>{0, 255, 255 << 16}));
+  owner.reset();
+
+  std::string text;
+  ASSERT_TRUE(decodeTextFile(testsupport::readFile(txtPath), &text));
+  // Baselines 20 and 60 are 40 / 12 = 3 font sizes apart.
+  EXPECT_EQ(text, "Hello World\r\n\r\n\r\nsecond\r\n");
+}
+
+// For every text PDF of the corpus, the plain text holds the words that
+// pdftotext -layout finds: at least 97 % of them, and no more than 3 % extra.
+TEST(TextPass, CorpusWordsMatchPdftotext) {
+  SettingsScope scope;
+  std::vector<std::string> pdfs;
+  collectPdfs(testsupport::corpusPath("sample-files"), &pdfs);
+  collectPdfs(testsupport::corpusPath("realworld"), &pdfs);
+  ASSERT_FALSE(pdfs.empty());
+  const bool quiet = pdfcore::errQuiet();
+  pdfcore::setErrQuiet(true);
+  int checked = 0;
+  for (const std::string &pdf : pdfs) {
+    SCOPED_TRACE(pdf);
+    const std::vector<std::string> theirs =
+        splitWords(readCommand("pdftotext -q -layout '" + pdf + "' - 2>/dev/null"));
+    if (theirs.empty()) continue;  // no text layer, encrypted or damaged
+    testsupport::TempDir dir;
+    const std::string txt = dir.file("out.txt");
+    if (!runTextPass(pdf, txt)) continue;
+    std::string ours;
+    ASSERT_TRUE(decodeTextFile(testsupport::readFile(txt), &ours)) << "text file form";
+    const std::vector<std::string> mine = splitWords(ours);
+    std::map<std::string, long> count;
+    for (const auto &w : mine) ++count[w];
+    long found = 0;
+    for (const auto &w : theirs) {
+      auto it = count.find(w);
+      if (it != count.end() && it->second > 0) {
+        --it->second;
+        ++found;
+      }
+    }
+    long extra = 0;
+    for (const auto &kv : count) extra += kv.second;
+    const double recall = static_cast<double>(found) / theirs.size();
+    const double extraShare = static_cast<double>(extra) / theirs.size();
+    std::printf("  %-60s words %6zu found %6.2f %% extra %6.2f %%\n",
+                pdf.substr(pdf.rfind('/') + 1).c_str(), theirs.size(), 100 * recall, 100 * extraShare);
+    EXPECT_GE(recall, 0.97);
+    EXPECT_LE(extraShare, 0.03);
+    ++checked;
+  }
+  pdfcore::setErrQuiet(quiet);
+  EXPECT_GT(checked, 10);
+}
