@@ -46,8 +46,12 @@ public:
   // Writes one page raster as JPEG (0), TIFF (1) or PNG (other) with its resolution.
   bool saveImage3(const platform::RgbImage &image, const std::string &path, int type, int dpi);
 
+  // The temporary folder of the conversion running now (ends in "/"); empty outside one.
+  const std::string &conversionTempDir() const { return tempDir_; }
+
 private:
   ExportWordHost *host_;
+  std::string tempDir_;
 };
 
 // Creates the folder with its missing parents when nothing exists at the path.

@@ -1,0 +1,159 @@
+// The conversion driver: one PDF from its parameter record to the finished output file.
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <memory>
+
+#include "ExportRtf.h"
+#include "ExportWord.h"
+#include "FSStringFunctions.h"
+#include "FileSystem.h"
+#include "GlobalSettings.h"
+#include "MyLog.h"
+#include "PdfDocument.h"
+#include "TextOutputDev.h"
+#include "ZQPdf.h"
+
+namespace {
+
+// Publishes the settings object for the conversion and withdraws it on every way out.
+class PublishedSettings {
+public:
+  explicit PublishedSettings(const std::string &configPath)
+      : settings_(std::make_unique<pdfcore::GlobalSettings>(configPath.c_str())) {
+    pdfcore::globalSettings = settings_.get();
+  }
+  ~PublishedSettings() { pdfcore::globalSettings = nullptr; }
+  pdfcore::GlobalSettings *operator->() const { return settings_.get(); }
+  pdfcore::GlobalSettings *get() const { return settings_.get(); }
+
+private:
+  std::unique_ptr<pdfcore::GlobalSettings> settings_;
+};
+
+// A temporary folder of this conversion alone, removed with everything in it at the end.
+class ConversionTempDir {
+public:
+  ConversionTempDir() {
+    std::string base = getWorkDir();
+    if (!platform::isDirectory(base)) base = platform::tempDir();
+    std::string tmpl = base + "/tmpimg-XXXXXX";
+    if (mkdtemp(tmpl.data())) path_ = tmpl + "/";
+  }
+  ~ConversionTempDir() {
+    if (!path_.empty()) platform::removeAll(path_);
+  }
+  const std::string &path() const { return path_; }
+
+private:
+  std::string path_;
+};
+
+bool usesGraphicsPass(const EXP_WORD_PARAM &param) {
+  switch (param.nFormat) {
+    case kFormatWord:
+    case kFormatPowerPoint:
+    case kFormatHtml:
+      return true;
+    case kFormatExcel:
+      return param.nExcelFormat == 0;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+int ExportWord::DllExportWord(EXP_WORD_PARAM *param) {
+  const std::string outputPath = wideFieldToUtf8(param->wszDstPath, 1024);
+  const std::string sourcePath = wideFieldToUtf8(param->wszSrcPath, 1024);
+  if (outputPath.empty() || sourcePath.empty()) return 0;
+
+  const std::string outputFolder = GetDirFromFullPath(outputPath);
+  if (!outputFolder.empty() && access(outputFolder.c_str(), F_OK) != 0) makeDir(outputFolder);
+  ConversionTempDir tempDir;
+  tempDir_ = tempDir.path();
+
+  std::string ownerPw(param->szOwnerPw, strnlen(param->szOwnerPw, 32));
+  std::string userPw(param->szUserPw, strnlen(param->szUserPw, 32));
+  const std::string textFileName = outputFolder + GetFileNameFromFullPath(outputPath);
+
+  const std::string resources = getResourcePath();
+  PublishedSettings settings(resources + "/textencode.bundle/charset.config");
+  settings->resourcePath = resources + "/textencode.bundle/";
+  settings->exportFormat = param->nFormat;
+  settings->setTextEncoding("UTF-8");
+  if (!settings->getTextEncoding()) {
+    tempDir_.clear();
+    return 0;
+  }
+
+  pdfcore::PdfDocument doc(sourcePath, ownerPw, userPw);
+  std::fill(ownerPw.begin(), ownerPw.end(), '\0');
+  std::fill(userPw.begin(), userPw.end(), '\0');
+  if (!doc.isOk()) {
+    tempDir_.clear();
+    return 0;
+  }
+  const int pageCount = doc.getNumPages();
+  const int total = std::max(1, pageCount);
+
+  auto textDev = std::make_unique<pdfcore::TextOutputDev>(textFileName.c_str(), 1, 0, 0);
+  if (param->nFormat == kFormatHtml || param->nFormat == kFormatImage) unlink(textFileName.c_str());
+  textDev->setOutputPath(outputPath);
+  if (!textDev->isOk()) {
+    tempDir_.clear();
+    return 0;
+  }
+
+  bool converted = true;
+  bool cancelled = false;
+  bool imagesExported = false;
+  int k = 1;
+  for (int page = 1; page <= pageCount; ++page) {
+    if (!isInRange(param, page) && !param->strRange.empty()) continue;
+    if (param->nFormat == kFormatImage) {
+      if (!imagesExported) {
+        converted = exportImageFromPdf(param);
+        imagesExported = true;
+      }
+    } else if (param->nFormat >= kFormatText && param->nFormat <= kFormatHtml) {
+      doc.displayPage(textDev.get(), page, 72, 72, 0, false, true, true);
+      if (usesGraphicsPass(*param)) {
+        // The raster device's graphics pass and the layout passes of the page run here
+        // (page index k - 1); until they exist the page keeps its texts and links only.
+        clearPageCapture(settings.get());
+        settings->captureCounter = 0;
+      }
+    }
+    if (host_) host_->UpDateTabView(k * 90 / total);
+    if (host_ && host_->isCancelRequested()) {
+      cancelled = true;
+      break;
+    }
+    ++k;
+  }
+
+  if (!cancelled) {
+    ZQPdf *model = &textDev->pageModel;
+    switch (param->nFormat) {
+      case kFormatWord:
+        if (exportRtf(model) < 0) converted = false;
+        break;
+      case kFormatExcel:
+      case kFormatPowerPoint:
+      case kFormatHtml:
+        saveMyLog("ERROR - Write RTF file.");
+        converted = false;
+        break;
+      default:
+        break;
+    }
+  }
+
+  textDev.reset();
+  if (param->nFormat == kFormatHtml) platform::removeAll(outputPath);
+  tempDir_.clear();
+  return (converted && !cancelled) ? 1 : 0;
+}

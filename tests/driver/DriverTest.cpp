@@ -1,0 +1,136 @@
+#include <cstring>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "DriverTestSupport.h"
+#include "ExportWord.h"
+#include "FileSystem.h"
+#include "GlobalSettings.h"
+#include "TestSupport.h"
+
+using testsupport::TempDir;
+
+namespace {
+
+class RecordingHost : public ExportWordHost {
+public:
+  void UpDateTabView(int percentage) override { progress.push_back(percentage); }
+  bool isCancelRequested() override { return cancelAfter > 0 && static_cast<int>(progress.size()) >= cancelAfter; }
+  std::vector<int> progress;
+  int cancelAfter = 0;
+};
+
+// A page per word, so the text file tells which pages ran.
+std::string pagesPdf(const std::vector<std::string> &words) {
+  std::vector<testsupport::PdfPageSpec> pages;
+  for (const std::string &w : words) {
+    testsupport::PdfPageSpec spec;
+    spec.content = "BT /F1 24 Tf 72 700 Td (" + w + ") Tj ET";
+    pages.push_back(spec);
+  }
+  return testsupport::buildPdf(pages);
+}
+
+// The UTF-16BE text file as UTF-8 (ASCII only), without its byte-order mark.
+std::string readUtf16Ascii(const std::string &path) {
+  const std::string raw = testsupport::readFile(path);
+  std::string out;
+  size_t i = (raw.size() >= 2 && static_cast<unsigned char>(raw[0]) == 0xFE) ? 2 : 0;
+  for (; i + 1 < raw.size(); i += 2)
+    if (raw[i] == 0) out += raw[i + 1];
+  return out;
+}
+
+struct TextCase {
+  const char *range;
+  std::vector<int> progress;
+  std::vector<const char *> present;
+  std::vector<const char *> absent;
+};
+
+TEST(Driver, PlainTextWithPageLists) {
+  const TextCase cases[] = {
+      {"", {22, 45, 67, 90}, {"alpha", "bravo", "charlie", "delta"}, {}},
+      {"2,3,", {22, 45}, {"bravo", "charlie"}, {"alpha", "delta"}},
+  };
+  TempDir dir;
+  const std::string src = dir.file("in.pdf");
+  testsupport::writeFile(src, pagesPdf({"alpha", "bravo", "charlie", "delta"}));
+  for (const auto &c : cases) {
+    RecordingHost host;
+    ExportWord ew(&host);
+    const std::string dst = dir.file(std::string("out") + (*c.range ? "-list" : "") + ".txt");
+    EXP_WORD_PARAM p = makeParam(src, dst, kFormatText, c.range);
+    EXPECT_EQ(ew.DllExportWord(&p), 1);
+    EXPECT_EQ(host.progress, c.progress);
+    const std::string text = readUtf16Ascii(dst);
+    for (const char *w : c.present) EXPECT_NE(text.find(w), std::string::npos) << w;
+    for (const char *w : c.absent) EXPECT_EQ(text.find(w), std::string::npos) << w;
+    EXPECT_EQ(pdfcore::globalSettings, nullptr);
+    EXPECT_TRUE(ew.conversionTempDir().empty());
+  }
+}
+
+TEST(Driver, CancelAfterFirstPageRunsNoWriter) {
+  TempDir dir;
+  const std::string src = dir.file("in.pdf");
+  testsupport::writeFile(src, pagesPdf({"alpha", "bravo", "charlie"}));
+  RecordingHost host;
+  host.cancelAfter = 1;
+  ExportWord ew(&host);
+  EXP_WORD_PARAM p = makeParam(src, dir.file("out.doc"), kFormatWord);
+  EXPECT_EQ(ew.DllExportWord(&p), 0);
+  EXPECT_EQ(host.progress, std::vector<int>{30});
+  // The text device's empty file stays; the Word writer never ran.
+  EXPECT_EQ(testsupport::readFile(dir.file("out.doc")).find("{\\rtf"), std::string::npos);
+}
+
+TEST(Driver, EncryptedFileNeedsItsPassword) {
+  TempDir dir;
+  const std::string src = testsupport::corpusPath("realworld/password-example.pdf");
+  RecordingHost host;
+  ExportWord ew(&host);
+  EXP_WORD_PARAM locked = makeParam(src, dir.file("locked.txt"), kFormatText);
+  EXPECT_EQ(ew.DllExportWord(&locked), 0);
+  EXPECT_TRUE(host.progress.empty());
+  EXPECT_FALSE(platform::pathExists(dir.file("locked.txt")));
+  EXP_WORD_PARAM open = makeParam(src, dir.file("open.txt"), kFormatText);
+  strcpy(open.szUserPw, "test");
+  EXPECT_EQ(ew.DllExportWord(&open), 1);
+  EXPECT_FALSE(host.progress.empty());
+  EXPECT_GT(testsupport::readFile(dir.file("open.txt")).size(), 2u);
+}
+
+TEST(Driver, UnreadableFilesFail) {
+  TempDir dir;
+  testsupport::writeFile(dir.file("garbage.pdf"), "this is not a PDF file at all");
+  const std::string sources[] = {testsupport::corpusPath("realworld/empty.pdf"), dir.file("missing.pdf"),
+                                 dir.file("garbage.pdf")};
+  for (const std::string &src : sources) {
+    RecordingHost host;
+    ExportWord ew(&host);
+    EXP_WORD_PARAM p = makeParam(src, dir.file("x.txt"), kFormatText);
+    EXPECT_EQ(ew.DllExportWord(&p), 0) << src;
+    EXPECT_TRUE(host.progress.empty()) << src;
+    EXPECT_EQ(pdfcore::globalSettings, nullptr);
+  }
+}
+
+TEST(Driver, PageImagesExportOnceAndLeaveNoTextFile) {
+  TempDir dir;
+  const std::string src = dir.file("in.pdf");
+  testsupport::writeFile(src, pagesPdf({"alpha", "bravo", "charlie"}));
+  RecordingHost host;
+  ExportWord ew(&host);
+  EXP_WORD_PARAM p = makeParam(src, dir.file("shot.png"), kFormatImage, "1,3,");
+  p.nImageType = kImagePng;
+  EXPECT_EQ(ew.DllExportWord(&p), 1);
+  EXPECT_EQ(host.progress, (std::vector<int>{30, 60}));
+  EXPECT_FALSE(platform::pathExists(dir.file("shot.png")));
+  EXPECT_TRUE(platform::pathExists(dir.file("shot_image/shot.png")));
+  EXPECT_TRUE(platform::pathExists(dir.file("shot_image/shot(1).png")));
+  EXPECT_FALSE(platform::pathExists(dir.file("shot_image/shot(2).png")));
+}
+
+}  // namespace
