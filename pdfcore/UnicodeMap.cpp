@@ -266,6 +266,7 @@ std::unique_ptr<UnicodeMap> UnicodeMap::parseFile(const std::string &encodingNam
   FILE *f = std::fopen(path.c_str(), "r");
   if (!f) return nullptr;
   std::unique_ptr<UnicodeMap> map(new UnicodeMap(encodingName, userMap));
+  std::vector<int> rangeLines;  // file line of each range, for messages
   char line[256];
   int lineNo = 1;
   for (; std::fgets(line, sizeof line, f); ++lineNo) {
@@ -283,13 +284,13 @@ std::unique_ptr<UnicodeMap> UnicodeMap::parseFile(const std::string &encodingNam
     unsigned int s = 0, e = 0, code = 0;
     if (nBytes <= 4) {
       if (nBytes == 0 || !parseHex(start, &s) || !parseHex(end, &e) || !parseHex(out, &code) ||
-          e < s || (!map->ranges_.empty() && s <= map->ranges_.back().end)) {
-        // Ranges must be ascending and disjoint, or the binary search goes wrong.
+          e < s) {
         error(-1, "Bad line (%d) in unicodeMap file for the '%s' encoding", lineNo,
               encodingName.c_str());
         continue;
       }
       map->ranges_.push_back(UnicodeMapRange{s, e, code, nBytes});
+      rangeLines.push_back(lineNo);
     } else if (!tok3) {
       UnicodeMapExt ext{};
       if (!parseHex(start, &ext.u)) {
@@ -311,6 +312,25 @@ std::unique_ptr<UnicodeMap> UnicodeMap::parseFile(const std::string &encodingNam
     }
   }
   std::fclose(f);
+  // The lookup is a binary search: ranges are put in order (some files list them
+  // out of order) and a range overlapping an earlier-starting one is dropped.
+  std::vector<size_t> order(map->ranges_.size());
+  for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+    return map->ranges_[a].start < map->ranges_[b].start;
+  });
+  std::vector<UnicodeMapRange> sorted;
+  sorted.reserve(order.size());
+  for (size_t i : order) {
+    const UnicodeMapRange &r = map->ranges_[i];
+    if (!sorted.empty() && r.start <= sorted.back().end) {
+      error(-1, "Bad line (%d) in unicodeMap file for the '%s' encoding", rangeLines[i],
+            encodingName.c_str());
+      continue;
+    }
+    sorted.push_back(r);
+  }
+  map->ranges_.swap(sorted);
   return map;
 }
 

@@ -87,14 +87,15 @@ TEST(UnicodeMap, ParsesFileWithRangesExceptionsAndBadLines) {
                          "lonely\n"             // line 3: one token
                          "2603 e29883e29883\n"  // exceptional entry of 6 bytes
                          "0010 0011 aabbccddee\n"  // line 5: long output on a three-token line
-                         "0000 00\n");             // line 6: not ascending
+                         "0000 00\n"               // out of order: sorted in
+                         "0021 0030 21\n");        // line 7: overlaps the first range
   pdfcore::setErrQuiet(false);
   testing::internal::CaptureStderr();
   auto map = UnicodeMap::parseFile("Test", path);
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
             "Error: Bad line (3) in unicodeMap file for the 'Test' encoding\n"
             "Error: Bad line (5) in unicodeMap file for the 'Test' encoding\n"
-            "Error: Bad line (6) in unicodeMap file for the 'Test' encoding\n");
+            "Error: Bad line (7) in unicodeMap file for the 'Test' encoding\n");
   ASSERT_TRUE(map);
   EXPECT_EQ(map->getKind(), UnicodeMap::userMap);
   char buf[16];
@@ -103,6 +104,7 @@ TEST(UnicodeMap, ParsesFileWithRangesExceptionsAndBadLines) {
   EXPECT_EQ(bytesOf(buf, map->mapUnicode(0x2603, buf, 16)), "\xE2\x98\x83\xE2\x98\x83");
   EXPECT_EQ(map->mapUnicode(0x2603, buf, 5), 0);
   EXPECT_EQ(map->mapUnicode(0x10, buf, 16), 0);
+  EXPECT_EQ(map->mapUnicode(0, buf, 16), 1);
   EXPECT_EQ(UnicodeMap::parseFile("Test", dir.file("missing")), nullptr);
 }
 
@@ -130,6 +132,20 @@ TEST(UnicodeMap, ShippedConfigurationReachesPopplerDataEncodings) {
     char buf[16];
     EXPECT_EQ(bytesOf(buf, map->mapUnicode(c.u, buf, 16)), c.bytes);
   }
+  // Every encoding the file names parses without a bad line (Windows-1255 lists
+  // its ranges out of order).
+  for (const char *name : {"Big5", "Big5ascii", "EUC-CN", "GBK", "ISO-2022-CN", "EUC-JP", "ISO-2022-JP",
+                           "Shift-JIS", "ISO-2022-KR", "Latin2", "ISO-8859-6", "ISO-8859-7", "ISO-8859-8",
+                           "ISO-8859-9", "KOI8-R", "TIS-620", "Windows-1255"}) {
+    auto map = settings.getUnicodeMap(name);
+    ASSERT_TRUE(map) << name;
+    char buf[16];
+    EXPECT_GT(map->mapUnicode('A', buf, 16), 0) << name;
+  }
+  char buf[16];
+  auto hebrew = settings.getUnicodeMap("Windows-1255");
+  EXPECT_EQ(bytesOf(buf, hebrew->mapUnicode(0x05D0, buf, 16)), "\xE0");  // alef
+  EXPECT_EQ(bytesOf(buf, hebrew->mapUnicode(0x05F0, buf, 16)), "\xD4");
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 }
 
