@@ -354,10 +354,9 @@ private:
 
 }  // namespace
 
-int exportRtf(ZQPdf *model) {
+void buildRtfDocument(ZQPdf *model, RtfDocument &doc) {
   if (!model)
-    return -1;
-  RtfDocument doc;
+    return;
   Exporter exporter(model, doc);
   exporter.setTables();
   for (ZQPdfPage *page : model->pages)
@@ -369,5 +368,12 @@ int exportRtf(ZQPdf *model) {
     exporter.addPage(page, first);
     first = false;
   }
+}
+
+int exportRtf(ZQPdf *model) {
+  if (!model)
+    return -1;
+  RtfDocument doc;
+  buildRtfDocument(model, doc);
   return doc.writeToFile(model->outputPath) ? 0 : -1;
 }

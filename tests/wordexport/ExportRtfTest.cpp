@@ -1,0 +1,557 @@
+// Page model to RTF document on hand-built models.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "ExportRtf.h"
+#include "PageFixture.h"
+#include "RtfDocument.h"
+#include "TestSupport.h"
+
+using wordtest::Model;
+
+namespace {
+
+const double kCm = 28.346;
+const std::wstring kBlank = L"\\par ";
+
+// Line spacing of a blank paragraph of the given height in points.
+double blank(double points) { return -points / kCm; }
+
+struct Run {
+  bool isBlank;
+  double lineSpacing;
+};
+
+std::vector<Run> runsOf(const RtfTextBlock *block) {
+  std::vector<Run> out;
+  for (const auto &p : block->paragraphs)
+    out.push_back({p->text == kBlank, p->lineSpacing});
+  return out;
+}
+
+// The runs of a block that carry text (blank paragraphs left out).
+std::vector<const RtfParagraph *> textRuns(const RtfTextBlock *block) {
+  std::vector<const RtfParagraph *> out;
+  for (const auto &p : block->paragraphs)
+    if (p->text != kBlank)
+      out.push_back(p.get());
+  return out;
+}
+
+const RtfParagraph *runWithText(const RtfTextBlock *block, const std::wstring &text) {
+  for (const auto &p : block->paragraphs)
+    if (p->text == text)
+      return p.get();
+  return nullptr;
+}
+
+TEST(ExportRtf, PaperOnFirstPageSectionHeadersAfter) {
+  Model m;
+  m.addPage(612, 792);
+  m.addPage(792, 612);
+  RtfDocument doc;
+  buildRtfDocument(m.pdf.get(), doc);
+  EXPECT_FLOAT_EQ(doc.paperWidth, 21.590347f);
+  EXPECT_FLOAT_EQ(doc.paperHeight, 27.94045f);
+  EXPECT_EQ(doc.marginLeft, 0);
+  EXPECT_EQ(doc.marginRight, 0);
+  EXPECT_EQ(doc.marginTop, 0);
+  EXPECT_EQ(doc.marginBottom, 0);
+  ASSERT_EQ(doc.textBlocks.size(), 2u);
+  EXPECT_EQ(doc.textBlocks[0]->prefix, "");
+  EXPECT_EQ(doc.textBlocks[1]->prefix,
+            "\\sect\\sbkpage\\sectd\\pard\\plain\\pgwsxn15842\\pghsxn12241\\margl0\\margr0\\margt0\\margb0");
+  EXPECT_TRUE(doc.textBlocks[0]->paragraphs.empty());
+}
+
+TEST(ExportRtf, FontAndColourTables) {
+  Model m;
+  m.pdf->addFontName("Times");
+  m.pdf->addFontName("");  // a word without a family must not shift the numbers
+  m.pdf->addColor(0x0000FF);
+  m.pdf->addColor(0x336699);
+  ZQPdfPage *page = m.addPage();
+  ZQPdfText *t = m.add(page, 72, 0, 300, 12, L"a b c d");
+  t->words[0].fontName = "Times";
+  t->words[0].color = 0x336699;
+  t->words[1].color = 0x123456;  // not in the table: the extra blue entry
+  t->words[2].fontName = "Missing";
+  t->words[3].fontName = "";
+  RtfDocument doc;
+  buildRtfDocument(m.pdf.get(), doc);
+  EXPECT_EQ(doc.fontList, (std::vector<std::string>{"", "Arial", "Times"}));
+  EXPECT_EQ(doc.colorTable,
+            "\\red0\\green0\\blue0;\\red255\\green0\\blue0;\\red153\\green102\\blue51;\\red0\\green0\\blue255;");
+  auto runs = textRuns(doc.textBlocks[0].get());
+  ASSERT_EQ(runs.size(), 4u);
+  EXPECT_EQ(runs[0]->font, 2);
+  EXPECT_EQ(runs[0]->color, 2);
+  EXPECT_EQ(runs[1]->font, 1);
+  EXPECT_EQ(runs[1]->color, 3);
+  EXPECT_EQ(runs[2]->font, 3);
+  EXPECT_EQ(runs[3]->font, 0);
+}
+
+TEST(ExportRtf, WordRuns) {
+  Model m;
+  ZQPdfPage *page = m.addPage();
+  ZQPdfText *t = m.add(page, 72, 0, 300, 12, L"Plain Bold Joined");
+  t->words[0].fontSize = 10.7;
+  t->words[1].bold = true;
+  t->words[1].italic = true;
+  t->words[1].fontBreakAfter = true;
+  RtfDocument doc;
+  buildRtfDocument(m.pdf.get(), doc);
+  auto runs = textRuns(doc.textBlocks[0].get());
+  ASSERT_EQ(runs.size(), 3u);
+  EXPECT_EQ(runs[0]->text, L"Plain ");
+  EXPECT_EQ(runs[0]->size, 21);
+  EXPECT_TRUE(runs[0]->pardPlain);
+  EXPECT_FLOAT_EQ(runs[0]->indent, float(72 / kCm));
+  EXPECT_EQ(runs[1]->text, L"Bold");
+  EXPECT_TRUE(runs[1]->bold && runs[1]->italic);
+  EXPECT_EQ(runs[2]->text, L"Joined ");
+  for (int k = 1; k < 3; ++k) {
+    EXPECT_FALSE(runs[k]->pardPlain);
+    EXPECT_EQ(runs[k]->indent, 0);
+    EXPECT_EQ(runs[k]->lineSpacing, runs[0]->lineSpacing);
+  }
+  EXPECT_FALSE(runs[2]->parAfter);  // the page's last run ends no paragraph
+}
+
+TEST(ExportRtf, BlankParagraphsBeforeTheFirstText) {
+  Model m;
+  ZQPdfPage *page = m.addPage();
+  m.add(page, 72, 45, 300, 57, L"x");
+  RtfDocument doc;
+  buildRtfDocument(m.pdf.get(), doc);
+  auto runs = runsOf(doc.textBlocks[0].get());
+  ASSERT_EQ(runs.size(), 5u);
+  for (int k = 0; k < 3; ++k) {
+    EXPECT_TRUE(runs[k].isBlank);
+    EXPECT_DOUBLE_EQ(runs[k].lineSpacing, blank(10));
+  }
+  EXPECT_TRUE(runs[3].isBlank);
+  EXPECT_DOUBLE_EQ(runs[3].lineSpacing, blank(15));
+  EXPECT_FALSE(runs[4].isBlank);
+  EXPECT_DOUBLE_EQ(runs[4].lineSpacing, float(-12 / kCm));
+}
+
+TEST(ExportRtf, BlankParagraphsBetweenParagraphs) {
+  struct Case {
+    double gap;
+    std::vector<double> blanks;
+    double rest;  // gap kept in the text's own line spacing
+  } cases[] = {
+      {25, {10, 15}, 0},
+      {20, {10, 10}, 0},
+      {10, {10}, 0},
+      {9, {}, 9},
+      {-5, {}, 0},  // above the bottom mark
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.gap);
+    Model m;
+    ZQPdfPage *page = m.addPage();
+    m.add(page, 72, 0, 300, 12, L"first");
+    m.add(page, 72, 12 + c.gap, 300, 24 + c.gap, L"second");
+    RtfDocument doc;
+    buildRtfDocument(m.pdf.get(), doc);
+    const RtfTextBlock *block = doc.textBlocks[0].get();
+    auto runs = runsOf(block);
+    ASSERT_EQ(runs.size(), 2 + c.blanks.size());
+    EXPECT_TRUE(block->paragraphs[0]->parAfter);
+    for (size_t k = 0; k < c.blanks.size(); ++k) {
+      EXPECT_TRUE(runs[1 + k].isBlank);
+      EXPECT_DOUBLE_EQ(runs[1 + k].lineSpacing, blank(c.blanks[k]));
+    }
+    const RtfParagraph *second = block->paragraphs.back().get();
+    EXPECT_EQ(second->text, L"second ");
+    EXPECT_TRUE(second->pardPlain);
+    EXPECT_FALSE(second->parAfter);
+    EXPECT_DOUBLE_EQ(second->lineSpacing, -(c.rest + 12) / kCm);
+  }
+}
+
+TEST(ExportRtf, SecondPageMeasuresFromItsTop) {
+  Model m;
+  m.add(m.addPage(), 72, 700, 300, 712, L"end");
+  m.add(m.addPage(), 72, 25, 300, 37, L"top");
+  RtfDocument doc;
+  buildRtfDocument(m.pdf.get(), doc);
+  auto runs = runsOf(doc.textBlocks[1].get());
+  ASSERT_EQ(runs.size(), 3u);
+  EXPECT_DOUBLE_EQ(runs[0].lineSpacing, blank(10));
+  EXPECT_DOUBLE_EQ(runs[1].lineSpacing, blank(15));
+  EXPECT_EQ(doc.textBlocks[1]->paragraphs[2]->prefix, "\\sect\\sectd\\sbknone ");
+  // The first page's last run keeps no paragraph mark.
+  EXPECT_FALSE(doc.textBlocks[0]->paragraphs.back()->parAfter);
+}
+
+TEST(ExportRtf, OneSectionPerLayoutWithItsColumns) {
+  Model m;
+  ZQPdfPage *page = m.addPage(612, 792);
+  m.add(page, 72, 60, 540, 80, L"Heading");
+  for (int r = 0; r < 2; ++r) {
+    double y = 100 + r * 10;
+    m.add(page, 72, y, 200, y + 12, L"a" + std::to_wstring(r));
+    m.add(page, 250, y + 1, 400, y + 13, L"b" + std::to_wstring(r));
+    m.add(page, 420, y + 2, 540, y + 14, L"c" + std::to_wstring(r));
+  }
+  RtfDocument doc;
+  buildRtfDocument(m.pdf.get(), doc);
+  const RtfTextBlock *block = doc.textBlocks[0].get();
+  auto runs = textRuns(block);
+  ASSERT_EQ(runs.size(), 7u);
+  std::vector<std::wstring> order;
+  for (const RtfParagraph *p : runs)
+    order.push_back(p->text);
+  EXPECT_EQ(order, (std::vector<std::wstring>{L"Heading ", L"a0 ", L"a1 ", L"b0 ", L"b1 ", L"c0 ", L"c1 "}));
+  EXPECT_EQ(runs[0]->prefix, "\\sect\\sectd\\sbknone ");
+  EXPECT_EQ(runs[1]->prefix,
+            "\\sect\\sectd\\sbknone \\cols3\\marglsxn1440\\colno1\\colw3560\\colno2\\colw3400\\colno3\\colw3840");
+  for (int k = 2; k < 7; ++k)
+    EXPECT_EQ(runs[k]->prefix, "") << k;
+  // Column breaks before the first text of every later column.
+  for (int k = 0; k < 7; ++k)
+    EXPECT_EQ(runs[k]->columnBefore, k == 3 || k == 5) << k;
+  // Indents from the column's own left edge.
+  EXPECT_FLOAT_EQ(runs[1]->indent, 0);
+  EXPECT_FLOAT_EQ(runs[3]->indent, 0);
+}
+
+TEST(ExportRtf, HyperlinkRuns) {
+  Model m;
+  ZQPdfPage *page = m.addPage();
+  ZQPdfLink goTo;
+  goTo.kind = ZQPdfLink::kGoTo;
+  ZQPdfLink uri;
+  uri.kind = ZQPdfLink::kUri;
+  uri.uri = "https://example.org/a?b=1";
+  page->links = {goTo, uri};
+  ZQPdfText *t = m.add(page, 72, 0, 300, 12, L"none goto uri far");
+  t->words[1].linkIndex = 0;
+  t->words[2].linkIndex = 1;
+  t->words[3].linkIndex = 7;
+  RtfDocument doc;
+  buildRtfDocument(m.pdf.get(), doc);
+  auto runs = textRuns(doc.textBlocks[0].get());
+  ASSERT_EQ(runs.size(), 4u);
+  struct Expect {
+    bool hyperlink;
+    std::string url;
+  } expected[] = {{false, ""}, {false, ""}, {true, "https://example.org/a?b=1"}, {false, ""}};
+  for (int k = 0; k < 4; ++k) {
+    EXPECT_EQ(runs[k]->hyperlink, expected[k].hyperlink) << k;
+    EXPECT_EQ(runs[k]->url, expected[k].url) << k;
+  }
+}
+
+TEST(ExportRtf, FreeTextWordsBecomeFrames) {
+  Model m;
+  m.pdf->addColor(0x0000FF);
+  ZQPdfPage *page = m.addPage();
+  ZQPdfText *t = m.add(page, 100, 100, 110, 300, L"up down side");
+  t->color = 0x0000FF;
+  for (size_t k = 0; k < t->words.size(); ++k) {
+    ZQPdfSubText &w = t->words[k];
+    w.xMin = 100;
+    w.xMax = 110;
+    w.yMin = 100 + k * 60;
+    w.yMax = w.yMin + 50;
+    w.color = 0;  // the frame takes the text's colour
+  }
+  RtfDocument doc;
+  buildRtfDocument(m.pdf.get(), doc);
+  EXPECT_TRUE(doc.textBlocks[0]->paragraphs.empty());
+  ASSERT_EQ(doc.textFrames.size(), 3u);
+  const wchar_t *texts[] = {L"up", L"down", L"side"};
+  for (int k = 0; k < 3; ++k) {
+    const RtfTextFrame &f = *doc.textFrames[k];
+    EXPECT_EQ(f.paragraph->text, texts[k]);
+    EXPECT_EQ(f.paragraph->color, 1);
+    EXPECT_EQ(f.paragraph->size, 20);
+    EXPECT_DOUBLE_EQ(f.left, 100 / kCm);
+    EXPECT_DOUBLE_EQ(f.top, (100 + k * 60) / kCm);
+    EXPECT_DOUBLE_EQ(f.width, 10 / kCm);
+    EXPECT_DOUBLE_EQ(f.height, 50 / kCm);
+  }
+}
+
+TEST(ExportRtf, ElementsOfAPageInOrder) {
+  Model m;
+  ZQPdfPage *page = m.addPage();
+  auto *image = new ZQPdfImage();
+  image->x = 28.346;
+  image->y = 56.692;
+  image->width = 283.46;
+  image->height = 141.73;
+  image->pngPath = "/tmp/none.png";
+  page->images.push_back(image);
+  ZQPdfGraphicPath path;
+  path.kind = 2;
+  path.lineWidth = 1.5;
+  path.red = 10;
+  path.green = 20;
+  path.blue = 30;
+  ZQPdfPathSegment seg;
+  seg.x0 = 1;
+  seg.y0 = 2;
+  seg.x1 = 3;
+  seg.y1 = 4;
+  seg.kind = ZQPdfPathSegment::kCurve;
+  for (int k = 0; k < 8; ++k)
+    seg.curvePoints[k] = k + 0.5;
+  seg.red = 7;
+  path.segments.push_back(seg);
+  page->graphicPaths.push_back(path);
+  m.add(page, 72, 0, 300, 12, L"flow");
+  m.add(page, 500, 100, 504, 200, L"free");
+  ZQPdfTable table;
+  table.x = 50;
+  table.y = 400;
+  table.width = 200;
+  table.height = 40;
+  table.cells.emplace_back();
+  page->tables.push_back(table);
+
+  RtfDocument doc;
+  buildRtfDocument(m.pdf.get(), doc);
+  std::vector<int> types;
+  for (const auto &e : doc.elementOrder)
+    types.push_back(e.second);
+  EXPECT_EQ(types, (std::vector<int>{RtfDocument::TextBlockType, RtfDocument::PictureType,
+                                     RtfDocument::ShapeType, RtfDocument::TextFrameType,
+                                     RtfDocument::TableType}));
+  const RtfPicture &p = *doc.pictures[0];
+  EXPECT_EQ(p.pngPath, "/tmp/none.png");
+  EXPECT_DOUBLE_EQ(p.x, 1);
+  EXPECT_DOUBLE_EQ(p.y, 2);
+  EXPECT_DOUBLE_EQ(p.width, 10);
+  EXPECT_DOUBLE_EQ(p.height, 5);
+  const RtfShape &s = *doc.shapes[0];
+  EXPECT_EQ(s.kind, 2);
+  EXPECT_EQ(s.lineWidth, 1.5);
+  EXPECT_EQ(s.red * 10000 + s.green * 100 + s.blue, 102030);
+  ASSERT_EQ(s.segments.size(), 1u);
+  EXPECT_EQ(s.segments[0].x1, 3);
+  EXPECT_EQ(s.segments[0].y1, 4);
+  EXPECT_EQ(s.segments[0].curve[7], 7.5);
+  EXPECT_EQ(s.segments[0].kind, 1);
+  EXPECT_EQ(s.segments[0].red, 7);
+  EXPECT_EQ(s.segments[0].green, 255);
+  const RtfTable &rt = *doc.tables[0];
+  EXPECT_EQ(rt.left, 1000);
+  EXPECT_EQ(rt.top, 8000);
+  EXPECT_EQ(rt.right, 5000);
+  EXPECT_EQ(rt.bottom, 8800);
+}
+
+// A table of one text per cell at the cells' top left.
+struct TableCase {
+  std::vector<int> rows;
+  std::vector<size_t> cellsPerRow;
+};
+
+TEST(ExportRtf, TableRowsFollowCellRowNumbers) {
+  TableCase cases[] = {
+      {{1, 1, 2, 2}, {2, 2}},
+      {{1, 1, 3}, {2, 1}},
+      {{1, 2, 2, 2, 5}, {1, 3, 1}},
+      {{0, 0, 1}, {2, 1}},  // a first cell of row 0 still gets a row
+  };
+  for (const TableCase &c : cases) {
+    Model m;
+    ZQPdfPage *page = m.addPage();
+    ZQPdfTable table;
+    table.x = 100;
+    table.y = 100;
+    for (size_t k = 0; k < c.rows.size(); ++k) {
+      ZQPdfTableCell cell;
+      cell.row = c.rows[k];
+      cell.x0 = 100 + k * 50;
+      cell.x1 = cell.x0 + 50;
+      cell.width = 50;
+      cell.mergeFirst = k == 0;
+      cell.mergeNext = k == 1;
+      table.cells.push_back(cell);
+    }
+    page->tables.push_back(table);
+    RtfDocument doc;
+    buildRtfDocument(m.pdf.get(), doc);
+    const RtfTable &rt = *doc.tables[0];
+    ASSERT_EQ(rt.rows.size(), c.cellsPerRow.size());
+    for (size_t r = 0; r < rt.rows.size(); ++r)
+      EXPECT_EQ(rt.rows[r]->cells.size(), c.cellsPerRow[r]);
+    const RtfCell &first = *rt.rows[0]->cells[0];
+    EXPECT_EQ(first.cellx, 1000);  // right edge 150 points, table left 100 points
+    EXPECT_EQ(first.width, 1000);
+    EXPECT_EQ(first.widthType, 3);
+    EXPECT_TRUE(first.vmergeFirst);
+    EXPECT_FALSE(first.vmerge);
+  }
+}
+
+TEST(ExportRtf, TableCellLeftEdgeInTwips) {
+  Model m;
+  ZQPdfPage *page = m.addPage();
+  ZQPdfTable table;
+  table.x = 100;
+  ZQPdfTableCell cell;
+  cell.x0 = 100;
+  cell.x1 = 250;
+  cell.width = 150;
+  table.cells.push_back(cell);
+  page->tables.push_back(table);
+  RtfDocument doc;
+  buildRtfDocument(m.pdf.get(), doc);
+  EXPECT_EQ(doc.tables[0]->rows[0]->cells[0]->cellx, 3000);
+}
+
+TEST(ExportRtf, TextsOfATableCell) {
+  Model m;
+  ZQPdfPage *page = m.addPage();
+  ZQPdfTableCell cell;
+  cell.x0 = 100;
+  cell.y0 = 100;
+  cell.x1 = 300;
+  cell.y1 = 200;
+  // First line 25 points below the cell top; a second text on the same line;
+  // a new line 15 points lower.
+  ZQPdfText *a = wordtest::makeText(110, 125, 150, 137, L"A");
+  ZQPdfText *b = wordtest::makeText(160, 125, 200, 137, L"B");
+  ZQPdfText *c = wordtest::makeText(104, 152, 150, 164, L"C");
+  for (ZQPdfText *t : {a, b, c}) {
+    t->inTable = true;
+    page->tableTexts.push_back(t);
+    cell.texts.push_back(t);
+  }
+  ZQPdfTable table;
+  table.x = 100;
+  table.y = 100;
+  table.cells.push_back(cell);
+  page->tables.push_back(table);
+  RtfDocument doc;
+  buildRtfDocument(m.pdf.get(), doc);
+  const RtfCell &rc = *doc.tables[0]->rows[0]->cells[0];
+  ASSERT_EQ(rc.paragraphs.size(), 5u);
+  for (const auto &p : rc.paragraphs)
+    EXPECT_TRUE(p->inTable);
+  const RtfParagraph &blank1 = *rc.paragraphs[0];
+  const RtfParagraph &runA = *rc.paragraphs[1];
+  const RtfParagraph &runB = *rc.paragraphs[2];
+  const RtfParagraph &blank2 = *rc.paragraphs[3];
+  const RtfParagraph &runC = *rc.paragraphs[4];
+  EXPECT_EQ(blank1.text, kBlank);
+  EXPECT_DOUBLE_EQ(blank1.lineSpacing, blank(10));
+  EXPECT_EQ(runA.text, L"A ");
+  EXPECT_TRUE(runA.pardPlain);
+  EXPECT_FLOAT_EQ(runA.indent, float(10 / kCm));
+  EXPECT_DOUBLE_EQ(runA.lineSpacing, float(-(15 + 12) / kCm));
+  EXPECT_FALSE(runB.pardPlain);
+  EXPECT_EQ(runB.lineSpacing, runA.lineSpacing);
+  EXPECT_TRUE(runB.parAfter);
+  EXPECT_EQ(blank2.text, kBlank);
+  EXPECT_DOUBLE_EQ(blank2.lineSpacing, blank(15));
+  EXPECT_TRUE(runC.pardPlain);
+  EXPECT_FLOAT_EQ(runC.indent, float(4 / kCm));
+  EXPECT_DOUBLE_EQ(runC.lineSpacing, -12 / kCm);
+  EXPECT_FALSE(runC.parAfter);
+  // Table texts stay out of the flow.
+  EXPECT_TRUE(textRuns(doc.textBlocks[0].get()).empty());
+}
+
+// Every word of every text reaches the document exactly once, as a flow run
+// or a frame, whatever the layout analysis made of the page.
+TEST(ExportRtf, NoWordIsLostOrRepeated) {
+  for (unsigned seed = 1; seed <= 40; ++seed) {
+    SCOPED_TRACE(seed);
+    std::mt19937 rng(seed);
+    std::uniform_real_distribution<double> x(0, 560), w(1, 250), y(0, 760), h(2, 30);
+    Model m;
+    std::vector<std::wstring> expected;
+    int n = 0;
+    for (int p = 0; p < 2; ++p) {
+      ZQPdfPage *page = m.addPage();
+      int count = 20 + static_cast<int>(rng() % 120);
+      for (int k = 0; k < count; ++k) {
+        double x0 = std::floor(x(rng) / 4) * 4, y0 = std::floor(y(rng) / 3) * 3;
+        double x1 = x0 + std::floor(w(rng)), y1 = y0 + std::floor(h(rng));
+        std::wstring a = L"w" + std::to_wstring(n++), b = L"w" + std::to_wstring(n++);
+        m.add(page, x0, y0, x1, y1, a + L" " + b);
+        expected.push_back(a);
+        expected.push_back(b);
+      }
+    }
+    RtfDocument doc;
+    buildRtfDocument(m.pdf.get(), doc);
+    std::vector<std::wstring> found;
+    for (const auto &block : doc.textBlocks)
+      for (const RtfParagraph *r : textRuns(block.get()))
+        found.push_back(r->text.substr(0, r->text.size() - 1));  // the trailing space
+    for (const auto &f : doc.textFrames)
+      found.push_back(f->paragraph->text);
+    std::sort(expected.begin(), expected.end());
+    std::sort(found.begin(), found.end());
+    ASSERT_EQ(found, expected);
+  }
+}
+
+TEST(ExportRtf, WritesTheFileOrReportsFailure) {
+  testsupport::TempDir dir;
+  Model m;
+  m.add(m.addPage(), 72, 72, 300, 84, L"Hello world");
+  m.pdf->outputPath = dir.file("out.doc");
+  EXPECT_EQ(exportRtf(m.pdf.get()), 0);
+  std::string rtf = testsupport::readFile(dir.file("out.doc"));
+  EXPECT_EQ(rtf.rfind("{\\rtf1", 0), 0u);
+  EXPECT_NE(rtf.find("{Hello }"), std::string::npos);
+  EXPECT_NE(rtf.find("\\paperw12241\\paperh15842"), std::string::npos);
+
+  Model unwritable;
+  unwritable.addPage();
+  unwritable.pdf->outputPath = dir.file("missing/folder/out.doc");
+  EXPECT_EQ(exportRtf(unwritable.pdf.get()), -1);
+  EXPECT_EQ(exportRtf(nullptr), -1);
+
+  Model empty;  // no pages: the header and tables only
+  empty.pdf->outputPath = dir.file("empty.doc");
+  EXPECT_EQ(exportRtf(empty.pdf.get()), 0);
+  EXPECT_NE(testsupport::readFile(dir.file("empty.doc")).find("{\\fonttbl{\\f0 Arial}}"), std::string::npos);
+}
+
+// The written file as a word processor reads it.
+TEST(ExportRtf, OfficeSuiteReadsTheWords) {
+  if (std::system("command -v soffice >/dev/null 2>&1") != 0)
+    GTEST_SKIP() << "soffice is not installed";
+  testsupport::TempDir dir;
+  Model m;
+  ZQPdfPage *page = m.addPage();
+  m.add(page, 72, 60, 540, 80, L"Quarterly Heading");
+  for (int r = 0; r < 3; ++r) {
+    double yy = 100 + r * 10;
+    m.add(page, 72, yy, 290, yy + 12, L"leftcol" + std::to_wstring(r));
+    m.add(page, 320, yy + 1, 540, yy + 13, L"rightcol" + std::to_wstring(r));
+  }
+  m.add(page, 560, 300, 566, 400, L"sideways");
+  m.add(m.addPage(), 72, 72, 300, 84, L"Secondpage");
+  m.pdf->outputPath = dir.file("doc.doc");
+  ASSERT_EQ(exportRtf(m.pdf.get()), 0);
+  std::string cmd = "cd '" + dir.path() + "' && HOME='" + dir.path() +
+                    "' timeout 120 soffice -env:UserInstallation=file://" + dir.path() +
+                    "/profile --headless --convert-to txt:Text --outdir '" + dir.path() +
+                    "' doc.doc >/dev/null 2>&1";
+  ASSERT_EQ(std::system(cmd.c_str()), 0);
+  std::string text = testsupport::readFile(dir.file("doc.txt"));
+  // Plain-text export leaves text frames out, so only flow words are looked for.
+  for (const char *word : {"Quarterly", "Heading", "leftcol0", "leftcol2", "rightcol0", "rightcol2",
+                           "Secondpage"})
+    EXPECT_NE(text.find(word), std::string::npos) << word << "\n" << text;
+}
+
+}  // namespace
