@@ -325,6 +325,7 @@ void CharToUnicodeMap::addMapping(unsigned int code, const std::string &digits, 
     return;
   }
   size_t n = digits.size();
+  if (n == 0) return;  // "<>": the code stands for no text (written by some producers)
   if (n <= 4) {
     unsigned int u = 0;
     if (!scanHex(digits, true, &u)) {
