@@ -314,19 +314,23 @@ struct Analysis {
     std::vector<int> column(texts.size());
     for (size_t j = 0; j < texts.size(); ++j)
       column[j] = placement(texts[j]);
+    // Layout by layout, column by column, each group in its current order.
+    std::vector<size_t> placed;
+    for (size_t j = 0; j < texts.size(); ++j)
+      if (column[j] >= 0)
+        placed.push_back(j);
+    std::stable_sort(placed.begin(), placed.end(), [&](size_t a, size_t b) {
+      if (texts[a]->layoutIndex != texts[b]->layoutIndex)
+        return texts[a]->layoutIndex < texts[b]->layoutIndex;
+      return column[a] < column[b];
+    });
     std::vector<ZQPdfText *> ordered;
-    ordered.reserve(texts.size());
-    for (int li = 1; li <= static_cast<int>(page->columnLayouts.size()); ++li) {
-      const ZQPdfColumnLayout &l = page->columnLayouts[li - 1];
-      for (int c = 0; c < l.columnCount; ++c)
-        for (size_t j = 0; j < texts.size(); ++j) {
-          if (texts[j]->layoutIndex != li || column[j] != c)
-            continue;
-          ZQPdfText *copy = new ZQPdfText();
-          *copy = *texts[j];
-          copy->columnIndex = c;
-          ordered.push_back(copy);
-        }
+    ordered.reserve(placed.size());
+    for (size_t j : placed) {
+      ZQPdfText *copy = new ZQPdfText();
+      *copy = *texts[j];
+      copy->columnIndex = column[j];
+      ordered.push_back(copy);
     }
     for (size_t j = 0; j < texts.size(); ++j) {
       if (column[j] < 0) {
@@ -357,24 +361,31 @@ struct Analysis {
 
   // The first line of a layout reaches up to the top of its highest column.
   void raiseFirstLines() {
-    for (int li = 1; li <= static_cast<int>(page->columnLayouts.size()); ++li) {
-      const ZQPdfColumnLayout &l = page->columnLayouts[li - 1];
+    struct Top {
       bool any = false;
-      double top = 0;
+      double yMin = 0;
       ZQPdfText *firstOfColumn0 = nullptr;
-      for (int c = 0; c < l.columnCount; ++c)
-        for (ZQPdfText *t : texts)
-          if (t->layoutIndex == li && t->columnIndex == c) {
-            if (!any || t->yMin < top)
-              top = t->yMin;
-            any = true;
-            if (c == 0)
-              firstOfColumn0 = t;
-            break;
-          }
-      if (firstOfColumn0)
-        firstOfColumn0->yMin = top;
+    };
+    std::vector<Top> tops(page->columnLayouts.size());
+    std::vector<std::vector<bool>> seen(page->columnLayouts.size());
+    for (size_t li = 0; li < seen.size(); ++li)
+      seen[li].assign(std::max(page->columnLayouts[li].columnCount, 0), false);
+    for (ZQPdfText *t : texts) {
+      size_t li = static_cast<size_t>(t->layoutIndex - 1);
+      int c = t->columnIndex;
+      if (c < 0 || c >= static_cast<int>(seen[li].size()) || seen[li][c])
+        continue;
+      seen[li][c] = true;
+      Top &top = tops[li];
+      if (!top.any || t->yMin < top.yMin)
+        top.yMin = t->yMin;
+      top.any = true;
+      if (c == 0)
+        top.firstOfColumn0 = t;
     }
+    for (Top &top : tops)
+      if (top.firstOfColumn0)
+        top.firstOfColumn0->yMin = top.yMin;
   }
 };
 
