@@ -263,6 +263,7 @@ void TextLayoutWord::absorb(const TextLayoutWord &other) {
   text.insert(text.end(), other.text.begin(), other.text.end());
   edges.insert(edges.end(), other.edges.begin(), other.edges.end());
   charLen += other.charLen;
+  spaceDrawnAfter = other.spaceDrawnAfter;
 }
 
 double TextLayoutWord::gapTo(const TextLayoutWord &other) const {
@@ -465,7 +466,10 @@ void TextLayoutPage::appendChar(const TextLayoutState &state, double x, double y
   }
 
   if (uLen == 1 && u[0] == 0x20) {
-    if (currentWord) currentWord->charLen += 1;
+    if (currentWord) {
+      currentWord->charLen += 1;
+      currentWord->spaceDrawnAfter = true;
+    }
     charPos += nBytes;
     closeWord();
     return;

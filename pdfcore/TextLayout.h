@@ -117,6 +117,8 @@ public:
   TextLayoutFont *font = nullptr;  // not owned
   double fontSize = 0;
   bool spaceAfter = false;
+  // The word was ended by a drawn space character.
+  bool spaceDrawnAfter = false;
   double colorR = 0, colorG = 0, colorB = 0;
 };
 

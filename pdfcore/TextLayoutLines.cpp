@@ -116,7 +116,11 @@ void TextLayoutLine::joinWords(const TextLayoutEncoder *map) {
     while (i + 1 < words.size()) {
       TextLayoutWord &w0 = *words[i];
       TextLayoutWord &w1 = *words[i + 1];
-      if (w0.gapTo(w1) >= space) {
+      // A space the document draws between single characters is kept as
+      // long as it leaves a gap (letter-spaced runs without drawn spaces
+      // still join).
+      const double gap = w0.gapTo(w1);
+      if (gap >= space || (w0.spaceDrawnAfter && gap >= 0.03 * f)) {
         w0.spaceAfter = true;
         ++i;
       } else if (w0.font == w1.font && std::fabs(w0.fontSize - w1.fontSize) < 0.05 * f &&

@@ -373,6 +373,16 @@ TEST(TextLayoutLines, SingleCharacterWordsMergeByGapThreshold) {
     ASSERT_EQ(texts(p), std::vector<std::string>{"abc"});
     EXPECT_EQ(p.texts[0]->words.size(), 1u);
   }
+  // The same with drawn space characters between them keeps the spaces.
+  {
+    Synth s;
+    for (int i = 0; i < 3; ++i) {
+      s.ch(static_cast<unsigned int>('a' + i), 100 + i * 7, 100, 5);
+      s.ch(' ', 105 + i * 7, 100, 2);
+    }
+    ZQPdfPage &p = s.finish();
+    EXPECT_EQ(texts(p), std::vector<std::string>{"a b c"});
+  }
   // Longer words: 0.03 x size, so a gap of 2 gives a space.
   {
     Synth s;
