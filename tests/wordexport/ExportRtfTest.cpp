@@ -225,6 +225,21 @@ TEST(ExportRtf, OneSectionPerLayoutWithItsColumns) {
   EXPECT_FLOAT_EQ(runs[3]->indent, 0);
 }
 
+TEST(ExportRtf, SectionMovesOnWhenTheFirstTextHasNoWords) {
+  Model m;
+  ZQPdfPage *page = m.addPage();
+  m.add(page, 72, 100, 290, 112, L"")->text = "x";  // a text without words
+  m.add(page, 320, 101, 540, 113, L"right");
+  m.add(page, 72, 110, 290, 122, L"left");
+  RtfDocument doc;
+  buildRtfDocument(m.pdf.get(), doc);
+  auto runs = textRuns(doc.textBlocks[0].get());
+  ASSERT_EQ(runs.size(), 2u);
+  EXPECT_EQ(runs[0]->text, L"left ");
+  EXPECT_NE(runs[0]->prefix.find("\\cols2"), std::string::npos);
+  EXPECT_EQ(runs[1]->prefix, "");
+}
+
 TEST(ExportRtf, HyperlinkRuns) {
   Model m;
   ZQPdfPage *page = m.addPage();
