@@ -1,0 +1,204 @@
+// Path construction, painting kinds, the look-ahead flags and the capture records.
+#include "InterpTestSupport.h"
+
+using namespace interptest;
+
+namespace {
+
+// Runs content on a capturing device and returns the device.
+struct CaptureRun {
+  SettingsScope scope;
+  RecordingDev dev;
+  std::string err;
+  CaptureRun(const std::string &content, bool capture = true, const std::string &res = "<< >>",
+             const std::vector<std::string> &extra = {}) {
+    dev.captureGraphics = capture ? 1 : 0;
+    TestDoc doc(onePage(content, res, extra));
+    err = runCapturing(doc, &dev);
+  }
+  std::vector<pdfcore::GfxPathRecord> &paths() { return scope.settings.capturedPaths; }
+};
+
+struct PaintCase {
+  const char *op;
+  const char *deviceCalls;  // recording calls in order, f = fill, e = eo fill, s = stroke
+  int kind;
+};
+
+class PaintKinds : public testing::TestWithParam<PaintCase> {};
+
+TEST_P(PaintKinds, KindCallsAndRecords) {
+  const PaintCase &c = GetParam();
+  CaptureRun run(std::string("10 10 m 50 10 l 50 50 l ") + c.op);
+  std::string calls;
+  for (const Call &call : run.dev.calls) {
+    if (call.name == "fillAndRecord") calls += 'f';
+    if (call.name == "eoFillAndRecord") calls += 'e';
+    if (call.name == "strokeAndRecord") calls += 's';
+  }
+  EXPECT_EQ(calls, c.deviceCalls);
+  ASSERT_EQ(run.paths().size(), calls.size());
+  for (size_t i = 0; i < calls.size(); ++i) {
+    EXPECT_EQ(run.paths()[i].kind, c.kind);
+    EXPECT_EQ(run.paths()[i].order, int(i));
+  }
+  EXPECT_EQ(run.scope.settings.captureCounter, int(calls.size()));
+  // Closing operators close the subpath: the last point returns to the first.
+  const bool closes = c.kind == 1 || c.kind == 5 || c.kind == 7;
+  ASSERT_FALSE(run.dev.lastPath.empty());
+  EXPECT_EQ(run.dev.lastPath.size(), closes ? 4u : 3u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, PaintKinds,
+                         testing::Values(PaintCase{"S", "s", 0}, PaintCase{"s", "s", 1}, PaintCase{"f", "f", 2},
+                                         PaintCase{"F", "f", 2}, PaintCase{"f*", "e", 3}, PaintCase{"B", "fs", 4},
+                                         PaintCase{"b", "fs", 5}, PaintCase{"B*", "es", 6},
+                                         PaintCase{"b*", "es", 7}));
+
+TEST(LookAhead, FlagsSeenByThePaintingCall) {
+  struct Case {
+    const char *content;
+    double capturePaint, pathIsRect;
+  } cases[] = {
+      {"0 0 10 10 re f", 1, 1},
+      {"0 0 10 10 re 20 20 m 30 30 l f", 1, 0},
+      {"0 0 10 10 re 1 w 0 g f", 1, 1},  // other operators leave pathIsRect alone
+      {"10 10 m 20 20 l 0 0 5 5 re S", 1, 1},
+  };
+  for (const Case &c : cases) {
+    CaptureRun run(c.content);
+    const Call *call = run.dev.first(std::string(c.content).back() == 'S' ? "strokeAndRecord" : "fillAndRecord");
+    ASSERT_NE(call, nullptr) << c.content;
+    EXPECT_EQ(call->v[1], c.capturePaint) << c.content;
+    EXPECT_EQ(call->v[2], c.pathIsRect) << c.content;
+  }
+}
+
+TEST(LookAhead, ClipAndEndPathClearTheRectFlag) {
+  CaptureRun run("0 0 10 10 re W n");
+  EXPECT_EQ(run.scope.settings.pathIsRect, 0);
+  EXPECT_TRUE(run.paths().empty());
+  // The rectangle became the clip (device space of the upside-down page).
+  const auto clips = run.dev.all("clip");
+  ASSERT_EQ(clips.size(), 2u);
+  EXPECT_EQ(clips[1]->v, (std::vector<double>{0, 782, 10, 792}));
+}
+
+TEST(LookAhead, ClipFollowsTheFill) {
+  CaptureRun run("0 0 10 10 re W f");
+  std::string order;
+  for (const Call &c : run.dev.calls)
+    if (c.name == "fillAndRecord" || c.name == "clip") order += c.name == "clip" ? 'c' : 'f';
+  EXPECT_EQ(order, "cfc");  // page crop clip, fill, then the pending clip
+}
+
+TEST(PathConstruction, CurrentPointRules) {
+  CaptureRun run("5 5 l 1 2 3 4 5 6 c 1 2 3 4 v 1 2 3 4 y h 0 0 10 10 re f");
+  for (const char *msg : {"No current point in lineto\n", "No current point in curveto\n",
+                          "No current point in curveto1\n", "No current point in curveto2\n",
+                          "No current point in closepath\n"})
+    EXPECT_NE(run.err.find(msg), std::string::npos) << msg;
+  EXPECT_EQ(run.paths().size(), 1u);  // "re" needs no current point
+}
+
+TEST(PathConstruction, CurveShorthands) {
+  CaptureRun v("0 0 m 10 10 20 0 v S");
+  ASSERT_EQ(v.dev.lastPath.size(), 4u);
+  EXPECT_EQ(v.dev.lastPath[1], (std::vector<double>{0, 0, 1}));
+  EXPECT_EQ(v.dev.lastPath[2], (std::vector<double>{10, 10, 1}));
+  EXPECT_EQ(v.dev.lastPath[3], (std::vector<double>{20, 0, 0}));
+  CaptureRun y("0 0 m 10 10 20 0 y S");
+  ASSERT_EQ(y.dev.lastPath.size(), 4u);
+  EXPECT_EQ(y.dev.lastPath[1], (std::vector<double>{10, 10, 1}));
+  EXPECT_EQ(y.dev.lastPath[2], (std::vector<double>{20, 0, 1}));
+}
+
+TEST(Painting, PendingMoveOrNoPath) {
+  // "m S": nothing painted and the path is gone, so the "l" after has no current point.
+  CaptureRun run("10 10 m S 20 20 l S");
+  EXPECT_EQ(run.dev.count("strokeAndRecord"), 0);
+  EXPECT_NE(run.err.find("No current point in lineto"), std::string::npos);
+  // "S" with no path at all keeps a pending clip pending.
+  CaptureRun clip("W S 0 0 10 10 re n");
+  EXPECT_EQ(clip.dev.count("clip"), 2);
+}
+
+TEST(Painting, FillStrokeRecordsAreConsecutive) {
+  CaptureRun run("0 0 100 50 re f 0 0 10 10 re B");
+  ASSERT_EQ(run.paths().size(), 3u);
+  EXPECT_EQ(run.paths()[1].kind, 4);
+  EXPECT_EQ(run.paths()[2].kind, 4);
+  EXPECT_EQ(run.paths()[1].order, 1);
+  EXPECT_EQ(run.paths()[2].order, 2);
+}
+
+TEST(Painting, TextPassCapturesNothing) {
+  CaptureRun run("0 0 10 10 re B 0 0 m 5 5 l S", false);
+  EXPECT_EQ(run.dev.count("fillAndRecord"), 1);
+  EXPECT_EQ(run.dev.count("strokeAndRecord"), 2);
+  EXPECT_TRUE(run.paths().empty());
+  EXPECT_EQ(run.scope.settings.captureCounter, 0);
+}
+
+TEST(Painting, DeclinedStrokeIsDropped) {
+  SettingsScope scope;
+  RecordingDev dev;
+  dev.captureGraphics = 1;
+  dev.declineStrokes = true;
+  TestDoc doc(onePage("0 0 m 50 0 l S 0 0 10 10 re f"));
+  doc.run(&dev);
+  ASSERT_EQ(scope.settings.capturedPaths.size(), 1u);
+  EXPECT_EQ(scope.settings.capturedPaths[0].kind, 2);
+  EXPECT_EQ(scope.settings.capturedPaths[0].order, 0);
+}
+
+// A tiling pattern whose 10 x 10 cell fills a 5 x 5 square.
+const std::string tilingRes = "<< /Pattern << /P1 5 0 R >> >>";
+std::vector<std::string> tilingObjs(const std::string &cell = "0 0 5 5 re f", const std::string &steps = "/XStep 10 /YStep 10") {
+  return {streamObj("/PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 10 10] " + steps + " /Resources << >>",
+                    cell)};
+}
+
+TEST(PatternFill, TilingCellsAreCapturedNotTheFill) {
+  CaptureRun run("/Pattern cs /P1 scn 0 0 30 20 re f", true, tilingRes, tilingObjs());
+  ASSERT_EQ(run.paths().size(), 6u);  // 3 x 2 cells, one record each
+  for (const auto &p : run.paths()) EXPECT_EQ(p.kind, 2);
+}
+
+TEST(PatternFill, FillStrokeWithPatternKeepsOnlyTheStrokeRecord) {
+  CaptureRun run("/Pattern cs /P1 scn 0 0 30 20 re B", true, tilingRes, tilingObjs());
+  ASSERT_EQ(run.paths().size(), 7u);
+  EXPECT_EQ(run.paths().back().kind, 4);
+  EXPECT_EQ(run.paths().back().order, 6);
+  // The stroke still sees the rectangle.
+  EXPECT_EQ(run.dev.lastPath.size(), 5u);
+}
+
+TEST(PatternFill, TextDeviceSkipsPatternFills) {
+  SettingsScope scope;
+  RecordingDev dev;
+  dev.nonText = false;
+  TestDoc doc(onePage("/Pattern cs /P1 scn 0 0 30 20 re f", tilingRes, tilingObjs()));
+  doc.run(&dev);
+  EXPECT_EQ(dev.count("fillAndRecord"), 0);
+}
+
+TEST(PatternFill, BadStepsAndSelfFillingCellsAreBounded) {
+  CaptureRun zero("/Pattern cs /P1 scn 0 0 30 20 re f", true, tilingRes, tilingObjs("0 0 5 5 re f", "/XStep 0 /YStep 10"));
+  EXPECT_NE(zero.err.find("Bad tiling pattern step"), std::string::npos);
+  EXPECT_TRUE(zero.paths().empty());
+
+  CaptureRun many("/Pattern cs /P1 scn 0 0 600 700 re f", true, tilingRes,
+                  tilingObjs("0 0 5 5 re f", "/XStep 0.01 /YStep 0.01"));
+  EXPECT_NE(many.err.find("Too many tiling pattern cells"), std::string::npos);
+  EXPECT_TRUE(many.paths().empty());
+
+  // The cell fills with its own pattern: the nested fill is refused, the cells still run.
+  CaptureRun self("/Pattern cs /P1 scn 0 0 30 20 re f", true, "<< /Pattern << /P1 5 0 R >> >>",
+                  {streamObj("/PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 10 10] /XStep 10 /YStep 10 "
+                             "/Resources << /Pattern << /P1 5 0 R >> >>",
+                             "/Pattern cs /P1 scn 0 0 5 5 re f 0 0 2 2 re S")});
+  EXPECT_EQ(self.dev.count("strokeAndRecord"), 6);
+}
+
+}  // namespace
