@@ -3,6 +3,10 @@
 set -euo pipefail
 packages=(g++ cmake make pkg-config googletest libgtest-dev libpoppler-private-dev poppler-data
           libfreeimage-dev qt6-base-dev zip)
+# The tests compare with poppler's own text extraction and open written documents in LibreOffice.
+if [ "${1:-}" = "--tests" ]; then
+  packages+=(poppler-utils libreoffice-writer-nogui)
+fi
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
