@@ -1,0 +1,775 @@
+#include "Quorbel_AppDelegate.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QIcon>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QSettings>
+#include <QTableView>
+#include <QThread>
+#include <cstring>
+#include <exception>
+
+#include "FSStringFunctions.h"
+#include "FileSystem.h"
+#include "FileTableModel.h"
+#include "MyLog.h"
+#include "PageList.h"
+#include "SheetDialogs.h"
+#include "TextConvert.h"
+#include "ui_MainWindow.h"
+
+namespace {
+
+const char kCancelKey[] = "ISCANCELTHREAD";
+const char kFeedbackKey[] = "FeedbackURL";
+const char kOnlineHelpKey[] = "OnlineHelpURL";
+const char kLegalNoticeKey[] = "LegalNotice";
+const char kDefaultFeedback[] = "https://quorbel.example.org/support";
+const char kDefaultOnlineHelp[] = "https://quorbel.example.org/help";
+const char kDefaultLegalNotice[] = "Copyright (c) the Quorbel developers.";
+
+const QString kP = QStringLiteral("p");
+const QString kName = QStringLiteral("Name");
+const QString kProgress = QStringLiteral("Progress");
+const QString kSet = QStringLiteral("set");
+const QString kOwner = QStringLiteral("ower");
+const QString kUser = QStringLiteral("user");
+const QString kEncrypt = QStringLiteral("encrypt");
+const QString kRange = QStringLiteral("range");
+const QString kOutput = QStringLiteral("pptxpath");
+
+bool hasPdfEnding(const QString &path) { return path.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive); }
+
+// Overwrites a byte buffer so that no copy of a password outlives its use.
+void wipeBytes(void *data, size_t size) {
+  volatile unsigned char *p = static_cast<volatile unsigned char *>(data);
+  while (size--) *p++ = 0;
+}
+
+void wipe(QString &text) {
+  text.fill(QChar(0));
+  text.clear();
+}
+
+void wipe(QByteArray &bytes) {
+  if (!bytes.isEmpty()) wipeBytes(bytes.data(), size_t(bytes.size()));
+  bytes.clear();
+}
+
+// Copies at most 32 bytes of a password and the terminator into a record field.
+void setPasswordField(char (&field)[33], const QByteArray &utf8) {
+  const size_t n = std::min<size_t>(size_t(utf8.size()), 32);
+  std::memcpy(field, utf8.constData(), n);
+  field[n] = '\0';
+}
+
+// Copies a path into a record field; false when it does not fit 1023 characters.
+bool setPathField(wchar_t (&field)[1024], const std::string &utf8) {
+  const std::wstring wide = Utf8ToWide(utf8);
+  if (wide.empty() || wide.size() > 1023) return false;
+  std::wmemcpy(field, wide.data(), wide.size());
+  field[wide.size()] = L'\0';
+  return true;
+}
+
+}  // namespace
+
+// What the conversion thread takes from a row and the controller at the start of the row.
+struct Quorbel_AppDelegate::RowJob {
+  QString name;
+  QByteArray owner;
+  QByteArray user;
+  std::string range;
+  int format = 1;
+  int excelFormat = 1;
+  int dpi = 72;
+  QString imageType;
+  ~RowJob() {
+    wipe(owner);
+    wipe(user);
+  }
+};
+
+Quorbel_AppDelegate::Quorbel_AppDelegate(QWidget *parent)
+    : QMainWindow(parent), ui(std::make_unique<Ui::MainWindow>()) {
+  ui->setupUi(this);
+  m_data = new FileTableModel(this);
+  m_data->dropHandler = [this](const QMimeData *data) { return acceptDrop(data); };
+  setPasswrodWindow = new PasswordSheet(this);
+  setSelectRangeWindow = new RangeSheet(this);
+
+  // The output folder starts as the user's Documents folder, else the temporary folder.
+  QString documents = QDir::homePath() + QStringLiteral("/Documents");
+  if (!QFileInfo(documents).isDir()) documents = QString::fromStdString(platform::tempDir());
+  strSavePath = documents.endsWith(QLatin1Char('/')) ? documents : documents + QLatin1Char('/');
+  setCancelRequest(false);
+
+  chooseFiles = [this]() {
+    return QFileDialog::getOpenFileNames(this, tr("Add PDF Files"), QString(),
+                                         tr("PDF files (*.pdf *.pdF *.pDf *.pDF *.Pdf *.PdF *.PDf *.PDF)"));
+  };
+  chooseFolder = [this]() {
+    QFileDialog dialog(this, tr("Output Folder"), strSavePath);
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly);
+    dialog.setLabelText(QFileDialog::Accept, tr("Save"));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return QString();
+    return dialog.selectedFiles().first();
+  };
+  showAlert = [this](const QString &message) { QMessageBox::critical(this, tr("Error"), message); };
+  confirmQuitDuringBatch = [this]() {
+    return QMessageBox::question(this, tr("Quit"),
+                                 tr("A conversion is running. Stop it after the current file and quit?")) ==
+           QMessageBox::Yes;
+  };
+  showAbout = [this](const QString &title, const QString &text) { QMessageBox::about(this, title, text); };
+  openUrl = [](const QUrl &url) { QDesktopServices::openUrl(url); };
+
+  // Alerts of the conversion core: shown on the main thread; the caller waits for them.
+  platform::setAlertHandler([this](const std::string &message) {
+    const QString text = QString::fromStdString(message);
+    runOnMain([this, text]() {
+      if (showAlert) showAlert(text);
+    });
+  });
+
+  awakeFromNib();
+}
+
+Quorbel_AppDelegate::~Quorbel_AppDelegate() {
+  // A batch still running ends after its current page; its hand-overs are served meanwhile.
+  if (batchActive_) {
+    setCancelRequest(true);
+    bConverting = false;
+    while (batchActive_) {
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+      if (myThread && myThread->isFinished()) onThreadFinished();
+    }
+  }
+  platform::setAlertHandler(nullptr);
+}
+
+QString Quorbel_AppDelegate::resourceFile(const QString &name) const {
+  return QString::fromStdString(platform::resourceDir()) + QLatin1Char('/') + name;
+}
+
+void Quorbel_AppDelegate::awakeFromNib() {
+  // Centre the window.
+  resize(772, 450);
+  if (QScreen *screen = QGuiApplication::primaryScreen()) {
+    QRect frame = geometry();
+    frame.moveCenter(screen->availableGeometry().center());
+    move(frame.topLeft());
+  }
+
+  QTableView *table = ui->m_tableView;
+  table->setModel(m_data);
+  table->setAcceptDrops(true);
+  table->viewport()->setAcceptDrops(true);
+  table->setDropIndicatorShown(false);
+  table->horizontalHeader()->setSectionResizeMode(FileTableModel::kNameColumn, QHeaderView::Stretch);
+  table->horizontalHeader()->resizeSection(FileTableModel::kLockColumn, 28);
+  table->horizontalHeader()->resizeSection(FileTableModel::kRangeColumn, 52);
+  table->horizontalHeader()->resizeSection(FileTableModel::kProgressColumn, 140);
+  table->verticalHeader()->hide();
+  connect(table, &QTableView::clicked, this,
+          [this](const QModelIndex &index) { shouldTrackCell(index.column(), index.row()); });
+
+  ui->convert->setEnabled(false);
+  ui->removebtn->setEnabled(false);
+  ui->clearbtn->setEnabled(false);
+  ui->btncancel->setEnabled(false);
+  ui->actionConvert->setEnabled(false);
+  ui->actionRemove->setEnabled(false);
+  ui->actionClear->setEnabled(false);
+  ui->actionCancel->setEnabled(false);
+
+  // Only Word and Text are offered; the other choices exist but stay hidden.
+  for (QRadioButton *choice : {ui->matrixppt, ui->matrixexcel, ui->matrixtxt, ui->matrixhtml, ui->matriximage})
+    choice->setChecked(false);
+  ui->matrixword->setChecked(true);
+  for (QWidget *hidden : {static_cast<QWidget *>(ui->matrixppt), static_cast<QWidget *>(ui->matrixexcel),
+                          ui->matrixexceloption, static_cast<QWidget *>(ui->matrixhtml),
+                          static_cast<QWidget *>(ui->matriximage), ui->imgview})
+    hidden->hide();
+  ui->tfdpi->setText(QStringLiteral("72"));
+  nFormat = 1;
+  ui->tfconvertoption->show();
+  ui->matrixword->show();
+  ui->matrixtxt->show();
+
+  connect(ui->matrixword, &QRadioButton::clicked, this, &Quorbel_AppDelegate::radio_word);
+  connect(ui->matrixppt, &QRadioButton::clicked, this, &Quorbel_AppDelegate::radio_ppt);
+  connect(ui->matrixexcel, &QRadioButton::clicked, this, &Quorbel_AppDelegate::radio_excel);
+  connect(ui->matrixtxt, &QRadioButton::clicked, this, &Quorbel_AppDelegate::radio_text);
+  connect(ui->matrixhtml, &QRadioButton::clicked, this, &Quorbel_AppDelegate::radio_html);
+  connect(ui->matriximage, &QRadioButton::clicked, this, &Quorbel_AppDelegate::radio_image);
+  connect(ui->exceloptionTable, &QRadioButton::clicked, this, &Quorbel_AppDelegate::radio_exceloption);
+  connect(ui->exceloptionPage, &QRadioButton::clicked, this, &Quorbel_AppDelegate::radio_exceloption);
+  connect(ui->pubformat, &QComboBox::activated, this, &Quorbel_AppDelegate::pubChange);
+
+  connect(ui->addfile, &QPushButton::clicked, this, &Quorbel_AppDelegate::AddFile);
+  connect(ui->removebtn, &QPushButton::clicked, this, &Quorbel_AppDelegate::removeEntry);
+  connect(ui->clearbtn, &QPushButton::clicked, this, &Quorbel_AppDelegate::clear_record);
+  connect(ui->preview, &QPushButton::clicked, this, &Quorbel_AppDelegate::preview_pdf);
+  connect(ui->browse, &QPushButton::clicked, this, &Quorbel_AppDelegate::select_dir);
+  connect(ui->open, &QPushButton::clicked, this, &Quorbel_AppDelegate::open_dir);
+  connect(ui->convert, &QPushButton::clicked, this, &Quorbel_AppDelegate::Conver);
+  connect(ui->btncancel, &QPushButton::clicked, this, &Quorbel_AppDelegate::CancelThread);
+
+  connect(ui->actionAdd, &QAction::triggered, this, &Quorbel_AppDelegate::AddFile);
+  connect(ui->actionRemove, &QAction::triggered, this, &Quorbel_AppDelegate::removeEntry);
+  connect(ui->actionClear, &QAction::triggered, this, &Quorbel_AppDelegate::clear_record);
+  connect(ui->actionPreview, &QAction::triggered, this, &Quorbel_AppDelegate::preview_pdf);
+  connect(ui->actionConvert, &QAction::triggered, this, &Quorbel_AppDelegate::Conver);
+  connect(ui->actionCancel, &QAction::triggered, this, &Quorbel_AppDelegate::CancelThread);
+  connect(ui->actionQuit, &QAction::triggered, this, &QWidget::close);
+  connect(ui->actionAbout, &QAction::triggered, this, &Quorbel_AppDelegate::openAboutPanel);
+  connect(ui->actionFeedback, &QAction::triggered, this, &Quorbel_AppDelegate::goFeedback);
+  connect(ui->actionOnlineHelp, &QAction::triggered, this, &Quorbel_AppDelegate::goOnlinehelp);
+  connect(ui->actionShowLog, &QAction::triggered, this, &Quorbel_AppDelegate::showLogInfo);
+
+  PasswordSheet *pw = setPasswrodWindow;
+  connect(pw->okButton, &QPushButton::clicked, this, &Quorbel_AppDelegate::setpw_ok);
+  connect(pw, &QDialog::rejected, this, &Quorbel_AppDelegate::setpw_cancel);
+  RangeSheet *range = setSelectRangeWindow;
+  connect(range->okButton, &QPushButton::clicked, this, &Quorbel_AppDelegate::setsr_ok);
+  connect(range, &QDialog::rejected, this, &Quorbel_AppDelegate::setsr_cancel);
+  connect(range->radioWhole, &QRadioButton::clicked, this, &Quorbel_AppDelegate::radio_whole);
+  connect(range->radioRanges, &QRadioButton::clicked, this, &Quorbel_AppDelegate::radio_range);
+}
+
+void Quorbel_AppDelegate::applicationDidFinishLaunching() {
+  const QIcon icon(resourceFile(QStringLiteral("quorbel.png")));
+  setWindowIcon(icon);
+  QGuiApplication::setWindowIcon(icon);
+  ui->iconimageview->setPixmap(icon.pixmap(48, 48));
+  saveMyLog("app load finished");
+}
+
+// ---- format choices ----
+
+void Quorbel_AppDelegate::chooseFormat(int code) {
+  QRadioButton *choices[] = {ui->matrixtxt, ui->matrixword, ui->matrixexcel,
+                             ui->matrixppt, ui->matrixhtml, ui->matriximage};
+  if (nFormat == 2 && code != 2) ui->matrixexceloption->hide();
+  for (int i = 0; i < 6; ++i) choices[i]->setChecked(i == code);
+  ui->imgview->setVisible(code == 5);
+  if (code == 2) ui->matrixexceloption->show();
+  nFormat = code;
+  clear_percent();
+}
+
+void Quorbel_AppDelegate::radio_text() { chooseFormat(0); }
+void Quorbel_AppDelegate::radio_word() { chooseFormat(1); }
+void Quorbel_AppDelegate::radio_excel() { chooseFormat(2); }
+void Quorbel_AppDelegate::radio_ppt() { chooseFormat(3); }
+void Quorbel_AppDelegate::radio_html() { chooseFormat(4); }
+void Quorbel_AppDelegate::radio_image() { chooseFormat(5); }
+
+void Quorbel_AppDelegate::radio_exceloption() {
+  nExcelFormat = ui->exceloptionTable->isChecked() ? 0 : 1;
+  saveMyLog(std::to_string(nExcelFormat));
+}
+
+void Quorbel_AppDelegate::pubChange() {
+  imagetype = ui->pubformat->currentText();
+  saveMyLog("pubChange");
+}
+
+// ---- menu commands ----
+
+void Quorbel_AppDelegate::openAboutPanel() {
+  const QString name = QCoreApplication::applicationName();
+  const QString notice = QSettings().value(kLegalNoticeKey, QString::fromLatin1(kDefaultLegalNotice)).toString();
+  if (showAbout) showAbout(tr("About %1").arg(name), name + QStringLiteral("\n\n") + notice);
+}
+
+static void stopModalLoop() {
+  if (auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget())) dialog->reject();
+}
+
+void Quorbel_AppDelegate::goFeedback() {
+  stopModalLoop();
+  const QString url = QSettings().value(kFeedbackKey, QString::fromLatin1(kDefaultFeedback)).toString();
+  if (openUrl) openUrl(QUrl(url));
+}
+
+void Quorbel_AppDelegate::goOnlinehelp() {
+  stopModalLoop();
+  const QString url = QSettings().value(kOnlineHelpKey, QString::fromLatin1(kDefaultOnlineHelp)).toString();
+  if (openUrl) openUrl(QUrl(url));
+}
+
+void Quorbel_AppDelegate::showLogInfo() {
+  const std::string folder = myLogWorkDir() + "/log";
+  if (platform::pathExists(folder) && openUrl) openUrl(QUrl::fromLocalFile(QString::fromStdString(folder)));
+}
+
+// ---- file table ----
+
+void Quorbel_AppDelegate::setRowButtons(bool enabled) {
+  for (QWidget *button : {ui->convert, ui->removebtn, ui->clearbtn}) button->setEnabled(enabled);
+  for (QAction *action : {ui->actionConvert, ui->actionRemove, ui->actionClear}) action->setEnabled(enabled);
+}
+
+bool Quorbel_AppDelegate::IsPassWord(const QString &path, const QString &ownerPw, const QString &userPw) {
+  auto param = std::make_unique<EXP_WORD_PARAM>();
+  if (!setPathField(param->wszSrcPath, path.toStdString())) return false;
+  QByteArray owner = ownerPw.toUtf8();
+  QByteArray user = userPw.toUtf8();
+  setPasswordField(param->szOwnerPw, owner);
+  setPasswordField(param->szUserPw, user);
+  const bool locked = ExportWord().IsEncrypt(param.get());
+  wipeBytes(param->szOwnerPw, sizeof param->szOwnerPw);
+  wipeBytes(param->szUserPw, sizeof param->szUserPw);
+  wipe(owner);
+  wipe(user);
+  return locked;
+}
+
+void Quorbel_AppDelegate::makeRow(const QString &path, bool fromDrop) {
+  const bool locked = IsPassWord(path, QString(), QString());
+  QVariantMap row;
+  row.insert(kP, QIcon(resourceFile(locked ? QStringLiteral("lock.png") : QStringLiteral("normal.png"))));
+  row.insert(kName, path);
+  row.insert(kProgress, QString());
+  row.insert(kSet, QIcon(resourceFile(QStringLiteral("set.png"))));
+  row.insert(kOwner, QString());
+  row.insert(kUser, QString());
+  row.insert(kEncrypt, locked ? QStringLiteral("1") : QStringLiteral("0"));
+  row.insert(kRange, QString());
+  if (fromDrop) row.insert(kOutput, QString());
+  m_data->appendRow(row);
+}
+
+void Quorbel_AppDelegate::AddFile() { addEntry(); }
+
+void Quorbel_AppDelegate::addEntry() {
+  saveMyLog("begin add pdf file");
+  const QStringList files = chooseFiles ? chooseFiles() : QStringList();
+  if (files.isEmpty()) return;
+  for (const QString &file : files) {
+    if (hasPdfEnding(file)) makeRow(file, false);
+  }
+  if (!isBatchRunning()) setRowButtons(true);
+  saveMyLog(m_data->rowCount() > 0 ? "add files success" : "add files error");
+}
+
+bool Quorbel_AppDelegate::acceptDrop(const QMimeData *data) {
+  saveMyLog("add files begin from drop");
+  const QList<QUrl> urls = data && data->hasUrls() ? data->urls() : QList<QUrl>();
+  for (const QUrl &url : urls) {
+    if (!url.isLocalFile()) continue;
+    const QString path = url.toLocalFile();
+    if (hasPdfEnding(path) && !QFileInfo(path).isDir()) makeRow(path, true);
+  }
+  if (!isBatchRunning()) setRowButtons(!urls.isEmpty() || m_data->rowCount() > 0);
+  if (!urls.isEmpty()) saveMyLog(m_data->rowCount() > 0 ? "add files success" : "add files error");
+  return true;
+}
+
+static int firstSelectedRow(QTableView *table) {
+  int first = -1;
+  if (!table->selectionModel()) return first;
+  for (const QModelIndex &index : table->selectionModel()->selectedIndexes()) {
+    if (first < 0 || index.row() < first) first = index.row();
+  }
+  return first;
+}
+
+void Quorbel_AppDelegate::removeEntry() {
+  // The batch reads rows by index: no row may move while it runs.
+  if (isBatchRunning()) return;
+  const int row = firstSelectedRow(ui->m_tableView);
+  if (row < 0 || row >= m_data->rowCount()) return;
+  m_data->removeRowAt(row);
+  setRowButtons(m_data->rowCount() > 0);
+}
+
+void Quorbel_AppDelegate::clear_record() {
+  if (isBatchRunning()) return;
+  m_data->clearRows();
+  setRowButtons(false);
+}
+
+void Quorbel_AppDelegate::open_dir() {
+  const std::string folder = strSavePath.toStdString();
+  if (!platform::pathExists(folder)) platform::createDirectories(folder);
+  if (openUrl) openUrl(QUrl::fromLocalFile(strSavePath));
+}
+
+void Quorbel_AppDelegate::preview_pdf() {
+  const int row = firstSelectedRow(ui->m_tableView);
+  if (row < 0 || row >= m_data->rowCount()) return;
+  if (openUrl) openUrl(QUrl::fromLocalFile(m_data->value(row, kName).toString()));
+}
+
+bool Quorbel_AppDelegate::shouldTrackCell(int column, int row) {
+  if (row < 0 || row >= m_data->rowCount()) return false;
+  const QString key = FileTableModel::keyOfColumn(column);
+  const QString name = m_data->value(row, kName).toString();
+  const QString encrypt = m_data->value(row, kEncrypt).toString();
+  if (key == kP) {
+    if (encrypt == QLatin1String("1")) {
+      strCurName = name;
+      curRow = row;
+      wipe(str_pwower);
+      wipe(str_pwuser);
+      setPasswrodWindow->clearFields();
+      SetPassword();
+    } else if (openUrl) {
+      openUrl(QUrl::fromLocalFile(name));
+    }
+    return true;
+  }
+  if (key == kSet) {
+    if (bConverting || isBatchRunning() || encrypt == QLatin1String("1")) return true;
+    str_pdfname = name;
+    curRow = row;
+    auto param = std::make_unique<EXP_WORD_PARAM>();
+    if (!setPathField(param->wszSrcPath, name.toStdString())) return false;
+    if (encrypt == QLatin1String("2")) {
+      QByteArray owner = m_data->value(row, kOwner).toString().toUtf8();
+      QByteArray user = m_data->value(row, kUser).toString().toUtf8();
+      setPasswordField(param->szOwnerPw, owner);
+      setPasswordField(param->szUserPw, user);
+      wipe(owner);
+      wipe(user);
+    }
+    if (!hasPdfEnding(name)) return false;
+    nTotalPages = ExportWord().getNumPages(param.get());
+    wipeBytes(param->szOwnerPw, sizeof param->szOwnerPw);
+    wipeBytes(param->szUserPw, sizeof param->szUserPw);
+    if (nTotalPages <= 0) return false;
+    str_totalpages = QString::number(nTotalPages);
+    setSelectRangeWindow->pdfname->setText(QFileInfo(name).fileName());
+    setSelectRangeWindow->totalpages->setText(str_totalpages);
+    setSelectRangeWindow->rangepages->setEnabled(!setSelectRangeWindow->radioWhole->isChecked());
+    SetSelectRange();
+    return true;
+  }
+  if (key == kProgress) {
+    const QString output = m_data->value(row, kOutput).toString();
+    if (!output.isEmpty() && openUrl) openUrl(QUrl::fromLocalFile(output));
+    return true;
+  }
+  return true;
+}
+
+// ---- password sheet ----
+
+void Quorbel_AppDelegate::SetPassword() { setPasswrodWindow->open(); }
+
+void Quorbel_AppDelegate::setpw_ok() {
+  str_pwower = setPasswrodWindow->pwowner->text();
+  str_pwuser = setPasswrodWindow->pwuser->text();
+  if (IsPassWord(strCurName, str_pwower, str_pwuser)) {
+    wipe(str_pwower);
+    wipe(str_pwuser);
+    setPasswrodWindow->clearFields();
+    return;
+  }
+  if (curRow >= 0 && curRow < m_data->rowCount()) {
+    m_data->setValue(curRow, kP, QIcon(resourceFile(QStringLiteral("unlock.png"))));
+    m_data->setValue(curRow, kEncrypt, QStringLiteral("2"));
+    m_data->setValue(curRow, kOwner, str_pwower);
+    m_data->setValue(curRow, kUser, str_pwuser);
+  }
+  wipe(str_pwower);
+  wipe(str_pwuser);
+  setPasswrodWindow->accept();
+}
+
+void Quorbel_AppDelegate::setpw_cancel() {
+  wipe(str_pwower);
+  wipe(str_pwuser);
+  if (setPasswrodWindow->isVisible()) setPasswrodWindow->reject();
+}
+
+// ---- page-range sheet ----
+
+void Quorbel_AppDelegate::SetSelectRange() { setSelectRangeWindow->open(); }
+
+void Quorbel_AppDelegate::radio_whole() {
+  if (setSelectRangeWindow->radioWhole->isChecked()) {
+    setSelectRangeWindow->rangepages->setEnabled(false);
+    strRange.clear();
+  } else {
+    setSelectRangeWindow->rangepages->setEnabled(true);
+  }
+}
+
+void Quorbel_AppDelegate::radio_range() {
+  setSelectRangeWindow->rangepages->setEnabled(setSelectRangeWindow->radioRanges->isChecked());
+}
+
+bool Quorbel_AppDelegate::CheckInputSelectPages(const QString &text, int) {
+  std::string normalised;
+  if (!checkPageList(text.toStdString(), nTotalPages, &normalised)) return false;
+  strRange = QString::fromStdString(normalised);
+  return true;
+}
+
+void Quorbel_AppDelegate::setsr_ok() {
+  RangeSheet *sheet = setSelectRangeWindow;
+  if (sheet->radioWhole->isChecked()) {
+    if (curRow >= 0 && curRow < m_data->rowCount()) m_data->setValue(curRow, kRange, QString());
+    sheet->accept();
+    return;
+  }
+  str_rangepages = sheet->rangepages->text();
+  if (!CheckInputSelectPages(str_rangepages, nTotalPages)) {
+    str_rangepages.clear();
+    sheet->rangepages->clear();
+    return;
+  }
+  if (curRow >= 0 && curRow < m_data->rowCount()) m_data->setValue(curRow, kRange, strRange);
+  sheet->accept();
+}
+
+void Quorbel_AppDelegate::setsr_cancel() {
+  str_rangepages.clear();
+  if (setSelectRangeWindow->isVisible()) setSelectRangeWindow->reject();
+}
+
+// ---- conversion ----
+
+bool Quorbel_AppDelegate::cancelDefault() { return QSettings().value(kCancelKey, false).toBool(); }
+
+void Quorbel_AppDelegate::setCancelRequest(bool requested) {
+  cancelRequested_ = requested;
+  QSettings settings;
+  settings.setValue(kCancelKey, requested);
+  settings.sync();
+}
+
+bool Quorbel_AppDelegate::isCancelRequested() { return cancelRequested_; }
+
+void Quorbel_AppDelegate::runOnMain(const std::function<void()> &work) {
+  if (QThread::currentThread() == thread()) {
+    work();
+    return;
+  }
+  QMetaObject::invokeMethod(this, [&work]() { work(); }, Qt::BlockingQueuedConnection);
+}
+
+void Quorbel_AppDelegate::Conver() {
+  if (m_data->rowCount() == 0) return;
+  selectdir();
+}
+
+void Quorbel_AppDelegate::select_dir() { selectdir(); }
+
+void Quorbel_AppDelegate::selectdir() {
+  // One batch at a time, whatever sent the command.
+  if (isBatchRunning()) return;
+  const QString folder = chooseFolder ? chooseFolder() : QString();
+  if (folder.isEmpty() || isBatchRunning()) return;
+  strSavePath = folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
+  batchSavePath_ = strSavePath.toStdString();
+  bConverting = true;
+  batchActive_ = true;
+  myThread = QThread::create([this]() { CreateConvertThread(); });
+  connect(myThread, &QThread::finished, this, &Quorbel_AppDelegate::onThreadFinished);
+  myThread->start();
+}
+
+void Quorbel_AppDelegate::CancelThread() {
+  if (m_data->rowCount() == 0 || !isBatchRunning()) return;
+  setCancelRequest(true);
+  bConverting = false;
+}
+
+void Quorbel_AppDelegate::cancelMyThread() {}
+
+void Quorbel_AppDelegate::clear_percent() { m_data->clearProgress(); }
+
+void Quorbel_AppDelegate::beginBatchUi() {
+  ui->btncancel->setEnabled(true);
+  ui->actionCancel->setEnabled(true);
+  for (QWidget *button : {ui->convert, ui->addfile, ui->clearbtn, ui->removebtn, ui->browse, ui->open})
+    button->setEnabled(false);
+  for (QAction *action : {ui->actionConvert, ui->actionAdd, ui->actionRemove, ui->actionClear})
+    action->setEnabled(false);
+  clear_percent();
+}
+
+void Quorbel_AppDelegate::endBatchUi() {
+  for (QWidget *button : {ui->convert, ui->addfile, ui->removebtn, ui->browse, ui->clearbtn, ui->open})
+    button->setEnabled(true);
+  for (QAction *action : {ui->actionConvert, ui->actionAdd, ui->actionRemove, ui->actionClear})
+    action->setEnabled(true);
+  ui->btncancel->setEnabled(false);
+  ui->actionCancel->setEnabled(false);
+}
+
+void Quorbel_AppDelegate::onThreadFinished() {
+  if (!myThread) return;
+  myThread->wait();
+  myThread->deleteLater();
+  myThread = nullptr;
+  batchActive_ = false;
+  emit batchFinished();
+  if (quitPending_) {
+    quitPending_ = false;
+    close();
+  }
+}
+
+void Quorbel_AppDelegate::closeEvent(QCloseEvent *event) {
+  if (!isBatchRunning()) {
+    event->accept();
+    return;
+  }
+  event->ignore();
+  if (quitPending_) return;
+  if (confirmQuitDuringBatch && !confirmQuitDuringBatch()) return;
+  // Quit once the thread has ended, so that the file in work is finished or removed.
+  quitPending_ = true;
+  setCancelRequest(true);
+  bConverting = false;
+}
+
+void Quorbel_AppDelegate::UpDateTabView(int value) {
+  runOnMain([this, value]() { updateTabViewOnMain(value); });
+}
+
+void Quorbel_AppDelegate::updateTabViewOnMain(int value) {
+  const int row = nCurRecord;
+  if (row < 0 || row >= m_data->rowCount()) return;
+  QString progress;
+  if (cancelRequested_) {
+    progress = QStringLiteral("cancel");
+  } else if (m_data->value(row, kEncrypt).toString() == QLatin1String("1")) {
+    progress = QStringLiteral("error");
+  } else if (value != 100) {
+    progress = QString::number(value) + QLatin1Char('%');
+  } else if (rowFailed_) {
+    progress = QStringLiteral("error");
+  } else {
+    const QString fileName = QFileInfo(strpptxPath).fileName();
+    const QString withoutExtension = fileName.left(fileName.size() - rowExtension_.size());
+    if (rowFormat_ == 4) {
+      progress = withoutExtension;
+      m_data->setValue(row, kOutput, rowHtmlPath_);
+    } else if (rowFormat_ == 5) {
+      progress = withoutExtension;
+      m_data->setValue(row, kOutput, QFileInfo(strpptxPath).path() + QLatin1Char('/') + withoutExtension +
+                                         QStringLiteral("_image"));
+    } else {
+      progress = fileName;
+      m_data->setValue(row, kOutput, strpptxPath);
+    }
+  }
+  m_data->setValue(row, kProgress, progress);
+}
+
+void Quorbel_AppDelegate::convertRow(ExportWord &exporter, RowJob &job) {
+  static const char *const kExtensions[] = {".txt", ".doc", ".xlsx", ".pptx", ".html"};
+  std::string extension;
+  int imageType = kImageJpeg;
+  if (job.format >= 0 && job.format <= 4) {
+    extension = kExtensions[job.format];
+  } else if (job.format == 5) {
+    if (job.imageType == QLatin1String("JPEG")) extension = ".jpeg";
+    if (job.imageType == QLatin1String("PNG")) extension = ".png", imageType = kImagePng;
+    if (job.imageType == QLatin1String("TIFF")) extension = ".tiff", imageType = kImageTiff;
+  }
+
+  const std::string source = job.name.toStdString();
+  if (!platform::pathExists(batchSavePath_)) platform::createDirectories(batchSavePath_);
+  const std::string title = GetTitleFromFullPath(GetFileNameFromFullPath(source));
+  const std::string output = RenameFileNameIfExist(batchSavePath_ + title + extension);
+  std::string htmlFolder;
+  if (job.format == 4) {
+    htmlFolder = RenamePathIfExist(batchSavePath_ + title + "_html");
+    if (!htmlFolder.empty()) htmlFolder += "/";
+  }
+
+  auto param = std::make_unique<EXP_WORD_PARAM>();
+  // A path that does not fit the record is not converted at all.
+  const bool fits = !output.empty() && setPathField(param->wszSrcPath, source) &&
+                    setPathField(param->wszDstPath, output);
+  runOnMain([&]() {
+    strpptxPath = QString::fromStdString(output);
+    rowExtension_ = QString::fromStdString(extension);
+    rowHtmlPath_ = QString::fromStdString(htmlFolder);
+    rowFormat_ = job.format;
+    rowFailed_ = false;
+  });
+  if (!fits) {
+    saveMyLog("convert pdf error: the path does not fit");
+    runOnMain([&]() {
+      rowFailed_ = true;
+      updateTabViewOnMain(100);
+    });
+    return;
+  }
+
+  setPasswordField(param->szOwnerPw, job.owner);
+  setPasswordField(param->szUserPw, job.user);
+  param->nFormat = job.format;
+  param->nExcelFormat = job.excelFormat;
+  param->strRange = job.range;
+  param->nDpi = job.dpi;
+  param->nImageType = imageType;
+  const int result = exporter.DllExportWord(param.get());
+  wipeBytes(param->szOwnerPw, sizeof param->szOwnerPw);
+  wipeBytes(param->szUserPw, sizeof param->szUserPw);
+
+  // A file the driver gave up on (cancelled, failed) is half-written: nothing was at the
+  // path before, so whatever is there now goes.
+  if (result == 0 && job.format <= 3 && platform::pathExists(output)) platform::removeAll(output);
+  runOnMain([&]() {
+    rowFailed_ = result == 0;
+    updateTabViewOnMain(100);
+  });
+}
+
+void Quorbel_AppDelegate::CreateConvertThread() {
+  saveMyLog("begin convert pdf file");
+  try {
+    runOnMain([this]() { beginBatchUi(); });
+    ExportWord exporter(this);
+    for (int i = 0;; ++i) {
+      RowJob job;
+      bool haveRow = false;
+      runOnMain([&]() {
+        if (i >= m_data->rowCount()) return;
+        haveRow = true;
+        nCurRecord = i;
+        job.name = m_data->value(i, kName).toString();
+        job.owner = m_data->value(i, kOwner).toString().toUtf8();
+        job.user = m_data->value(i, kUser).toString().toUtf8();
+        job.range = m_data->value(i, kRange).toString().toStdString();
+        job.format = nFormat;
+        job.excelFormat = nExcelFormat;
+        job.dpi = ui->tfdpi->text().toInt();
+        job.imageType = imagetype;
+        updateTabViewOnMain(0);
+      });
+      if (!haveRow) break;
+      convertRow(exporter, job);
+      if (!bConverting) break;
+    }
+  } catch (const std::exception &) {
+    saveMyLog("convert pdf error");
+  }
+  setCancelRequest(false);
+  bConverting = false;
+  runOnMain([this]() { endBatchUi(); });
+  saveMyLog("convert pdf finished");
+}
