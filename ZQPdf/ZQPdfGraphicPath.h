@@ -6,14 +6,9 @@
 struct ZQPdfPathSegment {
   enum { kUnset = -1, kLine = 0, kCurve = 1 };
 
-  ZQPdfPathSegment() = default;
-  ZQPdfPathSegment(const ZQPdfPathSegment &other);
-  ZQPdfPathSegment &operator=(const ZQPdfPathSegment &other);
-
   double x0 = 0, y0 = 0, x1 = 0, y1 = 0; // start and end of a straight segment
   // Start, first control, second control and end point of a cubic curve.
   double curvePoints[8] = {0, 0, 0, 0, 0, 0, 0, 0};
-  double (&curve)[8] = curvePoints; // another name of curvePoints
   int red = 255, green = 255, blue = 255;
   int kind = kUnset; // 0 line, 1 curve, -1 unset
 };

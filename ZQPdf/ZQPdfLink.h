@@ -6,10 +6,6 @@
 struct ZQPdfLink {
   enum { kUnset = -1, kGoTo = 0, kUri = 3 };
 
-  ZQPdfLink() = default;
-  ZQPdfLink(const ZQPdfLink &other);
-  ZQPdfLink &operator=(const ZQPdfLink &other);
-
   double x0 = 0;       // left
   double yTop = 0;     // top: page height minus the rectangle's upper PDF y
   double x1 = 0;       // right
@@ -20,5 +16,4 @@ struct ZQPdfLink {
   int destPage = 0;    // go-to: destination page number
   std::string target;  // URI as stored, or the named destination
   std::string uri;     // URI as the writers use it (UTF-8)
-  std::string &url = uri; // another name of uri
 };

@@ -18,10 +18,6 @@ struct TableCrossPoint {
 // texts does not own its texts: the page does (ZQPdfPage::tableTexts), and
 // copies of a cell refer to the same texts.
 struct ZQPdfTableCell {
-  ZQPdfTableCell() = default;
-  ZQPdfTableCell(const ZQPdfTableCell &other);
-  ZQPdfTableCell &operator=(const ZQPdfTableCell &other);
-
   double x0 = 0, y0 = 0, x1 = 0, y1 = 0; // left, top, right, bottom
   int row = 1;    // 1-based
   int column = 1; // 1-based
@@ -35,8 +31,6 @@ struct ZQPdfTableCell {
   bool hasFill = false;
   bool mergeFirst = false; // first part of a cell split at a grid line
   bool mergeNext = false;  // later part of such a split cell
-  bool &vmergeFirst = mergeFirst; // another name of mergeFirst
-  bool &vmerge = mergeNext;       // another name of mergeNext
 };
 
 // A detected table; plain record held by value in ZQPdfPage::tables.

@@ -48,57 +48,6 @@ TEST(RecordDefaults, InitialValues) {
   EXPECT_EQ(layout.columnRight[kZQPdfMaxColumns - 1], 0);
 }
 
-// Each record has a second name for one member; every way of copying must
-// leave that name on the record's own member, not on the source's.
-template <typename T, typename Check> void checkAliasAfterCopies(const T &source, Check check) {
-  T copied(source);
-  check(copied, source);
-  T assigned;
-  assigned = source;
-  check(assigned, source);
-  std::vector<T> grown;
-  for (int i = 0; i < 20; ++i) // reallocations copy the elements
-    grown.push_back(source);
-  grown.erase(grown.begin());  // shifting assigns them
-  for (const T &t : grown)
-    check(t, source);
-}
-
-TEST(RecordAliases, SecondNamesStayOnTheirOwnRecord) {
-  ZQPdfLink link;
-  link.kind = ZQPdfLink::kUri;
-  link.url = "http://example.org/";
-  EXPECT_EQ(link.uri, "http://example.org/");
-  checkAliasAfterCopies(link, [](const ZQPdfLink &l, const ZQPdfLink &src) {
-    EXPECT_EQ(&l.url, &l.uri);
-    EXPECT_EQ(l.uri, src.uri);
-    EXPECT_EQ(l.kind, 3);
-  });
-
-  ZQPdfPathSegment seg;
-  seg.kind = ZQPdfPathSegment::kCurve;
-  for (int i = 0; i < 8; ++i)
-    seg.curve[i] = i + 0.5;
-  EXPECT_EQ(seg.curvePoints[7], 7.5);
-  checkAliasAfterCopies(seg, [](const ZQPdfPathSegment &s, const ZQPdfPathSegment &src) {
-    EXPECT_EQ(&s.curve[0], &s.curvePoints[0]);
-    for (int i = 0; i < 8; ++i)
-      EXPECT_EQ(s.curvePoints[i], src.curvePoints[i]);
-    EXPECT_EQ(s.kind, 1);
-  });
-
-  ZQPdfTableCell cell;
-  cell.vmergeFirst = true;
-  EXPECT_TRUE(cell.mergeFirst);
-  cell.vmerge = true;
-  EXPECT_TRUE(cell.mergeNext);
-  checkAliasAfterCopies(cell, [](const ZQPdfTableCell &c, const ZQPdfTableCell &) {
-    EXPECT_EQ(&c.vmergeFirst, &c.mergeFirst);
-    EXPECT_EQ(&c.vmerge, &c.mergeNext);
-    EXPECT_TRUE(c.mergeFirst && c.mergeNext);
-  });
-}
-
 TEST(RecordCopies, TableCopyIsIndependentButSharesTexts) {
   ZQPdfText text;
   ZQPdfTable table;
