@@ -74,6 +74,11 @@ int ExportWord::DllExportWord(EXP_WORD_PARAM *param) {
   if (!outputFolder.empty() && access(outputFolder.c_str(), F_OK) != 0) makeDir(outputFolder);
   ConversionTempDir tempDir;
   tempDir_ = tempDir.path();
+  // Every way out forgets the folder, which tempDir removes.
+  auto finish = [this](int result) {
+    tempDir_.clear();
+    return result;
+  };
 
   std::string ownerPw(param->szOwnerPw, strnlen(param->szOwnerPw, 32));
   std::string userPw(param->szUserPw, strnlen(param->szUserPw, 32));
@@ -84,28 +89,19 @@ int ExportWord::DllExportWord(EXP_WORD_PARAM *param) {
   settings->resourcePath = resources + "/textencode.bundle/";
   settings->exportFormat = param->nFormat;
   settings->setTextEncoding("UTF-8");
-  if (!settings->getTextEncoding()) {
-    tempDir_.clear();
-    return 0;
-  }
+  if (!settings->getTextEncoding()) return finish(0);
 
   pdfcore::PdfDocument doc(sourcePath, ownerPw, userPw);
   std::fill(ownerPw.begin(), ownerPw.end(), '\0');
   std::fill(userPw.begin(), userPw.end(), '\0');
-  if (!doc.isOk()) {
-    tempDir_.clear();
-    return 0;
-  }
+  if (!doc.isOk()) return finish(0);
   const int pageCount = doc.getNumPages();
   const int total = std::max(1, pageCount);
 
   auto textDev = std::make_unique<pdfcore::TextOutputDev>(textFileName.c_str(), 1, 0, 0);
   if (param->nFormat == kFormatHtml || param->nFormat == kFormatImage) unlink(textFileName.c_str());
   textDev->setOutputPath(outputPath);
-  if (!textDev->isOk()) {
-    tempDir_.clear();
-    return 0;
-  }
+  if (!textDev->isOk()) return finish(0);
 
   bool converted = true;
   bool cancelled = false;
@@ -144,7 +140,9 @@ int ExportWord::DllExportWord(EXP_WORD_PARAM *param) {
       case kFormatExcel:
       case kFormatPowerPoint:
       case kFormatHtml:
+        // No writer for these formats: nothing is written, and the text device's empty file goes.
         saveMyLog("ERROR - Write RTF file.");
+        unlink(textFileName.c_str());
         converted = false;
         break;
       default:
@@ -154,6 +152,5 @@ int ExportWord::DllExportWord(EXP_WORD_PARAM *param) {
 
   textDev.reset();
   if (param->nFormat == kFormatHtml) platform::removeAll(outputPath);
-  tempDir_.clear();
-  return (converted && !cancelled) ? 1 : 0;
+  return finish((converted && !cancelled) ? 1 : 0);
 }

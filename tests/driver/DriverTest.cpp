@@ -7,6 +7,7 @@
 #include "ExportWord.h"
 #include "FileSystem.h"
 #include "GlobalSettings.h"
+#include "MyLog.h"
 #include "TestSupport.h"
 
 using testsupport::TempDir;
@@ -131,6 +132,29 @@ TEST(Driver, PageImagesExportOnceAndLeaveNoTextFile) {
   EXPECT_TRUE(platform::pathExists(dir.file("shot_image/shot.png")));
   EXPECT_TRUE(platform::pathExists(dir.file("shot_image/shot(1).png")));
   EXPECT_FALSE(platform::pathExists(dir.file("shot_image/shot(2).png")));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Driver, FormatsWithoutAWriterWriteNothingAndSaySo) {
+  TempDir dir;
+  makeDir(dir.file("work"));
+  setMyLogWorkDir(dir.file("work"));
+  const std::string src = dir.file("in.pdf");
+  testsupport::writeFile(src, pagesPdf({"alpha"}));
+  for (int format : {kFormatExcel, kFormatPowerPoint}) {
+    RecordingHost host;
+    ExportWord ew(&host);
+    const std::string dst = dir.file("out" + std::to_string(format) + ".office");
+    EXP_WORD_PARAM p = makeParam(src, dst, format);
+    EXPECT_EQ(ew.DllExportWord(&p), 0) << format;
+    EXPECT_FALSE(platform::pathExists(dst)) << format;
+  }
+  const std::string log = testsupport::readFile(dir.file("work/log/" + myLogExecutableName() + ".log"));
+  EXPECT_NE(log.find("ERROR - Write RTF file."), std::string::npos);
+  setMyLogWorkDir("");
 }
 
 }  // namespace
