@@ -47,15 +47,19 @@ void checkHeader(FILE *f) {
     error(-1, "May not be a PDF file (continuing anyway)");
     return;
   }
-  size_t p = static_cast<size_t>(found) + 5;
+  auto isSeparator = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
+  const size_t afterMark = static_cast<size_t>(found) + 5;
+  size_t p = afterMark;
+  while (p < n && isSeparator(buf[p])) ++p;
   size_t start = p;
-  while (p < n && buf[p] != ' ' && buf[p] != '\t' && buf[p] != '\n' && buf[p] != '\r') ++p;
+  while (p < n && !isSeparator(buf[p]) && buf[p] != '\0') ++p;
   std::string version(buf + start, p - start);
   if (version.empty()) {
     error(-1, "May not be a PDF file (continuing anyway)");
     return;
   }
-  if (!isdigit(static_cast<unsigned char>(version[0])) || atof(version.c_str()) > 1.5001)
+  // The version must follow the mark directly.
+  if (!isdigit(static_cast<unsigned char>(buf[afterMark])) || atof(version.c_str()) > 1.5001)
     error(-1, "PDF version %s -- xpdf supports version %s (continuing anyway)", version.c_str(), "1.5");
 }
 
