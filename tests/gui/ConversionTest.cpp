@@ -1,0 +1,315 @@
+// Batches: output names, progress, cancel, locked and failed rows, guards while a batch
+// runs, and closing the window during a batch.
+#include <QAction>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QMimeData>
+#include <QPushButton>
+#include <QTableView>
+#include <memory>
+
+#include "ExportWord.h"
+#include "GuiTestSupport.h"
+#include "SheetDialogs.h"
+
+using namespace guitest;
+
+// Records every progress text each row shows, and runs a hook on each change.
+class ProgressRecorder : public QObject {
+public:
+  explicit ProgressRecorder(Quorbel_AppDelegate &w) : w_(w) {
+    connect(w.model(), &QAbstractItemModel::dataChanged, this,
+            [this](const QModelIndex &from, const QModelIndex &to) {
+              if (from.column() > FileTableModel::kProgressColumn || to.column() < FileTableModel::kProgressColumn)
+                return;
+              for (int row = from.row(); row <= to.row(); ++row) {
+                const QString text = cell(w_, row, "Progress");
+                if (text.isEmpty()) continue;
+                shown[row] << text;
+                if (hook) hook(row, text);
+              }
+            });
+  }
+  QMap<int, QStringList> shown;
+  std::function<void(int row, const QString &text)> hook;
+
+private:
+  Quorbel_AppDelegate &w_;
+};
+
+class ConversionTest : public QObject {
+  Q_OBJECT
+  QTemporaryDir home_;
+  QString dir_;
+  QList<QUrl> opened_;
+
+  std::unique_ptr<Quorbel_AppDelegate> makeWindow() {
+    auto w = std::make_unique<Quorbel_AppDelegate>();
+    w->openUrl = [this](const QUrl &url) { opened_ << url; };
+    w->showAlert = [](const QString &message) { qWarning("alert: %s", qPrintable(message)); };
+    return w;
+  }
+  template <class T>
+  static T *child(Quorbel_AppDelegate &w, const char *name) {
+    T *found = w.findChild<T *>(QString::fromLatin1(name));
+    if (!found) qFatal("no child %s", name);
+    return found;
+  }
+  static void checkIdle(Quorbel_AppDelegate &w) {
+    QVERIFY(!w.isBatchRunning());
+    QVERIFY(!Quorbel_AppDelegate::cancelDefault());
+    QVERIFY(!w.isCancelRequested());
+    for (const char *on : {"convert", "addfile", "removebtn", "clearbtn", "browse", "open"})
+      QVERIFY2(child<QPushButton>(w, on)->isEnabled(), on);
+    QVERIFY(!child<QPushButton>(w, "btncancel")->isEnabled());
+  }
+  static QStringList leftoverTempFolders() {
+    return QDir(QString::fromStdString(getWorkDir())).entryList({QStringLiteral("tmpimg*")}, QDir::AllEntries);
+  }
+  QString pdf(const QString &relative, int pages) { return writePdf(dir_ + QLatin1Char('/') + relative, pages); }
+
+private slots:
+  void initTestCase() { setUpEnvironment(home_); }
+  void init() {
+    opened_.clear();
+    static int n = 0;
+    dir_ = home_.filePath(QStringLiteral("case%1").arg(++n));
+    QDir().mkpath(dir_);
+  }
+
+  void wordBatchGivesUniqueNamesAndProgress() {
+    auto w = makeWindow();
+    ProgressRecorder progress(*w);
+    addFiles(*w, {pdf(QStringLiteral("a/x.pdf"), 3), pdf(QStringLiteral("b/x.pdf"), 2)});
+    const QString out = dir_ + QStringLiteral("/out/nested");  // created by the batch
+    QVERIFY(runBatch(*w, out));
+    checkIdle(*w);
+    QCOMPARE(w->strSavePath, out + QLatin1Char('/'));
+    QCOMPARE(cell(*w, 0, "Progress"), QStringLiteral("x.doc"));
+    QCOMPARE(cell(*w, 1, "Progress"), QStringLiteral("x(1).doc"));
+    QCOMPARE(progress.shown[0], (QStringList{"0%", "30%", "60%", "90%", "x.doc"}));
+    QCOMPARE(progress.shown[1], (QStringList{"0%", "45%", "90%", "x(1).doc"}));
+    QCOMPARE(cell(*w, 0, "pptxpath"), out + QStringLiteral("/x.doc"));
+    QVERIFY(QFileInfo(out + QStringLiteral("/x.doc")).size() > 0);
+    QFile rtf(out + QStringLiteral("/x(1).doc"));
+    QVERIFY(rtf.open(QIODevice::ReadOnly));
+    QVERIFY(rtf.readAll().startsWith("{\\rtf"));
+
+    // A second batch never overwrites; every row's progress is emptied at its start.
+    QVERIFY(runBatch(*w, out));
+    QCOMPARE(cell(*w, 0, "Progress"), QStringLiteral("x(2).doc"));
+    QCOMPARE(cell(*w, 1, "Progress"), QStringLiteral("x(3).doc"));
+    QVERIFY(QFileInfo::exists(out + QStringLiteral("/x(3).doc")));
+
+    // A click on a finished row's progress cell opens its output.
+    w->shouldTrackCell(FileTableModel::kProgressColumn, 1);
+    QCOMPARE(opened_, QList<QUrl>{QUrl::fromLocalFile(out + QStringLiteral("/x(3).doc"))});
+    QVERIFY(leftoverTempFolders().isEmpty());
+  }
+
+  void textBatchHonoursThePageList() {
+    auto w = makeWindow();
+    addFiles(*w, {pdf(QStringLiteral("t.pdf"), 3)});
+    w->model()->setValue(0, QStringLiteral("range"), QStringLiteral("2,"));
+    child<QRadioButton>(*w, "matrixtxt")->click();
+    QVERIFY(runBatch(*w, dir_ + QStringLiteral("/out")));
+    QCOMPARE(cell(*w, 0, "Progress"), QStringLiteral("t.txt"));
+    QFile text(dir_ + QStringLiteral("/out/t.txt"));
+    QVERIFY(text.open(QIODevice::ReadOnly));
+    const QByteArray bytes = text.readAll();
+    const QString content = QString::fromUtf16(reinterpret_cast<const char16_t *>(bytes.constData()),
+                                               bytes.size() / 2);
+    QVERIFY2(content.contains(QStringLiteral("Page 2 of the test")), qPrintable(content));
+    QVERIFY(!content.contains(QStringLiteral("Page 1")));
+    QVERIFY(!content.contains(QStringLiteral("Page 3")));
+  }
+
+  void cancelDuringSecondOfThreeRows() {
+    auto w = makeWindow();
+    ProgressRecorder progress(*w);
+    addFiles(*w, {pdf(QStringLiteral("r1.pdf"), 2), pdf(QStringLiteral("r2.pdf"), 3), pdf(QStringLiteral("r3.pdf"), 2)});
+    child<QRadioButton>(*w, "matrixtxt")->click();
+    progress.hook = [&](int row, const QString &text) {
+      if (row == 1 && text == QLatin1String("0%")) {
+        QVERIFY(child<QPushButton>(*w, "btncancel")->isEnabled());
+        child<QPushButton>(*w, "btncancel")->click();
+      }
+    };
+    QVERIFY(runBatch(*w, dir_ + QStringLiteral("/out")));
+    QCOMPARE(cell(*w, 0, "Progress"), QStringLiteral("r1.txt"));
+    QCOMPARE(cell(*w, 1, "Progress"), QStringLiteral("cancel"));
+    QCOMPARE(cell(*w, 2, "Progress"), QString());
+    QCOMPARE(progress.shown[1].last(), QStringLiteral("cancel"));
+    QVERIFY(!progress.shown.contains(2));
+    // The cancelled file was half-written: it is gone; the finished one stays.
+    QVERIFY(QFileInfo::exists(dir_ + QStringLiteral("/out/r1.txt")));
+    QVERIFY(!QFileInfo::exists(dir_ + QStringLiteral("/out/r2.txt")));
+    QVERIFY(!QFileInfo::exists(dir_ + QStringLiteral("/out/r3.txt")));
+    QCOMPARE(cell(*w, 1, "pptxpath"), QString());
+    checkIdle(*w);
+    QVERIFY(leftoverTempFolders().isEmpty());
+  }
+
+  void lockedRowShowsErrorWhileNextConverts() {
+    auto w = makeWindow();
+    ProgressRecorder progress(*w);
+    const QString locked = dir_ + QStringLiteral("/locked.pdf");
+    QVERIFY(QFile::copy(corpusFile(QStringLiteral("realworld/password-example.pdf")), locked));
+    addFiles(*w, {locked, pdf(QStringLiteral("open.pdf"), 1)});
+    child<QRadioButton>(*w, "matrixtxt")->click();
+    QVERIFY(runBatch(*w, dir_ + QStringLiteral("/out")));
+    for (const QString &text : progress.shown[0]) QCOMPARE(text, QStringLiteral("error"));
+    QCOMPARE(cell(*w, 1, "Progress"), QStringLiteral("open.txt"));
+    QVERIFY(!QFileInfo::exists(dir_ + QStringLiteral("/out/locked.txt")));
+
+    // Unlocked through the sheet, the same row converts with its password.
+    w->shouldTrackCell(FileTableModel::kLockColumn, 0);
+    w->passwordSheet()->pwuser->setText(QStringLiteral("test"));
+    w->setpw_ok();
+    QCOMPARE(cell(*w, 0, "encrypt"), QStringLiteral("2"));
+    QVERIFY(runBatch(*w, dir_ + QStringLiteral("/out")));
+    QCOMPARE(cell(*w, 0, "Progress"), QStringLiteral("locked.txt"));
+    QVERIFY(QFileInfo(dir_ + QStringLiteral("/out/locked.txt")).size() > 2);
+  }
+
+  void failedRowShowsErrorAndLeavesNothing() {
+    auto w = makeWindow();
+    const QString gone = pdf(QStringLiteral("gone.pdf"), 1);
+    const QString damaged = dir_ + QStringLiteral("/empty.pdf");
+    QVERIFY(QFile::copy(corpusFile(QStringLiteral("realworld/empty.pdf")), damaged));
+    QMimeData mime;
+    mime.setUrls({QUrl::fromLocalFile(gone), QUrl::fromLocalFile(damaged)});
+    w->acceptDrop(&mime);
+    QFile::remove(gone);
+    QVERIFY(runBatch(*w, dir_ + QStringLiteral("/out")));
+    QCOMPARE(cell(*w, 0, "Progress"), QStringLiteral("error"));
+    QCOMPARE(cell(*w, 1, "Progress"), QStringLiteral("error"));
+    QCOMPARE(cell(*w, 0, "pptxpath"), QString());
+    QVERIFY(QDir(dir_ + QStringLiteral("/out")).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).isEmpty());
+    w->shouldTrackCell(FileTableModel::kProgressColumn, 0);
+    QVERIFY(opened_.isEmpty());
+  }
+
+  void pathTooLongForTheRecordIsError() {
+    auto w = makeWindow();
+    addFiles(*w, {pdf(QStringLiteral("long.pdf"), 1)});
+    QString out = dir_;
+    while (out.size() < 1100) out += QLatin1Char('/') + QString(200, QLatin1Char('d'));
+    QVERIFY(runBatch(*w, out));
+    QCOMPARE(cell(*w, 0, "Progress"), QStringLiteral("error"));
+    QVERIFY(!QFileInfo::exists(out + QStringLiteral("/long.doc")));
+    checkIdle(*w);
+  }
+
+  void formatIsTakenAtTheStartOfEachRow() {
+    auto w = makeWindow();
+    ProgressRecorder progress(*w);
+    addFiles(*w, {pdf(QStringLiteral("first.pdf"), 2), pdf(QStringLiteral("second.pdf"), 1)});
+    progress.hook = [&](int row, const QString &text) {
+      if (row == 0 && text == QLatin1String("0%")) child<QRadioButton>(*w, "matrixtxt")->click();
+    };
+    QVERIFY(runBatch(*w, dir_ + QStringLiteral("/out")));
+    QCOMPARE(cell(*w, 0, "Progress"), QStringLiteral("first.doc"));
+    QCOMPARE(cell(*w, 0, "pptxpath"), dir_ + QStringLiteral("/out/first.doc"));
+    QVERIFY(QFileInfo::exists(dir_ + QStringLiteral("/out/first.doc")));
+    QCOMPARE(cell(*w, 1, "Progress"), QStringLiteral("second.txt"));
+  }
+
+  void commandsAreGuardedWhileABatchRuns() {
+    auto w = makeWindow();
+    ProgressRecorder progress(*w);
+    addFiles(*w, {pdf(QStringLiteral("g1.pdf"), 2), pdf(QStringLiteral("g2.pdf"), 1)});
+    const QString late = pdf(QStringLiteral("late.pdf"), 1);
+    child<QRadioButton>(*w, "matrixtxt")->click();
+    int folderPanels = 0;
+    QTableView *table = child<QTableView>(*w, "m_tableView");
+    progress.hook = [&](int row, const QString &text) {
+      if (row != 0 || text != QLatin1String("0%")) return;
+      for (const char *off : {"convert", "addfile", "removebtn", "clearbtn", "browse", "open"})
+        QVERIFY2(!child<QPushButton>(*w, off)->isEnabled(), off);
+      QVERIFY(child<QPushButton>(*w, "btncancel")->isEnabled());
+      // Every way to start, remove or clear is refused.
+      w->Conver();
+      w->select_dir();
+      child<QAction>(*w, "actionConvert")->trigger();
+      table->selectRow(0);
+      w->removeEntry();
+      child<QAction>(*w, "actionRemove")->trigger();
+      w->clear_record();
+      QCOMPARE(w->model()->rowCount(), 2);
+      // A drop joins the batch without enabling anything.
+      QMimeData mime;
+      mime.setUrls({QUrl::fromLocalFile(late)});
+      w->acceptDrop(&mime);
+      QVERIFY(!child<QPushButton>(*w, "convert")->isEnabled());
+    };
+    w->chooseFolder = [&]() {
+      ++folderPanels;
+      return dir_ + QStringLiteral("/out");
+    };
+    QSignalSpy finished(w.get(), &Quorbel_AppDelegate::batchFinished);
+    w->Conver();
+    QVERIFY(finished.wait(120000));
+    QCOMPARE(folderPanels, 1);
+    QCOMPARE(finished.count(), 1);
+    QCOMPARE(w->model()->rowCount(), 3);
+    QCOMPARE(cell(*w, 0, "Progress"), QStringLiteral("g1.txt"));
+    QCOMPARE(cell(*w, 1, "Progress"), QStringLiteral("g2.txt"));
+    QCOMPARE(cell(*w, 2, "Progress"), QStringLiteral("late.txt"));
+    checkIdle(*w);
+  }
+
+  void emptyAndCancelledStarts() {
+    auto w = makeWindow();
+    // Cancel in the folder panel starts nothing.
+    addFiles(*w, {pdf(QStringLiteral("c.pdf"), 1)});
+    w->chooseFolder = []() { return QString(); };
+    w->Conver();
+    QVERIFY(!w->isBatchRunning());
+    QCOMPARE(cell(*w, 0, "Progress"), QString());
+    // A batch of an empty table ends at once and leaves the buttons enabled.
+    w->clear_record();
+    w->chooseFolder = [this]() { return dir_; };
+    QSignalSpy finished(w.get(), &Quorbel_AppDelegate::batchFinished);
+    w->select_dir();
+    QVERIFY(finished.count() == 1 || finished.wait(30000));
+    checkIdle(*w);
+  }
+
+  void closingDuringABatchCancelsAndQuitsAfterIt() {
+    auto w = makeWindow();
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+    ProgressRecorder progress(*w);
+    addFiles(*w, {pdf(QStringLiteral("q1.pdf"), 3), pdf(QStringLiteral("q2.pdf"), 1)});
+    child<QRadioButton>(*w, "matrixtxt")->click();
+    int asked = 0;
+    bool allow = false;
+    w->confirmQuitDuringBatch = [&]() {
+      ++asked;
+      return allow;
+    };
+    progress.hook = [&](int row, const QString &text) {
+      if (row != 0 || text != QLatin1String("30%")) return;
+      QVERIFY(!w->close());  // declined: the batch goes on
+      QVERIFY(w->isVisible());
+      allow = true;
+      QVERIFY(!w->close());  // accepted: the window waits for the thread
+      QVERIFY(w->isVisible());
+    };
+    QSignalSpy finished(w.get(), &Quorbel_AppDelegate::batchFinished);
+    w->chooseFolder = [this]() { return dir_ + QStringLiteral("/out"); };
+    w->Conver();
+    QVERIFY(finished.wait(120000));
+    QCOMPARE(asked, 2);
+    QVERIFY(!w->isVisible());
+    QCOMPARE(cell(*w, 0, "Progress"), QStringLiteral("cancel"));
+    QCOMPARE(cell(*w, 1, "Progress"), QString());
+    QVERIFY(!QFileInfo::exists(dir_ + QStringLiteral("/out/q1.txt")));
+    QVERIFY(leftoverTempFolders().isEmpty());
+    QVERIFY(!Quorbel_AppDelegate::cancelDefault());
+  }
+};
+
+QTEST_MAIN(ConversionTest)
+#include "ConversionTest.moc"
