@@ -1,0 +1,333 @@
+// Word documents written from real PDFs, read back by LibreOffice: the words come through in
+// reading order, and the page count and paper size match the source.
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cwctype>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "ExportWord.h"
+#include "TestSupport.h"
+#include "TextConvert.h"
+
+using testsupport::TempDir;
+
+namespace {
+
+// Lowest shares measured on these files (LibreOffice 7.4, poppler 22.12), a little under the
+// figures seen so that a real loss shows and small differences in tools do not.
+struct Case {
+  const char *corpus;
+  double minWordsText;  // share of the PDF's words in LibreOffice's plain-text export
+  double minWordsPdf;   // share of the PDF's words in the PDF LibreOffice prints of the document
+  double minLinesFound; // share of the PDF's lines found whole in the text export
+  double minInOrder;    // share of the found lines that keep the PDF's order
+};
+
+const Case kCases[] = {
+    {"sample-files/001-trivial/minimal-document.pdf", 1.0, 1.0, 0.99, 1.0},
+    {"sample-files/002-trivial-libre-office-writer/002-trivial-libre-office-writer.pdf", 1.0, 1.0, 0.99, 1.0},
+    {"sample-files/004-pdflatex-4-pages/pdflatex-4-pages.pdf", 1.0, 1.0, 0.99, 1.0},
+    // Footnote marks stand as words of their own ("750 1"), where pdftotext glues them to the
+    // number before ("7501"): three words of 183.
+    {"sample-files/011-google-doc-document/google-doc-document.pdf", 0.97, 0.97, 0.99, 1.0},
+    // Two columns. The first lines of the right column share a baseline with the heading
+    // "Abstract" of the left one and come before the abstract's text, as pdftotext puts them too,
+    // which leaves about one line in nine out of the PDF's order (measured 0.883).
+    {"sample-files/026-latex-multicolumn/multicolumn.pdf", 1.0, 1.0, 0.98, 0.85},
+    // Three columns on 15 pages. The rotated margin note on every page ("jbell on ... with
+    // PROPOSALS") is written as a shape, which neither LibreOffice export keeps; a bold
+    // small-type word followed by body text loses its space ("ADDRESSESsection"); graphic
+    // reference lines differ. Measured: 0.988 of words (0.986 in the printed PDF), 0.985 of
+    // lines found, 0.863 in order: on page 1 the top of the second column comes before the
+    // first column's text, run-in labels ("AGENCY:", "SUMMARY:") follow the words of their
+    // line, and running heads and footers sit elsewhere than in pdftotext's order.
+    {"realworld/federal-register-2020-17221.pdf", 0.97, 0.97, 0.96, 0.82},
+    {"realworld/issue-33-lorem-ipsum.pdf", 1.0, 1.0, 0.99, 1.0},
+    {"realworld/scotus-transcript-p1.pdf", 1.0, 1.0, 0.99, 1.0},
+};
+
+std::string baseName(const std::string &path) {
+  std::string name = path.substr(path.rfind('/') + 1);
+  return name.substr(0, name.rfind('.'));
+}
+
+// The standard output of a command run by the shell; empty when it cannot start.
+std::string capture(const std::string &command) {
+  std::string out;
+  FILE *pipe = popen(command.c_str(), "r");
+  if (!pipe) return out;
+  char buffer[4096];
+  size_t n;
+  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
+  pclose(pipe);
+  return out;
+}
+
+bool haveTool(const char *name) {
+  return std::system((std::string("command -v ") + name + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+// Joins a word broken at a line end ("adip-\niscing"), as pdftotext does in reading order.
+std::wstring joinBrokenWords(const std::wstring &text) {
+  std::wstring out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == L'-' && i > 0 && std::iswalnum(text[i - 1])) {
+      size_t j = i + 1;
+      while (j < text.size() && (text[j] == L' ' || text[j] == L'\t')) ++j;
+      if (j < text.size() && (text[j] == L'\n' || text[j] == L'\r')) {
+        while (j < text.size() && std::iswspace(text[j])) ++j;
+        if (j < text.size() && std::iswalnum(text[j])) {
+          i = j - 1;
+          continue;
+        }
+      }
+    }
+    out += text[i];
+  }
+  return out;
+}
+
+// Lower-case runs of letters, digits and "_".
+std::vector<std::wstring> wordsOf(const std::wstring &text) {
+  std::vector<std::wstring> words;
+  std::wstring word;
+  for (wchar_t c : text) {
+    if (std::iswalnum(c) || c == L'_') {
+      word += static_cast<wchar_t>(std::towlower(c));
+    } else if (!word.empty()) {
+      words.push_back(word);
+      word.clear();
+    }
+  }
+  if (!word.empty()) words.push_back(word);
+  return words;
+}
+
+// Share of the source's words (counted with repeats) found in the other text.
+double wordShare(const std::string &source, const std::string &other) {
+  std::map<std::wstring, int> have;
+  for (const auto &w : wordsOf(Utf8ToWide(other))) ++have[w];
+  const auto words = wordsOf(Utf8ToWide(source));
+  if (words.empty()) return 0;
+  size_t found = 0;
+  for (const auto &w : words) {
+    auto it = have.find(w);
+    if (it != have.end() && it->second > 0) {
+      --it->second;
+      ++found;
+    }
+  }
+  return static_cast<double>(found) / words.size();
+}
+
+std::wstring joined(const std::vector<std::wstring> &words) {
+  std::wstring s = L" ";
+  for (const auto &w : words) s += w + L" ";
+  return s;
+}
+
+struct OrderResult {
+  double found = 0;    // share of lines found whole
+  double inOrder = 0;  // longest run of found lines in the source's order, as a share of them
+};
+
+// Lines of four words or more of the source (in reading order) looked up whole in the other
+// text; a line may occur several times, and the longest chain of increasing positions with
+// at most one position per line counts as in order.
+OrderResult lineOrder(const std::string &source, const std::string &other) {
+  const std::wstring haystack = joined(wordsOf(joinBrokenWords(Utf8ToWide(other))));
+  const std::wstring src = joinBrokenWords(Utf8ToWide(source));
+  size_t lines = 0, found = 0;
+  std::vector<size_t> tails;
+  size_t start = 0;
+  while (start <= src.size()) {
+    size_t end = src.find(L'\n', start);
+    if (end == std::wstring::npos) end = src.size();
+    const auto words = wordsOf(src.substr(start, end - start));
+    start = end + 1;
+    if (words.size() < 4) continue;
+    ++lines;
+    const std::wstring needle = joined(words);
+    std::vector<size_t> at;
+    for (size_t k = haystack.find(needle); k != std::wstring::npos; k = haystack.find(needle, k + 1))
+      at.push_back(k);
+    if (!at.empty()) ++found;
+    for (auto p = at.rbegin(); p != at.rend(); ++p) {
+      auto slot = std::lower_bound(tails.begin(), tails.end(), *p);
+      if (slot == tails.end())
+        tails.push_back(*p);
+      else
+        *slot = *p;
+    }
+  }
+  OrderResult r;
+  if (lines) r.found = static_cast<double>(found) / lines;
+  if (found) r.inOrder = static_cast<double>(tails.size()) / found;
+  return r;
+}
+
+struct PageSize {
+  double width, height;
+};
+
+struct PdfInfo {
+  int pages = 0;
+  std::vector<PageSize> sizes;
+};
+
+PdfInfo pdfInfo(const std::string &path) {
+  PdfInfo info;
+  const std::string out = capture("pdfinfo -f 1 -l 100000 '" + path + "' 2>/dev/null");
+  size_t start = 0;
+  while (start < out.size()) {
+    size_t end = out.find('\n', start);
+    if (end == std::string::npos) end = out.size();
+    const std::string line = out.substr(start, end - start);
+    start = end + 1;
+    int page;
+    PageSize size;
+    if (sscanf(line.c_str(), "Pages: %d", &info.pages) == 1) continue;
+    if (sscanf(line.c_str(), "Page %d size: %lf x %lf", &page, &size.width, &size.height) == 3)
+      info.sizes.push_back(size);
+  }
+  return info;
+}
+
+class WordEndToEnd : public testing::Test {
+protected:
+  struct Converted {
+    bool ok = false;         // the driver reported success
+    std::string doc;         // the written Word file
+    std::string layoutText;  // pdftotext -layout of the source
+    std::string readingText; // pdftotext of the source, in its reading order
+    std::string officeText;  // LibreOffice's plain-text export of the Word file
+    std::string officePdfText;
+    PdfInfo source, office;
+  };
+
+  static void SetUpTestSuite() {
+    toolsMissing_ = !haveTool("soffice") || !haveTool("pdftotext") || !haveTool("pdfinfo");
+    if (toolsMissing_) return;
+    dir_ = std::make_unique<TempDir>();
+    std::string docs;
+    for (const Case &c : kCases) {
+      const std::string name = baseName(c.corpus);
+      const std::string pdf = dir_->file(name + ".pdf");
+      testsupport::writeFile(pdf, testsupport::readFile(testsupport::corpusPath(c.corpus)));
+      Converted r;
+      r.doc = dir_->file(name + ".doc");
+      EXP_WORD_PARAM param;
+      std::wstring w = Utf8ToWide(pdf);
+      std::copy(w.begin(), w.end(), param.wszSrcPath);
+      w = Utf8ToWide(r.doc);
+      std::copy(w.begin(), w.end(), param.wszDstPath);
+      param.nFormat = kFormatWord;
+      ExportWord driver;
+      r.ok = driver.DllExportWord(&param) == 1;
+      r.layoutText = capture("pdftotext -layout '" + pdf + "' - 2>/dev/null");
+      r.readingText = capture("pdftotext '" + pdf + "' - 2>/dev/null");
+      r.source = pdfInfo(pdf);
+      docs += " '" + r.doc + "'";
+      converted_[c.corpus] = std::move(r);
+    }
+    // One LibreOffice run per output kind, both at once, each with a profile of its own.
+    auto office = [&](const std::string &kind, const std::string &format) {
+      return "soffice -env:UserInstallation=file://" + dir_->file("profile-" + kind) +
+             " --headless --convert-to " + format + " --outdir '" + dir_->file(kind) + "'" + docs + " >/dev/null 2>&1";
+    };
+    std::system(("(" + office("txt", "txt:Text") + ") & " + office("pdf", "pdf") + "; wait").c_str());
+    for (const Case &c : kCases) {
+      Converted &r = converted_[c.corpus];
+      const std::string name = baseName(c.corpus);
+      r.officeText = testsupport::readFile(dir_->file("txt/" + name + ".txt"));
+      const std::string officePdf = dir_->file("pdf/" + name + ".pdf");
+      r.officePdfText = capture("pdftotext -layout '" + officePdf + "' - 2>/dev/null");
+      r.office = pdfInfo(officePdf);
+    }
+  }
+
+  static void TearDownTestSuite() {
+    converted_.clear();
+    dir_.reset();
+  }
+
+  void SetUp() override {
+    if (toolsMissing_) GTEST_SKIP() << "soffice, pdftotext or pdfinfo is not installed";
+  }
+
+  static inline bool toolsMissing_ = false;
+  static inline std::unique_ptr<TempDir> dir_;
+  static inline std::map<std::string, Converted> converted_;
+};
+
+TEST_F(WordEndToEnd, DocumentsAreWrittenAsRtf) {
+  for (const Case &c : kCases) {
+    const Converted &r = converted_[c.corpus];
+    EXPECT_TRUE(r.ok) << c.corpus;
+    EXPECT_EQ(testsupport::readFile(r.doc).rfind("{\\rtf", 0), 0u) << c.corpus;
+  }
+}
+
+TEST_F(WordEndToEnd, WordsSurvive) {
+  for (const Case &c : kCases) {
+    const Converted &r = converted_[c.corpus];
+    ASSERT_FALSE(wordsOf(Utf8ToWide(r.layoutText)).empty()) << c.corpus;
+    const double inText = wordShare(r.layoutText, r.officeText);
+    const double inPdf = wordShare(r.layoutText, r.officePdfText);
+    EXPECT_GE(inText, c.minWordsText) << c.corpus;
+    EXPECT_GE(inPdf, c.minWordsPdf) << c.corpus;
+    // Nothing made up: LibreOffice's text holds hardly a word the PDF lacks.
+    EXPECT_GE(wordShare(r.officeText, r.layoutText), 0.97) << c.corpus;
+  }
+}
+
+TEST_F(WordEndToEnd, LinesKeepReadingOrder) {
+  for (const Case &c : kCases) {
+    const Converted &r = converted_[c.corpus];
+    const OrderResult order = lineOrder(r.readingText, r.officeText);
+    EXPECT_GE(order.found, c.minLinesFound) << c.corpus;
+    EXPECT_GE(order.inOrder, c.minInOrder) << c.corpus;
+  }
+}
+
+TEST_F(WordEndToEnd, PagesAndPaperSizeMatch) {
+  for (const Case &c : kCases) {
+    const Converted &r = converted_[c.corpus];
+    ASSERT_GT(r.source.pages, 0) << c.corpus;
+    EXPECT_EQ(r.office.pages, r.source.pages) << c.corpus;
+    ASSERT_EQ(r.office.sizes.size(), r.source.sizes.size()) << c.corpus;
+    for (size_t i = 0; i < r.source.sizes.size(); ++i) {
+      EXPECT_NEAR(r.office.sizes[i].width, r.source.sizes[i].width, 1.0) << c.corpus << " page " << i + 1;
+      EXPECT_NEAR(r.office.sizes[i].height, r.source.sizes[i].height, 1.0) << c.corpus << " page " << i + 1;
+    }
+  }
+}
+
+// The measures themselves, on texts whose answer is known.
+TEST(WordEndToEndMeasures, ShareAndOrder) {
+  EXPECT_DOUBLE_EQ(wordShare("a b a c", "A, b!"), 0.5);
+  EXPECT_DOUBLE_EQ(wordShare("Straße über", "STRASSE Über straße"), 1.0);
+  EXPECT_EQ(wordsOf(joinBrokenWords(L"adip-\n  iscing well-known pre- \nfix")),
+            (std::vector<std::wstring>{L"adipiscing", L"well", L"known", L"prefix"}));
+  const std::string source = "one two three four\nfive six seven eight\nnine ten eleven twelve\n";
+  const OrderResult same = lineOrder(source, "one two three four five six seven eight nine ten eleven twelve");
+  EXPECT_DOUBLE_EQ(same.found, 1.0);
+  EXPECT_DOUBLE_EQ(same.inOrder, 1.0);
+  const OrderResult swapped = lineOrder(source, "nine ten eleven twelve one two three four five six seven eight");
+  EXPECT_DOUBLE_EQ(swapped.found, 1.0);
+  EXPECT_NEAR(swapped.inOrder, 2.0 / 3, 1e-9);
+  // A repeated line counts once, at whichever place keeps the order.
+  const OrderResult repeated =
+      lineOrder(source + "one two three four\n", "one two three four five six seven eight nine ten eleven twelve");
+  EXPECT_DOUBLE_EQ(repeated.found, 1.0);
+  EXPECT_NEAR(repeated.inOrder, 3.0 / 4, 1e-9);
+  EXPECT_DOUBLE_EQ(lineOrder(source, "five six seven").found, 0.0);
+}
+
+}  // namespace
