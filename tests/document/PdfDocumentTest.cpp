@@ -182,6 +182,7 @@ TEST(PdfDocumentOpen, EmptyAndDamagedFilesFailOrOpenWithoutCrash) {
       {writePdf(dir, "zero.pdf", ""), false},
       {writePdf(dir, "garbage.pdf", std::string(3000, 'x')), false},
       {writePdf(dir, "header-only.pdf", "%PDF-1.4\n"), false},
+      {dir.path(), false},  // a folder opens for reading but holds no bytes
       {corpusPath("realworld/malformed-from-issue-932.pdf"), true},
       {writePdf(dir, "truncated.pdf", good.substr(0, good.size() / 2)), true},
       {writePdf(dir, "no-trailer.pdf", good.substr(0, good.find("xref"))), true},
@@ -191,7 +192,7 @@ TEST(PdfDocumentOpen, EmptyAndDamagedFilesFailOrOpenWithoutCrash) {
     {
       pdfcore::PdfDocument doc(c.path);
       if (!doc.isOk()) {
-        EXPECT_TRUE(doc.getErrorCode() == 2 || doc.getErrorCode() == 3) << c.path << " " << doc.getErrorCode();
+        EXPECT_TRUE(doc.getErrorCode() >= 1 && doc.getErrorCode() <= 3) << c.path << " " << doc.getErrorCode();
         EXPECT_EQ(doc.getNumPages(), 0);
         // A document that did not open displays nothing.
         TextPass pass;
