@@ -69,14 +69,15 @@ struct PageFrame {
   double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
   int rotate = 0;
 
-  explicit PageFrame(Page *page) {
-    const PDFRectangle *box = page->getCropBox();
+  // rotate: the display's rotation, added to the page's own.
+  PageFrame(Page *page, int rotateA, bool useMediaBox) {
+    const PDFRectangle *box = useMediaBox ? page->getMediaBox() : page->getCropBox();
     if (!box || box->x2 <= box->x1 || box->y2 <= box->y1) box = page->getMediaBox();
     x1 = box->x1;
     y1 = box->y1;
     x2 = box->x2;
     y2 = box->y2;
-    rotate = ((page->getRotate() % 360) + 360) % 360;
+    rotate = (((page->getRotate() + rotateA) % 360) + 360) % 360;
   }
 
   void map(double x, double y, double &dx, double &dy) const {
@@ -166,7 +167,8 @@ int PdfDocument::getNumPages() const { return doc ? doc->getNumPages() : 0; }
 XRef *PdfDocument::getXRef() const { return doc ? doc->getXRef() : nullptr; }
 Catalog *PdfDocument::getCatalog() const { return doc ? doc->getCatalog() : nullptr; }
 
-void PdfDocument::collectPageLinks(ZQPdf *model, int page, const std::set<int> &selectedPages) {
+void PdfDocument::collectPageLinks(ZQPdf *model, int page, const std::set<int> &selectedPages, int rotate,
+                                   bool useMediaBox) {
   if (!ok || !model || page < 1 || page > getNumPages()) return;
   Page *p = doc->getPage(page);
   if (!p) return;
@@ -183,7 +185,7 @@ void PdfDocument::collectPageLinks(ZQPdf *model, int page, const std::set<int> &
   }
   if (index >= model->pages.size()) return;
   ZQPdfPage *target = model->pages[index];
-  const PageFrame frame(p);
+  const PageFrame frame(p, rotate, useMediaBox);
 
   for (AnnotLink *annot : links->getLinks()) {
     LinkAction *action = annot ? annot->getAction() : nullptr;
@@ -222,7 +224,7 @@ void PdfDocument::collectPageLinks(ZQPdf *model, int page, const std::set<int> &
         Page *dp = (destPage >= 1 && destPage <= getNumPages()) ? doc->getPage(destPage) : nullptr;
         if (dp) {
           double dx, dy;
-          PageFrame(dp).map(dest->getLeft(), dest->getTop(), dx, dy);
+          PageFrame(dp, rotate, useMediaBox).map(dest->getLeft(), dest->getTop(), dx, dy);
           link.destLeft = dx;
           link.destTop = dy;
         }

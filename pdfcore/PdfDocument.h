@@ -43,8 +43,10 @@ public:
 
   // Copies the links of the page into the model page that belongs to it: index page - 1
   // without a page list, else the page's position in the selected pages. A page that is not
-  // in a non-empty list, or an index past the model's pages, stores nothing.
-  void collectPageLinks(ZQPdf *model, int page, const std::set<int> &selectedPages);
+  // in a non-empty list, or an index past the model's pages, stores nothing. Boxes are given
+  // in the coordinates of the page as displayed with this rotation and box choice.
+  void collectPageLinks(ZQPdf *model, int page, const std::set<int> &selectedPages, int rotate = 0,
+                        bool useMediaBox = false);
 
 private:
   std::string fileName;

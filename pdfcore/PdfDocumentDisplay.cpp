@@ -59,7 +59,8 @@ void PdfDocument::displayPage(OutputDev *out, int page, double hDPI, double vDPI
   }
   if (doLinks) {
     static const std::set<int> noSelection;
-    collectPageLinks(&out->pageModel, page, globalSettings ? globalSettings->selectedPages : noSelection);
+    collectPageLinks(&out->pageModel, page, globalSettings ? globalSettings->selectedPages : noSelection, rotate,
+                     useMediaBox);
   }
 }
 

@@ -365,6 +365,8 @@ struct FrameCase {
   double width, height;  // media box size
   std::string extra;     // page entries (/MediaBox override, /CropBox, /Rotate)
   double tx, ty;         // where the linked word is drawn, user space
+  int displayRotate = 0; // rotation asked of the display
+  bool useMediaBox = false;
 };
 
 TEST(PdfDocumentLinks, BoxesFollowMediaOriginCropBoxAndRotation) {
@@ -379,6 +381,9 @@ TEST(PdfDocumentLinks, BoxesFollowMediaOriginCropBoxAndRotation) {
       {"rotate -90", 612, 792, "/Rotate -90", 100, 600},
       {"crop, origin and rotate 90", 612, 792, "/MediaBox [10 20 622 812] /CropBox [60 80 500 700] /Rotate 90", 200, 400},
       {"crop and rotate 270", 612, 792, "/CropBox [30 40 400 600] /Rotate 270", 150, 250},
+      {"display rotated 90", 612, 792, "", 100, 600, 90},
+      {"display rotated 90 on a 90 page", 612, 792, "/Rotate 90 /CropBox [50 50 500 700]", 100, 600, 90},
+      {"media box shown in place of crop", 612, 792, "/CropBox [200 200 400 400]", 100, 600, 0, true},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.name);
@@ -393,7 +398,7 @@ TEST(PdfDocumentLinks, BoxesFollowMediaOriginCropBoxAndRotation) {
     pdfcore::PdfDocument doc(writePdf(dir, "frame.pdf", pdf));
     ASSERT_TRUE(doc.isOk());
     TextPass pass;
-    pass.display(doc, 1);
+    doc.displayPage(&pass.dev, 1, 72, 72, c.displayRotate, c.useMediaBox, true, true);
     testing::internal::GetCapturedStderr();
     ASSERT_EQ(pass.model().pages.size(), 1u);
     ZQPdfPage *mp = pass.model().pages[0];
@@ -415,7 +420,8 @@ TEST(PdfDocumentLinks, BoxesFollowMediaOriginCropBoxAndRotation) {
     EXPECT_LE(link.yBottom, mp->height + 0.01);
     // The box is not much larger than the word: 53 x 18 points before rotation.
     double w = link.x1 - link.x0, h = link.yBottom - link.yTop;
-    bool sideways = c.extra.find("90") != std::string::npos || c.extra.find("270") != std::string::npos;
+    bool sideways = (c.extra.find("90") != std::string::npos || c.extra.find("270") != std::string::npos) !=
+                    (c.displayRotate % 180 != 0);
     EXPECT_NEAR(sideways ? h : w, 53, 0.01);
     EXPECT_NEAR(sideways ? w : h, 18, 0.01);
   }
