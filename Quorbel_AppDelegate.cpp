@@ -151,6 +151,7 @@ Quorbel_AppDelegate::Quorbel_AppDelegate(QWidget *parent)
 Quorbel_AppDelegate::~Quorbel_AppDelegate() {
   // A batch still running ends after its current page; its hand-overs are served meanwhile.
   if (batchActive_) {
+    quitPending_ = false;
     setCancelRequest(true);
     bConverting = false;
     while (batchActive_) {
@@ -179,6 +180,8 @@ void Quorbel_AppDelegate::awakeFromNib() {
   table->setAcceptDrops(true);
   table->viewport()->setAcceptDrops(true);
   table->setDropIndicatorShown(false);
+  table->setWordWrap(false);
+  table->setTextElideMode(Qt::ElideMiddle);
   table->horizontalHeader()->setSectionResizeMode(FileTableModel::kNameColumn, QHeaderView::Stretch);
   table->horizontalHeader()->resizeSection(FileTableModel::kLockColumn, 28);
   table->horizontalHeader()->resizeSection(FileTableModel::kRangeColumn, 52);

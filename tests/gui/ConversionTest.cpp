@@ -276,6 +276,24 @@ private slots:
     checkIdle(*w);
   }
 
+  void destroyingTheWindowDuringABatchWaitsForTheThread() {
+    auto w = makeWindow();
+    QStringList files;
+    for (int i = 0; i < 3; ++i) files << pdf(QStringLiteral("d%1.pdf").arg(i), 3);
+    addFiles(*w, files);
+    child<QRadioButton>(*w, "matrixtxt")->click();
+    w->chooseFolder = [this]() { return dir_ + QStringLiteral("/out"); };
+    w->Conver();
+    QVERIFY(w->isBatchRunning());
+    w.reset();
+    QVERIFY(leftoverTempFolders().isEmpty());
+    QVERIFY(!Quorbel_AppDelegate::cancelDefault());
+    // Only finished files are left.
+    const QStringList written = QDir(dir_ + QStringLiteral("/out")).entryList(QDir::Files);
+    QVERIFY(written.size() < 3);
+    for (const QString &name : written) QVERIFY(QFileInfo(dir_ + QStringLiteral("/out/") + name).size() > 2);
+  }
+
   void closingDuringABatchCancelsAndQuitsAfterIt() {
     auto w = makeWindow();
     w->show();
