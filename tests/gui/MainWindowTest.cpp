@@ -10,7 +10,11 @@
 #include <QRadioButton>
 #include <QTableView>
 #include <QWidget>
+#include <atomic>
 #include <memory>
+#include <thread>
+
+#include "FileSystem.h"
 
 #include "GuiTestSupport.h"
 #include "SheetDialogs.h"
@@ -342,6 +346,28 @@ private slots:
     w->showAbout = [&](const QString &, const QString &text) { aboutText = text; };
     w->openAboutPanel();
     QVERIFY(aboutText.contains(QCoreApplication::applicationName()));
+  }
+
+  void coreAlertsShowOnTheMainThreadAndBlockTheCaller() {
+    auto w = makeWindow();
+    std::atomic<bool> returned{false};
+    QThread *shownOn = nullptr;
+    QString shown;
+    bool callerWaited = false;
+    w->showAlert = [&](const QString &message) {
+      shownOn = QThread::currentThread();
+      shown = message;
+      callerWaited = !returned;
+    };
+    std::thread worker([&]() {
+      platform::showErrorAlert("copy failed");
+      returned = true;
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(returned.load(), 10000);
+    worker.join();
+    QCOMPARE(shownOn, QThread::currentThread());
+    QCOMPARE(shown, QStringLiteral("copy failed"));
+    QVERIFY(callerWaited);
   }
 
   void openDirCreatesTheOutputFolder() {
