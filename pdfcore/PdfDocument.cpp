@@ -32,7 +32,8 @@ std::string withCasedName(const std::string &path, bool upper) {
   return out;
 }
 
-// Reports header problems; nothing here stops the opening.
+// Reports a version past the supported one; nothing here stops the opening. A missing
+// header is reported by the library itself ("May not be a PDF file (continuing anyway)").
 void checkHeader(FILE *f) {
   char buf[1024];
   size_t n = fread(buf, 1, sizeof buf, f);
@@ -43,10 +44,7 @@ void checkHeader(FILE *f) {
       break;
     }
   }
-  if (found < 0) {
-    error(-1, "May not be a PDF file (continuing anyway)");
-    return;
-  }
+  if (found < 0) return;
   auto isSeparator = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
   const size_t afterMark = static_cast<size_t>(found) + 5;
   size_t p = afterMark;
@@ -54,10 +52,7 @@ void checkHeader(FILE *f) {
   size_t start = p;
   while (p < n && !isSeparator(buf[p]) && buf[p] != '\0') ++p;
   std::string version(buf + start, p - start);
-  if (version.empty()) {
-    error(-1, "May not be a PDF file (continuing anyway)");
-    return;
-  }
+  if (version.empty()) return;
   // The version must follow the mark directly.
   if (!isdigit(static_cast<unsigned char>(buf[afterMark])) || atof(version.c_str()) > 1.5001)
     error(-1, "PDF version %s -- xpdf supports version %s (continuing anyway)", version.c_str(), "1.5");
@@ -151,10 +146,10 @@ PdfDocument::PdfDocument(const std::string &fileNameA, const std::string &ownerP
   if (!userPassword.empty()) user = GooString(userPassword);
   doc = std::make_unique<PDFDoc>(std::make_unique<GooString>(path), owner, user);
   if (!doc->isOk()) {
+    // The library has reported "Couldn't read xref table" or "Couldn't read page catalog".
     errorCode = doc->getErrorCode();
-    if (errorCode == kErrorDamaged) error(-1, "Couldn't read xref table");
-    else if (errorCode == kErrorBadCatalog) error(-1, "Couldn't read page catalog");
-    else if (errorCode != kErrorEncrypted && errorCode != kErrorOpenFile) errorCode = kErrorDamaged;
+    if (errorCode != kErrorEncrypted && errorCode != kErrorOpenFile && errorCode != kErrorBadCatalog)
+      errorCode = kErrorDamaged;
     doc.reset();
     return;
   }
