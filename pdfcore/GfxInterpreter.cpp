@@ -231,6 +231,11 @@ void GfxInterpreter::display(Object *contents, bool topLevel) {
 // A stream run inside the current one: the caller keeps the outer parser.
 bool GfxInterpreter::enterStream(const Object *str, const Ref *ref, std::pair<int, long long> *key) {
   if (displayDepth >= maxNesting) return false;
+  if (nestedRuns >= maxNestedRuns) {
+    if (!nestedRunsReported) error(getPos(), "Too many nested content streams on the page");
+    nestedRunsReported = true;
+    return false;
+  }
   // A stream fetched twice is two objects: identify it by where its data starts.
   if (str->isStream() && str->getStream()->getBaseStream())
     *key = {-1, static_cast<long long>(str->getStream()->getBaseStream()->getStart())};
@@ -240,6 +245,7 @@ bool GfxInterpreter::enterStream(const Object *str, const Ref *ref, std::pair<in
     *key = {-2, 0};
   if (key->first != -2 && activeStreams.count(*key)) return false;
   if (key->first != -2) activeStreams.insert(*key);
+  ++nestedRuns;
   return true;
 }
 

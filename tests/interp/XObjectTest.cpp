@@ -151,6 +151,24 @@ TEST(Forms, NestingLimitAndSelfReference) {
   EXPECT_EQ(dev2.count("fillAndRecord"), 1);
 }
 
+TEST(Forms, FanOutIsBoundedPerPage) {
+  // Form i draws form i + 1 twice: within the depth limit, but 2^20 nested runs.
+  std::vector<std::string> objs;
+  const int n = 20;
+  for (int i = 0; i < n; ++i)
+    objs.push_back(formObj("/BBox [0 0 100 100] /Resources << /XObject << /Fm " + std::to_string(6 + i) +
+                               " 0 R >> >>",
+                           "/Fm Do /Fm Do"));
+  objs.push_back(formObj("/BBox [0 0 1 1]", "0 0 1 1 re f"));
+  TestDoc doc(onePage("/Fm Do", "<< /XObject << /Fm 5 0 R >> >>", objs));
+  RecordingDev dev;
+  const std::string errors = runCapturing(doc, &dev);
+  EXPECT_LE(dev.count("fillAndRecord"), pdfcore::GfxInterpreter::maxNestedRuns);
+  EXPECT_NE(errors.find("Too many nested content streams"), std::string::npos);
+  // Reported once, not once per refused run.
+  EXPECT_EQ(errors.find("Too many nested content streams"), errors.rfind("Too many nested content streams"));
+}
+
 TEST(Forms, BoundingBoxAndFormType) {
   struct Case {
     const char *entries;
