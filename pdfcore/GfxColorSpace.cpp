@@ -2,6 +2,7 @@
 #include "GfxColorSpace.h"
 
 #include "PdfError.h"
+#include "PdfObjectRead.h"
 
 #include <poppler/Function.h>
 #include <poppler/Object.h>
@@ -14,24 +15,6 @@
 namespace pdfcore {
 
 namespace {
-
-// Fills an array from the PDF array `obj` when it holds exactly n numbers.
-bool readNumbers(const Object &obj, double *vals, int n)
-{
-    if (!obj.isArray() || obj.arrayGetLength() != n) {
-        return false;
-    }
-    double tmp[8];
-    for (int i = 0; i < n; ++i) {
-        Object e = obj.arrayGet(i);
-        if (!e.isNum()) {
-            return false;
-        }
-        tmp[i] = e.getNum();
-    }
-    std::copy(tmp, tmp + n, vals);
-    return true;
-}
 
 Object arrayElement(const Object &arr, int i)
 {

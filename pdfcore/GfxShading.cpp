@@ -2,6 +2,7 @@
 #include "GfxShading.h"
 
 #include "PdfError.h"
+#include "PdfObjectRead.h"
 
 #include <poppler/Object.h>
 #include <poppler/Dict.h>
@@ -14,24 +15,6 @@
 namespace pdfcore {
 
 namespace {
-
-// Reads exactly n numbers from a PDF array; false (vals untouched) otherwise.
-bool readNumbers(const Object &obj, double *vals, int n)
-{
-    if (!obj.isArray() || obj.arrayGetLength() != n) {
-        return false;
-    }
-    double tmp[8];
-    for (int i = 0; i < n; ++i) {
-        Object e = obj.arrayGet(i);
-        if (!e.isNum()) {
-            return false;
-        }
-        tmp[i] = e.getNum();
-    }
-    std::copy(tmp, tmp + n, vals);
-    return true;
-}
 
 GfxShadingFuncs copyFuncs(const GfxShadingFuncs &funcs)
 {
