@@ -475,12 +475,39 @@ void TextLayoutPage::appendChar(const TextLayoutState &state, double x, double y
     return;
   }
 
+  // Where the character lies against the open word: gap past its far edge,
+  // step from its last character's edge, and baseline offset.
+  struct Placement {
+    double gap, delta, across;
+  };
+  auto placeAgainst = [&](const TextLayoutWord &w) {
+    const double last = w.edges[w.edges.size() - 2];
+    double base;
+    Placement pl;
+    switch (w.rotation) {
+      case 0: base = y1; pl.gap = x1 - w.xMax; pl.delta = x1 - last; break;
+      case 1: base = x1; pl.gap = y1 - w.yMax; pl.delta = y1 - last; break;
+      case 2: base = y1; pl.gap = w.xMin - x1; pl.delta = last - x1; break;
+      default: base = x1; pl.gap = w.yMin - y1; pl.delta = last - y1; break;
+    }
+    pl.across = std::fabs(base - w.baseline);
+    return pl;
+  };
+
   bool testBreaks = true;
   if (currentWord && currentWord->font != currentFont) {
     const bool named = (currentWord->font && currentWord->font->name) ||
                        (currentFont && currentFont->name);
     if (named) {
-      currentWord->fontBreakAfter = 1;
+      // The word runs on into the other font only when the character sits
+      // on its baseline without a word gap; past a gap or off the line the
+      // word ends as at any gap, and a space follows it.
+      bool adjoins = true;
+      if (currentWord->length() > 0) {
+        const Placement pl = placeAgainst(*currentWord);
+        adjoins = pl.across <= 0.5 && pl.gap <= 0.1 * currentWord->fontSize;
+      }
+      currentWord->fontBreakAfter = adjoins ? 1 : 0;
       closeWord();
     }
     if (!currentWord) {
@@ -493,15 +520,8 @@ void TextLayoutPage::appendChar(const TextLayoutState &state, double x, double y
     if (currentWord && currentWord->length() > 0) {
       const TextLayoutWord &w = *currentWord;
       const double S = w.fontSize;
-      const double last = w.edges[w.edges.size() - 2];
-      double base, gap, delta;
-      switch (w.rotation) {
-        case 0: base = y1; gap = x1 - w.xMax; delta = x1 - last; break;
-        case 1: base = x1; gap = y1 - w.yMax; delta = y1 - last; break;
-        case 2: base = y1; gap = w.xMin - x1; delta = last - x1; break;
-        default: base = x1; gap = w.yMin - y1; delta = last - y1; break;
-      }
-      const double across = std::fabs(base - w.baseline);
+      const Placement pl = placeAgainst(w);
+      const double gap = pl.gap, delta = pl.delta, across = pl.across;
       if (std::fabs(delta) < 0.1 * S && across < 0.2 * S) {
         closeWord();
         lastCharOverlap = true;
