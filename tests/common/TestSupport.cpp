@@ -37,26 +37,10 @@ std::string buildPdf(const std::vector<PdfPageSpec> &pages, const std::vector<st
     snprintf(box, sizeof box, "[0 0 %g %g]", p.width, p.height);
     bodies.push_back("<< /Type /Page /Parent 2 0 R /MediaBox " + std::string(box) + " /Resources " + p.resources +
                      " /Contents " + std::to_string(4 + 2 * i) + " 0 R " + p.extra + " >>");
-    bodies.push_back("<< /Length " + std::to_string(p.content.size()) + " >>\nstream\n" + p.content +
-                     "\nendstream");
+    bodies.push_back(streamObject("", p.content));
   }
   for (const std::string &o : extraObjects) bodies.push_back(o);
-  std::string out = "%PDF-1.4\n";
-  std::vector<size_t> offsets;
-  for (size_t i = 0; i < bodies.size(); ++i) {
-    offsets.push_back(out.size());
-    out += std::to_string(i + 1) + " 0 obj\n" + bodies[i] + "\nendobj\n";
-  }
-  const size_t xref = out.size();
-  out += "xref\n0 " + std::to_string(bodies.size() + 1) + "\n0000000000 65535 f \n";
-  for (size_t off : offsets) {
-    char line[32];
-    snprintf(line, sizeof line, "%010zu 00000 n \n", off);
-    out += line;
-  }
-  out += "trailer\n<< /Size " + std::to_string(bodies.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
-         std::to_string(xref) + "\n%%EOF\n";
-  return out;
+  return pdfFromObjects(bodies);
 }
 
 TempDir::TempDir() {

@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "PdfBuilder.h"
+
 namespace testsupport {
 
 // A path under ../shared/corpus/.

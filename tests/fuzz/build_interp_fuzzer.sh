@@ -11,7 +11,7 @@ cmake -S "$SRC" -B "$OUT" -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ 
   -DCMAKE_BUILD_TYPE=Debug -DQUORBEL_BUILD_APP=OFF -DQUORBEL_BUILD_TESTS=OFF \
   -DCMAKE_CXX_FLAGS="$FLAGS" -DCMAKE_C_FLAGS="$FLAGS" >/dev/null
 cmake --build "$OUT" --target quorbel_core -j"$(nproc)"
-clang++ -std=c++17 $FLAGS -fsanitize=fuzzer -I"$SRC" -I"$SRC/pdfcore" $(pkg-config --cflags poppler) \
-  "$SRC/tests/fuzz/interp_fuzzer.cpp" "$OUT/libquorbel_core.a" $(pkg-config --libs poppler) -lfreeimage -lpthread \
+clang++ -std=c++17 $FLAGS -fsanitize=fuzzer -I"$SRC" -I"$SRC/pdfcore" -I"$SRC/tests/common" $(pkg-config --cflags poppler) \
+  "$SRC/tests/fuzz/interp_fuzzer.cpp" "$SRC/tests/common/PdfBuilder.cpp" "$OUT/libquorbel_core.a" $(pkg-config --libs poppler) -lfreeimage -lpthread \
   -o "$OUT/interp_fuzzer"
 echo "built $OUT/interp_fuzzer"

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "PdfBuilder.h"
 #include "pdfcore/GfxInterpreter.h"
 #include "pdfcore/GlobalSettings.h"
 #include "pdfcore/OutputDev.h"
@@ -26,16 +27,14 @@ public:
   bool interpretType3Chars() override { return type3; }
 };
 
-std::string streamObj(const std::string &entries, const std::string &data) {
-  return "<< " + entries + " /Length " + std::to_string(data.size()) + " >>\nstream\n" + data + "\nendstream";
-}
+using testsupport::streamObject;
 
 std::string buildDoc(const std::string &content) {
   std::vector<std::string> objs = {
       "<< /Type /Catalog /Pages 2 0 R >>",
       "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
       "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 4 0 R /Resources 5 0 R >>",
-      streamObj("", content),
+      streamObject("", content),
       "<< /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> /T3 6 0 R >> "
       "/XObject << /Fm 8 0 R /Im 9 0 R >> /Pattern << /P1 10 0 R /P2 << /PatternType 2 /Shading 11 0 R >> >> "
       "/Shading << /Sh 11 0 R /Sr << /ShadingType 3 /ColorSpace /DeviceRGB /Coords [50 50 0 60 60 40] "
@@ -44,31 +43,16 @@ std::string buildDoc(const std::string &content) {
       "<< /Type /Font /Subtype /Type3 /FontBBox [0 0 1000 1000] /FontMatrix [0.001 0 0 0.001 0 0] "
       "/CharProcs << /a 7 0 R >> /Encoding << /Type /Encoding /Differences [97 /a] >> /FirstChar 97 "
       "/LastChar 97 /Widths [1000] /Resources 5 0 R >>",
-      streamObj("", "1000 0 d0 0 0 1000 1000 re f BT /T3 1 Tf (a) Tj ET /Fm Do"),
-      streamObj("/Type /XObject /Subtype /Form /BBox [0 0 10 10] /Resources 5 0 R", "0 0 5 5 re f /Fm Do /P1 sh"),
-      streamObj("/Type /XObject /Subtype /Image /Width 2 /Height 2 /ColorSpace /DeviceGray /BitsPerComponent 8",
+      streamObject("", "1000 0 d0 0 0 1000 1000 re f BT /T3 1 Tf (a) Tj ET /Fm Do"),
+      streamObject("/Type /XObject /Subtype /Form /BBox [0 0 10 10] /Resources 5 0 R", "0 0 5 5 re f /Fm Do /P1 sh"),
+      streamObject("/Type /XObject /Subtype /Image /Width 2 /Height 2 /ColorSpace /DeviceGray /BitsPerComponent 8",
                 "\x01\x02\x03\x04"),
-      streamObj("/PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 10 10] /XStep 10 /YStep 10 /Resources 5 0 R",
+      streamObject("/PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 10 10] /XStep 10 /YStep 10 /Resources 5 0 R",
                 "0 0 5 5 re f /Pattern cs /P1 scn 0 0 3 3 re f"),
       "<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [0 0 100 0] /Function << /FunctionType 2 /Domain [0 1] "
       "/C0 [1 0 0] /C1 [0 0 1] /N 1 >> >>",
   };
-  std::string out = "%PDF-1.4\n";
-  std::vector<size_t> offsets;
-  for (size_t i = 0; i < objs.size(); ++i) {
-    offsets.push_back(out.size());
-    out += std::to_string(i + 1) + " 0 obj\n" + objs[i] + "\nendobj\n";
-  }
-  const size_t xref = out.size();
-  out += "xref\n0 " + std::to_string(objs.size() + 1) + "\n0000000000 65535 f \n";
-  for (size_t off : offsets) {
-    char line[32];
-    snprintf(line, sizeof line, "%010zu 00000 n \n", off);
-    out += line;
-  }
-  out += "trailer\n<< /Size " + std::to_string(objs.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
-         std::to_string(xref) + "\n%%EOF\n";
-  return out;
+  return testsupport::pdfFromObjects(objs);
 }
 
 }  // namespace

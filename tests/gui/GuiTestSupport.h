@@ -1,6 +1,11 @@
 // Shared set-up of the window tests: a private folder for settings, logs and work files,
 // the built resources, the locale and the PDF library, and small hand-written PDFs.
 #pragma once
+
+#include <string>
+#include <vector>
+
+#include "PdfBuilder.h"
 #include <clocale>
 
 #include <QCoreApplication>
@@ -48,18 +53,9 @@ inline QByteArray makePdf(const QStringList &pageTexts) {
                "/Contents " + QByteArray::number(5 + 2 * i) + " 0 R >>";
     objects << "<< /Length " + QByteArray::number(stream.size()) + " >>\nstream\n" + stream + "\nendstream";
   }
-  QByteArray pdf = "%PDF-1.4\n";
-  QList<int> offsets;
-  for (int i = 0; i < objects.size(); ++i) {
-    offsets << int(pdf.size());
-    pdf += QByteArray::number(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
-  }
-  const int xref = int(pdf.size());
-  pdf += "xref\n0 " + QByteArray::number(objects.size() + 1) + "\n0000000000 65535 f \n";
-  for (int offset : offsets) pdf += QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
-  pdf += "trailer\n<< /Size " + QByteArray::number(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
-         QByteArray::number(xref) + "\n%%EOF\n";
-  return pdf;
+  std::vector<std::string> bodies;
+  for (const QByteArray &o : objects) bodies.push_back(o.toStdString());
+  return QByteArray::fromStdString(testsupport::pdfFromObjects(bodies));
 }
 
 inline QString writeFile(const QString &path, const QByteArray &data) {

@@ -3,6 +3,8 @@
 // corpus.
 #include <gtest/gtest.h>
 
+#include "PdfBuilder.h"
+
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -38,29 +40,8 @@ public:
   GlobalSettings settings;
 };
 
-// A PDF from its objects (numbered from 1), with a correct cross-reference table.
-std::string makePdf(const std::vector<std::string> &objects) {
-  std::string pdf = "%PDF-1.4\n";
-  std::vector<size_t> offsets;
-  for (size_t i = 0; i < objects.size(); ++i) {
-    offsets.push_back(pdf.size());
-    pdf += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
-  }
-  const size_t xref = pdf.size();
-  pdf += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
-  for (size_t off : offsets) {
-    char line[24];
-    std::snprintf(line, sizeof line, "%010zu 00000 n \n", off);
-    pdf += line;
-  }
-  pdf += "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
-         std::to_string(xref) + "\n%%EOF\n";
-  return pdf;
-}
-
-std::string stream(const std::string &data) {
-  return "<< /Length " + std::to_string(data.size()) + " >>\nstream\n" + data + "\nendstream";
-}
+std::string makePdf(const std::vector<std::string> &objects) { return testsupport::pdfFromObjects(objects); }
+std::string stream(const std::string &data) { return testsupport::streamObject("", data); }
 
 // Decodes the text file: one mark FE FF, then UTF-16 high byte first.
 // Returns false when the file does not have that form.
