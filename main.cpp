@@ -15,7 +15,7 @@ int main(int argc, char *argv[]) {
   setlocale(LC_ALL, "C.UTF-8");
   pdfcore::initPdfLibrary();
   // The per-user work folder (the log and the conversions' temporary files live in it).
-  const std::string workDir = platform::userDataDir() + "/" + platform::executableName();
+  const std::string workDir = platform::workDir();
   if (!platform::pathExists(workDir)) platform::createDirectories(workDir);
 
   QCoreApplication::setOrganizationName(QStringLiteral("Quorbel"));

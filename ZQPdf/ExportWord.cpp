@@ -116,7 +116,7 @@ void cpFile(const std::string &destination, const std::string &source) {
 std::string getResourcePath() { return platform::resourceDir(); }
 
 std::string getWorkDir() {
-  const std::string dir = platform::userDataDir() + "/" + platform::executableName();
+  const std::string dir = platform::workDir();
   makeDir(dir);
   return dir;
 }

@@ -1,5 +1,6 @@
 #include "FileSystem.h"
 
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <mutex>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -106,11 +108,26 @@ std::string tempDir() {
   return "/tmp";
 }
 
+static std::string homeDir() {
+  if (const char *home = getenv("HOME"); home && *home == '/') return withoutTrailingSlash(home);
+  long size = sysconf(_SC_GETPW_R_SIZE_MAX);
+  std::vector<char> buf(size > 0 ? static_cast<size_t>(size) : 16384);
+  struct passwd pw;
+  struct passwd *found = nullptr;
+  if (getpwuid_r(getuid(), &pw, buf.data(), buf.size(), &found) == 0 && found && found->pw_dir &&
+      found->pw_dir[0] == '/')
+    return withoutTrailingSlash(found->pw_dir);
+  return std::string();
+}
+
 std::string userDataDir() {
   if (const char *env = getenv("XDG_DATA_HOME"); env && *env == '/') return withoutTrailingSlash(env);
-  if (const char *home = getenv("HOME"); home && *home == '/') return withoutTrailingSlash(home) + "/.local/share";
+  const std::string home = homeDir();
+  if (!home.empty()) return home + "/.local/share";
   return tempDir();
 }
+
+std::string workDir() { return userDataDir() + "/" + executableName(); }
 
 static std::mutex alertMutex;
 static AlertHandler alertHandler;

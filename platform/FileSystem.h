@@ -23,8 +23,11 @@ std::string executableDir();
 std::string executableName();
 // The resource folder: $QUORBEL_RESOURCES, else "resources" beside the program (no trailing "/").
 std::string resourceDir();
-// The user's data folder: $XDG_DATA_HOME, else ~/.local/share, else the temporary folder.
+// The user's data folder: $XDG_DATA_HOME, else ~/.local/share (home from $HOME or the password
+// database), else the temporary folder.
 std::string userDataDir();
+// The per-user work folder: userDataDir() + "/" + executableName(). Not created here.
+std::string workDir();
 // The temporary folder ($TMPDIR or /tmp), no trailing "/".
 std::string tempDir();
 
