@@ -95,6 +95,21 @@ void TextOutputDev::endPage() {
   if (outputStream) {
     layoutPage->emitPage(outputStream.get(), outputFunction, physicalLayout, map.get());
   }
+  if (releasesPageTexts()) {
+    // Plain text is written page by page and no writer reads the texts:
+    // only the page itself (its size, and the links added after it) stays.
+    ZQPdfPage *page = layoutPage->currentPage;
+    if (page) {
+      for (ZQPdfText *t : page->texts) delete t;
+      std::vector<ZQPdfText *>().swap(page->texts);
+    }
+    layoutPage->reset();
+  }
+}
+
+bool TextOutputDev::releasesPageTexts() const {
+  if (keepPageTexts) return false;
+  return globalSettings && globalSettings->exportFormat == 0;
 }
 
 TextLayoutState TextOutputDev::captureState(GfxGraphicsState *state) {

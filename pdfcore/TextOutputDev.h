@@ -51,7 +51,14 @@ public:
   // The layout of the current page (null when the file could not be opened).
   TextLayoutPage *getLayoutPage() { return layoutPage.get(); }
 
+  // For plain-text output (the settings' export format 0) nothing reads the
+  // page model's texts, so each page's texts and layout are released once its
+  // text is written; the pages themselves (size, links) stay. Set this to keep
+  // them anyway.
+  bool keepPageTexts = false;
+
 private:
+  bool releasesPageTexts() const;
   TextLayoutState captureState(GfxGraphicsState *state);
 
   TextOutputFunc outputFunction = nullptr;

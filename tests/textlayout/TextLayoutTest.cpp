@@ -193,6 +193,79 @@ TEST(TextLayoutWords, FontChangeEndsWordAndMarksIt) {
   EXPECT_EQ(p.texts[0]->words[1].fontName, "Times New Roman");
 }
 
+// A word ended by a font change runs on into the next word (no space
+// between them) only when the next character adjoins it: on its baseline and
+// no further than a word gap. Past a gap or off the line it ends as at a gap.
+TEST(TextLayoutWords, FontChangeMarksOnlyAdjoiningWords) {
+  struct Case {
+    const char *name;
+    int rotation;
+    double along;   // gap from the end of "AB" to "CD", in font sizes
+    double across;  // baseline shift in device units
+    int fontBreakAfter;
+  } cases[] = {
+      {"touching", 0, 0, 0, 1},
+      {"gap at the word-break threshold", 0, 0.1, 0, 1},
+      {"overlapping by half a character", 0, -0.25, 0, 1},
+      {"baseline shift 0.4", 0, 0, 0.4, 1},
+      {"gap of 0.15 size", 0, 0.15, 0, 0},
+      {"gap of a space", 0, 0.3, 0, 0},
+      {"baseline shift 0.6 (superscript)", 0, 0, 0.6, 0},
+      {"downward, touching", 1, 0, 0, 1},
+      {"downward, gap", 1, 0.3, 0, 0},
+      {"upside down, touching", 2, 0, 0, 1},
+      {"upside down, gap", 2, 0.3, 0, 0},
+      {"upward, gap", 3, 0.3, 0, 0},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    Synth s;
+    s.fonts.push_back(namedFont(1, "Helvetica-Bold"));
+    s.setRotation(c.rotation);
+    s.page.selectFont(s.state);
+    const bool horizontal = c.rotation == 0 || c.rotation == 2;
+    const double sign = (c.rotation == 2 || c.rotation == 3) ? -1 : 1;
+    const double end = s.str(L"AB", 300, 300) + sign * c.along * 10;
+    s.setFont(1, 10);
+    s.setRotation(c.rotation);
+    s.page.selectFont(s.state);
+    if (horizontal) {
+      s.str(L"CD", end, 300 + c.across);
+    } else {
+      s.str(L"CD", 300 + c.across, end);
+    }
+    s.page.closeWord();
+    std::vector<const TextLayoutWord *> words;
+    auto &pool = s.page.pool(c.rotation);
+    for (int i = pool.minIndex; i <= pool.maxIndex; ++i) {
+      for (auto &w : pool.bucket(i)) words.push_back(w.get());
+    }
+    ASSERT_EQ(words.size(), 2u);
+    for (const TextLayoutWord *w : words) {
+      const std::wstring t(w->text.begin(), w->text.end());
+      EXPECT_EQ(w->fontBreakAfter, t == L"AB" ? c.fontBreakAfter : 0) << std::string(t.begin(), t.end());
+    }
+  }
+}
+
+// The Word writer puts a space after every word not marked: a bold label
+// followed by body text past a gap must not be marked.
+TEST(TextLayoutWords, LabelInOtherFontBeforeGapIsFollowedByASpace) {
+  Synth s;
+  s.fonts.push_back(namedFont(1, "Helvetica-Bold"));
+  s.setFont(1, 10);
+  const double x = s.str(L"ADDRESSES:", 100, 100);
+  s.setFont(0, 10);
+  s.str(L"section", x + 4, 100);  // positioned 0.4 size further, no space drawn
+  ZQPdfPage &p = s.finish();
+  ASSERT_EQ(texts(p), std::vector<std::string>{"ADDRESSES: section"});
+  ASSERT_EQ(p.texts[0]->words.size(), 2u);
+  EXPECT_EQ(p.texts[0]->words[0].text, "ADDRESSES:");
+  EXPECT_TRUE(p.texts[0]->words[0].bold);
+  EXPECT_FALSE(p.texts[0]->words[0].fontBreakAfter);
+  EXPECT_FALSE(p.texts[0]->words[1].bold);
+}
+
 TEST(TextLayoutWords, FontsWithoutNamesCountAsOne) {
   Synth s(nullptr);
   s.str(L"AB", 100, 100);

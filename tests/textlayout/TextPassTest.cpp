@@ -66,13 +66,17 @@ bool decodeTextFile(const std::string &bytes, std::string *utf8) {
 
 // Interprets every page of a PDF on a text device writing txtPath.
 // Returns false when the document does not open.
-bool runTextPass(const std::string &pdfPath, const std::string &txtPath, TextOutputDev **devOut = nullptr) {
+// keepTexts keeps the page model's texts although the output is plain text;
+// doLinks copies each page's links into the page model after it is displayed.
+bool runTextPass(const std::string &pdfPath, const std::string &txtPath, TextOutputDev **devOut = nullptr,
+                 bool keepTexts = false, bool doLinks = false) {
   pdfcore::PdfDocument doc(pdfPath);
   if (!doc.isOk()) return false;
   auto *dev = new TextOutputDev(txtPath.c_str(), 1, 0, 0);
+  dev->keepPageTexts = keepTexts;
   if (dev->isOk()) {
     for (int p = 1; p <= doc.getNumPages(); ++p) {
-      doc.displayPage(dev, p, 72, 72, 0, false, true, false);
+      doc.displayPage(dev, p, 72, 72, 0, false, true, doLinks);
     }
   }
   if (devOut) {
@@ -150,7 +154,7 @@ TEST(TextPass, HandWrittenPageGivesStyledTextAndFile) {
   const std::string pdfPath = dir.file("in.pdf"), txtPath = dir.file("out.txt");
   testsupport::writeFile(pdfPath, pdf);
   TextOutputDev *dev = nullptr;
-  ASSERT_TRUE(runTextPass(pdfPath, txtPath, &dev));
+  ASSERT_TRUE(runTextPass(pdfPath, txtPath, &dev, true));
   std::unique_ptr<TextOutputDev> owner(dev);
   ASSERT_TRUE(dev->isOk());
   ASSERT_EQ(dev->pageModel.pages.size(), 1u);
@@ -181,6 +185,104 @@ TEST(TextPass, HandWrittenPageGivesStyledTextAndFile) {
   ASSERT_TRUE(decodeTextFile(testsupport::readFile(txtPath), &text));
   // Baselines 20 and 60 are 40 / 12 = 3 font sizes apart.
   EXPECT_EQ(text, "Hello World\r\n\r\n\r\nsecond\r\n");
+}
+
+// A bold label followed by body text in another font: placed past a gap it
+// is followed by a space in the Word output (not marked as running on);
+// drawn right after it, it is.
+TEST(TextPass, FontChangeRunsOnOnlyWithoutGap) {
+  SettingsScope scope;
+  testsupport::TempDir dir;
+  testsupport::PdfPageSpec spec;
+  spec.width = 300;
+  spec.height = 100;
+  spec.content =
+      "BT /F2 12 Tf 10 70 Td (Bold) Tj /F1 12 Tf 34 0 Td (next) Tj ET "
+      "BT /F2 12 Tf 10 30 Td (AB) Tj /F1 12 Tf (CD) Tj ET";
+  spec.resources =
+      "<< /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> "
+      "/F2 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica-Bold >> >> >>";
+  const std::string pdfPath = dir.file("in.pdf"), txtPath = dir.file("out.txt");
+  testsupport::writeFile(pdfPath, testsupport::buildPdf({spec}));
+  TextOutputDev *dev = nullptr;
+  ASSERT_TRUE(runTextPass(pdfPath, txtPath, &dev, true));
+  std::unique_ptr<TextOutputDev> owner(dev);
+  ASSERT_EQ(dev->pageModel.pages.size(), 1u);
+  const ZQPdfPage &page = *dev->pageModel.pages[0];
+  ASSERT_EQ(page.texts.size(), 2u);
+  struct Expect {
+    const char *line, *first, *second;
+    bool runsOn;
+  } expects[] = {{"Bold next", "Bold", "next", false}, {"ABCD", "AB", "CD", true}};
+  for (size_t i = 0; i < 2; ++i) {
+    SCOPED_TRACE(expects[i].line);
+    const ZQPdfText &t = *page.texts[i];
+    EXPECT_EQ(t.text, expects[i].line);
+    ASSERT_EQ(t.words.size(), 2u);
+    EXPECT_EQ(t.words[0].text, expects[i].first);
+    EXPECT_TRUE(t.words[0].bold);
+    EXPECT_EQ(t.words[0].fontBreakAfter, expects[i].runsOn);
+    EXPECT_EQ(t.words[1].text, expects[i].second);
+    EXPECT_FALSE(t.words[1].fontBreakAfter);
+  }
+}
+
+// Plain text is written page by page and nothing reads the texts afterwards:
+// the device keeps the pages (sizes, links) but not their texts, and the
+// file is the same as when it keeps them.
+TEST(TextPass, PlainTextReleasesEachPagesTexts) {
+  SettingsScope scope;
+  testsupport::TempDir dir;
+  std::vector<testsupport::PdfPageSpec> pages(2);
+  pages[0].content = "BT /F1 12 Tf 72 700 Td (first page) Tj ET";
+  pages[0].extra = "/Annots [" + std::to_string(testsupport::firstExtraObject(2)) + " 0 R]";
+  pages[1].content = "BT /F1 12 Tf 72 700 Td (second page) Tj ET";
+  pages[1].width = 400;
+  const std::string link =
+      "<< /Type /Annot /Subtype /Link /Rect [72 690 150 715] /Border [0 0 0] "
+      "/A << /S /URI /URI (http://example.org/) >> >>";
+  const std::string pdfPath = dir.file("in.pdf");
+  testsupport::writeFile(pdfPath, testsupport::buildPdf(pages, {link}));
+
+  std::string files[2];
+  for (int keep = 0; keep < 2; ++keep) {
+    SCOPED_TRACE(keep ? "texts kept" : "texts released");
+    const std::string txtPath = dir.file("out" + std::to_string(keep) + ".txt");
+    TextOutputDev *dev = nullptr;
+    ASSERT_TRUE(runTextPass(pdfPath, txtPath, &dev, keep != 0, true));
+    std::unique_ptr<TextOutputDev> owner(dev);
+    ASSERT_EQ(dev->pageModel.pages.size(), 2u);
+    const ZQPdfPage &p1 = *dev->pageModel.pages[0];
+    const ZQPdfPage &p2 = *dev->pageModel.pages[1];
+    EXPECT_DOUBLE_EQ(p1.width, 612);
+    EXPECT_DOUBLE_EQ(p2.width, 400);
+    ASSERT_EQ(p1.links.size(), 1u);
+    EXPECT_EQ(p1.links[0].uri, "http://example.org/");
+    EXPECT_TRUE(p2.links.empty());
+    EXPECT_EQ(p1.texts.size(), keep ? 1u : 0u);
+    EXPECT_EQ(p2.texts.size(), keep ? 1u : 0u);
+    owner.reset();
+    ASSERT_TRUE(decodeTextFile(testsupport::readFile(txtPath), &files[keep]));
+  }
+  EXPECT_EQ(files[0], "first page\r\nsecond page\r\n");
+  EXPECT_EQ(files[0], files[1]);
+}
+
+// The texts stay for every output that a writer reads from the page model.
+TEST(TextPass, OtherFormatsKeepTexts) {
+  SettingsScope scope;
+  scope.settings.exportFormat = 1;
+  testsupport::TempDir dir;
+  testsupport::PdfPageSpec spec;
+  spec.content = "BT /F1 12 Tf 72 700 Td (kept) Tj ET";
+  const std::string pdfPath = dir.file("in.pdf");
+  testsupport::writeFile(pdfPath, testsupport::buildPdf({spec}));
+  TextOutputDev *dev = nullptr;
+  ASSERT_TRUE(runTextPass(pdfPath, dir.file("out.txt"), &dev));
+  std::unique_ptr<TextOutputDev> owner(dev);
+  ASSERT_EQ(dev->pageModel.pages.size(), 1u);
+  ASSERT_EQ(dev->pageModel.pages[0]->texts.size(), 1u);
+  EXPECT_EQ(dev->pageModel.pages[0]->texts[0]->text, "kept");
 }
 
 // Files whose words still differ from pdftotext's, with the bounds they meet
