@@ -1,0 +1,86 @@
+// Word output of the text pass through the conversion driver: where the
+// layout ends a word at a font change, the written document must still
+// separate the words that stand apart on the page.
+#include <gtest/gtest.h>
+
+#include <cwchar>
+#include <string>
+
+#include "ExportWord.h"
+#include "ExportWordParam.h"
+#include "TestSupport.h"
+#include "TextConvert.h"
+
+namespace {
+
+void setPath(wchar_t *field, const std::string &utf8) {
+  const std::wstring w = Utf8ToWide(utf8);
+  const size_t n = std::min<size_t>(w.size(), 1023);
+  std::wmemcpy(field, w.data(), n);
+  field[n] = L'\0';
+}
+
+// Converts a copy of src to a Word file and returns the document's bytes.
+std::string convertToWord(const std::string &src, const testsupport::TempDir &dir) {
+  const std::string pdf = dir.file("in.pdf"), doc = dir.file("out.doc");
+  testsupport::writeFile(pdf, testsupport::readFile(src));
+  EXP_WORD_PARAM p;
+  setPath(p.wszSrcPath, pdf);
+  setPath(p.wszDstPath, doc);
+  p.nFormat = kFormatWord;
+  ExportWord driver;
+  EXPECT_EQ(driver.DllExportWord(&p), 1);
+  return testsupport::readFile(doc);
+}
+
+}  // namespace
+
+// Bold labels of the Federal Register ("ADDRESSES", "Federal Register") are
+// followed, past a gap and without a space character, by text in another
+// font: each run ends with a space. The one bold "Register" followed right
+// away by a period in the body font keeps it attached.
+TEST(WordOutput, BoldLabelsBeforeGapsAreFollowedBySpaces) {
+  testsupport::TempDir dir;
+  const std::string rtf = convertToWord(testsupport::corpusPath("realworld/federal-register-2020-17221.pdf"), dir);
+  ASSERT_FALSE(rtf.empty());
+  const struct {
+    const char *run;
+    bool present;
+  } runs[] = {
+      {"\\b{ADDRESSES }}", true},
+      {"\\b{ADDRESSES}}", false},
+      {"\\b{CONTACT }}", true},
+      {"\\b{CONTACT}}", false},
+  };
+  for (const auto &r : runs) {
+    EXPECT_EQ(rtf.find(r.run) != std::string::npos, r.present) << r.run;
+  }
+  size_t glued = 0, at = 0;
+  while ((at = rtf.find("\\b{Register}}", at)) != std::string::npos) {
+    ++glued;
+    const size_t next = rtf.find('\n', at);
+    ASSERT_NE(next, std::string::npos);
+    EXPECT_NE(rtf.substr(next, rtf.find('\n', next + 1) - next).find("{. }}"), std::string::npos)
+        << "\"Register\" without a space must be followed by its period";
+    at = next;
+  }
+  EXPECT_EQ(glued, 1u);
+}
+
+// A hand-built page: a bold word positioned past a gap before body text and
+// one drawn right against it.
+TEST(WordOutput, FontChangeWithoutGapKeepsWordsTogether) {
+  testsupport::TempDir dir;
+  testsupport::PdfPageSpec spec;
+  spec.content =
+      "BT /F2 12 Tf 72 700 Td (Bold) Tj /F1 12 Tf 34 0 Td (next) Tj ET "
+      "BT /F2 12 Tf 72 650 Td (Glued) Tj /F1 12 Tf (tail) Tj ET";
+  spec.resources =
+      "<< /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> "
+      "/F2 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica-Bold >> >> >>";
+  const std::string src = dir.file("src.pdf");
+  testsupport::writeFile(src, testsupport::buildPdf({spec}));
+  const std::string rtf = convertToWord(src, dir);
+  EXPECT_NE(rtf.find("\\b{Bold }}"), std::string::npos);
+  EXPECT_NE(rtf.find("\\b{Glued}}"), std::string::npos);
+}
