@@ -1,0 +1,51 @@
+// Layout pass: tables found from the ruled rectangles of the graphics pass.
+#pragma once
+#include <set>
+#include <vector>
+
+#include "GfxCapture.h"
+#include "ZQPdfTable.h"
+
+class ZQPdf;
+
+// Working state of one table detection on a page.
+struct TableGrid {
+  std::vector<TableCrossPoint> crossPoints;      // crossings after merging
+  std::vector<pdfcore::GfxRuleRecord> rules;     // working copies of the captures
+  std::vector<pdfcore::GfxRuleRecord> horizontalRules;
+  std::vector<pdfcore::GfxRuleRecord> verticalRules;
+  std::vector<TableCrossPoint> candidatePoints;  // before merging
+  std::vector<TableCrossPoint> cornerPoints;     // exactly two arms, corner set
+  std::vector<TableCrossPoint> alignedPoints;    // moved onto grid positions
+  std::set<int> xPositions;
+  std::set<int> yPositions;
+};
+
+// Finds the tables of model->pages[pageIndex] from capturedRules (the
+// settings' captured rectangles): valid tables get cells, texts whose
+// top-left corner lies inside a cell move from the page's texts to its
+// tableTexts (the cells point at them), and one- or four-segment vector paths
+// that a single table already shows are removed. Dropped records get kind 0
+// in capturedRules. Does nothing for a null model or an index outside the
+// pages. A page with more rectangles or crossings than the detection's
+// limits gets no tables.
+void detectTables(ZQPdf *model, int pageIndex,
+                  std::vector<pdfcore::GfxRuleRecord> &capturedRules);
+
+// The steps that turn the captured rectangles into grid points, in the order
+// detectTables runs them. Exposed for tests.
+void collectRules(TableGrid &grid, std::vector<pdfcore::GfxRuleRecord> &captured);
+void snapRulesToRects(TableGrid &grid);
+void classifyRules(TableGrid &grid, const std::vector<pdfcore::GfxRuleRecord> &captured);
+bool countVerticalTouches(const TableGrid &grid, const pdfcore::GfxRuleRecord &horizontal);
+bool countHorizontalTouches(const TableGrid &grid, const pdfcore::GfxRuleRecord &vertical);
+void pruneRules(TableGrid &grid);
+void findCrossPoints(TableGrid &grid); // prunes first
+void dedupCrossPoints(TableGrid &grid);
+void collectGridPositions(TableGrid &grid);
+void alignCrossPoints(TableGrid &grid);
+// Sets corner and returns true when the point has exactly two arms.
+bool isCornerPoint(TableCrossPoint &point);
+// All of the above; false when the page exceeds the detection's limits (the
+// grid then holds no points).
+bool buildTableGrid(TableGrid &grid, std::vector<pdfcore::GfxRuleRecord> &captured);
