@@ -1,0 +1,231 @@
+#include "XlsxParts.h"
+
+#include <climits>
+#include <fstream>
+
+#include "TextConvert.h"
+#include "RtfText.h"
+
+const char *const kXlsxDefaultFace = "\xE5\xAE\x8B\xE4\xBD\x93"; // 宋体
+
+namespace {
+
+const char kXmlDecl[] = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>";
+const char kContentTypesNs[] = "\"http://schemas.openxmlformats.org/package/2006/content-types\"";
+const char kPackageRelsNs[] = "\"http://schemas.openxmlformats.org/package/2006/relationships\"";
+const char kMainNs[] = "\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"";
+const char kDocRelsNs[] = "\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"";
+const char kExtendedNs[] = "\"http://schemas.openxmlformats.org/officeDocument/2006/extended-properties\"";
+const char kVtNs[] = "\"http://schemas.openxmlformats.org/officeDocument/2006/docPropsVTypes\"";
+const char kDocRelType[] = "\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/";
+const char kCoreRelType[] =
+    "\"http://schemas.openxmlformats.org/package/2006/relationships/metadata/core-properties\"";
+
+// Relationship type URI of the officeDocument family, quoted.
+std::string docRelType(const char *name) { return std::string(kDocRelType) + name + "\""; }
+
+// Characters XML 1.0 does not allow anywhere, even as references.
+bool forbiddenInXml(wchar_t c) {
+  if (c < 0x20) return c != 0x09 && c != 0x0A && c != 0x0D;
+  return c == 0xFFFE || c == 0xFFFF;
+}
+
+bool forbiddenByte(unsigned char c) { return c < 0x20 && c != 0x09 && c != 0x0A && c != 0x0D; }
+
+}  // namespace
+
+bool XlsxFont::operator<(const XlsxFont &other) const {
+  if (size != other.size) return size < other.size;
+  if (color != other.color) return static_cast<unsigned>(color) < static_cast<unsigned>(other.color);
+  return face < other.face;
+}
+
+bool XlsxFont::isDefault() const { return size == 11 && color == 0 && face == kXlsxDefaultFace; }
+
+bool writeXlsxPartFile(const std::string &path, const std::string &text) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  if (!out) return false;
+  out.write(text.data(), static_cast<std::streamsize>(text.size()));
+  return static_cast<bool>(out);
+}
+
+void writeXlsxContentTypes(const std::string &path, int sheetCount) {
+  std::string s = kXmlDecl;
+  s += "\n<Types xmlns=";
+  s += kContentTypesNs;
+  s += ">\n";
+  s += "<Override ContentType=\"application/vnd.openxmlformats-officedocument.theme+xml\" "
+       "PartName=\"/xl/theme/theme1.xml\"/>\n";
+  s += "<Override ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.styles+xml\" "
+       "PartName=\"/xl/styles.xml\"/>\n";
+  s += "<Default ContentType=\"application/vnd.openxmlformats-package.relationships+xml\" Extension=\"rels\"/>\n";
+  s += "<Default ContentType=\"application/xml\" Extension=\"xml\"/>\n";
+  s += "<Override ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml\"\n\t "
+       "PartName=\"/xl/workbook.xml\"/>\n";
+  s += "<Override ContentType=\"application/vnd.openxmlformats-officedocument.extended-properties+xml\" "
+       "PartName=\"/docProps/app.xml\"/>\n";
+  for (int n = 1; n <= sheetCount; ++n) {
+    s += "<Override ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml\"\n\t "
+         "PartName=\"/xl/worksheets/sheet";
+    s = appendInt(s, n);
+    s += ".xml\"/>\n";
+  }
+  s += "<Override ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.sharedStrings+xml\"\n\t "
+       "PartName=\"/xl/sharedStrings.xml\"/>\n";
+  s += "<Override ContentType=\"application/vnd.openxmlformats-package.core-properties+xml\"\n\t "
+       "PartName=\"/docProps/core.xml\"/>\n";
+  s += "</Types>";
+  writeXlsxPartFile(path, reencodeMultibyte(s));
+}
+
+void writeXlsxWorkbook(const std::string &path, int sheetCount) {
+  std::string s = kXmlDecl;
+  s += "\t\t\t\t\t<workbook xmlns=";
+  s += kMainNs;
+  s += " \t\t\t\t\txmlns:r=";
+  s += kDocRelsNs;
+  s += ">";
+  s += "\t\t\t\t\t<fileVersion appName=\"xl\" lastEdited=\"4\" lowestEdited=\"4\" rupBuild=\"4505\"/>"
+       "\t\t\t\t\t<workbookPr filterPrivacy=\"1\" defaultThemeVersion=\"124226\"/><bookViews>"
+       "\t\t\t\t\t<workbookView xWindow=\"0\" yWindow=\"90\" windowWidth=\"19200\" windowHeight=\"11640\"/>"
+       "</bookViews>";
+  s += "<sheets>";
+  for (int n = 1; n <= sheetCount; ++n) {
+    s = appendInt(s + "<sheet name=\"Sheet", n);
+    s = appendInt(s + "\" sheetId=\"", n);
+    s = appendInt(s + "\" r:id=\"rId", n);
+    s += "\"/>";
+  }
+  s += "</sheets><calcPr calcId=\"124519\"/></workbook>";
+  writeXlsxPartFile(path, reencodeMultibyte(s));
+}
+
+void writeXlsxPackageRels(const std::string &path) {
+  std::string s = kXmlDecl;
+  s += "<Relationships xmlns=";
+  s += kPackageRelsNs;
+  s += ">";
+  s += "<Relationship Id=\"rId3\" Type=" + docRelType("extended-properties") +
+       " \t\t\t\tTarget=\"docProps/app.xml\"/>";
+  s += "<Relationship Id=\"rId2\" Type=" + std::string(kCoreRelType) + " \t\t\t\tTarget=\"docProps/core.xml\"/>";
+  s += "<Relationship Id=\"rId1\" Type=" + docRelType("officeDocument") +
+       " \t\t\t\tTarget=\"xl/workbook.xml\"/></Relationships>";
+  writeXlsxPartFile(path, reencodeMultibyte(s));
+}
+
+void writeXlsxWorkbookRels(const std::string &path, int sheetCount) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  if (!out) return;
+  out << kXmlDecl << "<Relationships xmlns=" << kPackageRelsNs << ">";
+  for (int n = 1; n <= sheetCount; ++n) {
+    out << "<Relationship Id=\"rId" << n << "\"\nType=" << docRelType("worksheet")
+        << " Target=\"worksheets/sheet" << n << ".xml\"/>";
+  }
+  const int k = sheetCount > 0 ? sheetCount + 1 : 1;
+  out << "<Relationship Id=\"rId" << k << "\" Type=" << docRelType("theme") << " Target=\"theme/theme1.xml\"/>";
+  out << "<Relationship Id=\"rId" << k + 1 << "\" Type=" << docRelType("styles") << " Target=\"styles.xml\"/>";
+  out << "<Relationship Id=\"rId" << k + 2 << "\" Type=" << docRelType("sharedStrings")
+      << " Target=\"sharedStrings.xml\"/>";
+  out << "</Relationships>";
+}
+
+void writeXlsxAppProps(const std::string &path, int sheetCount) {
+  std::string s = kXmlDecl;
+  s += "<Properties xmlns=";
+  s += kExtendedNs;
+  s += " xmlns:vt=";
+  s += kVtNs;
+  s += ">";
+  s += "<Application>Microsoft Excel</Application><DocSecurity>0</DocSecurity><ScaleCrop>false</ScaleCrop>"
+       "<HeadingPairs><vt:vector size=\"2\" baseType=\"variant\"><vt:variant><vt:lpstr>"
+       "\xE5\xB7\xA5\xE4\xBD\x9C\xE8\xA1\xA8" // 工作表
+       "</vt:lpstr></vt:variant>";
+  s = appendInt(s + "<vt:variant><vt:i4>", sheetCount);
+  s += "</vt:i4></vt:variant></vt:vector></HeadingPairs><TitlesOfParts>";
+  s = appendInt(s + "<vt:vector size=\"", sheetCount);
+  s += "\" baseType=\"lpstr\">";
+  for (int n = 1; n <= sheetCount; ++n) s = appendInt(s + "<vt:lpstr>Sheet", n) + "</vt:lpstr>";
+  s += "</vt:vector></TitlesOfParts><LinksUpToDate>false</LinksUpToDate><SharedDoc>false</SharedDoc>"
+       "<HyperlinksChanged>false</HyperlinksChanged><AppVersion>12.0000</AppVersion></Properties>";
+  writeXlsxPartFile(path, s);
+}
+
+std::string escapeXmlNoSpaces(const std::string &text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char ch : text) {
+    const unsigned char c = static_cast<unsigned char>(ch);
+    if (c == ' ' || forbiddenByte(c)) continue;
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      default: out += ch; break;
+    }
+  }
+  return out;
+}
+
+std::string xlsxAttributeText(const std::string &text) {
+  std::string out;
+  for (wchar_t c : Utf8ToWide(text)) {
+    if (forbiddenInXml(c)) continue;
+    switch (c) {
+      case L'&': out += "&amp;"; break;
+      case L'<': out += "&lt;"; break;
+      case L'>': out += "&gt;"; break;
+      case L'"': out += "&quot;"; break;
+      default: AppendUtf8(out, static_cast<unsigned>(c)); break;
+    }
+  }
+  return out;
+}
+
+std::string wideToXmlText(const std::wstring &wideText) {
+  std::wstring kept;
+  kept.reserve(wideText.size());
+  for (wchar_t c : wideText) {
+    if (c == 0) break;
+    if (!forbiddenInXml(c)) kept += c;
+  }
+  return escapeXmlNoSpaces(WideToUtf8(kept));
+}
+
+std::string reencodeMultibyte(const std::string &text) {
+  const std::string head = text.substr(0, text.find('\0'));
+  return WideToUtf8(Utf8ToWide(head));
+}
+
+std::string columnLetter(int column) {
+  if (column < 1 || column > 26) return std::string();
+  return std::string(1, static_cast<char>('A' + column - 1));
+}
+
+std::string columnName(int column) {
+  std::string name;
+  while (column >= 1) {
+    const int r = (column - 1) % 26;
+    name.insert(name.begin(), static_cast<char>('A' + r));
+    column = (column - 1) / 26;
+  }
+  return name;
+}
+
+int cellRefRow(const std::string &reference) {
+  int last = 0;
+  bool inNumber = false;
+  long long value = 0;
+  for (char c : reference) {
+    if (c >= '0' && c <= '9') {
+      if (!inNumber) value = 0;
+      inNumber = true;
+      if (value <= INT_MAX) value = value * 10 + (c - '0');
+      last = value > INT_MAX ? INT_MAX : static_cast<int>(value);
+    } else {
+      inNumber = false;
+    }
+  }
+  return last;
+}
+
+std::string cellRef(int column, int row) { return appendInt(columnName(column), row); }

@@ -1,0 +1,53 @@
+// Excel writer: the workbook parts both modes share, the text conversions of
+// cell texts and cell references.
+#pragma once
+#include <string>
+
+// A font of the Excel writer: face name, size in points, colour r | g<<8 | b<<16.
+struct XlsxFont {
+  std::string face;
+  int size = 0;
+  int color = 0;
+
+  bool operator==(const XlsxFont &other) const {
+    return size == other.size && color == other.color && face == other.face;
+  }
+  bool operator!=(const XlsxFont &other) const { return !(*this == other); }
+  // Size ascending, then colour as an unsigned number, then face name byte-wise.
+  bool operator<(const XlsxFont &other) const;
+  // The workbook's built-in font 0, never collected: "宋体", 11 points, black.
+  bool isDefault() const;
+};
+
+extern const char *const kXlsxDefaultFace; // "宋体"
+
+// The part writers: each writes one part file (truncating it); a file that
+// cannot be opened is silently skipped.
+void writeXlsxContentTypes(const std::string &path, int sheetCount);
+void writeXlsxWorkbook(const std::string &path, int sheetCount);
+void writeXlsxPackageRels(const std::string &path);
+void writeXlsxWorkbookRels(const std::string &path, int sheetCount);
+void writeXlsxAppProps(const std::string &path, int sheetCount);
+
+// Writes text to a file opened with truncation; false when it cannot be opened.
+bool writeXlsxPartFile(const std::string &path, const std::string &text);
+
+// Element text of a cell: every blank removed, "&", "<", ">" as entities, and
+// control characters that XML 1.0 forbids dropped.
+std::string escapeXmlNoSpaces(const std::string &text);
+// A wide text as UTF-8 passed through escapeXmlNoSpaces.
+std::string wideToXmlText(const std::wstring &wideText);
+// The text up to its first zero byte, decoded and re-encoded as UTF-8 (invalid
+// sequences become U+FFFD).
+std::string reencodeMultibyte(const std::string &text);
+// Attribute value: "&", "<", ">" and '"' as entities, forbidden controls dropped.
+std::string xlsxAttributeText(const std::string &text);
+
+// Column letters of a 1-based column ("A", ..., "Z", "AA", ...); "" below 1.
+std::string columnName(int column);
+// "A" to "Z" for 1 to 26, "" otherwise.
+std::string columnLetter(int column);
+// The last run of digits in a cell reference as a number; 0 without digits.
+int cellRefRow(const std::string &reference);
+// columnName(column) followed by the row number.
+std::string cellRef(int column, int row);
