@@ -1,0 +1,46 @@
+// The HTML site writer: a folder with a frameset, a navigation page, a toolbar
+// page, one absolutely positioned page file per page of the page model and an
+// "images/" folder with the page backgrounds and the pictures.
+//
+// Runs on the conversion thread; reads the page model and changes nothing in it.
+#pragma once
+#include <string>
+
+#include "PlatformImage.h"
+
+class ZQPdf;
+class ZQPdfPage;
+class ZQPdfText;
+struct EXP_WORD_PARAM;
+
+// Folder of the HTML site written last, ending in "/"; empty before the first.
+// Set by exportHtml as soon as the folder is named; read by the row's final
+// progress update on the same thread.
+extern std::string strHtmlPath;
+
+// Writes the site for the output path param->wszDstPath (".../title.html"):
+// the folder ".../title_html" made unique with "(n)", holding index.html,
+// nav.html, top.html, page1.html ... pageN.html, images/ and templateimg/.
+// A file that cannot be written is skipped. False only when the arguments are
+// null, the output path is empty or the site folder could not be made.
+bool exportHtml(ZQPdf *model, EXP_WORD_PARAM *param);
+
+// Writes the page file `siteFolder` + "page" + pageNumber + ".html" (the
+// folder ends in "/"); its pictures are copied into siteFolder + "images/".
+void writeHtmlPage(const ZQPdfPage &page, int pageNumber, const std::string &siteFolder);
+
+// "<a href=\"URI\">" + text + "</a>" with the URI escaped for the attribute.
+// A URI that would run script when followed (javascript:, vbscript:, data:)
+// gives the text alone. The text is taken as it is (already markup).
+std::wstring htmlLink(const std::string &uri, const std::wstring &text);
+
+// The font family is exactly "Webdings", "Wingdings", "Wingdings 2" or "Wingdings 3".
+bool isSymbolFont(const ZQPdfText &text);
+
+// One background per page of the model: imagesFolder (ending in "/") + "bg" + k
+// + ".png", white, with the page's straight-line paths drawn at 4/3 scale.
+// A background that cannot be made or written is skipped.
+void renderPageBackground(const ZQPdf &model, const std::string &imagesFolder);
+
+// Writes the bitmap as a PNG file; false when it is empty or cannot be written.
+bool saveImagehtml(const platform::RgbImage &bitmap, const std::string &path);

@@ -1,0 +1,158 @@
+// Page backgrounds of the HTML site: the straight-line paths of each page drawn
+// on white at 4/3 scale (points to CSS pixels) and saved as PNG.
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "FSStringFunctions.h"
+#include "ToHtml.h"
+#include "ZQPdf.h"
+
+namespace {
+
+// Largest background made: a side of at most 32767 pixels and at most 64 Mi
+// pixels in all (192 MiB of RGB); larger pages get no background.
+constexpr double kMaxSide = 32767;
+constexpr double kMaxPixels = 64.0 * 1024 * 1024;
+// Coordinates are clamped to this range before they are turned into integers.
+constexpr double kCoordLimit = 1e7;
+
+double clampCoord(double v) {
+  if (std::isnan(v)) return 0;
+  return std::max(-kCoordLimit, std::min(kCoordLimit, v));
+}
+
+struct Point {
+  double x, y;
+};
+
+struct Colour {
+  uint8_t r, g, b;
+};
+
+uint8_t component(int value) { return static_cast<uint8_t>(std::max(0, std::min(255, value))); }
+
+// Fills the polygon (closed from its last point to its first) with the nonzero
+// winding rule, sampling every pixel at its centre.
+void fillPolygon(platform::RgbImage &image, const std::vector<Point> &points, Colour colour) {
+  if (points.size() < 3) return;
+  double minY = points[0].y, maxY = points[0].y;
+  for (const Point &p : points) {
+    minY = std::min(minY, p.y);
+    maxY = std::max(maxY, p.y);
+  }
+  const int firstRow = std::max(0, static_cast<int>(std::floor(minY)));
+  const int lastRow = std::min(image.height - 1, static_cast<int>(std::ceil(maxY)));
+  struct Crossing {
+    double x;
+    int winding;
+  };
+  std::vector<Crossing> crossings;
+  for (int row = firstRow; row <= lastRow; ++row) {
+    const double sy = row + 0.5;
+    crossings.clear();
+    for (size_t i = 0; i < points.size(); ++i) {
+      const Point &a = points[i];
+      const Point &b = points[(i + 1) % points.size()];
+      if (a.y == b.y) continue;
+      const bool down = a.y < b.y;
+      const double y0 = down ? a.y : b.y, y1 = down ? b.y : a.y;
+      if (sy < y0 || sy >= y1) continue;
+      const double x = a.x + (sy - a.y) * (b.x - a.x) / (b.y - a.y);
+      crossings.push_back({x, down ? 1 : -1});
+    }
+    if (crossings.size() < 2) continue;
+    std::sort(crossings.begin(), crossings.end(),
+              [](const Crossing &l, const Crossing &r) { return l.x < r.x; });
+    int winding = 0;
+    for (size_t i = 0; i + 1 < crossings.size(); ++i) {
+      winding += crossings[i].winding;
+      if (winding == 0) continue;
+      // Pixels whose centre lies in [x0, x1).
+      const double x0 = std::max(0.0, std::ceil(crossings[i].x - 0.5));
+      const double x1 = std::min(static_cast<double>(image.width), std::ceil(crossings[i + 1].x - 0.5));
+      uint8_t *line = image.row(row);
+      for (int x = static_cast<int>(x0); x < static_cast<int>(x1); ++x) {
+        line[x * 3] = colour.r;
+        line[x * 3 + 1] = colour.g;
+        line[x * 3 + 2] = colour.b;
+      }
+    }
+  }
+}
+
+// A straight line of the given width (pixels) with butt ends.
+void strokeLine(platform::RgbImage &image, Point a, Point b, double width, Colour colour) {
+  const double dx = b.x - a.x, dy = b.y - a.y;
+  const double length = std::hypot(dx, dy);
+  if (length == 0) return;
+  const double nx = -dy / length * width / 2, ny = dx / length * width / 2;
+  fillPolygon(image, {{a.x + nx, a.y + ny}, {b.x + nx, b.y + ny}, {b.x - nx, b.y - ny}, {a.x - nx, a.y - ny}},
+              colour);
+}
+
+// Point to pixel for fills: the value times 4/3, truncated.
+double fillPixel(double points) { return std::trunc(clampCoord(points) * 4.0 / 3.0); }
+// Point to pixel for strokes: truncated first, then times 4/3 in integers.
+double strokePixel(double points) {
+  const long long whole = static_cast<long long>(std::trunc(clampCoord(points)));
+  return static_cast<double>(whole * 4 / 3);
+}
+
+void drawPath(platform::RgbImage &image, const ZQPdfGraphicPath &path) {
+  if (path.kind >= 2 && path.kind <= 7) {
+    std::vector<Point> outline;
+    for (const ZQPdfPathSegment &segment : path.segments) {
+      if (segment.kind != ZQPdfPathSegment::kLine) continue;
+      outline.push_back({fillPixel(segment.x0), fillPixel(segment.y0)});
+      outline.push_back({fillPixel(segment.x1), fillPixel(segment.y1)});
+    }
+    fillPolygon(image, outline, {component(path.red), component(path.green), component(path.blue)});
+  } else if (path.kind == 0 || path.kind == 1) {
+    // A width of zero or less is the thinnest line the raster shows.
+    double width = path.lineWidth;
+    if (!(width >= 1)) width = 1;
+    width = std::min(width, 2 * kMaxSide);
+    for (const ZQPdfPathSegment &segment : path.segments) {
+      if (segment.kind != ZQPdfPathSegment::kLine) continue;
+      strokeLine(image, {strokePixel(segment.x0), strokePixel(segment.y0)},
+                 {strokePixel(segment.x1), strokePixel(segment.y1)}, width,
+                 {component(segment.red), component(segment.green), component(segment.blue)});
+    }
+  }
+}
+
+// The white bitmap of a page at 4/3 scale; empty when the size is unusable.
+platform::RgbImage pageBitmap(const ZQPdfPage &page) {
+  platform::RgbImage image;
+  const double width = std::trunc(page.width * 4.0 / 3.0);
+  const double height = std::trunc(page.height * 4.0 / 3.0);
+  if (!(width >= 1 && height >= 1 && width <= kMaxSide && height <= kMaxSide && width * height <= kMaxPixels))
+    return image;
+  image.width = static_cast<int>(width);
+  image.height = static_cast<int>(height);
+  image.pixels.assign(static_cast<size_t>(image.width) * image.height * 3, 255);
+  return image;
+}
+
+}  // namespace
+
+bool saveImagehtml(const platform::RgbImage &bitmap, const std::string &path) {
+  if (bitmap.empty() || bitmap.pixels.size() != static_cast<size_t>(bitmap.width) * bitmap.height * 3) return false;
+  return platform::writeImage(bitmap, path, platform::ImageFormat::Png);
+}
+
+void renderPageBackground(const ZQPdf &model, const std::string &imagesFolder) {
+  int pageNumber = 0;
+  for (const ZQPdfPage *page : model.pages) {
+    ++pageNumber;
+    if (!page) continue;
+    platform::RgbImage bitmap = pageBitmap(*page);
+    if (bitmap.empty()) continue;
+    for (const ZQPdfGraphicPath &path : page->graphicPaths) drawPath(bitmap, path);
+    const std::string name = RenameFileNameIfExist(imagesFolder + "bg" + std::to_string(pageNumber) + ".png");
+    if (!name.empty()) saveImagehtml(bitmap, name);
+  }
+}
