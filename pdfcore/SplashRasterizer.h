@@ -1,0 +1,154 @@
+// The rasteriser of the raster output device: a stack of drawing states over one
+// SplashBitmap (poppler's bitmap class), clipping, path fill and stroke, glyph
+// bitmaps, image masks and images, with the capture of drawn image boxes into
+// GlobalSettings::capturedImages.
+//
+// Paths arrive in device pixels (y grows downwards) as poppler SplashPath objects.
+// Fills and strokes cover whole pixels (no anti-aliasing). Every pixel write is
+// clipped to the bitmap.
+//
+// Results are SplashError codes (poppler's typedef int); the codes below live in this
+// namespace with the same values as poppler's.
+#pragma once
+
+#include <memory>
+
+#include <splash/SplashBitmap.h>
+#include <splash/SplashGlyphBitmap.h>
+#include <splash/SplashPath.h>
+#include <splash/SplashPattern.h>
+#include <splash/SplashTypes.h>
+
+#include "SplashRasterState.h"
+
+namespace pdfcore {
+
+class SplashRasterXPath;
+
+#ifndef SPLASHERRORCODES_H
+enum : int {
+  splashOk = 0,
+  splashErrEmptyPath = 2,
+  splashErrNoSave = 4,
+  splashErrNoGlyph = 6,
+  splashErrModeMismatch = 7,
+  splashErrSingularMatrix = 8,
+};
+#endif
+
+// Pixel formats of image source rows (drawImage's sourceMode). Target bitmaps use
+// poppler's SplashColorMode.
+enum SplashSourceMode {
+  splashSourceMono1 = 0,   // one byte per pixel, 0 or non-zero
+  splashSourceMono8 = 1,   // grey
+  splashSourceAMono8 = 2,  // alpha, grey
+  splashSourceRGB8 = 3,    // r, g, b
+  splashSourceBGR8 = 4,    // b, g, r
+  splashSourceARGB8 = 5,   // alpha, r, g, b
+  splashSourceBGRA8 = 6,   // b, g, r, alpha
+};
+
+// Fills one source row: w bytes of 0 or 1 for masks, w pixels of the source mode for
+// images. The result is not used.
+typedef bool (*SplashRasterMaskSource)(void *data, unsigned char *line);
+typedef bool (*SplashRasterImageSource)(void *data, unsigned char *line);
+
+// A source of glyph bitmaps for fillChar (the raster device never obtains one).
+class SplashRasterFont {
+public:
+  virtual ~SplashRasterFont() = default;
+  // Fills glyph for character code c at the sub-pixel position (xFrac, yFrac), each
+  // 0..3 quarters of a pixel; false when there is no glyph. When glyph->freeData is
+  // set, data was allocated with gmalloc and fillChar frees it.
+  virtual bool getGlyph(int c, int xFrac, int yFrac, SplashGlyphBitmap *glyph) = 0;
+};
+
+// Bytes per pixel of a target mode (1-bit targets: 1, the byte holding the bit).
+int rasterComponents(SplashColorMode mode);
+
+// The blend used when the state has none: copies the source's components.
+void copyBlend(SplashColorPtr src, SplashColorPtr dest, SplashColorPtr blend, SplashColorMode cm);
+
+class SplashRasterizer {
+public:
+  // Draws into bitmap, which is not owned and must outlive the rasteriser.
+  explicit SplashRasterizer(SplashBitmap *bitmap);
+  ~SplashRasterizer();
+  SplashRasterizer(const SplashRasterizer &) = delete;
+  SplashRasterizer &operator=(const SplashRasterizer &) = delete;
+
+  // ---- state ----
+  void pushState();
+  // splashErrNoSave when only the bottom state is left.
+  SplashError popState();
+  // The state takes the pattern over (null is ignored).
+  void setStrokePattern(SplashPattern *pattern);
+  void setFillPattern(SplashPattern *pattern);
+  void setBlendFunction(SplashBlendFunc func);  // null: plain copy
+  void setStrokeAlpha(double alpha);
+  void setFillAlpha(double alpha);
+  void setLineWidth(double width);
+  void setLineCap(int cap);
+  void setLineJoin(int join);
+  void setMiterLimit(double limit);
+  void setFlatness(double flatness);  // below 1 is stored as 1
+  void setLineDash(const double *dash, int count, double phase);
+  // Owned by the state.
+  SplashPattern *getStrokePattern();
+  SplashPattern *getFillPattern();
+  SplashRasterScreen *getScreen();
+  const SplashRasterState *getState() const { return state.get(); }
+  SplashBitmap *getBitmap() { return bitmap; }
+
+  // Intersects the clip with the path's area.
+  SplashError clipByPath(SplashPath *path, bool eo);
+  // Takes the mask over (null removes it): one byte per pixel (splashModeMono8) of
+  // the target's size; pixels outside the mask count as 0.
+  void setSoftMaskBitmap(SplashBitmap *mask);
+
+  // ---- painting ----
+  // Every pixel becomes color (up to four bytes in the mode's component order).
+  void clearToColor(const unsigned char *color);
+  SplashError stroke(SplashPath *path);
+  SplashError fill(SplashPath *path, bool eo);
+  // Draws the font's glyph for code c with its origin at device (x, y).
+  SplashError fillChar(double x, double y, int c, SplashRasterFont *font);
+  SplashError fillGlyphBitmap(double x, double y, const SplashGlyphBitmap *glyph);
+  // mat maps the unit square onto device pixels: (u, v) -> (m0 u + m2 v + m4,
+  // m1 u + m3 v + m5). With captureImage set, a drawn box of more than 3 x 3 pixels is
+  // recorded in globalSettings->capturedImages (globalSettings must then be set).
+  SplashError fillImageMask(SplashRasterMaskSource src, void *srcData, int w, int h,
+                            const double *mat, bool captureImage);
+  SplashError drawImage(SplashRasterImageSource src, void *srcData, SplashSourceMode sourceMode,
+                        int w, int h, const double *mat, bool captureImage);
+
+  // ---- pixel pipeline ----
+  // Pixels x0..x1 of row y (nothing when x1 < x0). noClip: the caller found the
+  // run wholly inside the clip.
+  void writeSpan(int x0, int x1, int y, SplashPattern *pattern, double alpha, bool noClip);
+  void blendPixel(int x, int y, SplashPattern *pattern, double alpha, bool noClip);
+  void blendColorPixel(int x, int y, const unsigned char *color, double alpha, bool noClip);
+
+private:
+  struct ImageBox;
+  SplashError scanFill(const SplashRasterXPath &xpath, bool eo, SplashPattern *pattern,
+                       double alpha);
+  SplashError fillPathEO(SplashPath *path, SplashPattern *pattern, double alpha);
+  void dashFlatPath(const SplashRasterXPath &in, SplashRasterXPath &out);
+  void strokeThin(const SplashRasterXPath &xpath);
+  void strokeOutlined(const SplashRasterXPath &xpath);
+  bool placeImage(int w, int h, const double *mat, ImageBox &box);
+  void captureBox(const ImageBox &box);
+  // Store with the pipeline's rules: direct when blended is false, else through the
+  // blend function with alpha byte A.
+  void storePixel(int x, int y, const unsigned char *color, bool blended, int aByte);
+  int softMaskByte(int x, int y);
+  bool directPath(double alpha) const;
+
+  SplashBitmap *bitmap;
+  std::unique_ptr<SplashRasterState> state;
+  std::unique_ptr<SplashBitmap> softMask;
+  int comps;  // bytes per pixel of the target (1 for 1-bit)
+};
+
+}  // namespace pdfcore
