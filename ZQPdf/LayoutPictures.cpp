@@ -1,0 +1,651 @@
+#include "LayoutPictures.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <memory>
+
+#include "ExportWord.h"
+#include "FSStringFunctions.h"
+#include "FileSystem.h"
+#include "GlobalSettings.h"
+#include "ZQPdf.h"
+
+std::string strPageImagePath;
+
+namespace {
+
+using pdfcore::GfxPathRecord;
+using pdfcore::GfxPathSegment;
+
+// Truncation toward zero that stays defined for any double.
+int truncInt(double v) {
+  if (std::isnan(v)) return 0;
+  if (v > 1e9) return 1000000000;
+  if (v < -1e9) return -1000000000;
+  return static_cast<int>(v);
+}
+
+double finiteOr0(double v) { return std::isfinite(v) ? v : 0.0; }
+
+ZQPdfPage *pageAt(ZQPdf *model, int pageIndex) {
+  if (!model || pageIndex < 0 || static_cast<size_t>(pageIndex) >= model->pages.size()) return nullptr;
+  return model->pages[static_cast<size_t>(pageIndex)];
+}
+
+// Device-to-point factor of the captures, with the usual fallback.
+double captureScale(const pdfcore::GlobalSettings *settings) {
+  double s = settings ? settings->captureScale : 0.0;
+  if (!(s >= 0.1 && s <= 1.0)) s = 0.72;
+  return s;
+}
+
+bool canMakePicture(long w, long h) {
+  return w > 0 && h > 0 && w <= kMaxPictureSide && h <= kMaxPictureSide && w * h <= kMaxPictureArea;
+}
+
+struct Rgb {
+  uint8_t r, g, b;
+};
+
+Rgb clampRgb(int r, int g, int b) {
+  auto c = [](int v) { return static_cast<uint8_t>(std::min(255, std::max(0, v))); };
+  return {c(r), c(g), c(b)};
+}
+
+struct Pt {
+  double x, y;
+};
+
+// A path of polylines in picture pixels, y growing downwards. Curves are flattened.
+class PicturePath {
+public:
+  void moveTo(Pt p) { subpaths.push_back({p}); }
+  void lineTo(Pt p) {
+    if (subpaths.empty())
+      moveTo(p);
+    else
+      subpaths.back().push_back(p);
+  }
+  void curveTo(Pt c1, Pt c2, Pt e) {
+    if (subpaths.empty()) moveTo(c1);
+    const Pt s = subpaths.back().back();
+    const double len = std::hypot(c1.x - s.x, c1.y - s.y) + std::hypot(c2.x - c1.x, c2.y - c1.y) +
+                       std::hypot(e.x - c2.x, e.y - c2.y);
+    const int steps = std::isfinite(len) ? std::max(4, std::min(64, static_cast<int>(len / 3) + 1)) : 4;
+    for (int i = 1; i <= steps; ++i) {
+      const double t = static_cast<double>(i) / steps, u = 1 - t;
+      const double a = u * u * u, b = 3 * u * u * t, c = 3 * u * t * t, d = t * t * t;
+      lineTo({a * s.x + b * c1.x + c * c2.x + d * e.x, a * s.y + b * c1.y + c * c2.y + d * e.y});
+    }
+  }
+  std::vector<std::vector<Pt>> subpaths;
+};
+
+struct Edge {
+  double x0, y0, x1, y1;  // y0 < y1
+  int dir;
+};
+
+// A white picture on which paths are filled (non-zero winding) and stroked.
+class Canvas {
+public:
+  Canvas(int w, int h) {
+    image.width = w;
+    image.height = h;
+    image.pixels.assign(static_cast<size_t>(w) * h * 3, 255);
+  }
+
+  void fill(const PicturePath &path, Rgb color, bool antialias) {
+    std::vector<Edge> edges;
+    for (const auto &poly : path.subpaths) addPolygon(edges, poly);
+    fillEdges(edges, color, antialias);
+  }
+
+  void stroke(const PicturePath &path, Rgb color, double width, bool antialias) {
+    if (!(width > 0) || !std::isfinite(width)) return;
+    const double hw = width / 2;
+    std::vector<Edge> edges;
+    for (const auto &poly : path.subpaths) {
+      for (size_t i = 0; i + 1 < poly.size(); ++i) {
+        const Pt p = poly[i], q = poly[i + 1];
+        const double dx = q.x - p.x, dy = q.y - p.y, len = std::hypot(dx, dy);
+        if (!(len > 0) || !std::isfinite(len)) continue;
+        const double nx = -dy / len * hw, ny = dx / len * hw;
+        addOriented(edges, {{p.x + nx, p.y + ny}, {q.x + nx, q.y + ny}, {q.x - nx, q.y - ny}, {p.x - nx, p.y - ny}});
+        if (i > 0) {  // rounded join at the inner vertex
+          std::vector<Pt> disc;
+          for (int k = 0; k < 8; ++k)
+            disc.push_back({p.x + hw * std::cos(k * M_PI / 4), p.y + hw * std::sin(k * M_PI / 4)});
+          addOriented(edges, disc);
+        }
+      }
+    }
+    fillEdges(edges, color, antialias);
+  }
+
+  platform::RgbImage image;
+
+private:
+  static void addPolygon(std::vector<Edge> &edges, const std::vector<Pt> &poly) {
+    const size_t n = poly.size();
+    if (n < 2) return;
+    for (size_t i = 0; i < n; ++i) {
+      const Pt a = poly[i], b = poly[(i + 1) % n];
+      if (!std::isfinite(a.x) || !std::isfinite(a.y) || !std::isfinite(b.x) || !std::isfinite(b.y)) continue;
+      if (a.y == b.y) continue;
+      if (a.y < b.y)
+        edges.push_back({a.x, a.y, b.x, b.y, 1});
+      else
+        edges.push_back({b.x, b.y, a.x, a.y, -1});
+    }
+  }
+  // Every stroke piece turns the same way, so overlaps add up instead of cancelling.
+  static void addOriented(std::vector<Edge> &edges, std::vector<Pt> poly) {
+    double area = 0;
+    for (size_t i = 0; i < poly.size(); ++i) {
+      const Pt a = poly[i], b = poly[(i + 1) % poly.size()];
+      area += a.x * b.y - b.x * a.y;
+    }
+    if (area < 0) std::reverse(poly.begin(), poly.end());
+    addPolygon(edges, poly);
+  }
+
+  void fillEdges(std::vector<Edge> &edges, Rgb color, bool antialias) {
+    if (edges.empty()) return;
+    std::sort(edges.begin(), edges.end(), [](const Edge &a, const Edge &b) { return a.y0 < b.y0; });
+    double top = edges.front().y0, bottom = edges.front().y1;
+    for (const Edge &e : edges) bottom = std::max(bottom, e.y1);
+    const int rowStart = std::max(0, static_cast<int>(std::floor(std::max(top, -1.0))));
+    const int rowEnd = std::min(image.height, static_cast<int>(std::ceil(std::min(bottom, static_cast<double>(image.height)))));
+    const int sub = antialias ? 4 : 1;
+    std::vector<float> coverage(static_cast<size_t>(image.width), 0.0f);
+    std::vector<const Edge *> active;
+    std::vector<std::pair<double, int>> crossings;
+    size_t next = 0;
+    for (int row = rowStart; row < rowEnd; ++row) {
+      while (next < edges.size() && edges[next].y0 < row + 1) active.push_back(&edges[next++]);
+      active.erase(std::remove_if(active.begin(), active.end(), [row](const Edge *e) { return e->y1 <= row; }),
+                   active.end());
+      if (active.empty()) continue;
+      std::fill(coverage.begin(), coverage.end(), 0.0f);
+      bool any = false;
+      for (int j = 0; j < sub; ++j) {
+        const double sy = row + (j + 0.5) / sub;
+        crossings.clear();
+        for (const Edge *e : active)
+          if (e->y0 <= sy && sy < e->y1)
+            crossings.push_back({e->x0 + (sy - e->y0) * (e->x1 - e->x0) / (e->y1 - e->y0), e->dir});
+        std::sort(crossings.begin(), crossings.end());
+        int winding = 0;
+        double spanStart = 0;
+        for (const auto &c : crossings) {
+          const int before = winding;
+          winding += c.second;
+          if (before == 0 && winding != 0) spanStart = c.first;
+          if (before != 0 && winding == 0) any |= addSpan(coverage, spanStart, c.first, sub, antialias);
+        }
+      }
+      if (!any) continue;
+      uint8_t *px = image.row(row);
+      for (int x = 0; x < image.width; ++x) {
+        const float a = std::min(1.0f, coverage[static_cast<size_t>(x)]);
+        if (a <= 0) continue;
+        px[3 * x] = static_cast<uint8_t>(std::lround(px[3 * x] * (1 - a) + color.r * a));
+        px[3 * x + 1] = static_cast<uint8_t>(std::lround(px[3 * x + 1] * (1 - a) + color.g * a));
+        px[3 * x + 2] = static_cast<uint8_t>(std::lround(px[3 * x + 2] * (1 - a) + color.b * a));
+      }
+    }
+  }
+
+  bool addSpan(std::vector<float> &coverage, double a, double b, int sub, bool antialias) const {
+    const double w = image.width;
+    a = std::max(0.0, a);
+    b = std::min(w, b);
+    if (!(b > a)) return false;
+    if (!antialias) {
+      const int first = static_cast<int>(std::ceil(a - 0.5));
+      bool any = false;
+      for (int x = std::max(0, first); x < image.width && x + 0.5 < b; ++x) {
+        coverage[static_cast<size_t>(x)] = 1.0f;
+        any = true;
+      }
+      return any;
+    }
+    const int first = static_cast<int>(std::floor(a));
+    const int last = std::min(image.width - 1, static_cast<int>(std::ceil(b)) - 1);
+    for (int x = first; x <= last; ++x) {
+      const double overlap = std::min(b, x + 1.0) - std::max(a, static_cast<double>(x));
+      if (overlap > 0) coverage[static_cast<size_t>(x)] += static_cast<float>(overlap / sub);
+    }
+    return true;
+  }
+};
+
+// Maps captured points into a picture whose top-left corner is the given box corner.
+struct PointMap {
+  double left = 0, top = 0, bottom = 0;
+  int height = 0;
+  bool truncate = true;
+  Pt operator()(double x, double y) const {
+    x = finiteOr0(x);
+    y = finiteOr0(y);
+    if (truncate) return {static_cast<double>(truncInt(x - left)), height - static_cast<double>(truncInt(bottom - y))};
+    return {x - left, y - top};
+  }
+};
+
+// Adds segments to the path: the first moves to its start, later straight ones
+// line to their start; straight ones line to their end, curves curve to theirs.
+void addSegment(PicturePath &path, const GfxPathSegment &s, bool first, const PointMap &map,
+                bool straightOnly = false) {
+  const bool curve = s.kind == 1;
+  if (curve && straightOnly) return;
+  if (curve) {
+    const double *c = s.curvePoints;
+    if (first) path.moveTo(map(c[0], c[1]));
+    path.curveTo(map(c[2], c[3]), map(c[4], c[5]), map(c[6], c[7]));
+    return;
+  }
+  if (first)
+    path.moveTo(map(s.x0, s.y0));
+  else
+    path.lineTo(map(s.x0, s.y0));
+  path.lineTo(map(s.x1, s.y1));
+}
+
+PicturePath recordPath(const GfxPathRecord &rec, const PointMap &map) {
+  PicturePath path;
+  for (size_t i = 0; i < rec.segments.size(); ++i) addSegment(path, rec.segments[i], i == 0, map);
+  return path;
+}
+
+// Draws one captured path into a picture; inGroup selects the drawing of a group member.
+void drawRecord(Canvas &canvas, const GfxPathRecord &rec, const PointMap &map, bool inGroup) {
+  const Rgb color = clampRgb(rec.red, rec.green, rec.blue);
+  if (rec.kind == 0 || rec.kind == 1) {
+    double width = rec.lineWidth;
+    if (!inGroup && width == 0) width = 1.0;
+    canvas.stroke(recordPath(rec, map), color, width, true);
+    return;
+  }
+  if (rec.shadingKind != 0) {
+    const size_t n = rec.segmentGroups.size();
+    auto drawGroup = [&](const std::set<int> &group, bool straightOnly) {
+      PicturePath path;
+      const GfxPathSegment *last = nullptr;
+      bool first = true;
+      for (int number : group) {
+        if (number < 1 || static_cast<size_t>(number) > rec.segments.size()) continue;
+        const GfxPathSegment &s = rec.segments[static_cast<size_t>(number) - 1];
+        last = &s;
+        if (straightOnly && s.kind == 1) continue;
+        addSegment(path, s, first, map);
+        first = false;
+      }
+      if (last) canvas.fill(path, clampRgb(last->red, last->green, last->blue), false);
+    };
+    if (inGroup) {
+      const size_t count = n > 8 ? n - 8 : n;
+      for (size_t g = count; g-- > 0;) drawGroup(rec.segmentGroups[g], false);
+    } else {
+      for (const auto &group : rec.segmentGroups) drawGroup(group, true);
+    }
+    return;
+  }
+  canvas.fill(recordPath(rec, map), color, true);
+}
+
+void appendPicture(ZQPdfPage *page, double x, double y, double w, double h, int id, const std::string &path) {
+  auto *image = new ZQPdfImage;
+  image->x = x;
+  image->y = y;
+  image->width = w;
+  image->height = h;
+  image->id = id;
+  image->pngPath = path;
+  page->images.push_back(image);
+}
+
+// Saves a picture under a free name made from base; the written path, empty when nothing was written.
+std::string savePicture(const platform::RgbImage &image, const std::string &tempDir, const std::string &base) {
+  if (image.empty()) return std::string();
+  const std::string path = RenameFileNameIfExist(tempDir + base + ".png");
+  if (path.empty()) return std::string();
+  return saveImage(image, path) ? path : std::string();
+}
+
+// Writes the page raster as PPM and, except for Excel, converts it to the page PNG,
+// which becomes strPageImagePath. Excel output reads no page PNG, so nothing is made.
+void makePagePng(const platform::RgbImage &raster, const std::string &tempDir, int number,
+                 const std::string &pngTag, int nFormat) {
+  if (nFormat == kFormatExcel || raster.empty()) return;
+  const std::string ppm = RenameFileNameIfExist(tempDir + "_PageImg_" + std::to_string(number) + ".ppm");
+  if (ppm.empty()) return;
+  const bool written = writePpmFile(raster, ppm);
+  const std::string png = RenameFileNameIfExist(tempDir + pngTag + std::to_string(number) + ".png");
+  if (png.empty()) {
+    unlink(ppm.c_str());
+    return;
+  }
+  if (written) platform::convertPnmToPng(ppm, png);
+  unlink(ppm.c_str());  // only the PNG is read again
+  strPageImagePath = png;
+}
+
+// The page PNG decoded once per pass.
+class PagePngReader {
+public:
+  const platform::RgbImage *get() {
+    if (strPageImagePath.empty()) return nullptr;
+    if (path_ != strPageImagePath) {
+      path_ = strPageImagePath;
+      image_ = platform::readImage(path_);
+    }
+    return image_.empty() ? nullptr : &image_;
+  }
+
+private:
+  std::string path_;
+  platform::RgbImage image_;
+};
+
+bool prepareTempDir(const std::string &tempDir) {
+  if (tempDir.empty()) return false;
+  if (!platform::pathExists(tempDir)) makeDir(tempDir);
+  return platform::pathExists(tempDir);
+}
+
+}  // namespace
+
+bool pathBoxesTouch(const PathBox &a, const PathBox &b) {
+  return static_cast<long>(a.x0) - 2 <= b.x1 && static_cast<long>(b.x0) - 2 <= a.x1 &&
+         static_cast<long>(a.y0) - 2 <= b.y1 && static_cast<long>(b.y0) - 2 <= a.y1;
+}
+
+bool writePpmFile(const platform::RgbImage &raster, const std::string &path) {
+  if (raster.empty() || raster.pixels.size() < static_cast<size_t>(raster.width) * raster.height * 3) return false;
+  FILE *f = std::fopen(path.c_str(), "wb");
+  if (!f) return false;
+  bool ok = std::fprintf(f, "P6\n%d %d\n255\n", raster.width, raster.height) > 0;
+  const size_t size = static_cast<size_t>(raster.width) * raster.height * 3;
+  ok = ok && std::fwrite(raster.pixels.data(), 1, size, f) == size;
+  ok = (std::fclose(f) == 0) && ok;
+  return ok;
+}
+
+void convertPagePaths(pdfcore::GlobalSettings *settings, ZQPdf *model, int pageIndex,
+                      const platform::RgbImage &raster, int nFormat, const std::string &tempDir) {
+  ZQPdfPage *page = pageAt(model, pageIndex);
+  if (!settings || !page || settings->capturedPaths.empty()) return;
+  PathBoxQueue queue;
+  const auto &paths = settings->capturedPaths;
+  for (size_t i = 0; i < paths.size(); ++i) {
+    const GfxPathRecord &rec = paths[i];
+    if (rec.segments.empty()) continue;
+    bool queued = false, dropped = false;
+    ZQPdfGraphicPath vector;
+    for (const GfxPathSegment &s : rec.segments) {
+      if (s.kind == 1 || rec.shadingKind > 0) {
+        queuePathBox(settings, static_cast<int>(i), queue);
+        queued = true;
+        break;
+      }
+      if (rec.kind > 1) {
+        dropped = true;
+        continue;
+      }
+      ZQPdfPathSegment copy;
+      copy.x0 = s.x0;
+      copy.y0 = s.y0;
+      copy.x1 = s.x1;
+      copy.y1 = s.y1;
+      std::copy(s.curvePoints, s.curvePoints + 8, copy.curvePoints);
+      copy.red = s.red;
+      copy.green = s.green;
+      copy.blue = s.blue;
+      copy.kind = s.kind;
+      vector.segments.push_back(copy);
+    }
+    if (queued || dropped) continue;
+    vector.kind = rec.kind;
+    vector.red = rec.red;
+    vector.green = rec.green;
+    vector.blue = rec.blue;
+    vector.lineWidth = rec.lineWidth;
+    page->graphicPaths.push_back(std::move(vector));
+  }
+  if (queue.boxes.empty()) return;
+  groupTouchingBoxes(queue);
+  rasterizePathGroups(settings, queue, model, pageIndex, raster, nFormat, tempDir);
+}
+
+bool queuePathBox(const pdfcore::GlobalSettings *settings, int pathIndex, PathBoxQueue &queue) {
+  PathBox box;
+  box.pathIndex = pathIndex;
+  if (settings && pathIndex >= 0 && static_cast<size_t>(pathIndex) < settings->capturedPaths.size()) {
+    const GfxPathRecord &rec = settings->capturedPaths[static_cast<size_t>(pathIndex)];
+    bool any = false;
+    double minX = 0, minY = 0, maxX = 0, maxY = 0;
+    auto add = [&](double x, double y) {
+      x = finiteOr0(x);
+      y = finiteOr0(y);
+      if (!any) {
+        minX = maxX = x;
+        minY = maxY = y;
+        any = true;
+      }
+      minX = std::min(minX, x);
+      maxX = std::max(maxX, x);
+      minY = std::min(minY, y);
+      maxY = std::max(maxY, y);
+    };
+    for (const GfxPathSegment &s : rec.segments) {
+      if (s.kind == 1) {
+        for (int k = 0; k < 8; k += 2) add(s.curvePoints[k], s.curvePoints[k + 1]);
+      } else {
+        add(s.x0, s.y0);
+        add(s.x1, s.y1);
+      }
+    }
+    box.x0 = truncInt(minX);
+    box.y0 = truncInt(minY);
+    box.x1 = truncInt(minX + (maxX - minX));
+    box.y1 = truncInt(minY + (maxY - minY));
+  }
+  queue.boxes.push_back(box);
+  return true;
+}
+
+bool groupTouchingBoxes(PathBoxQueue &queue) {
+  bool anyTouch = false;
+  auto &boxes = queue.boxes;
+  for (size_t a = 0; a < boxes.size(); ++a) {
+    if (boxes[a].grouped) continue;
+    std::set<int> group;
+    for (size_t c = a + 1; c < boxes.size(); ++c) {
+      if (boxes[c].grouped || !pathBoxesTouch(boxes[a], boxes[c])) continue;
+      anyTouch = true;
+      boxes[a].grouped = true;
+      group.insert(boxes[a].pathIndex);
+      collectTouchingBoxes(queue, group, c);
+    }
+    queue.groups.push_back(std::move(group));
+  }
+  return anyTouch;
+}
+
+void collectTouchingBoxes(PathBoxQueue &queue, std::set<int> &group, size_t position) {
+  auto &boxes = queue.boxes;
+  if (position >= boxes.size() || boxes[position].grouped) return;
+  // An explicit stack: thousands of touching boxes must not deepen the call stack.
+  std::vector<size_t> pending{position};
+  boxes[position].grouped = true;
+  group.insert(boxes[position].pathIndex);
+  while (!pending.empty()) {
+    const size_t b = pending.back();
+    pending.pop_back();
+    for (size_t d = 0; d < boxes.size(); ++d) {
+      if (boxes[d].grouped || !pathBoxesTouch(boxes[b], boxes[d])) continue;
+      boxes[d].grouped = true;
+      group.insert(boxes[d].pathIndex);
+      pending.push_back(d);
+    }
+  }
+}
+
+int rasterizePathGroups(pdfcore::GlobalSettings *settings, PathBoxQueue &queue, ZQPdf *model,
+                        int pageIndex, const platform::RgbImage &raster, int nFormat,
+                        const std::string &tempDir) {
+  ZQPdfPage *page = pageAt(model, pageIndex);
+  if (!settings || !page || !prepareTempDir(tempDir)) return 0;
+  const auto &paths = settings->capturedPaths;
+  std::map<int, const PathBox *> boxOf;  // the last box of each path
+  for (const PathBox &box : queue.boxes) boxOf[box.pathIndex] = &box;
+
+  std::set<int> handled;
+  size_t groupCursor = 0;
+  int pictureCounter = 0;
+  bool groupDrawn = false;
+  PagePngReader pagePng;
+
+  for (size_t idx = 0; idx < paths.size(); ++idx) {
+    const int i = static_cast<int>(idx);
+    auto found = boxOf.find(i);
+    if (found == boxOf.end()) continue;
+    const PathBox &b = *found->second;
+    if (groupDrawn && !handled.insert(i).second) continue;
+
+    const std::set<int> *group = nullptr;
+    if (groupCursor < queue.groups.size()) group = &queue.groups[groupCursor++];
+
+    if (group && group->count(i)) {
+      // One picture for the whole group, with the id of its first member.
+      handled.insert(group->begin(), group->end());
+      groupDrawn = true;
+      PathBox u = b;
+      for (int member : *group) {
+        auto m = boxOf.find(member);
+        if (m == boxOf.end()) continue;
+        u.x0 = std::min(u.x0, m->second->x0);
+        u.y0 = std::min(u.y0, m->second->y0);
+        u.x1 = std::max(u.x1, m->second->x1);
+        u.y1 = std::max(u.y1, m->second->y1);
+      }
+      const long w = static_cast<long>(u.x1) - u.x0, h = static_cast<long>(u.y1) - u.y0;
+      if (!canMakePicture(w, h)) continue;
+      Canvas canvas(static_cast<int>(w), static_cast<int>(h));
+      const PointMap map{static_cast<double>(u.x0), static_cast<double>(u.y0), static_cast<double>(u.y1),
+                         static_cast<int>(h), true};
+      for (int member : *group)
+        if (member >= 0 && static_cast<size_t>(member) < paths.size())
+          drawRecord(canvas, paths[static_cast<size_t>(member)], map, true);
+      const std::string file = savePicture(canvas.image, tempDir, "GraphicCrossImg_");
+      ++pictureCounter;
+      if (!file.empty())
+        appendPicture(page, u.x0, u.y0, static_cast<double>(w), static_cast<double>(h), paths[idx].order, file);
+      continue;
+    }
+
+    // A path alone.
+    const GfxPathRecord &rec = paths[idx];
+    const long w = static_cast<long>(b.x1) - b.x0, h = static_cast<long>(b.y1) - b.y0;
+    if (!canMakePicture(w, h)) {
+      ++pictureCounter;
+      continue;
+    }
+    const bool straightFill = rec.kind != 0 && rec.kind != 1 && rec.shadingKind == 0;
+    if (straightFill && rec.segments.size() > 499) {
+      // Too many segments to redraw: cut the path's box out of the page raster.
+      if (strPageImagePath.empty()) makePagePng(raster, tempDir, pictureCounter, "PageImg_", nFormat);
+      const double s = captureScale(settings);
+      const platform::RgbImage *png = pagePng.get();
+      if (!png) continue;
+      const platform::RgbImage cut = platform::cropImage(*png, truncInt(b.x0 / s), truncInt(b.y0 / s),
+                                                         truncInt(w / s), truncInt(h / s));
+      const std::string file = savePicture(cut, tempDir, "PageImgsub_");
+      if (file.empty()) continue;
+      appendPicture(page, b.x0, b.y0, static_cast<double>(w), static_cast<double>(h), rec.order, file);
+      ++pictureCounter;
+      continue;
+    }
+    Canvas canvas(static_cast<int>(w), static_cast<int>(h));
+    const PointMap map{static_cast<double>(b.x0), static_cast<double>(b.y0), static_cast<double>(b.y1),
+                       static_cast<int>(h), true};
+    drawRecord(canvas, rec, map, false);
+    const std::string file = savePicture(canvas.image, tempDir, "GraphicCurveImg_");
+    ++pictureCounter;
+    if (!file.empty())
+      appendPicture(page, b.x0, b.y0, static_cast<double>(w), static_cast<double>(h), rec.order, file);
+  }
+  return 0;
+}
+
+void exportPageImages(pdfcore::GlobalSettings *settings, ZQPdf *model, int pageIndex,
+                      const platform::RgbImage &raster, int nFormat, const std::string &tempDir) {
+  ZQPdfPage *page = pageAt(model, pageIndex);
+  if (!settings || !page || !prepareTempDir(tempDir)) return;
+  const auto &images = settings->capturedImages;
+  const auto &paths = settings->capturedPaths;
+  const double s = captureScale(settings);
+
+  if (images.size() > 100 || paths.size() > 1000) {
+    // A busy page becomes one picture of the whole raster.
+    if (!strPageImagePath.empty()) return;
+    makePagePng(raster, tempDir, pageIndex, "_PageImg_", nFormat);
+    if (nFormat != kFormatExcel && !platform::pathExists(strPageImagePath)) return;
+    appendPicture(page, 0, 0, page->width, page->height, images.empty() ? 0 : images.front().order,
+                  strPageImagePath);
+    return;
+  }
+
+  PagePngReader pagePng;
+  for (size_t k = 0; k < images.size(); ++k) {
+    const pdfcore::GfxImageRecord &rec = images[k];
+    if (strPageImagePath.empty()) makePagePng(raster, tempDir, static_cast<int>(k), "PageMaskImg_", nFormat);
+    const platform::RgbImage *png = pagePng.get();
+    if (!png) continue;
+    const std::string file =
+        savePicture(platform::cropImage(*png, rec.x, rec.y, rec.width, rec.height), tempDir, "PageImgMasksub_");
+    if (file.empty()) continue;
+    appendPicture(page, rec.x * s, rec.y * s, rec.width * s, rec.height * s, rec.order, file);
+  }
+
+  for (const GfxPathRecord &rec : paths) {
+    if (rec.kind < 2 || rec.segments.empty()) continue;
+    bool curved = false;
+    int minX = 0, minY = 0, maxX = 0, maxY = 0;
+    bool any = false;
+    auto add = [&](double dx, double dy) {
+      const int x = truncInt(dx), y = truncInt(dy);
+      if (!any) {
+        minX = maxX = x;
+        minY = maxY = y;
+        any = true;
+      }
+      minX = std::min(minX, x);
+      maxX = std::max(maxX, x);
+      minY = std::min(minY, y);
+      maxY = std::max(maxY, y);
+    };
+    for (const GfxPathSegment &seg : rec.segments) {
+      if (seg.kind == 1) {
+        curved = true;
+        break;
+      }
+      add(seg.x0, seg.y0);
+      add(seg.x1, seg.y1);
+    }
+    if (curved) continue;
+    const long w = static_cast<long>(maxX) - minX, h = static_cast<long>(maxY) - minY;
+    if (w < 3 || w > 1300 || h < 3 || h > 1300) continue;
+    Canvas canvas(static_cast<int>(w), static_cast<int>(h));
+    const PointMap map{static_cast<double>(minX), static_cast<double>(minY), 0.0, static_cast<int>(h), false};
+    canvas.fill(recordPath(rec, map), clampRgb(rec.red, rec.green, rec.blue), true);
+    const std::string file = savePicture(canvas.image, tempDir, "GraphicFillImg_");
+    if (!file.empty()) appendPicture(page, minX, minY, static_cast<double>(w), static_cast<double>(h), rec.order, file);
+  }
+}

@@ -1,0 +1,71 @@
+// Picture passes of a page after its graphics pass: captured vector paths become
+// straight-line page paths or pictures, drawn images and filled shapes become
+// pictures cut from or drawn beside the page raster.
+//
+// Both passes read the capture lists of the settings object and the page raster,
+// write PNG files only into the conversion's temporary folder (tempDir, ending in
+// "/"; nothing is written when it is empty) and append ZQPdfImage pictures, owned
+// by the page, whose id is the capture order number of their source.
+//
+// Conversion thread only: strPageImagePath is process-wide.
+#pragma once
+#include <set>
+#include <string>
+#include <vector>
+
+#include "PlatformImage.h"
+
+class ZQPdf;
+namespace pdfcore {
+class GlobalSettings;
+}
+
+// The PNG made from the current page's raster; empty until made, never set for
+// Excel output. The driver empties it after each page.
+extern std::string strPageImagePath;
+
+// Largest picture side and area (pixels) either pass draws; larger ones are not made.
+constexpr int kMaxPictureSide = 8192;
+constexpr long kMaxPictureArea = 16L * 1024 * 1024;
+
+// Bounding box of one queued path, in whole points.
+struct PathBox {
+  int pathIndex = 0;  // index into GlobalSettings::capturedPaths
+  int x0 = 0, y0 = 0; // top-left, truncated
+  int x1 = 0, y1 = 0; // x0 + width and y0 + height, truncated
+  bool grouped = false;
+};
+
+struct PathBoxQueue {
+  std::vector<PathBox> boxes;          // in path order
+  std::vector<std::set<int>> groups;   // path indexes of each group; empty for a lone box
+};
+
+// Whether two boxes overlap on both axes with 2 units of slack.
+bool pathBoxesTouch(const PathBox &a, const PathBox &b);
+
+// Converts the page's captured paths: stroked straight paths become
+// ZQPdfPage::graphicPaths, curved and shading paths pictures. The page is
+// model->pages[pageIndex]; raster is the page raster of the graphics pass.
+void convertPagePaths(pdfcore::GlobalSettings *settings, ZQPdf *model, int pageIndex,
+                      const platform::RgbImage &raster, int nFormat, const std::string &tempDir);
+
+// Appends the bounding box of capturedPaths[pathIndex]. Always true.
+bool queuePathBox(const pdfcore::GlobalSettings *settings, int pathIndex, PathBoxQueue &queue);
+// Forms the groups of touching boxes; true when any two boxes touched.
+bool groupTouchingBoxes(PathBoxQueue &queue);
+// Adds the box at position and every box touching it, transitively, to group.
+void collectTouchingBoxes(PathBoxQueue &queue, std::set<int> &group, size_t position);
+// Draws the queued paths, grouped or alone, as pictures of the page. Always 0.
+int rasterizePathGroups(pdfcore::GlobalSettings *settings, PathBoxQueue &queue, ZQPdf *model,
+                        int pageIndex, const platform::RgbImage &raster, int nFormat,
+                        const std::string &tempDir);
+
+// Pictures cut from the page raster: one whole-page picture for a busy page (more
+// than 100 images or 1000 paths), else one crop per drawn image and one drawn
+// picture per filled straight-edged path.
+void exportPageImages(pdfcore::GlobalSettings *settings, ZQPdf *model, int pageIndex,
+                      const platform::RgbImage &raster, int nFormat, const std::string &tempDir);
+
+// Writes the raster as a binary PPM file; false when nothing could be written.
+bool writePpmFile(const platform::RgbImage &raster, const std::string &path);
