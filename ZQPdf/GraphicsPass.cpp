@@ -1,0 +1,69 @@
+#include "GraphicsPass.h"
+
+#include <splash/SplashBitmap.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "ExportWord.h"
+#include "GlobalSettings.h"
+#include "LayoutLinks.h"
+#include "LayoutPictures.h"
+#include "LayoutTables.h"
+#include "PdfDocument.h"
+#include "SplashOutputDev.h"
+#include "ZQPdf.h"
+
+bool usesGraphicsPass(int nFormat, int nExcelFormat) {
+  switch (nFormat) {
+    case kFormatWord:
+    case kFormatPowerPoint:
+    case kFormatHtml:
+      return true;
+    case kFormatExcel:
+      return nExcelFormat == 0;
+    default:
+      return false;
+  }
+}
+
+platform::RgbImage rasterFromBitmap(const SplashBitmap *bitmap) {
+  platform::RgbImage image;
+  if (!bitmap || bitmap->getMode() != splashModeRGB8 || !bitmap->getDataPtr()) return image;
+  const int w = bitmap->getWidth(), h = bitmap->getHeight();
+  const long rowSize = bitmap->getRowSize();
+  if (w <= 0 || h <= 0 || std::labs(rowSize) < 3L * w) return image;
+  image.width = w;
+  image.height = h;
+  image.pixels.resize(static_cast<size_t>(w) * h * 3);
+  // A negative row size means the rows run bottom-up from the data pointer.
+  const unsigned char *data = bitmap->getDataPtr();
+  for (int y = 0; y < h; ++y) std::memcpy(image.row(y), data + y * rowSize, static_cast<size_t>(w) * 3);
+  return image;
+}
+
+void runLayoutPasses(pdfcore::GlobalSettings *settings, ZQPdf *model, int pageIndex,
+                     const platform::RgbImage &raster, int nFormat, const std::string &tempDir) {
+  if (!settings || !model || pageIndex < 0 || static_cast<size_t>(pageIndex) >= model->pages.size()) return;
+  if (settings->capturedImages.size() <= 100 || settings->capturedPaths.size() <= 1000)
+    convertPagePaths(settings, model, pageIndex, raster, nFormat, tempDir);
+  exportPageImages(settings, model, pageIndex, raster, nFormat, tempDir);
+  uniquePageImages(model, pageIndex);
+  splitRunsAtLinks(model, pageIndex);
+  detectTables(model, pageIndex, settings->capturedRules);
+}
+
+void runGraphicsPass(pdfcore::PdfDocument &doc, pdfcore::SplashOutputDev &rasterDev,
+                     pdfcore::GlobalSettings *settings, ZQPdf *model, int page, int pageIndex,
+                     int nFormat, const std::string &tempDir) {
+  if (!settings) return;
+  rasterDev.pageHasGraphics = 0;
+  rasterDev.captureGraphics = 1;
+  doc.displayPage(&rasterDev, page, 100, 100, 0, false, true, false);
+  rasterDev.captureGraphics = 0;
+  if (rasterDev.pageHasGraphics != 0)
+    runLayoutPasses(settings, model, pageIndex, rasterFromBitmap(rasterDev.getBitmap()), nFormat, tempDir);
+  clearPageCapture(settings);
+  settings->captureCounter = 0;
+  strPageImagePath.clear();
+}

@@ -1,0 +1,37 @@
+// The graphics pass of a page on the raster device and the layout passes that turn
+// its captures into pictures, straight-line paths, linked text runs and tables.
+//
+// Conversion thread only; reads and empties the capture lists of the settings object.
+#pragma once
+#include <string>
+
+#include "PlatformImage.h"
+
+class SplashBitmap;
+class ZQPdf;
+namespace pdfcore {
+class GlobalSettings;
+class PdfDocument;
+class SplashOutputDev;
+}  // namespace pdfcore
+
+// Whether a conversion to the format runs the graphics pass: Word, PowerPoint, HTML,
+// and Excel with one worksheet per table (nExcelFormat 0).
+bool usesGraphicsPass(int nFormat, int nExcelFormat);
+
+// Copies an 8-bit RGB page bitmap into a raster; empty for any other mode or no bitmap.
+platform::RgbImage rasterFromBitmap(const SplashBitmap *bitmap);
+
+// The layout passes of model->pages[pageIndex] after a graphics pass that painted
+// something, in order: paths to curves and pictures (skipped when the page holds
+// more than 100 images and more than 1000 paths), pictures cut from the raster, one
+// picture per id, links onto text runs, tables. Files go into tempDir.
+void runLayoutPasses(pdfcore::GlobalSettings *settings, ZQPdf *model, int pageIndex,
+                     const platform::RgbImage &raster, int nFormat, const std::string &tempDir);
+
+// Displays PDF page `page` at 100 dpi on the raster device with capture on and, when
+// anything was painted, runs the layout passes on model->pages[pageIndex]. Afterwards
+// the capture lists, the capture counter and strPageImagePath are empty.
+void runGraphicsPass(pdfcore::PdfDocument &doc, pdfcore::SplashOutputDev &rasterDev,
+                     pdfcore::GlobalSettings *settings, ZQPdf *model, int page, int pageIndex,
+                     int nFormat, const std::string &tempDir);
