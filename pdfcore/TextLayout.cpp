@@ -505,7 +505,8 @@ void TextLayoutPage::appendChar(const TextLayoutState &state, double x, double y
       bool adjoins = true;
       if (currentWord->length() > 0) {
         const Placement pl = placeAgainst(*currentWord);
-        adjoins = pl.across <= 0.5 && pl.gap <= 0.1 * currentWord->fontSize;
+        // A raised or lowered character (an exponent, an index) still runs on.
+        adjoins = pl.across <= 0.5 * currentWord->fontSize && pl.gap <= 0.1 * currentWord->fontSize;
       }
       currentWord->fontBreakAfter = adjoins ? 1 : 0;
       closeWord();
