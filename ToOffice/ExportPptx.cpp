@@ -1,0 +1,496 @@
+// PowerPoint writer: package parts, slides, pictures, free-form lines, text
+// boxes and tables.
+#include "ExportPptx.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <system_error>
+
+#include "ExportWord.h"
+#include "FileSystem.h"
+#include "OfficePackage.h"
+#include "ZQPdf.h"
+
+namespace {
+
+const char kDecl[] = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n";
+const char kContentTypesNs[] = "http://schemas.openxmlformats.org/package/2006/content-types";
+const char kPackageRelsNs[] = "http://schemas.openxmlformats.org/package/2006/relationships";
+const char kDrawingNs[] = "http://schemas.openxmlformats.org/drawingml/2006/main";
+const char kRelsNs[] = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+const char kPresentationNs[] = "http://schemas.openxmlformats.org/presentationml/2006/main";
+const char kP14Ns[] = "http://schemas.microsoft.com/office/powerpoint/2010/main";
+const char kTableNs[] = "http://schemas.openxmlformats.org/drawingml/2006/table";
+
+std::string relType(const char *name) { return std::string(kRelsNs) + "/" + name; }
+
+std::string namespaces() {
+  return std::string(" xmlns:a=\"") + kDrawingNs + "\" xmlns:r=\"" + kRelsNs + "\" xmlns:p=\"" + kPresentationNs +
+         "\"";
+}
+
+void writeFile(const std::string &path, const std::string &text) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  if (out) out << text;
+}
+
+std::string num(long long value) {
+  if (value > 2147483647LL) value = 2147483647LL;
+  if (value < -2147483647LL - 1) value = -2147483647LL - 1;
+  return appendInt(std::string(), static_cast<int>(value));
+}
+
+std::string emu(double points) { return num(emuFromPoints(points)); }
+
+// Font size in hundredths of a point.
+std::string hundredths(int size) { return num(static_cast<long long>(size) * 100); }
+
+// The text of a run: wide text as UTF-8, escaped.
+std::string runText(const std::wstring &wide) { return escapeXml(wideToMultibyte(wide)); }
+
+// Position of url in the slide's hyperlink list, -1 when absent.
+int linkNumber(const std::vector<std::string> &links, const std::string &url) {
+  auto it = std::find(links.begin(), links.end(), url);
+  return it == links.end() ? -1 : static_cast<int>(it - links.begin());
+}
+
+std::string hyperlinkClick(const std::vector<std::string> &links, const std::string &url) {
+  const int l = linkNumber(links, url);
+  if (l < 0) return std::string();
+  return "<a:hlinkClick r:id=\"link" + num(l) + "\"/>";
+}
+
+// Bold and italic marks of a run style.
+std::string weightMarks(const ZQPdfText &text) {
+  std::string marks;
+  if (text.bold) marks += "b=\"1\" ";
+  if (text.italic) marks += "i=\"1\"";
+  return marks;
+}
+
+std::string typeface(const ZQPdfText &text) { return "<a:latin typeface=\"" + escapeXmlAttribute(text.fontName) + "\"/>"; }
+
+// Opening run properties shared by text boxes and table cells (element left open).
+std::string runProperties(const ZQPdfText &text) {
+  return "<a:rPr lang=\"en-US\" altLang=\"zh-CN\" dirty=\"0\" smtClean=\"0\" sz=\"" + hundredths(text.fontSize) + "\" " +
+         weightMarks(text) + "><a:solidFill><a:srgbClr val=\"" + colorToHex(text.color) + "\"/></a:solidFill>\n" +
+         typeface(text);
+}
+
+std::string endParagraphProperties(const ZQPdfText &text) {
+  return "<a:endParaRPr lang=\"en-US\" altLang=\"zh-CN\" dirty=\"0\" smtClean=\"0\" sz=\"" + hundredths(text.fontSize) +
+         "\" " + weightMarks(text) + "><a:solidFill><a:srgbClr val=\"" + colorToHex(text.color) +
+         "\"/></a:solidFill>\n" + typeface(text) + "</a:endParaRPr>";
+}
+
+// Extension of the file name of a path, after its last ".".
+std::string pathExtension(const std::string &path) {
+  const size_t slash = path.rfind('/');
+  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  const size_t dot = name.rfind('.');
+  return dot == std::string::npos ? std::string() : name.substr(dot + 1);
+}
+
+}  // namespace
+
+// ---- Package parts ----
+
+void writePptxContentTypes(const std::string &path, int slideCount) {
+  std::string s = kDecl;
+  s += std::string("<Types xmlns=\"") + kContentTypesNs + "\">\n";
+  s += "<Default Extension=\"png\" ContentType=\"image/png\"/>\n";
+  s += "<Default Extension=\"jpeg\" ContentType=\"image/jpeg\"/>\n";
+  s += "<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>\n";
+  s += "<Default Extension=\"xml\" ContentType=\"application/xml\"/>\n";
+  auto override = [&s](const std::string &part, const std::string &type) {
+    s += "<Override ContentType=\"" + type + "\" PartName=\"" + part + "\"/>\n";
+  };
+  const std::string pml = "application/vnd.openxmlformats-officedocument.presentationml.";
+  override("/docProps/app.xml", "application/vnd.openxmlformats-officedocument.extended-properties+xml");
+  override("/docProps/core.xml", "application/vnd.openxmlformats-package.core-properties+xml");
+  for (int i = 1; i <= 11; ++i)
+    override("/ppt/slideLayouts/slideLayout" + num(i) + ".xml", pml + "slideLayout+xml");
+  override("/ppt/slideMasters/slideMaster1.xml", pml + "slideMaster+xml");
+  override("/ppt/theme/theme1.xml", "application/vnd.openxmlformats-officedocument.theme+xml");
+  override("/ppt/presProps.xml", pml + "presProps+xml");
+  override("/ppt/tableStyles.xml", pml + "tableStyles+xml");
+  override("/ppt/viewProps.xml", pml + "viewProps+xml");
+  override("/ppt/presentation.xml", pml + "presentation.main+xml");
+  for (int n = 1; n <= slideCount; ++n) override("/ppt/slides/slide" + num(n) + ".xml", pml + "slide+xml");
+  s += "</Types>";
+  writeFile(path, s);
+}
+
+void writePptxPresentation(const std::string &path, int slideCount, const ZQPdf &model) {
+  std::string s = kDecl;
+  s += "<p:presentation" + namespaces() + " saveSubsetFonts=\"1\">\n";
+  s += "<p:sldMasterIdLst><p:sldMasterId id=\"2147483648\" r:id=\"rId1\"/></p:sldMasterIdLst>\n";
+  s += "<p:sldIdLst>";
+  for (int n = 1; n <= slideCount; ++n)
+    s += "<p:sldId id=\"" + num(255LL + n) + "\" r:id=\"srId" + num(n) + "\"/>";
+  s += "</p:sldIdLst>\n";
+  double width = 0, height = 0;
+  for (const ZQPdfPage *page : model.pages) {
+    if (!page) continue;
+    if (page->width > width) width = page->width;
+    if (page->height > height) height = page->height;
+  }
+  s += "<p:sldSz cx=\"" + emu(width) + "\" cy=\"" + emu(height) + "\"/>";
+  s += "<p:notesSz cx=\"6858000\" cy=\"9144000\"/>\n";
+  s += "<p:defaultTextStyle><a:defPPr><a:defRPr lang=\"zh-CN\"/></a:defPPr>\n";
+  for (int k = 1; k <= 9; ++k) {
+    const std::string level = "lvl" + num(k) + "pPr";
+    s += "<a:" + level + " marL=\"" + num((k - 1) * 457200LL) +
+         "\" algn=\"l\" defTabSz=\"914400\" rtl=\"0\" eaLnBrk=\"1\" latinLnBrk=\"0\" hangingPunct=\"1\">"
+         "<a:defRPr sz=\"1800\" kern=\"1200\"><a:solidFill><a:schemeClr val=\"tx1\"/></a:solidFill>"
+         "<a:latin typeface=\"+mn-lt\"/><a:ea typeface=\"+mn-ea\"/><a:cs typeface=\"+mn-cs\"/></a:defRPr></a:" +
+         level + ">\n";
+  }
+  s += "</p:defaultTextStyle>\n</p:presentation>";
+  writeFile(path, s);
+}
+
+void writePptxPresentationRels(const std::string &path, int slideCount) {
+  std::string s = kDecl;
+  s += std::string("<Relationships xmlns=\"") + kPackageRelsNs + "\">\n";
+  const char *fixed[5][3] = {{"rId3", "presProps", "presProps.xml"},
+                             {"rId1", "slideMaster", "slideMasters/slideMaster1.xml"},
+                             {"rId6", "tableStyles", "tableStyles.xml"},
+                             {"rId5", "theme", "theme/theme1.xml"},
+                             {"rId4", "viewProps", "viewProps.xml"}};
+  for (const auto &r : fixed)
+    s += std::string("<Relationship Id=\"") + r[0] + "\" Type=\"" + relType(r[1]) + "\" Target=\"" + r[2] + "\"/>\n";
+  for (int n = 1; n <= slideCount; ++n)
+    s += "<Relationship Id=\"srId" + num(n) + "\" Type=\"" + relType("slide") + "\" Target=\"slides/slide" + num(n) +
+         ".xml\"/>";
+  s += "</Relationships>";
+  writeFile(path, s);
+}
+
+std::string pptxImageRelationship(const std::string &fileName, int j) {
+  return "<Relationship Id=\"imgId" + num(j) + "\" Type=\"" + relType("image") + "\" Target=\"../media/" +
+         escapeXmlAttribute(fileName) + "\"/>";
+}
+
+std::vector<std::string> pptxSlideLinks(const ZQPdfPage &page) {
+  std::vector<std::string> links;
+  for (const ZQPdfLink &link : page.links) {
+    if (link.kind != ZQPdfLink::kUri) continue;
+    if (std::find(links.begin(), links.end(), link.uri) == links.end()) links.push_back(link.uri);
+  }
+  return links;
+}
+
+// ---- Slides ----
+
+std::string pptxPicture(int j, const ZQPdfImage &picture) {
+  const std::string id = num(j);
+  return "<p:pic><p:nvPicPr>\n<p:cNvPr id=\"" + id + "\" name=\"Image " + id +
+         "\" descr=\"\"/><p:cNvPicPr><a:picLocks noChangeAspect=\"1\"/></p:cNvPicPr><p:nvPr/></p:nvPicPr>"
+         "<p:blipFill><a:blip r:embed=\"imgId" +
+         id + "\"/><a:stretch><a:fillRect/></a:stretch></p:blipFill><p:spPr><a:xfrm><a:off x=\"" + emu(picture.x) +
+         "\" y=\"" + emu(picture.y) + "\"/>\n<a:ext cx=\"" + emu(picture.width) + "\" cy=\"" + emu(picture.height) +
+         "\"/>\n</a:xfrm><a:prstGeom prst=\"rect\"><a:avLst/></a:prstGeom></p:spPr></p:pic>\n";
+}
+
+void pathBoundingBox(const ZQPdfGraphicPath &path, double &minX, double &minY, double &maxX, double &maxY) {
+  if (path.segments.empty()) return;
+  minX = minY = maxX = maxY = 0;
+  if (path.segments.front().kind != ZQPdfPathSegment::kLine) return;
+  const ZQPdfPathSegment &first = path.segments.front();
+  minX = maxX = first.x0;
+  minY = maxY = first.y0;
+  for (const ZQPdfPathSegment &seg : path.segments) {
+    for (double x : {seg.x0, seg.x1}) {
+      minX = std::min(minX, x);
+      maxX = std::max(maxX, x);
+    }
+    for (double y : {seg.y0, seg.y1}) {
+      minY = std::min(minY, y);
+      maxY = std::max(maxY, y);
+    }
+  }
+}
+
+std::string pptxFreeform(const ZQPdfGraphicPath &path) {
+  if (path.segments.empty()) return std::string();
+  double minX = 0, minY = 0, maxX = 0, maxY = 0;
+  pathBoundingBox(path, minX, minY, maxX, maxY);
+  const std::string w = emu(maxX - minX), h = emu(maxY - minY);
+  std::string s = "<p:sp><p:nvSpPr><p:cNvPr id=\"2\" name=\"Freeform 3\" /><p:cNvSpPr /><p:nvPr /></p:nvSpPr>"
+                  "<p:spPr><a:xfrm><a:off x=\"" +
+                  emu(minX) + "\" y=\"" + emu(minY) + "\"/><a:ext cx=\"" + w + "\" cy=\"" + h +
+                  "\"/></a:xfrm><a:custGeom><a:avLst/><a:gdLst/><a:ahLst/><a:cxnLst/>"
+                  "<a:rect l=\"0\" t=\"0\" r=\"0\" b=\"0\"/><a:pathLst><a:path w=\"" +
+                  w + "\" h=\"" + h + "\">";
+  for (size_t i = 0; i < path.segments.size(); ++i) {
+    const ZQPdfPathSegment &seg = path.segments[i];
+    if (seg.kind != ZQPdfPathSegment::kLine) continue;
+    if (i == 0)
+      s += "<a:moveTo> <a:pt x=\"" + emu(seg.x0 - minX) + "\" y=\"" + emu(seg.y0 - minY) + "\"/></a:moveTo>";
+    s += "<a:lnTo>  <a:pt x=\"" + emu(seg.x1 - minX) + "\" y=\"" + emu(seg.y1 - minY) + "\"/></a:lnTo>";
+  }
+  s += "</a:path></a:pathLst></a:custGeom><a:ln w=\"" + num(truncateToInt(path.lineWidth * 13229.0)) +
+       "\"><a:solidFill><a:srgbClr val=\"" + rgbToHex(path.red, path.green, path.blue) + "\">";
+  s += "<a:alpha val=\"100000\" /></a:srgbClr></a:solidFill><a:prstDash val=\"solid\" /></a:ln></p:spPr>\n"
+       "<p:style><a:lnRef idx=\"1\"><a:schemeClr val=\"accent1\" /></a:lnRef><a:fillRef idx=\"0\">"
+       "<a:schemeClr val=\"accent1\" />\n"
+       "</a:fillRef><a:effectRef idx=\"0\"><a:schemeClr val=\"accent1\" /></a:effectRef>\n"
+       "<a:fontRef idx=\"minor\"><a:schemeClr val=\"tx1\" /></a:fontRef></p:style><p:txBody>\n"
+       "<a:bodyPr rtlCol=\"0\" anchor=\"ctr\" /><a:lstStyle /><a:p><a:pPr algn=\"ctr\" />\n"
+       "<a:endParaRPr lang=\"zh-CN\" altLang=\"en-US\" /></a:p></p:txBody></p:sp>\n";
+  return s;
+}
+
+void resolveSymbolFont(ZQPdfText &text) {
+  static const char *const kSymbolFonts[] = {"Webdings", "Wingdings", "Wingdings 2", "Wingdings 3", "Symbol"};
+  bool symbol = false;
+  for (const char *name : kSymbolFonts) symbol = symbol || text.fontName == name;
+  if (!symbol) return;
+  if (text.words.size() < 2) {
+    text.fontName.clear();
+    return;
+  }
+  const ZQPdfSubText &word = text.words[1];
+  text.fontName = word.fontName;
+  text.fontSize = truncateToInt(word.fontSize);
+  text.color = word.color;
+}
+
+std::string pptxTextBox(ZQPdfText text, int k, const std::vector<std::string> &links) {
+  resolveSymbolFont(text);
+  const std::string id = num(k);
+  std::string s = "<p:sp><p:nvSpPr><p:cNvPr id=\"" + id + "\" name=\"TextBox " + id +
+                  "\"/>\n<p:cNvSpPr txBox=\"1\"/><p:nvPr/></p:nvSpPr><p:spPr><a:xfrm><a:off x=\"" + emu(text.xMin) +
+                  "\" y=\"" + emu(text.yMin) + "\"/>\n<a:ext cx=\"" + emu(text.xMax - text.xMin) + "\" cy=\"" +
+                  emu(text.yMax - text.yMin) +
+                  "\"/></a:xfrm><a:prstGeom prst=\"rect\"><a:avLst/></a:prstGeom><a:noFill/></p:spPr><p:txBody>"
+                  "<a:bodyPr wrap=\"none\" rtlCol=\"0\" lIns=\"0\" rIns=\"0\" tIns=\"0\"><a:spAutoFit/></a:bodyPr>"
+                  "<a:lstStyle/><a:p>";
+  const std::string r = runProperties(text) + "\n";
+  if (!text.hasLinks) {
+    s += "<a:r>" + r + "</a:rPr><a:t>" + runText(text.wideText) + "</a:t></a:r>\n";
+  } else {
+    for (const ZQPdfTextSpan &span : text.linkSpans) {
+      s += "<a:r>" + r;
+      if (span.isLink) s += hyperlinkClick(links, span.url);
+      s += "</a:rPr><a:t>" + runText(span.text) + "</a:t></a:r>\n";
+    }
+  }
+  s += endParagraphProperties(text) + "</a:p></p:txBody></p:sp>\n";
+  return s;
+}
+
+void writePptxSlides(const std::string &slidesDir, const std::string &mediaDir, const ZQPdf &model) {
+  const std::string relsDir = slidesDir + "/_rels";
+  if (!platform::isDirectory(relsDir)) return;
+  int j = 0;
+  int n = 0;
+  for (const ZQPdfPage *page : model.pages) {
+    ++n;
+    std::string rels = kDecl;
+    rels += std::string("<Relationships xmlns=\"") + kPackageRelsNs + "\">\n";
+    rels += "<Relationship Id=\"rId1\" Type=\"" + relType("slideLayout") +
+            "\" Target=\"../slideLayouts/slideLayout7.xml\"/>\n";
+    std::string slide = kDecl;
+    slide += "<p:sld" + namespaces() + ">\n<p:cSld>\n<p:spTree>\n";
+    slide += "<p:nvGrpSpPr><p:cNvPr id=\"1\" name=\"\"/><p:cNvGrpSpPr/><p:nvPr/></p:nvGrpSpPr>\n";
+    slide += "<p:grpSpPr><a:xfrm><a:off x=\"0\" y=\"0\"/><a:ext cx=\"0\" cy=\"0\"/><a:chOff x=\"0\" y=\"0\"/>"
+             "<a:chExt cx=\"0\" cy=\"0\"/></a:xfrm></p:grpSpPr>\n";
+    if (page) {
+      for (const ZQPdfImage *image : page->images) {
+        if (!image) continue;
+        const ZQPdfImage picture = *image;
+        if (picture.width * picture.height == 0) continue;
+        ++j;
+        const std::string name = "image" + num(j) + "." + pathExtension(picture.pngPath);
+        cpFile(mediaDir + name, picture.pngPath);
+        rels += pptxImageRelationship(name, j);
+        slide += pptxPicture(j, picture);
+      }
+      const std::vector<std::string> links = pptxSlideLinks(*page);
+      for (size_t l = 0; l < links.size(); ++l)
+        rels += "<Relationship Id=\"link" + num(static_cast<long long>(l)) + "\" Target=\"" +
+                escapeXmlAttribute(links[l]) + "\" Type=\"" + relType("hyperlink") + "\" TargetMode=\"External\"/>";
+      for (const ZQPdfGraphicPath &path : page->graphicPaths) slide += pptxFreeform(path);
+      for (const ZQPdfTable &table : page->tables)
+        if (!table.cells.empty()) slide += pptxTable(table, links);
+      int k = 0;
+      for (const ZQPdfText *text : page->texts)
+        if (text) slide += pptxTextBox(*text, ++k, links);
+    }
+    rels += "</Relationships>";
+    slide += "</p:spTree>\n</p:cSld>\n<p:clrMapOvr><a:masterClrMapping/>\n</p:clrMapOvr>\n</p:sld>";
+    writeFile(relsDir + "/slide" + num(n) + ".xml.rels", rels);
+    writeFile(slidesDir + "/slide" + num(n) + ".xml", slide);
+  }
+}
+
+// ---- Tables ----
+
+namespace {
+
+std::string borders() {
+  std::string s = "<a:tcPr anchor=\"ctr\">";
+  for (const char *side : {"lnL", "lnR", "lnT", "lnB"})
+    s += std::string("<a:") + side +
+         " w=\"0\" cap=\"flat\" cmpd=\"sng\" algn=\"ctr\"><a:solidFill><a:srgbClr val=\"000000\" /></a:solidFill>"
+         "<a:prstDash val=\"solid\" /><a:round /><a:headEnd type=\"none\" w=\"med\" len=\"med\" />"
+         "<a:tailEnd type=\"none\" w=\"med\" len=\"med\" /></a:" +
+         side + ">";
+  return s + "\n";
+}
+
+std::string fill(const ZQPdfTableCell &cell) {
+  if (cell.hasFill)
+    return "<a:solidFill><a:srgbClr val=\"" + colorToHex(cell.fillColor) + "\"/></a:solidFill></a:tcPr></a:tc>";
+  return "<a:solidFill><a:srgbClr val=\"ffffff\"/></a:solidFill></a:tcPr></a:tc>";
+}
+
+const char kEmptyBody[] =
+    "<a:txBody><a:bodyPr/><a:lstStyle/><a:p><a:endParaRPr lang=\"en-US\" dirty=\"0\" altLang=\"zh-CN\"/></a:p>"
+    "</a:txBody><a:tcPr/></a:tc>\n";
+
+// Body, borders and fill of a cell that carries text, after its opening tag.
+std::string cellContent(const ZQPdfTableCell &cell, const std::vector<std::string> &links) {
+  return "<a:txBody><a:bodyPr/><a:lstStyle/>" + pptxCellText(cell.texts, links) + "</a:txBody>\n" + borders() +
+         fill(cell);
+}
+
+// Runs of one cell text (already symbol-resolved); the single-text flag adds
+// the line feed after the run of an unlinked text.
+std::string cellRuns(const ZQPdfText &text, const std::vector<std::string> &links, bool onlyText) {
+  std::string s;
+  if (!text.hasLinks) {
+    s += "<a:r>" + runProperties(text) + "\n</a:rPr><a:t>" + runText(text.wideText) + "</a:t></a:r>";
+    if (onlyText) s += "\n";
+    return s;
+  }
+  for (const ZQPdfTextSpan &span : text.linkSpans) {
+    s += "<a:r>" + runProperties(text);
+    if (span.isLink) s += hyperlinkClick(links, span.url);
+    s += "</a:rPr><a:t>" + runText(span.text) + "</a:t></a:r>\n";
+  }
+  return s;
+}
+
+}  // namespace
+
+std::string pptxCellText(const std::vector<ZQPdfText *> &texts, const std::vector<std::string> &links) {
+  std::vector<ZQPdfText> copies;
+  for (const ZQPdfText *text : texts)
+    if (text) copies.push_back(*text);
+  if (copies.empty()) return "<a:p><a:endParaRPr lang=\"en-US\" dirty=\"0\" altLang=\"zh-CN\"/></a:p>";
+  if (copies.size() == 1) {
+    ZQPdfText &t = copies.front();
+    resolveSymbolFont(t);
+    return "<a:p>" + cellRuns(t, links, true) + endParagraphProperties(t) + "</a:p>\n";
+  }
+  std::stable_sort(copies.begin(), copies.end(), compareTextsByPosition);
+  std::vector<ZQPdfText> ordered;
+  for (ZQPdfText &t : copies) {
+    if (!ordered.empty() && !compareTextsByPosition(ordered.back(), t) && !compareTextsByPosition(t, ordered.back()))
+      continue;  // same baseline band and left edge: only the first counts
+    ordered.push_back(std::move(t));
+  }
+  std::string s = "<a:p>";
+  const ZQPdfText *previous = nullptr;
+  for (ZQPdfText &t : ordered) {
+    resolveSymbolFont(t);
+    if (previous && std::fabs(t.baseline - previous->baseline) >= 3)
+      s += endParagraphProperties(*previous) + "</a:p>\n<a:p>";
+    s += cellRuns(t, links, false);
+    previous = &t;
+  }
+  s += endParagraphProperties(*previous) + "</a:p>\n";
+  return s;
+}
+
+std::string pptxTableCell(const ZQPdfTableCell &cell, const std::vector<std::string> &links) {
+  std::string s;
+  const std::string colSpan = num(cell.columnSpan), rowSpan = num(cell.rowSpan);
+  if (cell.columnSpan == 1 && cell.rowSpan == 1) s += "<a:tc>" + cellContent(cell, links);
+  if (cell.columnSpan > 1 && cell.rowSpan == 1) {
+    s += "<a:tc gridSpan=\"" + colSpan + "\">" + cellContent(cell, links);
+    for (int i = 1; i < cell.columnSpan; ++i) s += std::string("<a:tc hMerge=\"1\">") + kEmptyBody;
+  }
+  if (cell.mergeFirst) {
+    s += "<a:tc rowSpan=\"" + rowSpan + "\"";
+    if (cell.columnSpan >= 2) s += " gridSpan=\"" + colSpan + "\"";
+    s += ">" + cellContent(cell, links);
+    if (cell.columnSpan >= 2)
+      for (int i = 1; i < cell.columnSpan; ++i) s += "<a:tc hMerge=\"1\"  rowSpan=\"" + rowSpan + "\">" + kEmptyBody;
+  }
+  if (cell.mergeNext) {
+    if (cell.columnSpan < 2) {
+      s += std::string("<a:tc vMerge=\"1\">") + kEmptyBody;
+    } else {
+      s += "<a:tc gridSpan=\"" + colSpan + "\" vMerge=\"1\">" + kEmptyBody;
+      for (int i = 1; i < cell.columnSpan; ++i) s += std::string("<a:tc hMerge=\"1\" vMerge=\"1\">") + kEmptyBody;
+    }
+  }
+  return s;
+}
+
+std::string pptxTable(const ZQPdfTable &table, const std::vector<std::string> &links) {
+  std::string s = std::string("<p:graphicFrame><p:nvGraphicFramePr><p:cNvPr id=\"4\" name=\"Table 4\"/>"
+                              "<p:cNvGraphicFramePr><a:graphicFrameLocks noGrp=\"1\"/></p:cNvGraphicFramePr><p:nvPr>"
+                              "<p:extLst><p:ext uri=\"{D42A27DB-BD31-4B8C-83A1-F6EECF244321}\"><p14:modId xmlns:p14=\"") +
+                  kP14Ns + "\" val=\"3427464776\"/></p:ext></p:extLst></p:nvPr></p:nvGraphicFramePr>\n";
+  s += "<p:xfrm><a:off x=\"" + emu(table.x) + "\" y=\"" + emu(table.y) + "\"/><a:ext cx=\"" + emu(table.width) +
+       "\" cy=\"" + emu(table.height) + "\"/></p:xfrm><a:graphic><a:graphicData uri=\"" + kTableNs +
+       "\"><a:tbl><a:tblPr><a:tableStyleId>{616DA210-FB5B-4158-B5E0-FEB733F419BA}</a:tableStyleId></a:tblPr>"
+       "<a:tblGrid>\n";
+  for (int c = 1; c <= table.columnCount; ++c) {
+    for (const ZQPdfTableCell &cell : table.cells) {
+      if (cell.column == c && cell.columnSpan == 1) {
+        s += "<a:gridCol w=\"" + emu(cell.width) + "\"/>\n";
+        break;
+      }
+    }
+  }
+  s += "</a:tblGrid>\n";
+  bool first = true;
+  int row = 0;
+  for (const ZQPdfTableCell &cell : table.cells) {
+    if (first) {
+      s += "<a:tr h=\"" + emu(cell.height) + "\">\n";
+      row = cell.row;
+      first = false;
+    } else if (cell.row > row) {
+      s += "</a:tr>\n<a:tr h=\"" + emu(cell.height) + "\">";
+      row = cell.row;
+    }
+    s += pptxTableCell(cell, links);
+  }
+  s += "</a:tr></a:tbl></a:graphicData></a:graphic></p:graphicFrame>";
+  return s;
+}
+
+// ---- The writer ----
+
+bool exportPptx(ZQPdf *model, EXP_WORD_PARAM *param) {
+  if (!model || !param) return false;
+  try {
+    OfficeWorkFolder work("pptRes.bundle", "pptTemp");
+    if (work.path().empty()) return false;
+    const std::string &root = work.path();
+    const int slideCount = static_cast<int>(model->pages.size());
+    writePptxContentTypes(root + "/[Content_Types].xml", slideCount);
+    makeDir(root + "/ppt");
+    if (!platform::isDirectory(root + "/ppt")) return false;
+    writePptxPresentation(root + "/ppt/presentation.xml", slideCount, *model);
+    if (!platform::isDirectory(root + "/ppt/_rels")) return false;
+    writePptxPresentationRels(root + "/ppt/_rels/presentation.xml.rels", slideCount);
+    if (!platform::isDirectory(root + "/ppt/media") || !platform::isDirectory(root + "/ppt/slides")) return false;
+    writePptxSlides(root + "/ppt/slides", root + "/ppt/media/", *model);
+    return work.finish(officeOutputPath(param));
+  } catch (const std::filesystem::filesystem_error &) {
+    return false;
+  } catch (const std::system_error &) {
+    return false;
+  }
+}

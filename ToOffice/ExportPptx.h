@@ -1,0 +1,51 @@
+// PowerPoint writer: the page model as a presentation, one slide per page with
+// its pictures, straight-line paths, tables and text lines placed absolutely.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "ExportWordParam.h"
+
+class ZQPdf;
+class ZQPdfPage;
+class ZQPdfText;
+class ZQPdfImage;
+struct ZQPdfGraphicPath;
+struct ZQPdfTable;
+struct ZQPdfTableCell;
+
+// Writes the presentation at param->wszDstPath, assembled from the template
+// folder "pptRes.bundle" of the resources. True when the package was made and
+// moved onto the output path; false when the template lacks a folder the parts
+// go into, or no archive reached the output path (that failure is shown as an
+// error alert). Reads the model, changes nothing in it. Conversion thread only.
+bool exportPptx(ZQPdf *model, EXP_WORD_PARAM *param);
+
+// ---- Package parts (file paths are those of the parts themselves) ----
+void writePptxContentTypes(const std::string &path, int slideCount);
+void writePptxPresentation(const std::string &path, int slideCount, const ZQPdf &model);
+void writePptxPresentationRels(const std::string &path, int slideCount);
+// The relationship element of picture number j stored as ../media/<fileName>.
+std::string pptxImageRelationship(const std::string &fileName, int j);
+// The slide's hyperlink list: each distinct URI of the page's URI links once,
+// in link order. Its positions give the "link" relationship ids.
+std::vector<std::string> pptxSlideLinks(const ZQPdfPage &page);
+
+// ---- Slides ----
+// Writes slide n and its relationships for every page into slidesDir
+// ("ppt/slides" of the package) and copies the pictures into mediaDir
+// ("ppt/media/", with its final "/").
+void writePptxSlides(const std::string &slidesDir, const std::string &mediaDir, const ZQPdf &model);
+std::string pptxPicture(int j, const ZQPdfImage &picture);
+// Empty for a path without segments.
+std::string pptxFreeform(const ZQPdfGraphicPath &path);
+// The box of the path's segment end points; outputs unchanged for a path
+// without segments, all 0 when the first segment is not straight.
+void pathBoundingBox(const ZQPdfGraphicPath &path, double &minX, double &minY, double &maxX, double &maxY);
+void resolveSymbolFont(ZQPdfText &text);
+std::string pptxTextBox(ZQPdfText text, int k, const std::vector<std::string> &links);
+
+// ---- Tables ----
+std::string pptxTable(const ZQPdfTable &table, const std::vector<std::string> &links);
+std::string pptxTableCell(const ZQPdfTableCell &cell, const std::vector<std::string> &links);
+std::string pptxCellText(const std::vector<ZQPdfText *> &texts, const std::vector<std::string> &links);
