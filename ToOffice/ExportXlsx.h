@@ -1,0 +1,17 @@
+// Excel writer: the page model as an Office Open XML workbook, built in a copy
+// of the template folder "excelRes.bundle" and moved onto the output path.
+#pragma once
+
+class ZQPdf;
+struct EXP_WORD_PARAM;
+
+// One worksheet per detected table that has cells (pages in order, tables of
+// a page in list order). Reads only wszDstPath of the record. False when a
+// folder the template must provide is missing; true once the parts are
+// written, also when zip or the move onto the output path failed (that is
+// shown to the user as an alert).
+bool exportXlsxByTable(ZQPdf *document, EXP_WORD_PARAM *param);
+
+// One worksheet per page, the page's texts laid into a grid of rows and
+// columns. Results as exportXlsxByTable.
+bool exportXlsxByPage(ZQPdf *document, EXP_WORD_PARAM *param);
