@@ -4,6 +4,7 @@
 //
 // Runs on the conversion thread; reads the page model and changes nothing in it.
 #pragma once
+#include <map>
 #include <string>
 
 #include "PlatformImage.h"
@@ -25,9 +26,16 @@ extern std::string strHtmlPath;
 // null, the output path is empty or the site folder could not be made.
 bool exportHtml(ZQPdf *model, EXP_WORD_PARAM *param);
 
+// File names in a site's "images/" folder of the pictures copied so far, by
+// the picture's PNG path.
+using HtmlPictureNames = std::map<std::string, std::string>;
+
 // Writes the page file `siteFolder` + "page" + pageNumber + ".html" (the
-// folder ends in "/"); its pictures are copied into siteFolder + "images/".
-void writeHtmlPage(const ZQPdfPage &page, int pageNumber, const std::string &siteFolder);
+// folder ends in "/"). Its pictures are copied into siteFolder + "images/"
+// under their own file names; a name the folder already holds from another
+// source gets "(n)" inserted. `names` carries the copies from page to page.
+void writeHtmlPage(const ZQPdfPage &page, int pageNumber, const std::string &siteFolder,
+                   HtmlPictureNames &names);
 
 // "<a href=\"URI\">" + text + "</a>" with the URI escaped for the attribute.
 // A URI that would run script when followed (javascript:, vbscript:, data:)
