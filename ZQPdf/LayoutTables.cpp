@@ -1,0 +1,908 @@
+#include "LayoutTables.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <tuple>
+
+#include "ZQPdf.h"
+
+using pdfcore::GfxRuleRecord;
+
+namespace {
+
+enum { kDropped = 0, kOutlined = 1, kBar = 2, kFilled = 3 };
+enum { L = TableCrossPoint::kLeft, R = TableCrossPoint::kRight, U = TableCrossPoint::kUp,
+       D = TableCrossPoint::kDown };
+
+// Limits of one page: beyond them the page gets no tables, so that pages
+// covered in thousands of rectangles cannot stall the conversion.
+const size_t kMaxRules = 10000;
+const size_t kMaxCandidatePoints = 50000;
+// Rectangles further out than this (points) are refused like non-numbers.
+const double kMaxCoordinate = 1e6;
+
+double tr(double v) { return std::trunc(v); }
+
+// a within k of b: the truncated difference is at most k.
+bool within(double a, double b, double k) { return std::fabs(std::trunc(a - b)) <= k; }
+
+// The truncated values are at most k apart.
+bool truncWithin(double a, double b, double k) {
+  return std::fabs(std::trunc(a) - std::trunc(b)) <= k;
+}
+
+// Truncated integer of a coordinate; coordinates are bounded by the refusal
+// of far-out rectangles, the clamp keeps the conversion defined regardless.
+int ti(double v) {
+  if (!(v == v))
+    return 0;
+  v = std::max(-1e9, std::min(1e9, v));
+  return static_cast<int>(std::trunc(v));
+}
+
+bool usable(const GfxRuleRecord &r) {
+  for (double v : {r.x, r.y, r.width, r.height})
+    if (!std::isfinite(v) || std::fabs(v) > kMaxCoordinate)
+      return false;
+  return true;
+}
+
+bool within1(double a, double b) { return within(a, b, 1); }
+
+TableCrossPoint makePoint(double x, double y, bool left, bool right, bool up, bool down) {
+  TableCrossPoint p;
+  p.x = x;
+  p.y = y;
+  p.arms[L] = left;
+  p.arms[R] = right;
+  p.arms[U] = up;
+  p.arms[D] = down;
+  return p;
+}
+
+// Indexes of a list grouped by an integer key, for lookups in a key band.
+class KeyIndex {
+public:
+  void add(int key, size_t index) { entries_.emplace_back(key, index); }
+  void finish() { std::sort(entries_.begin(), entries_.end()); }
+  // Appends the indexes whose key lies in [lo, hi].
+  void collect(int lo, int hi, std::vector<size_t> &out) const {
+    auto it = std::lower_bound(entries_.begin(), entries_.end(), std::make_pair(lo, size_t(0)));
+    for (; it != entries_.end() && it->first <= hi; ++it)
+      out.push_back(it->second);
+  }
+
+private:
+  std::vector<std::pair<int, size_t>> entries_;
+};
+
+int packColor(int r, int g, int b) { return (r & 0xff) | ((g & 0xff) << 8) | ((b & 0xff) << 16); }
+
+// Drops the shorter of two overlapping rules on one line and rules that touch
+// too few rules of the other direction. `along` reads the coordinate along
+// the rule (x for horizontal rules), `across` the other one.
+template <typename Touch>
+void pruneDirection(std::vector<GfxRuleRecord> &list, bool horizontal, Touch touches) {
+  auto a0 = [horizontal](const GfxRuleRecord &r) { return horizontal ? r.lineX0 : r.lineY0; };
+  auto a1 = [horizontal](const GfxRuleRecord &r) { return horizontal ? r.lineX1 : r.lineY1; };
+  auto across = [horizontal](const GfxRuleRecord &r) { return horizontal ? r.lineY0 : r.lineX0; };
+  KeyIndex band;
+  for (size_t i = 0; i < list.size(); ++i)
+    band.add(ti(across(list[i])), i);
+  band.finish();
+  std::vector<size_t> near;
+  for (size_t i = 0; i < list.size(); ++i) {
+    GfxRuleRecord &hi = list[i];
+    if (!touches(hi)) {
+      hi.kind = kDropped;
+      continue;
+    }
+    if (hi.kind == kDropped)
+      continue;
+    near.clear();
+    int key = ti(across(hi));
+    band.collect(key - 4, key + 4, near);
+    std::sort(near.begin(), near.end());
+    for (size_t j : near) {
+      if (j <= i)
+        continue;
+      GfxRuleRecord &hj = list[j];
+      if (hj.kind == kDropped)
+        continue;
+      if (within(across(hj), across(hi), 2) && tr(a0(hj)) <= tr(a1(hi)) - 2 &&
+          tr(a0(hi)) <= tr(a1(hi)) - 2) {
+        double li = tr(a1(hi)) - tr(a0(hi));
+        double lj = tr(a1(hj)) - tr(a0(hj));
+        if (li < lj) {
+          hi.kind = kDropped;
+          break;
+        }
+        hj.kind = kDropped;
+      }
+    }
+  }
+}
+
+// Number of rules of `list` lying on the line of r (within 1 across it) that
+// continue r at one of its ends.
+long continuations(const std::vector<GfxRuleRecord> &list, const GfxRuleRecord &r, bool horizontal) {
+  long count = 0;
+  for (const GfxRuleRecord &q : list) {
+    if (horizontal) {
+      if (q.lineY0 != q.lineY1)
+        continue;
+      if ((within1(q.lineX0, r.lineX1) || within1(q.lineX1, r.lineX0)) && within1(q.lineY0, r.lineY0))
+        ++count;
+    } else {
+      if (q.lineX0 != q.lineX1)
+        continue;
+      if ((within1(q.lineY0, r.lineY1) || within1(q.lineY1, r.lineY0)) && within1(q.lineX0, r.lineX0))
+        ++count;
+    }
+  }
+  return count;
+}
+
+} // namespace
+
+void collectRules(TableGrid &grid, std::vector<GfxRuleRecord> &captured) {
+  // Corners of the outlined boxes, sorted by x for the bar test.
+  std::vector<std::pair<double, double>> corners;
+  for (const GfxRuleRecord &r : captured) {
+    if (r.kind != kOutlined || !usable(r))
+      continue;
+    corners.emplace_back(r.x, r.y);
+    corners.emplace_back(r.x + r.width, r.y);
+    corners.emplace_back(r.x, r.y + r.height);
+    corners.emplace_back(r.x + r.width, r.y + r.height);
+  }
+  std::sort(corners.begin(), corners.end());
+
+  for (GfxRuleRecord &r : captured) {
+    if (!usable(r)) {
+      r.kind = kDropped;
+      continue;
+    }
+    if (r.kind == kBar) {
+      // within 1 means less than 2 apart
+      auto it = std::lower_bound(corners.begin(), corners.end(),
+                                 std::make_pair(r.x - 2.0, -HUGE_VAL));
+      for (; it != corners.end() && it->first < r.x + 2.0; ++it) {
+        if (within1(it->first, r.x) && within1(it->second, r.y)) {
+          r.kind = kDropped;
+          break;
+        }
+      }
+    } else if (std::fabs(tr(r.height)) < 5 || std::fabs(tr(r.width)) < 5) {
+      r.kind = kDropped;
+    }
+  }
+
+  for (const GfxRuleRecord &r : captured) {
+    if (r.kind == kDropped)
+      continue;
+    GfxRuleRecord c = r;
+    c.boxLeft = c.boxRight = c.boxTop = c.boxBottom = 0;
+    c.lineX0 = c.lineY0 = c.lineX1 = c.lineY1 = 0;
+    c.snapLeft = c.snapRight = c.snapTop = c.snapBottom = false;
+    if (c.kind == kBar) {
+      c.lineX0 = r.x;
+      c.lineY0 = r.y;
+      c.lineX1 = r.x + r.width;
+      c.lineY1 = r.y + r.height;
+      if (within(c.lineX0, c.lineX1, 2))
+        c.lineX0 = c.lineX1;
+      if (within(c.lineY0, c.lineY1, 2))
+        c.lineY0 = c.lineY1;
+      if (c.lineX0 > c.lineX1)
+        std::swap(c.lineX0, c.lineX1);
+      if (c.lineY0 > c.lineY1)
+        std::swap(c.lineY0, c.lineY1);
+    } else if (c.kind == kOutlined) {
+      c.boxLeft = std::min(r.x, r.x + r.width);
+      c.boxRight = std::max(r.x, r.x + r.width);
+      c.boxTop = std::min(r.y, r.y + r.height);
+      c.boxBottom = std::max(r.y, r.y + r.height);
+    }
+    grid.rules.push_back(c);
+  }
+}
+
+void snapRulesToRects(TableGrid &grid) {
+  auto &rules = grid.rules;
+  for (size_t p = 0; p < rules.size(); ++p) {
+    if (rules[p].kind == kBar)
+      continue;
+    for (size_t q = p + 1; q < rules.size(); ++q) {
+      const GfxRuleRecord &P = rules[p];
+      GfxRuleRecord &Q = rules[q];
+      if (Q.kind == kBar) {
+        if (Q.lineX0 == Q.lineX1 && Q.lineY0 > P.boxTop && P.boxBottom > Q.lineY1 &&
+            (within(Q.lineX0, P.boxLeft, 2) || within(Q.lineX0, P.boxRight, 2)))
+          Q.kind = kDropped;
+        if (Q.lineY0 == Q.lineY1 && Q.lineX0 > P.boxLeft && P.boxRight > Q.lineX1 &&
+            (within(Q.lineY0, P.boxTop, 2) || within(Q.lineY0, P.boxBottom, 2)))
+          Q.kind = kDropped;
+      } else if (Q.kind == kOutlined) {
+        const bool left = Q.snapLeft, right = Q.snapRight, top = Q.snapTop, bottom = Q.snapBottom;
+        auto rows = [&] { return !(Q.boxTop > P.boxBottom) && !(P.boxTop > Q.boxBottom); };
+        auto cols = [&] { return !(Q.boxLeft > P.boxRight) && !(P.boxLeft > Q.boxRight); };
+        auto near = [](double a, double b) { return within(a, b, 3); };
+        if (near(P.boxLeft, Q.boxLeft) && rows() && !left) {
+          Q.boxLeft = P.boxLeft;
+          Q.snapLeft = true;
+        }
+        if (near(P.boxRight, Q.boxRight) && rows() && !right) {
+          Q.boxRight = P.boxRight;
+          Q.snapRight = true;
+        }
+        if (near(P.boxLeft, Q.boxRight) && rows() && !right) {
+          Q.boxRight = P.boxLeft;
+          Q.snapRight = true;
+        }
+        if (near(P.boxRight, Q.boxLeft) && rows() && !left) {
+          Q.boxLeft = P.boxRight;
+          Q.snapLeft = true;
+        }
+        if (near(P.boxTop, Q.boxTop) && cols() && !top) {
+          Q.boxTop = P.boxTop;
+          Q.snapTop = true;
+        }
+        if (near(P.boxTop, Q.boxBottom) && cols() && !top) {
+          Q.boxBottom = P.boxTop;
+          Q.snapTop = true;
+        }
+        if (near(P.boxBottom, Q.boxBottom) && cols() && !bottom) {
+          Q.boxBottom = P.boxBottom;
+          Q.snapBottom = true;
+        }
+        if (near(P.boxBottom, Q.boxTop) && cols() && !bottom) {
+          Q.boxTop = P.boxBottom;
+          Q.snapBottom = true;
+        }
+      }
+    }
+  }
+}
+
+void classifyRules(TableGrid &grid, const std::vector<GfxRuleRecord> &captured) {
+  std::map<double, int> filledTops;
+  for (const GfxRuleRecord &r : captured)
+    if (r.kind == kFilled)
+      ++filledTops[r.y];
+  for (GfxRuleRecord &r : grid.rules) {
+    if (r.kind == kBar) {
+      auto it = filledTops.find(r.lineY0);
+      if (it != filledTops.end()) {
+        r.lineY0 += it->second;
+        r.lineY1 += it->second;
+      }
+      GfxRuleRecord line;
+      line.x = line.y = line.width = line.height = 0;
+      line.lineX0 = r.lineX0;
+      line.lineY0 = r.lineY0;
+      line.lineX1 = r.lineX1;
+      line.lineY1 = r.lineY1;
+      line.kind = kBar;
+      if (line.lineX0 == line.lineX1)
+        grid.verticalRules.push_back(line);
+      else if (line.lineY0 == line.lineY1)
+        grid.horizontalRules.push_back(line);
+    } else if (r.kind == kOutlined) {
+      grid.candidatePoints.push_back(makePoint(r.boxLeft, r.boxTop, false, true, false, true));
+      grid.candidatePoints.push_back(makePoint(r.boxRight, r.boxTop, true, false, false, true));
+      grid.candidatePoints.push_back(makePoint(r.boxRight, r.boxBottom, true, false, true, false));
+      grid.candidatePoints.push_back(makePoint(r.boxLeft, r.boxBottom, false, true, true, false));
+    }
+  }
+}
+
+bool countVerticalTouches(const TableGrid &grid, const GfxRuleRecord &h) {
+  if (h.kind != kBar)
+    return false;
+  const long perVertical = continuations(grid.horizontalRules, h, true);
+  long counter = 0;
+  for (const GfxRuleRecord &v : grid.verticalRules) {
+    if (v.lineX0 != v.lineX1)
+      continue;
+    if (h.lineY0 > v.lineY0 - 4 && v.lineX0 > h.lineX0 - 4 && v.lineY1 + 4 > h.lineY0 &&
+        h.lineX1 + 4 > v.lineX0)
+      ++counter;
+    counter += perVertical;
+    if (counter > 1)
+      return true;
+  }
+  return counter > 1;
+}
+
+bool countHorizontalTouches(const TableGrid &grid, const GfxRuleRecord &v) {
+  if (v.kind != kBar)
+    return false;
+  const long perHorizontal = continuations(grid.verticalRules, v, false);
+  long counter = 0;
+  for (const GfxRuleRecord &h : grid.horizontalRules) {
+    if (h.lineY0 != h.lineY1)
+      continue;
+    if (h.lineY0 > v.lineY0 - 4 && v.lineX0 > h.lineX0 - 4 && v.lineY1 + 4 > h.lineY0 &&
+        h.lineX1 + 4 > v.lineX0)
+      ++counter;
+    counter += perHorizontal;
+    if (counter > 1)
+      return true;
+  }
+  return counter > 1;
+}
+
+void pruneRules(TableGrid &grid) {
+  pruneDirection(grid.horizontalRules, true,
+                 [&grid](const GfxRuleRecord &h) { return countVerticalTouches(grid, h); });
+  pruneDirection(grid.verticalRules, false,
+                 [&grid](const GfxRuleRecord &v) { return countHorizontalTouches(grid, v); });
+}
+
+void findCrossPoints(TableGrid &grid) {
+  pruneRules(grid);
+  auto &out = grid.candidatePoints;
+  for (const GfxRuleRecord &h : grid.horizontalRules) {
+    if (h.kind != kBar || h.lineY0 != h.lineY1)
+      continue;
+    for (const GfxRuleRecord &v : grid.verticalRules) {
+      if (v.kind != kBar || v.lineX0 != v.lineX1)
+        continue;
+      if (out.size() > kMaxCandidatePoints)
+        return;
+      const double hx0 = h.lineX0, hx1 = h.lineX1, hy = h.lineY0;
+      const double vx = v.lineX0, vy0 = v.lineY0, vy1 = v.lineY1;
+      const double hLen = std::fabs(tr(hx1 - hx0)), vLen = std::fabs(tr(vy1 - vy0));
+      if (hx0 + 4 < vx && vx < hx1 - 4 && vy0 + 4 < hy && hy < vy1 - 4)
+        out.push_back(makePoint(vx, hy, true, true, true, true));
+      if (truncWithin(hx1, vx, 2) && vy0 + 2 < hy && hy < vy1 - 2)
+        out.push_back(makePoint(vx, hy, true, false, true, true));
+      if (truncWithin(hx0, vx, 2) && vy0 + 2 < hy && hy < vy1 - 2)
+        out.push_back(makePoint(vx, hy, false, true, true, true));
+      if (within(vy0, hy, 2) && hx0 + 2 < vx && vx < hx1 - 2)
+        out.push_back(makePoint(vx, hy, true, true, false, true));
+      if (within(vy1, hy, 2) && hx0 + 2 < vx && vx < hx1 - 2)
+        out.push_back(makePoint(vx, hy, true, true, true, false));
+      if (hLen >= 6 && vLen >= 6) {
+        if (within(hx0, vx, 2) && within(hy, vy0, 2))
+          out.push_back(makePoint((hx0 + vx) * 0.5, (hy + vy0) * 0.5, false, true, false, true));
+        if (within(hx1, vx, 2) && within(hy, vy0, 2))
+          out.push_back(makePoint((hx1 + vx) * 0.5, (hy + vy0) * 0.5, true, false, false, true));
+        if (within(hx0, vx, 2) && within(hy, vy1, 2))
+          out.push_back(makePoint((hx0 + vx) * 0.5, (hy + vy1) * 0.5, false, true, true, false));
+        if (within(hx1, vx, 2) && within(hy, vy1, 2))
+          out.push_back(makePoint((hx1 + vx) * 0.5, (hy + vy1) * 0.5, true, false, true, false));
+      }
+    }
+  }
+}
+
+void dedupCrossPoints(TableGrid &grid) {
+  auto &pts = grid.candidatePoints;
+  KeyIndex rows, cols;
+  for (size_t i = 0; i < pts.size(); ++i) {
+    rows.add(ti(pts[i].y), i);
+    cols.add(ti(pts[i].x), i);
+  }
+  rows.finish();
+  cols.finish();
+  std::vector<size_t> near;
+  std::vector<size_t> stamp(pts.size(), static_cast<size_t>(-1));
+  for (size_t i = 0; i < pts.size(); ++i) {
+    const TableCrossPoint P = pts[i];
+    bool confirmed[4] = {false, false, false, false};
+    if (!P.matched) {
+      // Only points in the same band of rows or columns can be duplicates or
+      // confirm an arm.
+      near.clear();
+      rows.collect(ti(P.y) - 4, ti(P.y) + 4, near);
+      cols.collect(ti(P.x) - 4, ti(P.x) + 4, near);
+      for (size_t j : near) {
+        if (j == i || stamp[j] == i)
+          continue;
+        stamp[j] = i;
+        TableCrossPoint &Q = pts[j];
+        if (truncWithin(Q.x, P.x, 3) && truncWithin(Q.y, P.y, 3)) {
+          Q.matched = true;
+          for (int a = 0; a < 4; ++a)
+            if (Q.arms[a])
+              pts[i].arms[a] = true;
+        }
+        if (P.arms[L] && Q.arms[R] && within1(Q.y, P.y) && P.x > Q.x)
+          confirmed[L] = true;
+        if (P.arms[U] && Q.arms[D] && within1(Q.x, P.x) && P.y > Q.y)
+          confirmed[U] = true;
+        if (P.arms[R] && Q.arms[L] && within1(Q.y, P.y) && Q.x > P.x)
+          confirmed[R] = true;
+        if (P.arms[D] && Q.arms[U] && within1(Q.x, P.x) && Q.y > P.y)
+          confirmed[D] = true;
+      }
+    }
+    for (int a = 0; a < 4; ++a)
+      if (P.arms[a] && !confirmed[a])
+        pts[i].arms[a] = false;
+  }
+  for (const TableCrossPoint &p : pts)
+    if (!p.matched)
+      grid.crossPoints.push_back(p);
+}
+
+void collectGridPositions(TableGrid &grid) {
+  auto insertNear = [](std::set<int> &set, int v) {
+    auto it = set.lower_bound(v - 1);
+    if (it == set.end() || *it > v + 1)
+      set.insert(v);
+  };
+  for (const TableCrossPoint &p : grid.crossPoints) {
+    insertNear(grid.xPositions, ti(p.x));
+    insertNear(grid.yPositions, ti(p.y));
+  }
+}
+
+void alignCrossPoints(TableGrid &grid) {
+  const std::vector<int> xs(grid.xPositions.begin(), grid.xPositions.end());
+  const std::vector<int> ys(grid.yPositions.begin(), grid.yPositions.end());
+  // (y rank, x rank, cross point) of every position a point lies near: the
+  // order of a walk over rows, then columns, then points.
+  std::vector<std::tuple<size_t, size_t, size_t>> hits;
+  for (size_t c = 0; c < grid.crossPoints.size(); ++c) {
+    const int px = ti(grid.crossPoints[c].x), py = ti(grid.crossPoints[c].y);
+    size_t y0 = std::lower_bound(ys.begin(), ys.end(), py - 1) - ys.begin();
+    size_t x0 = std::lower_bound(xs.begin(), xs.end(), px - 1) - xs.begin();
+    for (size_t yi = y0; yi < ys.size() && ys[yi] <= py + 1; ++yi)
+      for (size_t xi = x0; xi < xs.size() && xs[xi] <= px + 1; ++xi)
+        hits.emplace_back(yi, xi, c);
+  }
+  std::sort(hits.begin(), hits.end());
+  for (const auto &h : hits) {
+    TableCrossPoint p = grid.crossPoints[std::get<2>(h)];
+    p.x = xs[std::get<1>(h)];
+    p.y = ys[std::get<0>(h)];
+    grid.alignedPoints.push_back(p);
+  }
+}
+
+bool isCornerPoint(TableCrossPoint &point) {
+  int arms = 0;
+  for (bool a : point.arms)
+    arms += a ? 1 : 0;
+  if (arms != 2)
+    return false;
+  point.corner = true;
+  return true;
+}
+
+bool buildTableGrid(TableGrid &grid, std::vector<GfxRuleRecord> &captured) {
+  grid = TableGrid();
+  collectRules(grid, captured);
+  if (grid.rules.size() > kMaxRules) {
+    grid = TableGrid();
+    return false;
+  }
+  snapRulesToRects(grid);
+  classifyRules(grid, captured);
+  findCrossPoints(grid);
+  if (grid.candidatePoints.size() > kMaxCandidatePoints) {
+    grid = TableGrid();
+    return false;
+  }
+  dedupCrossPoints(grid);
+  collectGridPositions(grid);
+  alignCrossPoints(grid);
+  for (const TableCrossPoint &p : grid.crossPoints) {
+    TableCrossPoint copy = p;
+    if (isCornerPoint(copy))
+      grid.cornerPoints.push_back(copy);
+  }
+  return true;
+}
+
+namespace {
+
+enum CornerKind { kNoCorner, kTopLeft, kTopRight, kBottomRight, kBottomLeft };
+
+CornerKind cornerKind(const TableCrossPoint &p) {
+  const bool *a = p.arms;
+  int count = a[L] + a[R] + a[U] + a[D];
+  if (count != 2)
+    return kNoCorner;
+  if (a[R] && a[D])
+    return kTopLeft;
+  if (a[L] && a[D])
+    return kTopRight;
+  if (a[L] && a[U])
+    return kBottomRight;
+  if (a[R] && a[U])
+    return kBottomLeft;
+  return kNoCorner;
+}
+
+// Traces outlines from the corner points; every complete outline becomes a
+// table of the page.
+void traceTableCells(TableGrid &grid, ZQPdfPage &page) {
+  auto &corners = grid.cornerPoints;
+  for (size_t s = 0; s < corners.size(); ++s) {
+    if (!corners[s].corner)
+      continue;
+    corners[s].corner = false;
+    const TableCrossPoint S = corners[s];
+    const CornerKind sk = cornerKind(S);
+    if (sk == kNoCorner)
+      continue;
+    CornerKind rowKind, colKind, diagKind;
+    switch (sk) {
+    case kTopLeft: rowKind = kTopRight; colKind = kBottomLeft; diagKind = kBottomRight; break;
+    case kTopRight: rowKind = kTopLeft; colKind = kBottomRight; diagKind = kBottomLeft; break;
+    case kBottomRight: rowKind = kBottomLeft; colKind = kTopRight; diagKind = kTopLeft; break;
+    default: rowKind = kBottomRight; colKind = kTopLeft; diagKind = kTopRight; break;
+    }
+    ZQPdfTable table;
+    table.gridPoints.push_back(S);
+    if (sk == kTopLeft) {
+      table.x = S.x;
+      table.y = S.y;
+    }
+    int n = 1;
+    bool haveRow = false, haveCol = false, haveDiag = false;
+    TableCrossPoint last = S;
+    std::vector<size_t> visited;
+    for (size_t p = 0; p < corners.size(); ++p) {
+      if (!corners[p].corner)
+        continue;
+      const TableCrossPoint &P = corners[p];
+      const CornerKind pk = cornerKind(P);
+      int as = 0;
+      if (pk == rowKind && within1(P.y, S.y))
+        as = 1;
+      else if (pk == colKind && within1(P.x, S.x))
+        as = 2;
+      else if (pk == diagKind && (sk != kBottomLeft || table.gridPoints.size() >= 2) &&
+               (within1(P.x, last.x) || within1(P.y, last.y)))
+        as = 3;
+      if (as != 0) {
+        TableCrossPoint accepted = P;
+        accepted.corner = false;
+        table.gridPoints.push_back(accepted);
+        visited.push_back(p);
+        ++n;
+        if (as != 3 && pk == kTopLeft) {
+          table.x = P.x;
+          table.y = P.y;
+        }
+        if (as == 3) {
+          switch (sk) {
+          case kTopLeft:
+            table.width = P.x - S.x;
+            table.height = P.y - S.y;
+            break;
+          case kTopRight:
+            table.width = std::fabs(tr(P.x - S.x));
+            table.height = std::fabs(tr(P.y - S.y));
+            break;
+          case kBottomRight:
+            table.width = S.x - P.x;
+            table.height = S.y - P.y;
+            table.x = P.x;
+            table.y = P.y;
+            break;
+          default:
+            table.width = P.x - S.x;
+            table.height = S.y - P.y;
+            break;
+          }
+        }
+        haveRow |= as == 1;
+        haveCol |= as == 2;
+        haveDiag |= as == 3;
+        last = P;
+      }
+      if ((n == 4 && haveRow && haveCol && haveDiag) || n >= 5) {
+        page.tables.push_back(table);
+        for (size_t v : visited)
+          corners[v].corner = false;
+        break;
+      }
+    }
+  }
+}
+
+// Index of the first aligned point with y at or above v (aligned points are
+// ordered by y).
+size_t firstAlignedFrom(const std::vector<TableCrossPoint> &aligned, double v) {
+  return std::lower_bound(aligned.begin(), aligned.end(), v,
+                          [](const TableCrossPoint &p, double y) { return p.y < y; }) -
+         aligned.begin();
+}
+
+void validateTables(ZQPdfPage &page, size_t first, const TableGrid &grid) {
+  const auto &aligned = grid.alignedPoints;
+  for (size_t t = first; t < page.tables.size(); ++t) {
+    ZQPdfTable &T = page.tables[t];
+    if (tr(T.height) < 30 || tr(T.width) < 30) {
+      T.isTable = false;
+      continue;
+    }
+    long inner = 0, junctions = 0;
+    const double xLo = tr(T.x) - 1, xHi = tr(T.x) + tr(T.width) + 1;
+    const double yLo = tr(T.y) - 1, yHi = tr(T.y) + tr(T.height) + 1;
+    for (size_t i = firstAlignedFrom(aligned, T.y - 3);
+         i < aligned.size() && aligned[i].y <= T.y + T.height + 3; ++i) {
+      const TableCrossPoint &G = aligned[i];
+      if (xLo <= tr(G.x) && tr(G.x) <= xHi && yLo <= tr(G.y) && tr(G.y) <= yHi)
+        ++inner;
+      if (T.x + 4 < G.x && G.x < T.x + T.width - 4 &&
+          (tr(T.y - G.y) == 0 || tr(T.y + T.height - G.y) == 0))
+        ++junctions;
+      if (T.y + 4 < G.y && G.y < T.y + T.height - 4 &&
+          (tr(T.x - G.x) == 0 || tr(T.x + T.width - G.x) == 0))
+        ++junctions;
+    }
+    if (inner < 6 || junctions < 2)
+      T.isTable = false;
+  }
+}
+
+// Cell builder of one valid table.
+class CellBuilder {
+public:
+  CellBuilder(const TableGrid &grid, ZQPdfPage &page, ZQPdfTable &table,
+              const std::vector<GfxRuleRecord> &captured)
+      : grid_(grid), page_(page), T_(table), captured_(captured) {
+    const auto &aligned = grid.alignedPoints;
+    for (size_t i = 0; i < aligned.size(); ++i) {
+      const TableCrossPoint &G = aligned[i];
+      columns_[ti(G.x)].push_back(i);
+      if (tr(T_.y) - 2 < tr(G.y) && tr(G.y) < tr(T_.y + T_.height) + 2)
+        usedColumns_.insert(ti(G.x));
+    }
+  }
+
+  // Builds the table's cells; true when a text was placed.
+  bool build();
+
+private:
+  bool columnInTable(int x) const {
+    return !(T_.x > x + 2 || x - 2 > T_.x + T_.width) && usedColumns_.count(x) != 0;
+  }
+  bool measureCellSpan(int y, int r);
+  void completeCell(int c);
+
+  const TableGrid &grid_;
+  ZQPdfPage &page_;
+  ZQPdfTable &T_;
+  const std::vector<GfxRuleRecord> &captured_;
+  std::map<int, std::vector<size_t>> columns_; // aligned points by x, in order
+  std::set<int> usedColumns_;                  // x with an aligned point inside the table
+  ZQPdfTableCell C_;
+  bool placedText_ = false;
+};
+
+bool CellBuilder::build() {
+  const auto &aligned = grid_.alignedPoints;
+  int r = 0;
+  for (int y : grid_.yPositions) {
+    if (!(tr(T_.y) - 2 <= y && y <= tr(T_.y + T_.height) + 2))
+      continue;
+    ++r;
+    int c = 0;
+    bool haveTopLeft = false;
+    const size_t rowBegin = firstAlignedFrom(aligned, y - 2.0);
+    for (int x : grid_.xPositions) {
+      if (!columnInTable(x))
+        continue;
+      ++c;
+      for (size_t i = rowBegin; i < aligned.size() && aligned[i].y <= y + 2.0; ++i) {
+        const TableCrossPoint &G2 = aligned[i];
+        if (!(tr(G2.x) + 2 >= tr(T_.x) && tr(G2.y) + 1 >= T_.y && G2.x - 1 <= T_.x + T_.width &&
+              G2.y - 1 <= T_.y + T_.height && tr(G2.x) + 2 >= x && std::fabs(tr(G2.y) - y) <= 1))
+          continue;
+        if (!haveTopLeft && std::fabs(x - tr(G2.x)) <= 1 && G2.arms[R] && G2.arms[D]) {
+          C_.x0 = G2.x;
+          C_.y0 = G2.y;
+          haveTopLeft = true;
+          continue;
+        }
+        if (haveTopLeft && G2.arms[L] && G2.arms[D]) {
+          C_.x1 = G2.x;
+          if (!measureCellSpan(y, r))
+            continue;
+          completeCell(c);
+          haveTopLeft = false;
+          break;
+        }
+      }
+    }
+  }
+  return placedText_;
+}
+
+bool CellBuilder::measureCellSpan(int y, int r) {
+  for (int x : grid_.xPositions)
+    if (columnInTable(x) && x - 1 > C_.x0 && C_.x1 > x + 1)
+      ++C_.columnSpan;
+
+  // Bottom: the first aligned point below on the cell's left side (with the
+  // right arm) or right side that has an up arm. Only the columns of the two
+  // sides can hold it.
+  const auto &aligned = grid_.alignedPoints;
+  size_t best = aligned.size();
+  for (double side : {C_.x0, C_.x1}) {
+    for (int x = ti(side) - 1; x <= ti(side) + 1; ++x) {
+      auto col = columns_.find(x);
+      if (col == columns_.end())
+        continue;
+      const auto &list = col->second;
+      auto it = std::lower_bound(list.begin(), list.end(), y - 1.0,
+                                 [&aligned](size_t i, double v) { return aligned[i].y < v; });
+      for (; it != list.end() && *it < best; ++it) {
+        const TableCrossPoint &G = aligned[*it];
+        if (T_.y + T_.height < G.y - 1)
+          break;
+        if (!(G.x + 1 >= T_.x && G.y + 1 >= T_.y && T_.x + T_.width >= G.x - 1 && G.y + 1 >= y &&
+              G.y > C_.y0 + 1))
+          continue;
+        bool qualifies;
+        if (within1(G.x, C_.x0) && G.arms[R])
+          qualifies = G.arms[U];
+        else
+          qualifies = within1(G.x, C_.x1) && G.arms[L] && G.arms[U];
+        if (qualifies) {
+          best = *it;
+          break;
+        }
+      }
+    }
+  }
+  if (best == aligned.size())
+    return false;
+  const TableCrossPoint &G = aligned[best];
+  C_.y1 = G.y;
+  C_.height = G.y - C_.y0;
+  C_.width = C_.x1 - C_.x0;
+  C_.row = r;
+  for (auto it = grid_.yPositions.upper_bound(ti(C_.y0));
+       it != grid_.yPositions.end() && *it + 1 < C_.y1; ++it)
+    if (*it - 1 > C_.y0)
+      ++C_.rowSpan;
+  return tr(C_.width) >= 6 && tr(C_.height) >= 6;
+}
+
+void CellBuilder::completeCell(int c) {
+  for (ZQPdfText *t : page_.texts) {
+    if (t && C_.x0 < t->xMin && t->xMin < C_.x1 && C_.y0 < t->yMin && t->yMin < C_.y1) {
+      C_.texts.push_back(t);
+      t->inTable = true;
+      placedText_ = true;
+    }
+  }
+  for (const GfxRuleRecord &rec : captured_) {
+    if (rec.kind != kFilled) {
+      C_.borderColor = packColor(rec.lineRed, rec.lineGreen, rec.lineBlue);
+      C_.hasFill = false;
+      break;
+    }
+    if (rec.x > C_.x0 - 2 && rec.x + rec.width < C_.x1 + 2 && rec.y + rec.height > C_.y0 - 2 &&
+        rec.y < C_.y1 + 2) {
+      C_.fillColor = packColor(rec.fillRed, rec.fillGreen, rec.fillBlue);
+      C_.hasFill = true;
+      break;
+    }
+  }
+  C_.column = c;
+
+  bool split = false;
+  if (C_.rowSpan >= 2) {
+    const double top = tr(C_.y0), bottom = tr(C_.y1);
+    bool firstPart = true;
+    for (int y2 : grid_.yPositions) {
+      if (!(y2 - 2 > top && y2 <= bottom))
+        continue;
+      if (firstPart) {
+        C_.mergeFirst = true;
+        C_.mergeNext = false;
+        firstPart = false;
+      } else {
+        C_.y0 = C_.y1;
+        C_.mergeFirst = false;
+        C_.mergeNext = true;
+        ++C_.row;
+      }
+      C_.y1 = y2;
+      C_.height = y2 - C_.y0;
+      T_.cells.push_back(C_);
+      split = true;
+    }
+  }
+  if (!split)
+    T_.cells.push_back(C_);
+
+  const int fill = C_.fillColor, border = C_.borderColor;
+  C_ = ZQPdfTableCell();
+  C_.row = 0;
+  C_.column = 0;
+  C_.fillColor = fill;
+  C_.borderColor = border;
+}
+
+void fillTableCells(ZQPdfPage &page, size_t first) {
+  for (size_t t = first; t < page.tables.size(); ++t)
+    std::stable_sort(page.tables[t].cells.begin(), page.tables[t].cells.end(),
+                     [](const ZQPdfTableCell &a, const ZQPdfTableCell &b) {
+                       return a.y0 < b.y0 || (a.y0 == b.y0 && a.x0 < b.x0);
+                     });
+}
+
+void countTableRowsColumns(ZQPdfPage &page, size_t first) {
+  for (size_t t = first; t < page.tables.size(); ++t) {
+    ZQPdfTable &T = page.tables[t];
+    if (!T.isTable)
+      continue;
+    const double e = tr(T.x) + tr(T.width);
+    int run = 1, columns = 0, rows = 0;
+    for (const ZQPdfTableCell &cell : T.cells) {
+      if (within1(cell.x1, e)) {
+        columns = std::max(columns, run);
+        run = 1;
+      } else {
+        ++run;
+      }
+      rows = std::max(rows, cell.row);
+    }
+    T.columnCount = columns > 0 ? columns : 1;
+    T.rowCount = T.cells.empty() ? 1 : rows;
+  }
+}
+
+void removeTableRules(ZQPdfPage &page) {
+  auto inside = [](const ZQPdfPathSegment &s, const ZQPdfTable &T) {
+    return tr(T.x) - 2 <= tr(s.x0) && tr(s.x1) <= tr(T.x) + tr(T.width) + 2 &&
+           tr(T.y) - 2 <= tr(s.y0) && tr(s.y1) <= tr(T.y) + tr(T.height) + 2;
+  };
+  std::vector<ZQPdfGraphicPath> kept;
+  kept.reserve(page.graphicPaths.size());
+  for (ZQPdfGraphicPath &path : page.graphicPaths) {
+    const size_t segments = path.segments.size();
+    bool remove = false;
+    if (segments == 1 || segments == 4) {
+      size_t pairs = 0;
+      for (const ZQPdfPathSegment &s : path.segments)
+        for (const ZQPdfTable &T : page.tables)
+          if (T.isTable && inside(s, T))
+            ++pairs;
+      remove = pairs == segments;
+    }
+    if (!remove)
+      kept.push_back(std::move(path));
+  }
+  page.graphicPaths.swap(kept);
+}
+
+} // namespace
+
+void detectTables(ZQPdf *model, int pageIndex, std::vector<GfxRuleRecord> &capturedRules) {
+  if (!model || pageIndex < 0 || static_cast<size_t>(pageIndex) >= model->pages.size())
+    return;
+  ZQPdfPage *page = model->pages[static_cast<size_t>(pageIndex)];
+  if (!page)
+    return;
+  TableGrid grid;
+  if (!buildTableGrid(grid, capturedRules))
+    return;
+  const size_t first = page->tables.size();
+  traceTableCells(grid, *page);
+  validateTables(*page, first, grid);
+  bool placed = false;
+  for (size_t t = first; t < page->tables.size(); ++t) {
+    if (!page->tables[t].isTable)
+      continue;
+    CellBuilder builder(grid, *page, page->tables[t], capturedRules);
+    placed |= builder.build();
+  }
+  fillTableCells(*page, first);
+  countTableRowsColumns(*page, first);
+  if (placed)
+    page->keepTableTexts();
+  removeTableRules(*page);
+}
