@@ -41,6 +41,8 @@ public:
   int getXMaxI() const { return xMaxI; }
   int getYMaxI() const { return yMaxI; }
   bool isEmpty() const { return xMaxI < xMinI || yMaxI < yMinI; }
+  // True when (x, y) lies in every clip path (the rectangle is not tested).
+  bool testPaths(int x, int y) const;
   int getNumPaths() const { return static_cast<int>(paths.size()); }
 
 private:
@@ -53,7 +55,6 @@ private:
   void setEmpty();
   static bool maskHas(const PathMask &m, int x, int y);
 
-  double xMin, yMin, xMax, yMax;
   int xMinI, yMinI, xMaxI, yMaxI;
   std::vector<std::shared_ptr<const PathMask>> paths;  // shared between copies
 };

@@ -5,6 +5,7 @@
 // no anti-aliasing.
 #pragma once
 
+#include <cstddef>
 #include <utility>
 #include <vector>
 
@@ -69,7 +70,7 @@ private:
   int xMin = 0, yMin = 0, xMax = -1, yMax = -1;
   std::vector<int> order;   // segment indexes sorted by smaller y
   std::vector<int> active;  // segments that may meet the current row
-  size_t nextSeg = 0;
+  std::size_t nextSeg = 0;
   int lastRow = 0;
   bool started = false;
   struct Interval {

@@ -11,6 +11,8 @@
 // namespace with the same values as poppler's.
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <memory>
 
 #include <splash/SplashBitmap.h>
@@ -139,6 +141,11 @@ private:
   void strokeOutlined(const SplashRasterXPath &xpath);
   bool placeImage(int w, int h, const double *mat, ImageBox &box);
   void captureBox(const ImageBox &box);
+  // Writes one output box of an image: device pixel, per-channel byte sums over the
+  // box's source pixels, the number of those pixels, and the no-clip flag.
+  using BoxWriter = std::function<void(int, int, const int64_t *, int64_t, bool)>;
+  void sampleImage(const ImageBox &box, int w, int h, int bpp,
+                   const std::function<void(unsigned char *)> &readRow, const BoxWriter &writeBox);
   // Store with the pipeline's rules: direct when blended is false, else through the
   // blend function with alpha byte A.
   void storePixel(int x, int y, const unsigned char *color, bool blended, int aByte);

@@ -1,0 +1,470 @@
+// Rasteriser: state stack, clip, fill and stroke.
+#include "SplashRasterizer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "SplashRasterXPath.h"
+
+namespace pdfcore {
+
+int rasterComponents(SplashColorMode mode) {
+  switch (mode) {
+  case splashModeMono1:
+  case splashModeMono8:
+    return 1;
+  case splashModeRGB8:
+  case splashModeBGR8:
+    return 3;
+  case splashModeXBGR8:
+  case splashModeCMYK8:
+    return 4;
+  case splashModeDeviceN8:
+    return static_cast<int>(splashMaxColorComps);
+  }
+  return 1;
+}
+
+void copyBlend(SplashColorPtr src, SplashColorPtr dest, SplashColorPtr blend, SplashColorMode cm) {
+  int n = rasterComponents(cm);
+  for (int i = 0; i < n; ++i) blend[i] = src[i];
+}
+
+SplashRasterizer::SplashRasterizer(SplashBitmap *bitmapA)
+    : bitmap(bitmapA),
+      state(new SplashRasterState(bitmapA ? bitmapA->getWidth() : 0,
+                                  bitmapA ? bitmapA->getHeight() : 0)),
+      comps(bitmapA ? rasterComponents(bitmapA->getMode()) : 1) {}
+
+SplashRasterizer::~SplashRasterizer() = default;  // the state unlinks its stack
+
+// ---------------------------------------------------------------- state
+
+void SplashRasterizer::pushState() {
+  auto copy = std::make_unique<SplashRasterState>(*state);
+  copy->next = std::move(state);
+  state = std::move(copy);
+}
+
+SplashError SplashRasterizer::popState() {
+  if (!state->next) return splashErrNoSave;
+  std::unique_ptr<SplashRasterState> below = std::move(state->next);
+  state = std::move(below);
+  return splashOk;
+}
+
+void SplashRasterizer::setStrokePattern(SplashPattern *pattern) { state->setStrokePattern(pattern); }
+void SplashRasterizer::setFillPattern(SplashPattern *pattern) { state->setFillPattern(pattern); }
+void SplashRasterizer::setBlendFunction(SplashBlendFunc func) { state->blendFunc = func; }
+void SplashRasterizer::setStrokeAlpha(double alpha) { state->strokeAlpha = alpha; }
+void SplashRasterizer::setFillAlpha(double alpha) { state->fillAlpha = alpha; }
+void SplashRasterizer::setLineWidth(double width) { state->lineWidth = width; }
+void SplashRasterizer::setLineCap(int cap) { state->lineCap = cap; }
+void SplashRasterizer::setLineJoin(int join) { state->lineJoin = join; }
+void SplashRasterizer::setMiterLimit(double limit) { state->miterLimit = limit; }
+
+void SplashRasterizer::setFlatness(double flatness) {
+  state->flatness = (flatness < 1 || std::isnan(flatness)) ? 1 : flatness;
+}
+
+void SplashRasterizer::setLineDash(const double *dash, int count, double phase) {
+  state->setLineDash(dash, count, phase);
+}
+
+SplashPattern *SplashRasterizer::getStrokePattern() { return state->strokePattern.get(); }
+SplashPattern *SplashRasterizer::getFillPattern() { return state->fillPattern.get(); }
+SplashRasterScreen *SplashRasterizer::getScreen() { return state->screen.get(); }
+
+SplashError SplashRasterizer::clipByPath(SplashPath *path, bool eo) {
+  return state->clip.clipToPath(path, state->flatness, eo);
+}
+
+void SplashRasterizer::setSoftMaskBitmap(SplashBitmap *mask) { softMask.reset(mask); }
+
+// ---------------------------------------------------------------- clear
+
+void SplashRasterizer::clearToColor(const unsigned char *color) {
+  if (!bitmap || !color) return;
+  int w = bitmap->getWidth(), h = bitmap->getHeight();
+  int rowSize = bitmap->getRowSize();
+  unsigned char *data = bitmap->getDataPtr();
+  if (!data || w <= 0 || h <= 0) return;
+  size_t rowBytes = static_cast<size_t>(std::abs(rowSize));
+  // Lowest row in memory (bottom-up bitmaps have a negative row size).
+  unsigned char *lowest = rowSize < 0 ? data + static_cast<ptrdiff_t>(h - 1) * rowSize : data;
+  SplashColorMode mode = bitmap->getMode();
+  if (mode == splashModeMono1) {
+    std::memset(lowest, color[0] ? 0xFF : 0x00, rowBytes * h);
+    return;
+  }
+  if (mode == splashModeMono8) {
+    std::memset(lowest, color[0], rowBytes * h);
+    return;
+  }
+  bool allEqual = true;
+  for (int i = 1; i < comps; ++i) allEqual = allEqual && color[i] == color[0];
+  if (allEqual) {
+    std::memset(lowest, color[0], rowBytes * h);
+    return;
+  }
+  for (int y = 0; y < h; ++y) {
+    unsigned char *p = data + static_cast<ptrdiff_t>(y) * rowSize;
+    for (int x = 0; x < w; ++x)
+      for (int i = 0; i < comps; ++i) *p++ = color[i];
+  }
+}
+
+// ---------------------------------------------------------------- fill
+
+SplashError SplashRasterizer::fill(SplashPath *path, bool eo) {
+  if (!path || path->getLength() == 0) return splashErrEmptyPath;
+  SplashRasterXPath xpath(path, state->flatness, true);
+  if (xpath.invalid) return splashErrEmptyPath;
+  return scanFill(xpath, eo, state->fillPattern.get(), state->fillAlpha);
+}
+
+SplashError SplashRasterizer::scanFill(const SplashRasterXPath &xpathIn, bool eo,
+                                       SplashPattern *pattern, double alpha) {
+  if (xpathIn.pointCount == 0 && xpathIn.segments.empty()) return splashErrEmptyPath;
+  SplashRasterXPath xpath = xpathIn;
+  xpath.sort();
+  SplashRasterScanner scanner(xpath, eo);
+  if (scanner.isEmpty() || !bitmap) return splashOk;
+  const SplashRasterClip &clip = state->clip;
+  SplashRasterClipResult boxRes =
+      clip.testRect(scanner.getXMin(), scanner.getYMin(), scanner.getXMax(), scanner.getYMax());
+  if (boxRes == rasterClipAllOutside) return splashOk;
+  int y0 = std::max(scanner.getYMin(), clip.getYMinI());
+  int y1 = std::min(scanner.getYMax(), clip.getYMaxI());
+  std::vector<std::pair<int, int>> spans;
+  for (int y = y0; y <= y1; ++y) {
+    scanner.getSpans(y, spans);
+    for (auto sp : spans) {
+      int x0 = sp.first, x1 = sp.second;
+      if (boxRes == rasterClipAllInside) {
+        writeSpan(x0, x1, y, pattern, alpha, true);
+        continue;
+      }
+      x0 = std::max(x0, clip.getXMinI());
+      x1 = std::min(x1, clip.getXMaxI());
+      if (x1 < x0) continue;
+      SplashRasterClipResult r = clip.testSpan(x0, x1, y);
+      if (r == rasterClipAllOutside) continue;
+      writeSpan(x0, x1, y, pattern, alpha, r == rasterClipAllInside);
+    }
+  }
+  return splashOk;
+}
+
+SplashError SplashRasterizer::fillPathEO(SplashPath *path, SplashPattern *pattern, double alpha) {
+  SplashRasterXPath xpath(path, state->flatness, true);
+  if (xpath.invalid) return splashErrEmptyPath;
+  return scanFill(xpath, true, pattern, alpha);
+}
+
+// ---------------------------------------------------------------- stroke
+
+SplashError SplashRasterizer::stroke(SplashPath *path) {
+  if (!path || path->getLength() == 0) return splashErrEmptyPath;
+  SplashRasterXPath xpath(path, state->flatness, false);
+  if (xpath.invalid || xpath.segments.empty()) return splashErrEmptyPath;
+  if (!state->lineDash.empty()) {
+    SplashRasterXPath dashed;
+    dashFlatPath(xpath, dashed);
+    xpath = std::move(dashed);
+  }
+  if (state->lineWidth <= 1)
+    strokeThin(xpath);
+  else
+    strokeOutlined(xpath);
+  return splashOk;
+}
+
+void SplashRasterizer::dashFlatPath(const SplashRasterXPath &in, SplashRasterXPath &out) {
+  const std::vector<double> &dash = state->lineDash;
+  const int n = static_cast<int>(dash.size());
+  double total = 0;
+  for (double d : dash) {
+    if (!(d >= 0) || !std::isfinite(d)) {  // negative or not a number: draw undashed
+      out = in;
+      return;
+    }
+    total += d;
+  }
+  double pathLength = 0;
+  for (const auto &s : in.segments) pathLength += std::hypot(s.x1 - s.x0, s.y1 - s.y0);
+  // A zero total, or more dash periods than can be drawn sensibly, draws undashed.
+  if (!(total > 0) || !std::isfinite(total) || !std::isfinite(pathLength) ||
+      pathLength / total > 1e6) {
+    out = in;
+    return;
+  }
+
+  double phase = state->lineDashPhase;
+  if (!std::isfinite(phase)) phase = 0;
+  phase -= total * std::floor(phase / total);
+  if (!(phase >= 0) || phase >= total) phase = 0;
+  int startIdx = 0;
+  bool startOn = true;
+  for (int guard = 0; guard <= 2 * n + 2 && phase >= dash[startIdx]; ++guard) {
+    phase -= dash[startIdx];
+    startOn = !startOn;
+    startIdx = (startIdx + 1) % n;
+  }
+  double startD = dash[startIdx] - phase;
+
+  int idx = startIdx;
+  bool on = startOn;
+  double d = startD;
+  bool newRun = true;
+  bool subStartsOn = startOn;
+  size_t subStart = 0;
+  for (size_t i = 0; i < in.segments.size(); ++i) {
+    const SplashRasterSegment &seg = in.segments[i];
+    if (i == 0 || (seg.flags & rasterSegFirst)) {
+      idx = startIdx;
+      on = startOn;
+      d = startD;
+      newRun = true;
+      subStartsOn = startOn;
+      subStart = out.segments.size();
+    }
+    double x0 = seg.x0, y0 = seg.y0;
+    double L = std::hypot(seg.x1 - x0, seg.y1 - y0);
+    for (;;) {
+      double ex, ey;
+      bool entryEnds, segDone;
+      if (d >= L) {
+        ex = seg.x1;
+        ey = seg.y1;
+        d -= L;
+        entryEnds = d == 0 || (seg.flags & rasterSegLast);
+        segDone = true;
+      } else {
+        double t = d / L;
+        ex = x0 + (seg.x1 - x0) * t;
+        ey = y0 + (seg.y1 - y0) * t;
+        L -= d;
+        d = 0;
+        entryEnds = true;
+        segDone = false;
+      }
+      if (on) {
+        unsigned flags = 0;
+        if (newRun) flags |= rasterSegFirst | rasterSegOpenStart;
+        if (entryEnds) flags |= rasterSegLast | rasterSegOpenEnd;
+        out.addSegment(x0, y0, ex, ey, flags);
+        newRun = false;
+        // The last run of a closed subpath meets the run that began at its start
+        // point: join them instead of capping both.
+        if (segDone && (seg.flags & rasterSegLast) && !(seg.flags & rasterSegOpenEnd) &&
+            subStartsOn && subStart < out.segments.size() - 1) {
+          out.segments[subStart].flags &= ~static_cast<unsigned>(rasterSegOpenStart);
+          out.segments.back().flags &= ~static_cast<unsigned>(rasterSegOpenEnd);
+        }
+      }
+      if (entryEnds) {
+        idx = (idx + 1) % n;
+        d = dash[idx];
+        on = !on;
+        newRun = true;
+      }
+      if (segDone) break;
+      x0 = ex;
+      y0 = ey;
+    }
+  }
+}
+
+void SplashRasterizer::strokeThin(const SplashRasterXPath &xpath) {
+  SplashPattern *pattern = state->strokePattern.get();
+  const double alpha = state->strokeAlpha;
+  const SplashRasterClip &clip = state->clip;
+  for (const SplashRasterSegment &seg : xpath.segments) {
+    int x0 = rasterFloor(seg.x0), y0 = rasterFloor(seg.y0);
+    int x1 = rasterFloor(seg.x1), y1 = rasterFloor(seg.y1);
+    if (y0 == y1) {
+      if (x0 > x1) std::swap(x0, x1);
+      SplashRasterClipResult r = clip.testSpan(x0, x1, y0);
+      if (r != rasterClipAllOutside) writeSpan(x0, x1, y0, pattern, alpha, r == rasterClipAllInside);
+      continue;
+    }
+    int xTop, yTop, xBot, yBot;
+    double xTopU, xBotU;
+    if (y0 < y1) {
+      xTop = x0, yTop = y0, xBot = x1, yBot = y1, xTopU = seg.x0, xBotU = seg.x1;
+    } else {
+      xTop = x1, yTop = y1, xBot = x0, yBot = y0, xTopU = seg.x1, xBotU = seg.x0;
+    }
+    SplashRasterClipResult r = clip.testRect(std::min(xTop, xBot), yTop, std::max(xTop, xBot), yBot);
+    if (r == rasterClipAllOutside) continue;
+    const bool noClip = r == rasterClipAllInside;
+    const double dxdy = seg.dxdy, sx0 = seg.x0, sy0 = seg.y0;
+    auto xAt = [&](double y) { return rasterFloor((y - sy0) * dxdy + sx0); };
+    // Rows strictly between the ends, limited to the clip's rows.
+    int midA = std::max(yTop + 1, clip.getYMinI()), midB = std::min(yBot - 1, clip.getYMaxI());
+    if (std::fabs(dxdy) > 1) {
+      int xa = xAt(yTop + 1.0);
+      if (xBotU - xTopU > 0) {
+        writeSpan(xTop, std::max(xTop, xa - 1), yTop, pattern, alpha, noClip);
+        for (int y = midA; y <= midB; ++y) writeSpan(xAt(y), xAt(y + 1.0) - 1, y, pattern, alpha, noClip);
+        if (yBot > yTop + 1) xa = xAt(yBot);
+        writeSpan(xa, std::max(xBot, xa), yBot, pattern, alpha, noClip);
+      } else {
+        writeSpan(std::min(xTop, xa + 1), xTop, yTop, pattern, alpha, noClip);
+        for (int y = midA; y <= midB; ++y) writeSpan(xAt(y + 1.0) + 1, xAt(y), y, pattern, alpha, noClip);
+        if (yBot > yTop + 1) xa = xAt(yBot);
+        writeSpan(xBot, std::max(xa, xBot), yBot, pattern, alpha, noClip);
+      }
+    } else {
+      blendPixel(xTop, yTop, pattern, alpha, noClip);
+      for (int y = midA; y <= midB; ++y) blendPixel(xAt(y), y, pattern, alpha, noClip);
+      blendPixel(xBot, yBot, pattern, alpha, noClip);
+    }
+  }
+}
+
+namespace {
+
+// Appends a clockwise arc (angles growing in device space, y down) from the current
+// point to (x1, y1) around (xc, yc); a full circle when the two points coincide.
+void arcCWTo(SplashPath &path, double x1, double y1, double xc, double yc) {
+  double x0, y0;
+  if (!path.getCurPt(&x0, &y0)) return;
+  double r = std::hypot(x0 - xc, y0 - yc);
+  double a0 = std::atan2(y0 - yc, x0 - xc);
+  double a1 = std::atan2(y1 - yc, x1 - xc);
+  double sweep = a1 - a0;
+  while (sweep <= 1e-12) sweep += 2 * M_PI;
+  int pieces = static_cast<int>(std::ceil(sweep / (M_PI / 2)));
+  if (pieces < 1) pieces = 1;
+  double step = sweep / pieces;
+  double k = 4.0 / 3.0 * std::tan(step / 4);
+  double a = a0;
+  for (int i = 0; i < pieces; ++i) {
+    double b = a + step;
+    double ca = std::cos(a), sa = std::sin(a), cb = std::cos(b), sb = std::sin(b);
+    double ex = xc + r * cb, ey = yc + r * sb;
+    if (i == pieces - 1) {
+      ex = x1;
+      ey = y1;
+    }
+    path.curveTo(xc + r * (ca - k * sa), yc + r * (sa + k * ca), xc + r * (cb + k * sb),
+                 yc + r * (sb - k * cb), ex, ey);
+    a = b;
+  }
+}
+
+void unitDirection(const SplashRasterSegment &s, double *dx, double *dy) {
+  double len = std::hypot(s.x1 - s.x0, s.y1 - s.y0);
+  if (len == 0 || !std::isfinite(len)) {
+    *dx = 0;
+    *dy = 1;
+  } else {
+    *dx = (s.x1 - s.x0) / len;
+    *dy = (s.y1 - s.y0) / len;
+  }
+}
+
+}  // namespace
+
+void SplashRasterizer::strokeOutlined(const SplashRasterXPath &xpath) {
+  SplashPattern *pattern = state->strokePattern.get();
+  const double alpha = state->strokeAlpha;
+  const double h = state->lineWidth / 2;
+  const int cap = state->lineCap, join = state->lineJoin;
+  const auto &segs = xpath.segments;
+  double dxp = 0, dyp = 0;
+  for (size_t i = 0; i < segs.size(); ++i) {
+    const SplashRasterSegment &s = segs[i];
+    const double x0 = s.x0, y0 = s.y0, x1 = s.x1, y1 = s.y1;
+    double dx, dy;
+    unitDirection(s, &dx, &dy);
+    if (s.flags & rasterSegFirst) {
+      // The segment closing this subpath comes before the first one.
+      for (size_t j = i + 1; j < segs.size(); ++j) {
+        if ((segs[j].flags & rasterSegLast) && !(segs[j].flags & rasterSegOpenEnd)) {
+          unitDirection(segs[j], &dxp, &dyp);
+          break;
+        }
+      }
+    } else if (i > 0) {
+      unitDirection(segs[i - 1], &dxp, &dyp);
+    }
+    const double wdx = h * dx, wdy = h * dy, wdxp = h * dxp, wdyp = h * dyp;
+
+    SplashPath outline;
+    outline.moveTo(x0 - wdy, y0 + wdx);
+    const bool openStart = (s.flags & rasterSegOpenStart) != 0;
+    const bool openEnd = (s.flags & rasterSegOpenEnd) != 0;
+    if (openStart && cap == 1) {
+      arcCWTo(outline, x0 + wdy, y0 - wdx, x0, y0);
+    } else if (openStart && cap == 2) {
+      outline.lineTo(x0 - wdx - wdy, y0 + wdx - wdy);
+      outline.lineTo(x0 - wdx + wdy, y0 - wdx - wdy);
+      outline.lineTo(x0 + wdy, y0 - wdx);
+    } else {
+      outline.lineTo(x0 + wdy, y0 - wdx);
+    }
+    outline.lineTo(x1 + wdy, y1 - wdx);
+    if (openEnd && cap == 2) {
+      outline.lineTo(x1 + wdx + wdy, y1 - wdx + wdy);
+      outline.lineTo(x1 + wdx - wdy, y1 + wdx + wdy);
+      outline.lineTo(x1 - wdy, y1 + wdx);
+    } else if (openEnd && cap == 1) {
+      arcCWTo(outline, x1 - wdy, y1 + wdx, x1, y1);
+    } else {
+      outline.lineTo(x1 - wdy, y1 + wdx);
+    }
+    outline.lineTo(x0 - wdy, y0 + wdx);
+    fillPathEO(&outline, pattern, alpha);
+
+    if (openStart) continue;
+    const double dot = dxp * dx + dyp * dy;
+    const bool left = (dxp * dy) <= (dyp * dx);
+    SplashPath joinPath;
+    bool haveJoin = false;
+    auto bevel = [&]() {
+      if (left) {
+        joinPath.lineTo(x0 - wdyp, y0 + wdxp);
+        joinPath.lineTo(x0 - wdy, y0 + wdx);
+      } else {
+        joinPath.lineTo(x0 + wdyp, y0 - wdxp);
+        joinPath.lineTo(x0 + wdy, y0 - wdx);
+      }
+    };
+    if (join == 0) {
+      if (std::fabs(std::fabs(dot) - 1) > 0.01) {
+        joinPath.moveTo(x0, y0);
+        double r = 2 / (dot + 1);
+        if (std::sqrt(r) <= state->miterLimit) {
+          double q = std::sqrt(r - 1);
+          if (left) {
+            joinPath.lineTo(x0 - wdyp, y0 + wdxp);
+            joinPath.lineTo(x0 - wdy - q * wdx, y0 + wdx - q * wdy);
+            joinPath.lineTo(x0 - wdy, y0 + wdx);
+          } else {
+            joinPath.lineTo(x0 + wdyp, y0 - wdxp);
+            joinPath.lineTo(x0 + wdy - q * wdx, y0 - wdx - q * wdy);
+            joinPath.lineTo(x0 + wdy, y0 - wdx);
+          }
+        } else {
+          bevel();
+        }
+        haveJoin = true;
+      }
+    } else if (join == 1) {
+      joinPath.moveTo(x0 + wdy, y0 - wdx);
+      arcCWTo(joinPath, x0 + wdy, y0 - wdx, x0, y0);
+      haveJoin = true;
+    } else if (join == 2) {
+      joinPath.moveTo(x0, y0);
+      bevel();
+      haveJoin = true;
+    }
+    if (haveJoin) fillPathEO(&joinPath, pattern, alpha);
+  }
+}
+
+}  // namespace pdfcore
