@@ -59,6 +59,16 @@ ZQPdfPathSegment line(double x0, double y0, double x1, double y1) {
   return s;
 }
 
+testing::AssertionResult contains(const std::string &text, const std::string &needle) {
+  if (text.find(needle) != std::string::npos) return testing::AssertionSuccess();
+  return testing::AssertionFailure() << "missing: " << needle << "\nin: " << text;
+}
+
+testing::AssertionResult lacks(const std::string &text, const std::string &needle) {
+  if (text.find(needle) == std::string::npos) return testing::AssertionSuccess();
+  return testing::AssertionFailure() << "unexpected: " << needle << "\nin: " << text;
+}
+
 size_t countOf(const std::string &text, const std::string &needle) {
   size_t n = 0;
   for (size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + needle.size())) ++n;

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "ZQPdf.h"
 
 namespace pptxtest {
@@ -16,6 +18,9 @@ ZQPdfText linkedText(const std::vector<std::pair<std::wstring, std::string>> &sp
 // A straight segment.
 ZQPdfPathSegment line(double x0, double y0, double x1, double y1);
 
+// Whether text holds needle (or not), with the text in the failure message.
+testing::AssertionResult contains(const std::string &text, const std::string &needle);
+testing::AssertionResult lacks(const std::string &text, const std::string &needle);
 // Number of non-overlapping occurrences of needle in text.
 size_t countOf(const std::string &text, const std::string &needle);
 // Whether xmllint accepts the text as well-formed XML (true when xmllint is missing).
