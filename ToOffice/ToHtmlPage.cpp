@@ -32,12 +32,13 @@ const char *const kPageHead =
     "table,td{border-collapse:collapse;border-color:#000000}-->\n</style>\n</head>";
 
 // Repeated line breaks and blanks in table cells stop at this count, so that a
-// text of almost no height cannot blow a cell up without bound.
+// text of almost no height cannot blow a cell up without bound; a count that
+// is not a number (a text of no height) gives none.
 constexpr double kMaxRepeat = 1000;
 
 std::string repeat(const char *piece, double count) {
   std::string out;
-  if (!(count >= 1)) return out;
+  if (!std::isfinite(count) || !(count >= 1)) return out;
   const int n = static_cast<int>(std::min(std::trunc(count), kMaxRepeat));
   for (int i = 0; i < n; ++i) out += piece;
   return out;

@@ -1,0 +1,160 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "FileSystem.h"
+#include "HtmlTestSupport.h"
+#include "PlatformImage.h"
+#include "TestSupport.h"
+#include "ToHtml.h"
+
+using htmltest::addPage;
+using testsupport::TempDir;
+
+namespace {
+
+ZQPdfPathSegment line(double x0, double y0, double x1, double y1, int r = 0, int g = 0, int b = 0) {
+  ZQPdfPathSegment s;
+  s.kind = ZQPdfPathSegment::kLine;
+  s.x0 = x0;
+  s.y0 = y0;
+  s.x1 = x1;
+  s.y1 = y1;
+  s.red = r;
+  s.green = g;
+  s.blue = b;
+  return s;
+}
+
+ZQPdfGraphicPath path(int kind, int r, int g, int b, std::vector<ZQPdfPathSegment> segments, double width = 1) {
+  ZQPdfGraphicPath p;
+  p.kind = kind;
+  p.red = r;
+  p.green = g;
+  p.blue = b;
+  p.lineWidth = width;
+  p.segments = std::move(segments);
+  return p;
+}
+
+struct Rgb {
+  int r, g, b;
+  bool operator==(const Rgb &o) const { return r == o.r && g == o.g && b == o.b; }
+};
+std::ostream &operator<<(std::ostream &os, const Rgb &c) { return os << c.r << "," << c.g << "," << c.b; }
+
+Rgb at(const platform::RgbImage &image, int x, int y) {
+  const uint8_t *p = image.row(y) + x * 3;
+  return {p[0], p[1], p[2]};
+}
+
+const Rgb kWhite{255, 255, 255};
+
+class HtmlBackground : public ::testing::Test {
+protected:
+  platform::RgbImage render(int pageNumber = 1) {
+    renderPageBackground(model_, dir_.path() + "/");
+    return platform::readImage(dir_.file("bg" + std::to_string(pageNumber) + ".png"));
+  }
+  TempDir dir_;
+  ZQPdf model_;
+};
+
+TEST_F(HtmlBackground, StrokedLineIsDrawnInTheSegmentColourAtItsWidth) {
+  ZQPdfPage *page = addPage(model_);
+  // The path's own colour is not used for strokes: the segment's is.
+  page->graphicPaths.push_back(path(0, 0, 255, 0, {line(72, 72, 144, 72, 255, 0, 0)}, 2));
+  const platform::RgbImage image = render();
+  ASSERT_EQ(image.width, 816);
+  ASSERT_EQ(image.height, 1056);
+  const Rgb red{255, 0, 0};
+  EXPECT_EQ(at(image, 96, 96), red);
+  EXPECT_EQ(at(image, 191, 95), red);
+  EXPECT_EQ(at(image, 150, 94), kWhite);
+  EXPECT_EQ(at(image, 150, 97), kWhite);
+  EXPECT_EQ(at(image, 94, 96), kWhite);
+  EXPECT_EQ(at(image, 193, 96), kWhite);
+}
+
+TEST_F(HtmlBackground, FilledPathCoversItsOutline) {
+  ZQPdfPage *page = addPage(model_);
+  page->graphicPaths.push_back(path(4, 0, 0, 255,
+                                    {line(72, 72, 144, 72), line(144, 72, 144, 144), line(144, 144, 72, 144),
+                                     line(72, 144, 72, 72)}));
+  const platform::RgbImage image = render();
+  const Rgb blue{0, 0, 255};
+  EXPECT_EQ(at(image, 96, 96), blue);
+  EXPECT_EQ(at(image, 191, 191), blue);
+  EXPECT_EQ(at(image, 150, 150), blue);
+  EXPECT_EQ(at(image, 95, 150), kWhite);
+  EXPECT_EQ(at(image, 192, 150), kWhite);
+  EXPECT_EQ(at(image, 150, 192), kWhite);
+}
+
+TEST_F(HtmlBackground, FillUsesNonzeroWindingAndSkipsCurves) {
+  ZQPdfPage *page = addPage(model_, 300, 300);
+  // Two squares drawn the same way round, one inside the other: nonzero
+  // winding fills the inner one too (even-odd would leave a hole).
+  ZQPdfPathSegment curve = line(0, 0, 300, 300);
+  curve.kind = ZQPdfPathSegment::kCurve;
+  page->graphicPaths.push_back(path(3, 0, 128, 0,
+                                    {line(30, 30, 150, 30), line(150, 30, 150, 150), line(150, 150, 30, 150),
+                                     line(30, 150, 30, 30), curve, line(60, 60, 120, 60), line(120, 60, 120, 120),
+                                     line(120, 120, 60, 120), line(60, 120, 60, 60)}));
+  // Only curves: nothing.
+  page->graphicPaths.push_back(path(0, 0, 0, 0, {curve}));
+  page->graphicPaths.push_back(path(5, 0, 0, 0, {curve}));
+  const platform::RgbImage image = render();
+  const Rgb green{0, 128, 0};
+  EXPECT_EQ(at(image, 120, 120), green);  // inner square
+  EXPECT_EQ(at(image, 50, 50), green);
+  EXPECT_EQ(at(image, 300, 300), kWhite);  // on the curve's diagonal, outside the squares
+  EXPECT_EQ(at(image, 250, 10), kWhite);
+}
+
+TEST_F(HtmlBackground, PagesAreNumberedInModelOrderAndUnusableSizesSkipped) {
+  addPage(model_, 100, 100);
+  addPage(model_, 0, 100);     // no pixels
+  addPage(model_, 1e7, 1e7);   // far too large to draw
+  addPage(model_, 30, 60);
+  renderPageBackground(model_, dir_.path() + "/");
+  EXPECT_EQ(platform::readImage(dir_.file("bg1.png")).width, 133);
+  EXPECT_FALSE(platform::pathExists(dir_.file("bg2.png")));
+  EXPECT_FALSE(platform::pathExists(dir_.file("bg3.png")));
+  const platform::RgbImage last = platform::readImage(dir_.file("bg4.png"));
+  EXPECT_EQ(last.width, 40);
+  EXPECT_EQ(last.height, 80);
+  EXPECT_EQ(at(last, 20, 40), kWhite);
+}
+
+TEST_F(HtmlBackground, HostileGeometryIsClampedNotCrashed) {
+  ZQPdfPage *page = addPage(model_, 200, 200);
+  const double nan = std::nan("");
+  page->graphicPaths.push_back(path(0, 0, 0, 0, {line(nan, 1e300, -1e300, 50, 999, -5, 0)}, nan));
+  page->graphicPaths.push_back(path(2, 300, -1, 0, {line(1e300, 1e300, -1e300, -1e300), line(nan, 0, 0, nan)}));
+  page->graphicPaths.push_back(path(1, 0, 0, 0, {line(10, 10, 10, 10)}, 1e300));  // zero length
+  const platform::RgbImage image = render();
+  EXPECT_EQ(image.width, 266);
+}
+
+TEST_F(HtmlBackground, ExistingFileIsNotReplaced) {
+  addPage(model_, 30, 30);
+  testsupport::writeFile(dir_.file("bg1.png"), "keep");
+  renderPageBackground(model_, dir_.path() + "/");
+  EXPECT_EQ(testsupport::readFile(dir_.file("bg1.png")), "keep");
+  EXPECT_EQ(platform::readImage(dir_.file("bg1(1).png")).width, 40);
+}
+
+TEST(HtmlBackgroundSave, EmptyBitmapOrBadPathFails) {
+  TempDir dir;
+  platform::RgbImage image;
+  EXPECT_FALSE(saveImagehtml(image, dir.file("a.png")));
+  image.width = 2;
+  image.height = 2;
+  image.pixels.assign(12, 0);
+  EXPECT_FALSE(saveImagehtml(image, dir.file("no/such/a.png")));
+  EXPECT_TRUE(saveImagehtml(image, dir.file("a.png")));
+  EXPECT_EQ(platform::readImage(dir.file("a.png")).width, 2);
+}
+
+}  // namespace

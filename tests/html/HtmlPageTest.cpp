@@ -1,0 +1,374 @@
+#include <gtest/gtest.h>
+
+#include "FileSystem.h"
+#include "HtmlTestSupport.h"
+#include "PlatformImage.h"
+#include "TestSupport.h"
+#include "ToHtml.h"
+
+using htmltest::addText;
+using htmltest::uriLink;
+using htmltest::word;
+using testsupport::readFile;
+using testsupport::TempDir;
+
+namespace {
+
+// Writes one page into a fresh site folder and keeps the file's text.
+class HtmlPage : public ::testing::Test {
+protected:
+  void SetUp() override {
+    site_ = dir_.path() + "/";
+    platform::createDirectories(site_ + "images");
+    page_.width = 612;
+    page_.height = 792;
+  }
+
+  std::string write(int number = 1) {
+    writeHtmlPage(page_, number, site_, names_);
+    return readFile(site_ + "page" + std::to_string(number) + ".html");
+  }
+  std::string body(int number = 1) { return htmltest::pageBody(write(number)); }
+
+  TempDir dir_;
+  std::string site_;
+  ZQPdfPage page_;
+  HtmlPictureNames names_;
+};
+
+TEST_F(HtmlPage, EmptyPageIsHeadBodyAndClosingLines) {
+  const std::string file = write(4);
+  const std::string head =
+      "<!DOCTYPE html PUBLIC \"-//W3C//DTD XHTML 1.0 Transitional//EN\" "
+      "\"http://www.w3.org/TR/xhtml1/DTD/xhtml1-transitional.dtd\">\n<html xmlns=\"http://www.w3.org/1999/xhtml\">"
+      "<head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=UTF-8\" />\n";
+  EXPECT_EQ(file.rfind(head, 0), 0u);
+  const std::string tail =
+      "</style>\n</head><body background=\"images/bg4.png\" style=\"background-repeat:no-repeat\">\n"
+      "<br/><br/><br/></body>\n</html>";
+  ASSERT_GE(file.size(), tail.size());
+  EXPECT_EQ(file.substr(file.size() - tail.size()), tail);
+}
+
+TEST_F(HtmlPage, TextDivsCarryPositionSizeFontAndColour) {
+  addText(page_, L"Plain", 72, 100, 120, 112, "Arial", 12, 0);
+  addText(page_, L"Red", 72, 200, 100, 212, "Times", 10, 255);
+  addText(page_, L"Mixed", 72, 300, 100, 312, "Courier", 9, 0x030201);
+  const std::string b = body();
+  EXPECT_NE(b.find("\n<div style=\"left:72.000000pt;top:100.000000pt;FONT-SIZE:12.000000pt;font-family:Arial\">"
+                   "Plain</div>\n"),
+            std::string::npos)
+      << b;
+  EXPECT_NE(b.find("FONT-SIZE:10.000000pt; COLOR:RGB(255,0,0);font-family:Times\">Red</div>"), std::string::npos);
+  EXPECT_NE(b.find("COLOR:RGB(1,2,3);"), std::string::npos);
+  EXPECT_EQ(b.find("COLOR:RGB(0,0,0)"), std::string::npos);
+}
+
+TEST_F(HtmlPage, TextsAreOrderedByBaselineAndSamePlaceIsWrittenOnce) {
+  addText(page_, L"second", 72, 200, 100, 212);
+  addText(page_, L"first", 72, 100, 100, 112);
+  addText(page_, L"twin", 72, 100.5, 100, 112.7);  // same truncated baseline and xMin as "first"
+  addText(page_, L"right", 200, 100, 230, 112);
+  const std::string b = body();
+  EXPECT_EQ(b.find("twin"), std::string::npos);
+  const size_t first = b.find(">first<"), right = b.find(">right<"), second = b.find(">second<");
+  ASSERT_NE(first, std::string::npos);
+  EXPECT_LT(first, right);
+  EXPECT_LT(right, second);
+}
+
+TEST_F(HtmlPage, SymbolAndDingbatFonts) {
+  // One word in Symbol: no family.
+  addText(page_, L"a", 10, 10, 20, 20, "Symbol", 11);
+  // Symbol then Arial: Arial with the second word's height.
+  ZQPdfText *mixed = addText(page_, L"b c", 10, 100, 60, 120, "Symbol", 11);
+  mixed->words = {word(L"b", 10, 100, 20, 120, "Symbol"), word(L"c", 30, 105, 60, 119, "Arial")};
+  // All words in Symbol: the family stays.
+  ZQPdfText *allSymbol = addText(page_, L"d e", 10, 200, 60, 220, "Symbol", 11);
+  allSymbol->words = {word(L"d", 10, 200, 20, 220, "Symbol"), word(L"e", 30, 200, 60, 220, "Symbol")};
+  // Wingdings: one div per word at the word's place, in the text's colour.
+  ZQPdfText *dings = addText(page_, L"x y z", 10, 300, 90, 320, "Wingdings", 11, 0xFF0000);
+  dings->words = {word(L"x", 10, 300, 20, 316, "Wingdings"), word(L"y", 40, 302, 50, 320, "Symbol"),
+                  word(L"z", 70, 300, 90, 320, "Wingdings")};
+  const std::string b = body();
+  EXPECT_NE(b.find("left:10.000000pt;top:10.000000pt;FONT-SIZE:11.000000pt;font-family:\">a</div>"),
+            std::string::npos)
+      << b;
+  EXPECT_NE(b.find("top:100.000000pt;FONT-SIZE:14.000000pt;font-family:Arial\">b c</div>"), std::string::npos);
+  EXPECT_NE(b.find("top:200.000000pt;FONT-SIZE:11.000000pt;font-family:Symbol\">d e</div>"), std::string::npos);
+  EXPECT_NE(b.find("\n<div style=\"left:10.000000pt;top:300.000000pt;FONT-SIZE:16.000000pt; COLOR:RGB(0,0,255);"
+                   "font-family:Wingdings\">x</div>\n"),
+            std::string::npos);
+  EXPECT_NE(b.find("left:40.000000pt;top:302.000000pt;FONT-SIZE:18.000000pt; COLOR:RGB(0,0,255);font-family:\">y<"),
+            std::string::npos);
+  EXPECT_NE(b.find("left:70.000000pt;top:300.000000pt;"), std::string::npos);
+  EXPECT_EQ(b.find("x y z"), std::string::npos);
+}
+
+TEST_F(HtmlPage, HostileTextFontAndLinkCannotChangeTheMarkup) {
+  addText(page_, L"<script>alert(1)</script> & \"q\"", 10, 10, 200, 20, "Evil\"><script>x;color:red{}", 12);
+  addText(page_, L"click", 10, 50, 40, 60);
+  page_.links.push_back(uriLink(0, 40, 100, 70, "http://a.example/?x=1&y=\"2\"<b>'"));
+  addText(page_, L"js", 10, 90, 40, 100);
+  page_.links.push_back(uriLink(0, 80, 100, 110, " JavaScript:alert(1)"));
+  addText(page_, L"data", 10, 130, 40, 140);
+  page_.links.push_back(uriLink(0, 120, 100, 150, "da\tta:text/html,<script>"));
+  const std::string b = body();
+  EXPECT_EQ(b.find("<script"), std::string::npos) << b;
+  EXPECT_NE(b.find("&lt;script&gt;alert(1)&lt;/script&gt; &amp; \"q\"</div>"), std::string::npos) << b;
+  EXPECT_NE(b.find("font-family:Evilscriptxcolor:red\">"), std::string::npos) << b;
+  EXPECT_NE(b.find("<a href=\"http://a.example/?x=1&amp;y=&quot;2&quot;&lt;b&gt;&#39;\">click</a>"),
+            std::string::npos)
+      << b;
+  // Script links stay plain text.
+  EXPECT_NE(b.find(">js</div>"), std::string::npos);
+  EXPECT_NE(b.find(">data</div>"), std::string::npos);
+  EXPECT_EQ(b.find("alert(1)\">"), std::string::npos);
+}
+
+TEST_F(HtmlPage, NonAsciiTextIsUtf8) {
+  addText(page_, L"\u4e2d\u6587 \U0001F600", 10, 10, 50, 20, "\xe5\xae\x8b\xe4\xbd\x93");
+  const std::string b = body();
+  EXPECT_NE(b.find("font-family:\xe5\xae\x8b\xe4\xbd\x93\">\xe4\xb8\xad\xe6\x96\x87 \xf0\x9f\x98\x80</div>"),
+            std::string::npos)
+      << b;
+}
+
+// ---- Links onto text lines ----
+
+struct LinkCase {
+  const char *name;
+  std::vector<ZQPdfLink> links;
+  const char *expected;  // the text's div content
+};
+
+TEST_F(HtmlPage, UriLinksBecomeAnchorsInsideTexts) {
+  // 20 characters over 100 points: 5 points a character, from x 100 to 200.
+  const std::wstring text = L"abcdefghijklmnopqrst";
+  const LinkCase cases[] = {
+      {"whole line", {uriLink(90, 0, 210, 50, "u")}, "<a href=\"u\">abcdefghijklmnopqrst</a>"},
+      {"nearly whole", {uriLink(100, 0, 198.5, 50, "u")}, "<a href=\"u\">abcdefghijklmnopqrst</a>"},
+      {"middle", {uriLink(130, 0, 155, 50, "u")}, "abcdef<a href=\"u\">ghijk</a>lmnopqrst"},
+      // 6.2 characters in: the fraction beyond 0.15 counts one more; 4.12 wide: it does not.
+      {"middle, fractions", {uriLink(131, 0, 151.6, 50, "u")}, "abcdefg<a href=\"u\">hijk</a>lmnopqrst"},
+      {"head", {uriLink(95, 0, 125, 50, "u")}, "<a href=\"u\">abcde</a>fghijklmnopqrst"},
+      {"tail", {uriLink(175, 0, 200, 50, "u")}, "abcdefghijklmno<a href=\"u\">pqrst</a>"},
+      {"tail from near start", {uriLink(103, 0, 200, 50, "u")}, "<a href=\"u\">abcdefghijklmnopqrst</a>"},
+      {"left then right",
+       {uriLink(100, 0, 125, 50, "l"), uriLink(175, 0, 200, 50, "r")},
+       "<a href=\"l\">abcde</a>fghijklmno<a href=\"r\">pqrst</a>"},
+      {"right then left",
+       {uriLink(175, 0, 200, 50, "r"), uriLink(100, 0, 125, 50, "l")},
+       "abcdefghijklmno<a href=\"r\">pqrst</a>"},
+      {"two inside",
+       {uriLink(110, 0, 120, 50, "a"), uriLink(150, 0, 160, 50, "b")},
+       "ab<a href=\"a\">cd</a>efghij<a href=\"b\">kl</a>mnopqrst"},
+      {"go-to and off the line", {[] {
+                                    ZQPdfLink goTo = uriLink(90, 0, 210, 50, "");
+                                    goTo.kind = ZQPdfLink::kGoTo;
+                                    return goTo;
+                                  }(),
+                                  uriLink(90, 60, 210, 90, "below")},
+       "abcdefghijklmnopqrst"},
+  };
+  for (const LinkCase &c : cases) {
+    SCOPED_TRACE(c.name);
+    for (ZQPdfText *t : page_.texts) delete t;
+    page_.texts.clear();
+    addText(page_, text, 100, 30, 200, 40);
+    page_.links = c.links;
+    const std::string b = body();
+    EXPECT_NE(b.find(std::string("\">") + c.expected + "</div>"), std::string::npos) << b;
+  }
+}
+
+TEST_F(HtmlPage, LinkSpecialCharactersAreCountedBeforeEscaping) {
+  addText(page_, L"a<b&cdefghijklmnopqr", 100, 30, 200, 40);
+  page_.links = {uriLink(130, 0, 155, 50, "u")};
+  const std::string b = body();
+  EXPECT_NE(b.find("\">a&lt;b&amp;cd<a href=\"u\">efghi</a>jklmnopqr</div>"), std::string::npos) << b;
+}
+
+TEST_F(HtmlPage, SplitOutsideItsTextEndsTheLinkPass) {
+  addText(page_, L"first line", 100, 10, 150, 20);
+  addText(page_, L"abcdefghijklmnopqrst", 100, 30, 200, 40);
+  addText(page_, L"third line", 100, 50, 150, 60);
+  page_.links = {
+      uriLink(90, 0, 210, 25, "one"),  // whole first line
+      uriLink(50, 25, 60, 45, "bad"),  // inverted head: covers a negative count of characters
+      uriLink(175, 25, 200, 45, "r"),  // tail of the split text: its start lies before the text
+      uriLink(90, 45, 210, 65, "three"),
+  };
+  const std::string b = body();
+  EXPECT_NE(b.find("\"><a href=\"one\">first line</a></div>"), std::string::npos) << b;
+  EXPECT_NE(b.find("\">abcdefghijklmnopqrst</div>"), std::string::npos) << b;
+  EXPECT_NE(b.find("\">third line</div>"), std::string::npos) << b;
+}
+
+TEST_F(HtmlPage, TextWithoutCharactersOrWidthIsSafe) {
+  addText(page_, L"", 100, 30, 100, 40);
+  addText(page_, L"", 100, 60, 200, 70);
+  page_.links = {uriLink(50, 25, 60, 45, "a"), uriLink(130, 55, 150, 75, "b")};
+  const std::string b = body();
+  EXPECT_NE(b.find("left:100.000000pt;top:30.000000pt"), std::string::npos) << b;
+  EXPECT_NE(b.find("left:100.000000pt;top:60.000000pt"), std::string::npos) << b;
+}
+
+// ---- Pictures ----
+
+std::string makePng(const std::string &path, int width, int height) {
+  platform::RgbImage image;
+  image.width = width;
+  image.height = height;
+  image.pixels.assign(static_cast<size_t>(width) * height * 3, 128);
+  EXPECT_TRUE(platform::writeImage(image, path, platform::ImageFormat::Png));
+  return path;
+}
+
+TEST_F(HtmlPage, PicturesArePlacedInPixelsAndCopied) {
+  TempDir temp;
+  auto *picture = new ZQPdfImage;
+  picture->x = 72;
+  picture->y = 36;
+  picture->width = 144;
+  picture->height = 72;
+  picture->pngPath = makePng(temp.file("pic 1.png"), 4, 3);
+  page_.images.push_back(picture);
+  auto *missing = new ZQPdfImage;
+  missing->pngPath = temp.file("gone.png");
+  page_.images.push_back(missing);
+
+  const std::string b = body();
+  EXPECT_EQ(b.rfind("<div style=\"left:96.00px;top:48.00px\">\n<img alt='img' src='images/pic 1.png' "
+                    "width=\"192.00px\" height=\"96.00px\"/>\n</div><div style=\"left:0.00px;top:0.00px\">",
+                    0),
+            0u)
+      << b;
+  EXPECT_NE(b.find("src='images/gone.png'"), std::string::npos);
+  EXPECT_EQ(platform::readImage(site_ + "images/pic 1.png").width, 4);
+  EXPECT_FALSE(platform::pathExists(site_ + "images/gone.png"));
+}
+
+TEST_F(HtmlPage, PictureNamesNeverReplaceOtherFilesOfTheSite) {
+  TempDir a, b;
+  testsupport::writeFile(site_ + "images/bg1.png", "background");
+  auto add = [&](const std::string &path) {
+    auto *picture = new ZQPdfImage;
+    picture->pngPath = path;
+    page_.images.push_back(picture);
+  };
+  add(makePng(a.file("bg1.png"), 2, 2));       // a background's name
+  add(makePng(a.file("img.png"), 3, 3));
+  add(makePng(b.file("img.png"), 5, 5));       // same name, other source
+  add(a.file("img.png"));                      // same source again
+  add(a.path() + "/..");                       // no usable file name
+  add(a.path() + "/");
+  const std::string text = body();
+  EXPECT_EQ(readFile(site_ + "images/bg1.png"), "background");
+  EXPECT_EQ(platform::readImage(site_ + "images/bg1(1).png").width, 2);
+  EXPECT_EQ(platform::readImage(site_ + "images/img.png").width, 3);
+  EXPECT_EQ(platform::readImage(site_ + "images/img(1).png").width, 5);
+  EXPECT_NE(text.find("src='images/bg1(1).png'"), std::string::npos);
+  size_t uses = 0;
+  for (size_t at = text.find("src='images/img.png'"); at != std::string::npos;
+       at = text.find("src='images/img.png'", at + 1))
+    ++uses;
+  EXPECT_EQ(uses, 2u);
+  EXPECT_TRUE(platform::isDirectory(site_ + "images"));
+  EXPECT_TRUE(platform::pathExists(site_ + "page1.html"));
+}
+
+// ---- Tables ----
+
+ZQPdfTableCell cell(int row, int column, double x0, double y0, double x1, double y1) {
+  ZQPdfTableCell c;
+  c.row = row;
+  c.column = column;
+  c.x0 = x0;
+  c.y0 = y0;
+  c.x1 = x1;
+  c.y1 = y1;
+  return c;
+}
+
+TEST_F(HtmlPage, TableCellsSpansFillsAndRows) {
+  ZQPdfTable table;
+  table.x = 72;
+  table.y = 72;
+  table.width = 300;
+  table.height = 60;
+  ZQPdfTableCell wide = cell(1, 1, 72, 72, 272, 92);
+  wide.columnSpan = 2;
+  ZQPdfTableCell tall = cell(1, 3, 272, 72, 372, 132);
+  tall.rowSpan = 2;
+  tall.mergeFirst = true;
+  tall.hasFill = true;
+  tall.fillColor = 0x0000FF;
+  tall.borderColor = 0x00FF00;
+  ZQPdfTableCell lower = cell(2, 3, 272, 92, 372, 132);
+  lower.rowSpan = 2;
+  lower.mergeNext = true;
+  table.cells = {wide, tall, cell(2, 1, 72, 92, 172, 132), cell(2, 2, 172, 92, 272, 132), lower};
+  page_.tables.push_back(table);
+  const std::string b = body();
+  EXPECT_EQ(b,
+            "<table style=\"left:96.00px;top:96.00px\" width='400.00' height='80.00' border='1'>\n"
+            "<tr><td  colspan=\"2\">&nbsp;&nbsp;</td>"
+            "<td  rowspan=\"2\" style=\"background-color:RGB(255,0,0); border-color:RGB(0,255,0) \">&nbsp;&nbsp;</td>"
+            "</tr>\n<tr><td >&nbsp;&nbsp;</td><td >&nbsp;&nbsp;</td></tr>\n</table>");
+}
+
+TEST_F(HtmlPage, TableTextsArePlacedByBreaksAndBlanksAndAlsoWrittenAsDivs) {
+  ZQPdfTableCell c = cell(1, 1, 100, 100, 300, 200);
+  // Two line heights below the cell top, 16 points in: 2 breaks, 2 blanks.
+  ZQPdfText *t0 = addText(page_, L"one", 116, 120, 140, 130, "Arial", 10, 0);
+  // Same line, 11 points on: 2 blanks.
+  ZQPdfText *t1 = addText(page_, L"two", 151, 120, 170, 130, "Arial", 10, 0x0000FF);
+  // Next line, one line height further down: 2 breaks; 4 points in: no blank.
+  ZQPdfText *t2 = addText(page_, L"a<b", 104, 140, 120, 150);
+  c.texts = {t0, t1, t0, t2};
+  page_.tables.push_back({});
+  page_.tables[0].cells = {c};
+  page_.tables[0].width = 200;
+  page_.links = {uriLink(140, 135, 180, 155, "http://x/")};
+  const std::string b = body();
+  EXPECT_NE(b.find("<tr><td ><br/><br/>&nbsp;&nbsp;<span style=\"font-size:13.33px;);\">one</span>"
+                   "&nbsp;&nbsp;<span style=\"font-size:13.33px; color:RGB(255,0,0);\">two</span>"
+                   "<br/><br/><span style=\"font-size:13.33px;);\">a&lt;b</span></td></tr>"),
+            std::string::npos)
+      << b;
+  EXPECT_NE(b.find("font-family:Arial\">one</div>"), std::string::npos);
+  EXPECT_NE(b.find("\">a&lt;b</div>"), std::string::npos);
+}
+
+TEST_F(HtmlPage, TableTextsAreWrappedByEveryLinkOverTheirCentre) {
+  ZQPdfTableCell c = cell(1, 1, 0, 0, 100, 100);
+  ZQPdfText *t = addText(page_, L"cell", 10, 10, 50, 20);
+  c.texts = {t};
+  ZQPdfTable table;
+  table.cells = {c};
+  page_.tables.push_back(table);
+  ZQPdfLink goTo = uriLink(0, 5, 60, 25, "");
+  goTo.kind = ZQPdfLink::kGoTo;
+  page_.links = {uriLink(0, 5, 60, 25, "http://one/"), goTo, uriLink(35, 5, 60, 25, "http://right-of-centre/")};
+  const std::string b = body();
+  EXPECT_NE(b.find("<span style=\"font-size:13.33px;);\"><a href=\"\"><a href=\"http://one/\">cell</a></a></span>"),
+            std::string::npos)
+      << b;
+}
+
+TEST_F(HtmlPage, DegenerateCellTextsDoNotExplode) {
+  ZQPdfTableCell c = cell(1, 1, 0, 0, 100, 100);
+  ZQPdfText *flat = addText(page_, L"flat", 1e9, 50, 1e9 + 1, 50);  // no height, far right
+  ZQPdfText *next = addText(page_, L"next", 0, 1e12, 10, 1e12 + 1e-9);
+  c.texts = {flat, next};
+  ZQPdfTable table;
+  table.cells = {c};
+  page_.tables.push_back(table);
+  const std::string b = body();
+  EXPECT_LT(b.size(), 100000u);
+  EXPECT_NE(b.find(">flat</span>"), std::string::npos);
+  EXPECT_NE(b.find(">next</span>"), std::string::npos);
+}
+
+}  // namespace

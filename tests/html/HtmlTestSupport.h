@@ -1,0 +1,92 @@
+// Page-model builders and site helpers of the HTML writer tests.
+#pragma once
+#include <cstdlib>
+#include <string>
+
+#include "ExportWordParam.h"
+#include "TestSupport.h"
+#include "TextConvert.h"
+#include "ZQPdf.h"
+
+namespace htmltest {
+
+// A text line of one word covering the same box; baseline at yMax.
+inline ZQPdfText *addText(ZQPdfPage &page, const std::wstring &text, double xMin, double yMin, double xMax,
+                          double yMax, const std::string &font = "Arial", int size = 12, int colour = 0) {
+  auto *t = new ZQPdfText;
+  t->xMin = xMin;
+  t->yMin = yMin;
+  t->xMax = xMax;
+  t->yMax = yMax;
+  t->baseline = yMax;
+  t->wideText = text;
+  t->fontName = font;
+  t->fontSize = size;
+  t->color = colour;
+  ZQPdfSubText word;
+  word.xMin = xMin;
+  word.yMin = yMin;
+  word.xMax = xMax;
+  word.yMax = yMax;
+  word.wideText = text;
+  word.fontName = font;
+  t->words.push_back(word);
+  page.texts.push_back(t);
+  return t;
+}
+
+inline ZQPdfSubText word(const std::wstring &text, double xMin, double yMin, double xMax, double yMax,
+                         const std::string &font) {
+  ZQPdfSubText w;
+  w.xMin = xMin;
+  w.yMin = yMin;
+  w.xMax = xMax;
+  w.yMax = yMax;
+  w.wideText = text;
+  w.fontName = font;
+  return w;
+}
+
+inline ZQPdfLink uriLink(double x0, double yTop, double x1, double yBottom, const std::string &uri) {
+  ZQPdfLink link;
+  link.x0 = x0;
+  link.yTop = yTop;
+  link.x1 = x1;
+  link.yBottom = yBottom;
+  link.kind = ZQPdfLink::kUri;
+  link.uri = uri;
+  return link;
+}
+
+inline ZQPdfPage *addPage(ZQPdf &model, double width = 612, double height = 792) {
+  auto *page = new ZQPdfPage;
+  page->width = width;
+  page->height = height;
+  page->owner = &model;
+  model.pages.push_back(page);
+  return page;
+}
+
+inline void setOutput(EXP_WORD_PARAM &param, const std::string &path) {
+  const std::wstring wide = Utf8ToWide(path);
+  wide.copy(param.wszDstPath, 1023);
+  param.nFormat = kFormatHtml;
+}
+
+// The part of a page file between the body's start tag and its closing lines.
+inline std::string pageBody(const std::string &file) {
+  const size_t start = file.find("style=\"background-repeat:no-repeat\">\n");
+  const size_t end = file.rfind("<br/><br/><br/></body>");
+  if (start == std::string::npos || end == std::string::npos) return "<no body>";
+  const size_t from = start + std::string("style=\"background-repeat:no-repeat\">\n").size();
+  return file.substr(from, end - from);
+}
+
+// Points the resource folder at the build's copy while a test runs.
+class ResourceScope {
+public:
+  ResourceScope() { setenv("QUORBEL_RESOURCES", testsupport::resourceDir().c_str(), 1); }
+  ~ResourceScope() { unsetenv("QUORBEL_RESOURCES"); }
+};
+
+}  // namespace htmltest
