@@ -1,0 +1,238 @@
+// The link-run pass: position order of texts and spans cut at URI link edges.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "LayoutLinks.h"
+#include "ZQPdf.h"
+
+namespace {
+
+// A document of one page; texts are owned by the page.
+struct LinkPage {
+  ZQPdf doc;
+  ZQPdfPage *page;
+  LinkPage() : page(new ZQPdfPage) { doc.pages.push_back(page); }
+
+  // A text of wide characters "abc...", n of them, from xMin to xMax.
+  ZQPdfText *text(double xMin, double xMax, double baseline, int n, wchar_t first = L'a') {
+    auto *t = new ZQPdfText;
+    t->xMin = xMin;
+    t->xMax = xMax;
+    t->baseline = baseline;
+    t->yMin = baseline - 10;
+    t->yMax = baseline + 2;
+    for (int i = 0; i < n; ++i)
+      t->wideText.push_back(static_cast<wchar_t>(first + i % 26));
+    ZQPdfSubText word;
+    word.wideText = t->wideText;
+    t->words.push_back(word);
+    page->texts.push_back(t);
+    return t;
+  }
+  void link(double x0, double x1, double yTop, double yBottom, int kind = ZQPdfLink::kUri,
+            const std::string &uri = "http://example.org/") {
+    ZQPdfLink l;
+    l.x0 = x0;
+    l.x1 = x1;
+    l.yTop = yTop;
+    l.yBottom = yBottom;
+    l.kind = kind;
+    l.uri = uri;
+    page->links.push_back(l);
+  }
+  void run() { splitRunsAtLinks(&doc, 0); }
+};
+
+// A span as (isLink, first character index, length) within a text of
+// consecutive letters from 'a'.
+struct Span {
+  int isLink;
+  int start;
+  int length;
+};
+
+std::vector<Span> spansOf(const ZQPdfText &t) {
+  std::vector<Span> out;
+  for (const ZQPdfTextSpan &s : t.linkSpans) {
+    size_t at = s.text.empty() ? 0 : t.wideText.find(s.text);
+    out.push_back({s.isLink, static_cast<int>(at), static_cast<int>(s.text.size())});
+  }
+  return out;
+}
+
+std::string describe(const std::vector<Span> &spans) {
+  std::string s;
+  for (const Span &p : spans)
+    s += (p.isLink ? "L[" : "P[") + std::to_string(p.start) + "+" + std::to_string(p.length) + "] ";
+  return s;
+}
+
+struct OneTextCase {
+  const char *name;
+  std::vector<std::pair<double, double>> links; // x0, x1 of URI links over the baseline
+  std::string expected;                          // spans as described above
+};
+
+// One text of 22 characters from x 100 to 320 (10 units per character).
+TEST(LinkRuns, OneTextIsCutAtLinkEdges) {
+  const OneTextCase cases[] = {
+      {"link inside the text", {{160, 230}}, "P[0+6] L[6+7] P[13+9] "},
+      {"starts 3 right of the left edge and reaches the end", {{103, 330}}, "L[0+22] "},
+      {"starts at the left edge, ends inside", {{100, 200}}, "L[0+10] P[10+12] "},
+      {"ends 2 before the right edge: reaches the end", {{163, 318}}, "P[0+6] L[6+16] "},
+      {"ends 3 before the right edge: ends inside", {{163, 317}}, "P[0+7] L[7+15] "},
+      {"covers the whole text", {{90, 330}}, "L[0+22] "},
+      {"two links: left half, then to the end", {{100, 200}, {250, 320}},
+       "L[0+10] P[10+5] L[15+7] "},
+      {"two links inside the text", {{120, 140}, {200, 230}},
+       "P[0+2] L[2+2] P[4+6] L[10+3] P[13+9] "},
+      {"one character left after the link is not written", {{160, 310}}, "P[0+6] L[6+15] "},
+      {"two characters left after the link are written", {{160, 300}}, "P[0+6] L[6+14] P[20+2] "},
+      {"quotient 4.125 counts 4", {{141.25, 191.25}}, "P[0+4] L[4+5] P[9+13] "},
+      {"quotient 4.25 counts 5", {{142.5, 192.5}}, "P[0+5] L[5+5] P[10+12] "},
+      {"quotient 4.15 counts 5 (fraction just above 0.15)", {{141.5, 191.5}},
+       "P[0+5] L[5+5] P[10+12] "},
+      {"quotient 0.15 counts 0", {{101.5, 151.5}}, "P[0+0] L[0+5] P[5+17] "},
+  };
+  for (const OneTextCase &c : cases) {
+    SCOPED_TRACE(c.name);
+    LinkPage p;
+    ZQPdfText *t = p.text(100, 320, 50, 22);
+    for (const auto &l : c.links)
+      p.link(l.first, l.second, 40, 60);
+    p.run();
+    ASSERT_EQ(p.page->texts.size(), 1u);
+    const ZQPdfText &out = *p.page->texts[0];
+    EXPECT_EQ(describe(spansOf(out)), c.expected);
+    EXPECT_TRUE(out.hasLinks);
+    for (const ZQPdfTextSpan &s : out.linkSpans)
+      EXPECT_EQ(s.url, s.isLink ? "http://example.org/" : "");
+    // The words are left alone.
+    ASSERT_EQ(out.words.size(), 1u);
+    EXPECT_EQ(out.words[0].linkIndex, -1);
+    (void)t;
+  }
+}
+
+TEST(LinkRuns, LinksThatDoNotApplyChangeNothing) {
+  struct Case {
+    const char *name;
+    int kind;
+    double x0, x1, yTop, yBottom;
+  } cases[] = {
+      {"go-to link", ZQPdfLink::kGoTo, 90, 330, 40, 60},
+      {"unset link", ZQPdfLink::kUnset, 90, 330, 40, 60},
+      {"baseline on the top edge", ZQPdfLink::kUri, 90, 330, 50, 60},
+      {"baseline on the bottom edge", ZQPdfLink::kUri, 90, 330, 40, 50},
+      {"starts at the text's right edge", ZQPdfLink::kUri, 320, 400, 40, 60},
+      {"not a number", ZQPdfLink::kUri, std::nan(""), 330, 40, 60},
+      {"infinite", ZQPdfLink::kUri, -HUGE_VAL, HUGE_VAL, 40, 60},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    LinkPage p;
+    p.text(100, 320, 50, 22);
+    p.link(c.x0, c.x1, c.yTop, c.yBottom, c.kind);
+    p.run();
+    ASSERT_EQ(p.page->texts.size(), 1u);
+    EXPECT_FALSE(p.page->texts[0]->hasLinks);
+    EXPECT_TRUE(p.page->texts[0]->linkSpans.empty());
+  }
+}
+
+TEST(LinkRuns, TextsComeBackInPositionOrderWithoutDuplicates) {
+  LinkPage p;
+  ZQPdfText *lower = p.text(50, 100, 200.7, 5, L'k');
+  ZQPdfText *right = p.text(120, 150, 100.2, 3, L'x');
+  ZQPdfText *left = p.text(10, 40, 100.9, 3, L'p');
+  // Same truncated baseline and xMin as `right`: the later one goes.
+  p.text(120, 180, 100.6, 6, L'q');
+  p.run();
+  EXPECT_EQ(p.page->texts, (std::vector<ZQPdfText *>{left, right, lower}));
+  for (const ZQPdfText *t : p.page->texts)
+    EXPECT_TRUE(t->linkSpans.empty());
+}
+
+TEST(LinkRuns, SearchFollowsReadingOrder) {
+  // A link whose rectangle holds no baseline leaves the search where it was;
+  // a link listed after a link of a later text is not applied to an earlier one.
+  LinkPage p;
+  ZQPdfText *first = p.text(100, 200, 50, 10);
+  ZQPdfText *second = p.text(100, 200, 80, 10);
+  p.link(90, 210, 500, 600);  // over nothing
+  p.link(90, 210, 70, 90);    // whole second text
+  p.link(90, 210, 40, 60);    // whole first text: the search is past it
+  p.run();
+  EXPECT_EQ(describe(spansOf(*second)), "L[0+10] ");
+  EXPECT_TRUE(first->linkSpans.empty());
+
+  LinkPage q;
+  ZQPdfText *only = q.text(100, 200, 50, 10);
+  q.link(90, 210, 500, 600);
+  q.link(90, 210, 40, 60);
+  q.run();
+  EXPECT_EQ(describe(spansOf(*only)), "L[0+10] ");
+}
+
+TEST(LinkRuns, PendingRemainderIsWrittenWhenTheNextTextIsCut) {
+  LinkPage p;
+  ZQPdfText *a = p.text(100, 200, 50, 10);
+  ZQPdfText *b = p.text(100, 200, 80, 10);
+  p.link(100, 130, 40, 60); // first three characters of a
+  p.link(150, 170, 70, 90); // inside b
+  p.run();
+  EXPECT_EQ(describe(spansOf(*a)), "L[0+3] P[3+7] ");
+  EXPECT_EQ(describe(spansOf(*b)), "P[0+5] L[5+2] P[7+3] ");
+}
+
+TEST(LinkRuns, PortionBeyondTheTextEndsThePage) {
+  // A link starting within the last character's width: its portion would
+  // start past the text, so this page's links stop there.
+  LinkPage p;
+  ZQPdfText *a = p.text(100, 200, 50, 10);
+  ZQPdfText *b = p.text(100, 200, 80, 10);
+  p.link(110, 130, 40, 60); // pending from a
+  p.link(199.5, 260, 40, 60);
+  p.link(90, 210, 70, 90); // never reached
+  p.run();
+  // The plain part before the failed portion is kept; no remainder follows.
+  EXPECT_EQ(describe(spansOf(*a)), "P[0+1] L[1+2] P[3+7] ");
+  EXPECT_TRUE(b->linkSpans.empty());
+  EXPECT_FALSE(b->hasLinks);
+}
+
+TEST(LinkRuns, DegenerateTextsAreSafe) {
+  LinkPage p;
+  ZQPdfText *empty = p.text(100, 200, 50, 0);
+  ZQPdfText *zeroWidth = p.text(300, 300, 50, 3);
+  ZQPdfText *nanBase = p.text(400, 500, 50, 4);
+  nanBase->baseline = std::nan("");
+  ZQPdfText *huge = p.text(-1e300, 1e300, 50, 4);
+  p.link(-HUGE_VAL + 1, 1e308, 40, 60);
+  p.link(250, 295, 40, 60); // ends before the zero-width text
+  p.run();
+  EXPECT_TRUE(empty->linkSpans.empty());
+  EXPECT_TRUE(nanBase->linkSpans.empty());
+  for (const ZQPdfText *t : {zeroWidth, huge})
+    for (const ZQPdfTextSpan &s : t->linkSpans)
+      EXPECT_LE(s.text.size(), t->wideText.size());
+  EXPECT_EQ(p.page->texts.size(), 4u);
+}
+
+TEST(LinkRuns, IgnoresMissingPages) {
+  LinkPage p;
+  p.text(100, 320, 50, 22);
+  splitRunsAtLinks(nullptr, 0);
+  splitRunsAtLinks(&p.doc, 1);
+  splitRunsAtLinks(&p.doc, -1);
+  ZQPdf empty;
+  splitRunsAtLinks(&empty, 0);
+  EXPECT_EQ(p.page->texts.size(), 1u);
+}
+
+} // namespace
