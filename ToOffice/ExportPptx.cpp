@@ -380,21 +380,26 @@ std::string cellRuns(const ZQPdfText &text, const std::vector<std::string> &link
 }  // namespace
 
 std::string pptxCellText(const std::vector<ZQPdfText *> &texts, const std::vector<std::string> &links) {
-  std::vector<ZQPdfText> copies;
+  std::vector<const ZQPdfText *> order;
   for (const ZQPdfText *text : texts)
-    if (text) copies.push_back(*text);
-  if (copies.empty()) return "<a:p><a:endParaRPr lang=\"en-US\" dirty=\"0\" altLang=\"zh-CN\"/></a:p>";
-  if (copies.size() == 1) {
-    ZQPdfText &t = copies.front();
+    if (text) order.push_back(text);
+  if (order.empty()) return "<a:p><a:endParaRPr lang=\"en-US\" dirty=\"0\" altLang=\"zh-CN\"/></a:p>";
+  if (order.size() == 1) {
+    ZQPdfText t = *order.front();
     resolveSymbolFont(t);
     return "<a:p>" + cellRuns(t, links, true) + endParagraphProperties(t) + "</a:p>\n";
   }
-  std::stable_sort(copies.begin(), copies.end(), compareTextsByPosition);
+  // Sorted as pointers: a text's assignment leaves its link spans behind.
+  std::stable_sort(order.begin(), order.end(),
+                   [](const ZQPdfText *a, const ZQPdfText *b) { return compareTextsByPosition(*a, *b); });
   std::vector<ZQPdfText> ordered;
-  for (ZQPdfText &t : copies) {
-    if (!ordered.empty() && !compareTextsByPosition(ordered.back(), t) && !compareTextsByPosition(t, ordered.back()))
+  ordered.reserve(order.size());
+  const ZQPdfText *kept = nullptr;
+  for (const ZQPdfText *t : order) {
+    if (kept && !compareTextsByPosition(*kept, *t) && !compareTextsByPosition(*t, *kept))
       continue;  // same baseline band and left edge: only the first counts
-    ordered.push_back(std::move(t));
+    kept = t;
+    ordered.push_back(*t);
   }
   std::string s = "<a:p>";
   const ZQPdfText *previous = nullptr;
