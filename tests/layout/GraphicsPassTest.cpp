@@ -1,0 +1,197 @@
+// The graphics pass of a page on the raster device and the layout passes after it.
+#include <splash/SplashBitmap.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "GraphicsPass.h"
+#include "PdfDocument.h"
+#include "PicturesTestSupport.h"
+#include "SplashOutputDev.h"
+
+using namespace picturetest;
+
+namespace {
+
+TEST(GraphicsPass, FormatsThatUseIt) {
+  const struct {
+    int format, excelFormat;
+    bool uses;
+  } cases[] = {{kFormatText, 0, false},       {kFormatWord, 0, true},  {kFormatExcel, 0, true},
+               {kFormatExcel, 1, false},      {kFormatExcel, -3, false}, {kFormatPowerPoint, 0, true},
+               {kFormatHtml, 1, true},        {kFormatImage, 0, false}, {17, 0, false}};
+  for (const auto &c : cases) EXPECT_EQ(usesGraphicsPass(c.format, c.excelFormat), c.uses) << c.format << "/" << c.excelFormat;
+}
+
+TEST(GraphicsPass, RasterFromBitmapKeepsRowOrder) {
+  for (bool topDown : {true, false}) {
+    SCOPED_TRACE(topDown);
+    SplashBitmap bitmap(3, 2, 1, splashModeRGB8, false, topDown);
+    for (int y = 0; y < 2; ++y) {
+      // Row y of the image, wherever the bitmap keeps it.
+      unsigned char *row = bitmap.getDataPtr() + y * bitmap.getRowSize();
+      for (int i = 0; i < 9; ++i) row[i] = static_cast<unsigned char>(10 * y + i);
+    }
+    const platform::RgbImage img = rasterFromBitmap(&bitmap);
+    ASSERT_EQ(img.width, 3);
+    ASSERT_EQ(img.height, 2);
+    EXPECT_EQ(img.row(0)[0], 0);
+    EXPECT_EQ(img.row(1)[8], 18);
+  }
+  SplashBitmap grey(3, 2, 1, splashModeMono8, false, true);
+  EXPECT_TRUE(rasterFromBitmap(&grey).empty());
+  EXPECT_TRUE(rasterFromBitmap(nullptr).empty());
+}
+
+TEST(GraphicsPass, PathConversionIsSkippedOnlyWhenBothLimitsAreExceeded) {
+  const struct {
+    size_t images, paths;
+    bool converted;
+    bool wholePage;
+  } cases[] = {{150, 200, true, true}, {150, 1500, false, true}, {100, 1500, true, true}, {50, 50, true, false}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(std::to_string(c.images) + " images, " + std::to_string(c.paths) + " paths");
+    PictureFixture f;
+    for (size_t i = 0; i < c.images; ++i) f.settings.capturedImages.push_back({4, 4, 0, 0, static_cast<int>(i)});
+    f.settings.capturedPaths.push_back(record(0, rect(10, 10, 50, 50), 0));
+    // Paths without segments count towards the limit but make nothing.
+    f.settings.capturedPaths.resize(c.paths);
+    runLayoutPasses(&f.settings, &f.model, 0, raster(200, 200), kFormatWord, f.tempDir);
+    EXPECT_EQ(f.page().graphicPaths.size(), c.converted ? 1u : 0u);
+    const bool whole = !f.page().images.empty() && f.page().images[0]->width == 612;
+    EXPECT_EQ(whole, c.wholePage);
+  }
+}
+
+// Publishes a settings object for the interpreter while a test runs.
+class PublishedSettings {
+public:
+  explicit PublishedSettings(pdfcore::GlobalSettings *s) { pdfcore::globalSettings = s; }
+  ~PublishedSettings() { pdfcore::globalSettings = nullptr; }
+};
+
+// A 2 x 2 RGB image: red, green / blue, white.
+std::string imageObject() {
+  return testsupport::streamObject(
+      "/Type /XObject /Subtype /Image /Width 2 /Height 2 /ColorSpace /DeviceRGB /BitsPerComponent 8",
+      std::string("\xff\x00\x00\x00\xff\x00\x00\x00\xff\xff\xff\xff", 12));
+}
+
+const char *kGraphicsContent =
+    "q 1 0 0 rg 100 600 80 40 re f Q\n"                       // filled rectangle
+    "q 0 0 1 RG 2 w 300 600 m 350 680 400 520 450 600 c S Q\n" // stroked curve
+    "q 0 g 1 w 100 300 m 400 300 l S Q\n"                     // straight stroke
+    "q 60 0 0 40 300 200 cm /Im1 Do Q\n";                     // image
+
+struct PageRun {
+  testsupport::TempDir dir;
+  std::string tempDir = dir.path() + "/tmpimg/";
+  pdfcore::GlobalSettings settings{nullptr};
+  ZQPdf model;
+  std::unique_ptr<pdfcore::PdfDocument> doc;
+  std::unique_ptr<pdfcore::SplashOutputDev> dev;
+
+  explicit PageRun(const std::vector<testsupport::PdfPageSpec> &pages, std::vector<std::string> extra = {}) {
+    testsupport::writeFile(dir.file("in.pdf"), testsupport::buildPdf(pages, extra));
+    doc = std::make_unique<pdfcore::PdfDocument>(dir.file("in.pdf"));
+    static const unsigned char white[4] = {255, 255, 255, 0};
+    dev = std::make_unique<pdfcore::SplashOutputDev>(splashModeRGB8, 1, false, white, true, true);
+    dev->beginDocument(doc->getXRef());
+    for (size_t i = 0; i < pages.size(); ++i) {
+      auto *page = new ZQPdfPage;
+      page->width = pages[i].width;
+      page->height = pages[i].height;
+      model.pages.push_back(page);
+    }
+  }
+  void run(int page) {
+    PublishedSettings published(&settings);
+    runGraphicsPass(*doc, *dev, &settings, &model, page, page - 1, kFormatWord, tempDir);
+  }
+};
+
+const ZQPdfImage *pictureNamed(const ZQPdfPage &page, const std::string &prefix) {
+  for (const ZQPdfImage *img : page.images)
+    if (baseName(img->pngPath).rfind(prefix, 0) == 0) return img;
+  return nullptr;
+}
+
+TEST(GraphicsPass, HandBuiltPageGivesPicturesAndPaths) {
+  testsupport::PdfPageSpec spec;
+  spec.content = kGraphicsContent;
+  spec.resources = "<< /XObject << /Im1 5 0 R >> >>";
+  PageRun run({spec}, {imageObject()});
+  ASSERT_TRUE(run.doc->isOk());
+  run.run(1);
+  const ZQPdfPage &page = *run.model.pages[0];
+
+  // The straight stroke is a page path; the curve, the filled shape and the image are pictures.
+  ASSERT_EQ(page.graphicPaths.size(), 1u);
+  const ZQPdfGraphicPath &line = page.graphicPaths[0];
+  ASSERT_EQ(line.segments.size(), 1u);
+  EXPECT_NEAR(line.segments[0].x0, 100, 1.5);
+  EXPECT_NEAR(line.segments[0].y0, 492, 1.5);
+  EXPECT_NEAR(line.segments[0].x1, 400, 1.5);
+
+  const ZQPdfImage *curve = pictureNamed(page, "GraphicCurveImg_");
+  const ZQPdfImage *fill = pictureNamed(page, "GraphicFillImg_");
+  const ZQPdfImage *image = pictureNamed(page, "PageImgMasksub_");
+  ASSERT_TRUE(curve);
+  ASSERT_TRUE(fill);
+  ASSERT_TRUE(image);
+  EXPECT_NEAR(fill->x, 100, 1.5);
+  EXPECT_NEAR(fill->y, 152, 1.5);
+  EXPECT_NEAR(fill->width, 80, 1.5);
+  EXPECT_NEAR(fill->height, 40, 1.5);
+  EXPECT_NEAR(curve->x, 300, 2);
+  EXPECT_NEAR(curve->width, 150, 2);
+  EXPECT_NEAR(image->x, 300, 1.5);
+  EXPECT_NEAR(image->y, 552, 1.5);
+  EXPECT_NEAR(image->width, 60, 1.5);
+  EXPECT_NEAR(image->height, 40, 1.5);
+
+  // The image's crop shows its red top-left quarter; the filled shape is red.
+  const platform::RgbImage crop = platform::readImage(image->pngPath);
+  ASSERT_FALSE(crop.empty());
+  const Px topLeft = pixel(crop, crop.width / 4, crop.height / 4);
+  EXPECT_GT(topLeft.r, 200);
+  EXPECT_LT(topLeft.g, 60);
+  const platform::RgbImage filled = platform::readImage(fill->pngPath);
+  ASSERT_FALSE(filled.empty());
+  EXPECT_EQ(pixel(filled, filled.width / 2, filled.height / 2), (Px{255, 0, 0}));
+
+  // One picture per id, in painting order.
+  for (size_t i = 1; i < page.images.size(); ++i) EXPECT_LT(page.images[i - 1]->id, page.images[i]->id);
+
+  // The capture state is per page.
+  EXPECT_TRUE(run.settings.capturedPaths.empty());
+  EXPECT_TRUE(run.settings.capturedRules.empty());
+  EXPECT_TRUE(run.settings.capturedImages.empty());
+  EXPECT_EQ(run.settings.captureCounter, 0);
+  EXPECT_TRUE(strPageImagePath.empty());
+  EXPECT_EQ(run.dev->captureGraphics, 0);
+}
+
+TEST(GraphicsPass, PagesWithoutPaintingGetNothingAndLaterPagesNumberFromZero) {
+  testsupport::PdfPageSpec text;
+  text.content = "BT /F1 12 Tf 100 700 Td (only text) Tj ET";
+  testsupport::PdfPageSpec curves;
+  curves.content = "q 0 0 1 RG 300 600 m 350 680 400 520 450 600 c S Q";
+  PageRun run({text, curves, curves});
+  run.run(1);
+  EXPECT_EQ(run.dev->pageHasGraphics, 0);
+  EXPECT_TRUE(run.model.pages[0]->images.empty());
+  EXPECT_TRUE(run.model.pages[0]->graphicPaths.empty());
+  EXPECT_TRUE(run.model.pages[0]->tables.empty());
+  EXPECT_TRUE(listFiles(run.tempDir).empty());
+
+  run.run(2);
+  run.run(3);
+  ASSERT_EQ(run.model.pages[1]->images.size(), 1u);
+  ASSERT_EQ(run.model.pages[2]->images.size(), 1u);
+  EXPECT_EQ(run.model.pages[1]->images[0]->id, run.model.pages[2]->images[0]->id);
+  EXPECT_NE(run.model.pages[1]->images[0]->pngPath, run.model.pages[2]->images[0]->pngPath);
+}
+
+}  // namespace
