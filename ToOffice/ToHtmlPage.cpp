@@ -215,15 +215,17 @@ private:
   long long o_ = 0;                // characters of r_ the parts cover
 };
 
-// The page's texts ordered by truncated baseline, then xMin; of texts equal in
-// both only the first of the page's list.
+// The page's texts, those that table detection moved into its tables
+// included, ordered by truncated baseline, then xMin; of texts equal in both
+// only the first (flow texts before table texts, each in list order).
 std::vector<SetText> orderedTexts(const ZQPdfPage &page) {
   struct Less {
     bool operator()(const ZQPdfText *a, const ZQPdfText *b) const { return compareTextsByPosition(*a, *b); }
   };
   std::set<const ZQPdfText *, Less> ordered;
-  for (const ZQPdfText *text : page.texts)
-    if (text) ordered.insert(text);
+  for (const std::vector<ZQPdfText *> *list : {&page.texts, &page.tableTexts})
+    for (const ZQPdfText *text : *list)
+      if (text) ordered.insert(text);
   std::vector<SetText> out;
   out.reserve(ordered.size());
   for (const ZQPdfText *text : ordered) out.push_back({text, htmlEscapeWide(text->wideText)});

@@ -327,6 +327,10 @@ TEST_F(HtmlPage, TableTextsArePlacedByBreaksAndBlanksAndAlsoWrittenAsDivs) {
   // Next line, one line height further down: 2 breaks; 4 points in: no blank.
   ZQPdfText *t2 = addText(page_, L"a<b", 104, 140, 120, 150);
   c.texts = {t0, t1, t0, t2};
+  // Table detection moves the texts it places out of the flow texts.
+  t0->inTable = t1->inTable = t2->inTable = true;
+  page_.keepTableTexts();
+  ASSERT_TRUE(page_.texts.empty());
   page_.tables.push_back({});
   page_.tables[0].cells = {c};
   page_.tables[0].width = 200;
@@ -338,6 +342,7 @@ TEST_F(HtmlPage, TableTextsArePlacedByBreaksAndBlanksAndAlsoWrittenAsDivs) {
             std::string::npos)
       << b;
   EXPECT_NE(b.find("font-family:Arial\">one</div>"), std::string::npos);
+  EXPECT_NE(b.find(" COLOR:RGB(255,0,0);font-family:Arial\">two</div>"), std::string::npos);
   EXPECT_NE(b.find("\">a&lt;b</div>"), std::string::npos);
 }
 
