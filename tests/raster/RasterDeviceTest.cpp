@@ -1,0 +1,581 @@
+// The raster device end to end: hand-built pages displayed at 100 dpi with graphics
+// capture on, checked through the capture lists and the page bitmap.
+#include <poppler/goo/GooString.h>
+#include <splash/SplashBitmap.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <set>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "PdfBuilder.h"
+#include "TestSupport.h"
+#include "pdfcore/GlobalSettings.h"
+#include "pdfcore/PdfDocument.h"
+#include "pdfcore/SplashOutputDev.h"
+
+using testsupport::PdfPageSpec;
+
+namespace {
+
+struct Rgb {
+  int r, g, b;
+};
+
+// One settings object published for the test, optionally from the given configuration text.
+class RasterFixture : public ::testing::Test {
+protected:
+  void SetUp() override { publish(""); }
+  void TearDown() override { pdfcore::globalSettings = nullptr; }
+
+  void publish(const std::string &configText) {
+    pdfcore::globalSettings = nullptr;
+    const std::string cfg = dir.file("charset.config");
+    testsupport::writeFile(cfg, configText);
+    settings = std::make_unique<pdfcore::GlobalSettings>(cfg.c_str());
+    settings->setTextEncoding("UTF-8");
+    pdfcore::globalSettings = settings.get();
+  }
+
+  // Writes the PDF and displays the given page as the graphics pass does.
+  void openPdf(const std::string &pdf) {
+    const std::string path = dir.file("page" + std::to_string(++files) + ".pdf");
+    testsupport::writeFile(path, pdf);
+    doc = std::make_unique<pdfcore::PdfDocument>(path);
+    ASSERT_TRUE(doc->isOk());
+    dev.beginDocument(doc->getXRef());
+  }
+  void display(int page = 1, int capture = 1) {
+    dev.pageHasGraphics = 0;
+    dev.captureGraphics = capture;
+    doc->displayPage(&dev, page, 100, 100, 0, false, true, false);
+    dev.captureGraphics = 0;
+  }
+  void runPage(const std::string &content, int capture = 1, const std::vector<std::string> &extra = {},
+               const std::string &resources = "") {
+    PdfPageSpec spec;
+    spec.content = content;
+    if (!resources.empty()) spec.resources = resources;
+    openPdf(testsupport::buildPdf({spec}, extra));
+    display(1, capture);
+  }
+
+  // Pixel of the device bitmap at a point of the page (user space, 612 x 792 page).
+  Rgb at(double ux, double uy, double pageHeight = 792) const {
+    const int x = static_cast<int>(ux / 0.72), y = static_cast<int>((pageHeight - uy) / 0.72);
+    return pixel(x, y);
+  }
+  Rgb pixel(int x, int y) const {
+    SplashBitmap *bm = dev.getBitmap();
+    const unsigned char *p = bm->getDataPtr() + y * bm->getRowSize() + 3 * x;
+    return {p[0], p[1], p[2]};
+  }
+  pdfcore::GlobalSettings &gs() { return *settings; }
+
+  testsupport::TempDir dir;
+  std::unique_ptr<pdfcore::GlobalSettings> settings;
+  std::unique_ptr<pdfcore::PdfDocument> doc;
+  const unsigned char paper[4] = {255, 255, 255, 0};
+  pdfcore::SplashOutputDev dev{splashModeRGB8, 1, false, paper, true, true};
+  int files = 0;
+};
+
+bool isWhite(Rgb c) { return c.r == 255 && c.g == 255 && c.b == 255; }
+
+// ---------------------------------------------------------------------------------------------
+// Rules from "re" paths
+
+TEST_F(RasterFixture, RulesFromRectanglesByPaintingAndSize) {
+  struct Case {
+    const char *content;
+    std::vector<int> kinds;
+  } cases[] = {
+      {"1 0 0 rg 100 100 50 20 re f", {3}},
+      {"0 0 1 RG 100 100 50 20 re S", {1}},
+      {"100 100 50 20 re f 100 100 50 20 re f", {3, 3}},    // filled boxes are not de-duplicated
+      {"100 100 50 20 re S 100 100 50 20 re S", {1}},       // outlined boxes are
+      {"100 100 100 2 re f", {2}},
+      {"100 100 100 2 re S 100 100 100 2 re S", {2}},
+      {"100 100 2 100 re f", {2}},
+      {"100 100 3 3 re f", {}},
+      {"100 100 0 20 re f", {}},
+      {"100 100 50 20 re 200 100 50 20 re 300 100 50 20 re f", {3, 3, 3}},
+      // Only a subpath starting with a line is examined.
+      {"100 100 m 150 150 200 100 250 100 c h 300 300 50 50 re f", {3}},
+      // The last path operator was not "re": nothing is examined.
+      {"100 100 50 20 re 400 400 m 450 400 l f", {}},
+      // Painted as the clip only: "n" does not paint.
+      {"100 100 50 20 re W n", {}},
+  };
+  for (const Case &c : cases) {
+    gs().clearCaptureLists();
+    runPage(c.content);
+    std::vector<int> kinds;
+    for (const auto &r : gs().capturedRules) kinds.push_back(r.kind);
+    EXPECT_EQ(kinds, c.kinds) << c.content;
+  }
+}
+
+TEST_F(RasterFixture, RuleGeometryAndColoursInPoints) {
+  runPage("1 0 0 rg 0 0 1 RG 100 100 50 20 re f 200 300 60 40 re S");
+  ASSERT_EQ(gs().capturedRules.size(), 2u);
+  const auto &filled = gs().capturedRules[0];
+  EXPECT_EQ(filled.kind, 3);
+  EXPECT_NEAR(filled.x, 100, 1e-6);
+  EXPECT_NEAR(filled.y, 692, 1e-6);  // from the top of the page
+  EXPECT_NEAR(filled.width, 50, 1e-6);
+  EXPECT_NEAR(filled.height, -20, 1e-6);  // signed: the rectangle runs upwards
+  EXPECT_EQ((std::vector<int>{filled.fillRed, filled.fillGreen, filled.fillBlue}), (std::vector<int>{255, 0, 0}));
+  const auto &outlined = gs().capturedRules[1];
+  EXPECT_EQ(outlined.kind, 1);
+  EXPECT_NEAR(outlined.x, 200, 1e-6);
+  EXPECT_NEAR(outlined.y, 492, 1e-6);
+  EXPECT_EQ((std::vector<int>{outlined.lineRed, outlined.lineGreen, outlined.lineBlue}),
+            (std::vector<int>{0, 0, 255}));
+  EXPECT_NEAR(gs().captureScale, 0.72, 1e-9);
+}
+
+TEST_F(RasterFixture, RotatedPageHasNoScaleAndNoRules) {
+  PdfPageSpec spec;
+  spec.content = "100 100 50 20 re f";
+  spec.extra = "/Rotate 90";
+  openPdf(testsupport::buildPdf({spec}));
+  display();
+  EXPECT_EQ(gs().captureScale, 0);
+  EXPECT_TRUE(gs().capturedRules.empty());
+  EXPECT_EQ(dev.pageHasGraphics, 1);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Path records
+
+TEST_F(RasterFixture, StrokedPolylineRecordedInPoints) {
+  runPage("0 0 1 RG 2 w 100 100 m 200 100 l 200 200 l S");
+  ASSERT_EQ(gs().capturedPaths.size(), 1u);
+  const pdfcore::GfxPathRecord &rec = gs().capturedPaths[0];
+  EXPECT_EQ(rec.kind, 0);
+  EXPECT_EQ(rec.shadingKind, 0);
+  EXPECT_EQ((std::vector<int>{rec.red, rec.green, rec.blue}), (std::vector<int>{0, 0, 255}));
+  EXPECT_DOUBLE_EQ(rec.lineWidth, 2);
+  ASSERT_EQ(rec.segments.size(), 2u);
+  const double expect[2][4] = {{100, 692, 200, 692}, {200, 692, 200, 592}};
+  for (int i = 0; i < 2; ++i) {
+    const auto &s = rec.segments[i];
+    EXPECT_EQ(s.kind, 0);
+    EXPECT_NEAR(s.x0, expect[i][0], 1e-6);
+    EXPECT_NEAR(s.y0, expect[i][1], 1e-6);
+    EXPECT_NEAR(s.x1, expect[i][2], 1e-6);
+    EXPECT_NEAR(s.y1, expect[i][3], 1e-6);
+    EXPECT_EQ(s.blue, 255);
+  }
+  ASSERT_EQ(rec.segmentGroups.size(), 1u);
+  EXPECT_EQ(rec.segmentGroups[0], (std::set<int>{1, 2}));
+  // The stroke reached the raster.
+  const Rgb mid = at(150, 100);
+  EXPECT_EQ(mid.b, 255);
+  EXPECT_LT(mid.r, 50);
+}
+
+TEST_F(RasterFixture, WideStraightStrokesAreLeftToTheRaster) {
+  struct Case {
+    const char *content;
+    size_t records;
+    double inkY;  // a point of the painting at x = 200
+  } cases[] = {
+      {"5 w 100 100 m 300 100 l S", 0, 100},                  // dropped, but drawn
+      {"4 w 100 100 m 300 100 l S", 1, 100},
+      {"5 w 100 100 m 100 200 300 200 300 100 c S", 1, 175},  // curved
+      {"5 w 100 100 m 300 100 l 300 200 l f", 1, 120},        // filled
+  };
+  for (const Case &c : cases) {
+    gs().clearCaptureLists();
+    runPage(c.content);
+    EXPECT_EQ(gs().capturedPaths.size(), c.records) << c.content;
+    EXPECT_FALSE(isWhite(at(200, c.inkY))) << c.content;
+    EXPECT_EQ(dev.pageHasGraphics, 1);
+  }
+}
+
+TEST_F(RasterFixture, CurvesAndSubpathsKeepTheirStartPoints) {
+  runPage("1 0 0 rg 100 100 m 100 200 200 200 200 100 c h 300 100 m 400 100 l 400 150 l f");
+  ASSERT_EQ(gs().capturedPaths.size(), 1u);
+  const auto &rec = gs().capturedPaths[0];
+  EXPECT_EQ(rec.kind, 2);
+  EXPECT_EQ((std::vector<int>{rec.red, rec.green, rec.blue}), (std::vector<int>{255, 0, 0}));
+  ASSERT_EQ(rec.segments.size(), 4u);  // curve, closing line, two lines
+  const auto &c = rec.segments[0];
+  EXPECT_EQ(c.kind, 1);
+  const double pts[8] = {100, 692, 100, 592, 200, 592, 200, 692};
+  for (int i = 0; i < 8; ++i) EXPECT_NEAR(c.curvePoints[i], pts[i], 1e-6) << i;
+  EXPECT_NEAR(rec.segments[1].x0, 200, 1e-6);  // the closing line starts where the curve ends
+  EXPECT_NEAR(rec.segments[1].x1, 100, 1e-6);
+  EXPECT_NEAR(rec.segments[2].x0, 300, 1e-6);  // the second subpath starts at its own point
+  EXPECT_NEAR(rec.segments[2].y0, 692, 1e-6);
+}
+
+TEST_F(RasterFixture, WithoutCaptureNothingIsRecordedButThePageIsPainted) {
+  runPage("1 0 0 rg 100 100 50 20 re f 2 w 100 300 m 200 300 l S", 0);
+  EXPECT_TRUE(gs().capturedRules.empty());
+  EXPECT_TRUE(gs().capturedPaths.empty());
+  EXPECT_NEAR(gs().captureScale, 0.72, 1e-9);
+  EXPECT_EQ(dev.pageHasGraphics, 1);
+  const Rgb red = at(125, 110);
+  EXPECT_EQ((std::vector<int>{red.r, red.g, red.b}), (std::vector<int>{255, 0, 0}));
+}
+
+TEST_F(RasterFixture, ClipsAndTextDoNotCountAsGraphics) {
+  runPage("100 100 50 20 re W n BT /F1 12 Tf 100 700 Td (Hello) Tj ET");
+  EXPECT_EQ(dev.pageHasGraphics, 0);
+}
+
+TEST_F(RasterFixture, ClipLimitsPainting) {
+  runPage("0 0 1 rg 100 100 100 100 re W n 0 0 612 792 re f");
+  EXPECT_EQ(at(150, 150).b, 255);
+  EXPECT_LT(at(150, 150).r, 10);
+  EXPECT_TRUE(isWhite(at(300, 300)));
+}
+
+TEST_F(RasterFixture, AxialShadingKeepsTheInterpretersSegments) {
+  const std::string res =
+      "<< /Shading << /Sh1 << /ShadingType 2 /ColorSpace /DeviceRGB /Coords [100 0 300 0] "
+      "/Function << /FunctionType 2 /Domain [0 1] /C0 [1 0 0] /C1 [0 0 1] /N 1 >> >> >> >>";
+  runPage("100 100 200 100 re W n /Sh1 sh", 1, {}, res);
+  ASSERT_FALSE(gs().capturedPaths.empty());
+  const auto &rec = gs().capturedPaths[0];
+  EXPECT_EQ(rec.shadingKind, 3);
+  EXPECT_EQ(rec.kind, 3);
+  ASSERT_FALSE(rec.segmentGroups.empty());
+  EXPECT_EQ(rec.segments.size(), 4 * rec.segmentGroups.size());
+  EXPECT_EQ(dev.pageHasGraphics, 1);
+  // Red on the left, blue on the right.
+  EXPECT_GT(at(105, 150).r, 200);
+  EXPECT_GT(at(295, 150).b, 200);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Page bitmaps
+
+TEST_F(RasterFixture, BitmapSizeAndReuseAcrossPages) {
+  PdfPageSpec a, b, small;
+  a.content = "1 0 0 rg 0 0 10 10 re f";
+  small.width = small.height = 300;
+  openPdf(testsupport::buildPdf({a, b, small}));
+  display(1);
+  SplashBitmap *first = dev.getBitmap();
+  EXPECT_EQ(first->getWidth(), 850);
+  EXPECT_EQ(first->getHeight(), 1100);
+  EXPECT_FALSE(isWhite(at(5, 5)));
+  display(2);
+  EXPECT_EQ(dev.getBitmap(), first);
+  EXPECT_TRUE(isWhite(at(5, 5)));  // cleared to the paper colour
+  display(3);
+  EXPECT_EQ(dev.getBitmap()->getWidth(), 417);
+  EXPECT_EQ(dev.getBitmap()->getHeight(), 417);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Images
+
+// A 2 x 2 RGB image: red, green / blue, white.
+const std::string kImage2x2 = std::string("\xff\x00\x00\x00\xff\x00\x00\x00\xff\xff\xff\xff", 12);
+
+std::string imageResources(int obj) {
+  return "<< /XObject << /Im1 " + std::to_string(obj) + " 0 R >> >>";
+}
+
+TEST_F(RasterFixture, ImageDrawnAndRecordedAfterAPath) {
+  const std::string img =
+      testsupport::streamObject("/Type /XObject /Subtype /Image /Width 2 /Height 2 /ColorSpace /DeviceRGB "
+                                "/BitsPerComponent 8",
+                                kImage2x2);
+  const std::string content = "1 0 0 RG 10 10 m 50 10 l S q 200 0 0 100 100 100 cm /Im1 Do Q";
+  runPage(content, 1, {img}, imageResources(testsupport::firstExtraObject(1)));
+  ASSERT_EQ(gs().capturedImages.size(), 1u);
+  const auto &im = gs().capturedImages[0];
+  EXPECT_NEAR(im.x, 139, 1);
+  EXPECT_NEAR(im.y, 822, 1);
+  EXPECT_NEAR(im.width, 277, 1);
+  EXPECT_NEAR(im.height, 138, 1);
+  ASSERT_EQ(gs().capturedPaths.size(), 1u);
+  EXPECT_EQ(gs().capturedPaths[0].order, 0);
+  EXPECT_EQ(im.order, 1);  // one sequence for paths and images
+  EXPECT_EQ(gs().captureCounter, 2);
+  const Rgb tl = at(150, 190), tr = at(250, 190), bl = at(150, 110), br = at(250, 110);
+  EXPECT_EQ((std::vector<int>{tl.r, tl.g, tl.b}), (std::vector<int>{255, 0, 0}));
+  EXPECT_EQ((std::vector<int>{tr.r, tr.g, tr.b}), (std::vector<int>{0, 255, 0}));
+  EXPECT_EQ((std::vector<int>{bl.r, bl.g, bl.b}), (std::vector<int>{0, 0, 255}));
+  EXPECT_TRUE(isWhite(br));
+}
+
+TEST_F(RasterFixture, ImagesAndMasksNeedCaptureSoftMasksDoNot) {
+  const int first = testsupport::firstExtraObject(1);
+  const std::string plain = "/Type /XObject /Subtype /Image /Width 2 /Height 2 /ColorSpace /DeviceRGB "
+                            "/BitsPerComponent 8";
+  struct Case {
+    const char *name;
+    std::vector<std::string> objects;
+    int capture;
+    bool drawn;
+  } cases[] = {
+      {"image", {testsupport::streamObject(plain, kImage2x2)}, 0, false},
+      {"image", {testsupport::streamObject(plain, kImage2x2)}, 1, true},
+      {"mask",
+       {testsupport::streamObject("/Type /XObject /Subtype /Image /Width 2 /Height 2 /ImageMask true",
+                                  std::string("\x00\x00", 2))},
+       0, false},
+      {"mask",
+       {testsupport::streamObject("/Type /XObject /Subtype /Image /Width 2 /Height 2 /ImageMask true",
+                                  std::string("\x00\x00", 2))},
+       1, true},
+      {"soft mask",
+       {testsupport::streamObject(plain + " /SMask " + std::to_string(first + 1) + " 0 R", kImage2x2),
+        testsupport::streamObject("/Type /XObject /Subtype /Image /Width 1 /Height 1 /ColorSpace /DeviceGray "
+                                  "/BitsPerComponent 8",
+                                  "\xff")},
+       0, true},
+      {"stencil mask",
+       {testsupport::streamObject(plain + " /Mask " + std::to_string(first + 1) + " 0 R", kImage2x2),
+        testsupport::streamObject("/Type /XObject /Subtype /Image /Width 2 /Height 2 /ImageMask true",
+                                  std::string("\x00\x00", 2))},
+       1, false},
+  };
+  for (const Case &c : cases) {
+    gs().clearCaptureLists();
+    gs().captureCounter = 0;
+    runPage("q 0 0 1 rg 200 0 0 100 100 100 cm /Im1 Do Q", c.capture, c.objects, imageResources(first));
+    const std::string label = std::string(c.name) + " capture " + std::to_string(c.capture);
+    EXPECT_EQ(gs().capturedImages.size(), c.drawn ? 1u : 0u) << label;
+    EXPECT_EQ(!isWhite(at(150, 190)), c.drawn) << label;
+    EXPECT_EQ(dev.pageHasGraphics, c.drawn || std::string(c.name) == "stencil mask" ? 1 : 0) << label;
+  }
+}
+
+TEST_F(RasterFixture, ColourKeyedPixelsAreTransparent) {
+  // Two pixels: black (inside the key ranges) and red (red outside its range).
+  const std::string img = testsupport::streamObject(
+      "/Type /XObject /Subtype /Image /Width 2 /Height 1 /ColorSpace /DeviceRGB /BitsPerComponent 8 "
+      "/Mask [0 10 0 10 0 10]",
+      std::string("\x00\x00\x00\xff\x00\x00", 6));
+  runPage("q 200 0 0 100 100 100 cm /Im1 Do Q", 1, {img}, imageResources(testsupport::firstExtraObject(1)));
+  EXPECT_TRUE(isWhite(at(150, 150)));
+  const Rgb red = at(250, 150);
+  EXPECT_GE(red.r, 250);
+  EXPECT_LE(red.g, 5);
+  EXPECT_EQ(gs().capturedImages.size(), 1u);
+}
+
+TEST_F(RasterFixture, InlineImageDataIsPassedOverWithAndWithoutCapture) {
+  const std::string content = "q 100 0 0 100 100 100 cm BI /W 2 /H 2 /CS /RGB /BPC 8 ID " + kImage2x2 +
+                              "\nEI Q 0 1 0 rg 300 300 50 20 re f";
+  for (int capture : {0, 1}) {
+    gs().clearCaptureLists();
+    runPage(content, capture);
+    EXPECT_EQ(at(325, 310).g, 255) << capture;  // the painting after the image ran
+    EXPECT_EQ(gs().capturedImages.size(), static_cast<size_t>(capture));
+    EXPECT_EQ(gs().capturedRules.size(), static_cast<size_t>(capture));
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Text and Type 3 glyphs
+
+TEST_F(RasterFixture, OrdinaryFontsDrawNothingAndReportWhy) {
+  struct Case {
+    std::string config;
+    std::string message;
+  } cases[] = {
+      {"", "Couldn't find a font for 'Helvetica'"},
+      {"displayFontT1 Helvetica " + dir.file("charset.config"), "Couldn't create a font for 'Helvetica'"},
+  };
+  for (const Case &c : cases) {
+    publish(c.config);
+    testing::internal::CaptureStderr();
+    runPage("BT /F1 48 Tf 100 600 Td (Hello) Tj ET");
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find(c.message), std::string::npos) << err;
+    EXPECT_EQ(dev.pageHasGraphics, 0);
+    bool anyInk = false;
+    SplashBitmap *bm = dev.getBitmap();
+    for (int y = 0; y < bm->getHeight() && !anyInk; ++y)
+      for (int x = 0; x < bm->getWidth() && !anyInk; ++x) anyInk = !isWhite(pixel(x, y));
+    EXPECT_FALSE(anyInk);
+  }
+}
+
+// Type 3 font objects: the font dictionary followed by the glyph procedure of "A".
+std::vector<std::string> type3Font(int fontObj, const std::string &glyph) {
+  return {"<< /Type /Font /Subtype /Type3 /FontBBox [0 0 10 10] /FontMatrix [0.1 0 0 0.1 0 0] "
+          "/CharProcs << /a " +
+              std::to_string(fontObj + 1) +
+              " 0 R >> /Encoding << /Type /Encoding /Differences [65 /a] >> /FirstChar 65 /LastChar 65 "
+              "/Widths [10] >>",
+          testsupport::streamObject("", glyph)};
+}
+
+TEST_F(RasterFixture, Type3GlyphsWithBoxesAreCached) {
+  const int f = testsupport::firstExtraObject(1);
+  const std::string square = "0 0 m 10 0 l 10 10 l 0 10 l h f";
+  struct Case {
+    std::string glyph;
+    size_t records;  // one per interpretation of the glyph
+  } cases[] = {
+      {"10 0 0 0 10 10 d1 " + square, 1},
+      {"10 0 d0 " + square, 2},
+      {"10 0 -50 -50 60 60 d1 " + square, 2},  // box outside the font's: drawn directly
+  };
+  for (const Case &c : cases) {
+    gs().clearCaptureLists();
+    testing::internal::CaptureStderr();
+    runPage("BT /T3 20 Tf 100 600 Td (AA) Tj ET", 1, type3Font(f, c.glyph),
+            "<< /Font << /T3 " + std::to_string(f) + " 0 R >> >>");
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(gs().capturedPaths.size(), c.records) << c.glyph;
+    EXPECT_EQ(err.find("Bad bounding box in Type 3 glyph") != std::string::npos, c.records == 2 &&
+                                                                                   c.glyph.find("d1") !=
+                                                                                       std::string::npos)
+        << err;
+    // Both glyphs reach the raster, the second one from the cache when there is one.
+    for (double x : {110.0, 130.0}) {
+      const Rgb ink = at(x, 610);
+      EXPECT_LT(ink.r + ink.g + ink.b, 30) << c.glyph << " at " << x;
+    }
+    EXPECT_TRUE(isWhite(at(145, 610)));
+  }
+}
+
+TEST_F(RasterFixture, NineType3FontsEvictTheLeastRecentlyUsedCache) {
+  const int first = testsupport::firstExtraObject(1);
+  std::vector<std::string> objects;
+  std::string fonts = "<< /Font << ";
+  for (int i = 0; i < 9; ++i) {
+    const int obj = first + 2 * i;
+    for (auto &o : type3Font(obj, "10 0 0 0 10 10 d1 0 0 m 10 0 l 10 10 l h f")) objects.push_back(o);
+    fonts += "/T" + std::to_string(i) + " " + std::to_string(obj) + " 0 R ";
+  }
+  fonts += ">> >>";
+  std::string show = "BT ";
+  for (int i = 0; i < 9; ++i) show += "/T" + std::to_string(i) + " 20 Tf (A) Tj ";
+  struct Case {
+    const char *again;
+    size_t records;
+  } cases[] = {
+      {"/T8 20 Tf (A) Tj ET", 9},   // most recent: drawn from its cache
+      {"/T0 20 Tf (A) Tj ET", 10},  // evicted by the ninth font: interpreted again
+  };
+  for (const Case &c : cases) {
+    gs().clearCaptureLists();
+    runPage(show + c.again, 1, objects, fonts);
+    EXPECT_EQ(gs().capturedPaths.size(), c.records) << c.again;
+    EXPECT_EQ(dev.getType3CacheCount(), 8);
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Blend functions
+
+TEST(RasterBlend, BlendModesCombineSourceAndDestination) {
+  struct Case {
+    int mode;
+    int s, d, r;
+  } cases[] = {
+      {1, 255, 255, 254},  // Multiply divides by 256
+      {2, 100, 100, 161},  // Screen
+      {3, 100, 100, 39},   // Overlay, dark destination
+      {4, 100, 200, 100},  // Darken
+      {5, 100, 200, 200},  // Lighten
+      {6, 200, 100, 255},  // ColorDodge saturates
+      {7, 100, 100, 0},    // ColorBurn
+      {8, 200, 100, 188},  // HardLight, light source
+      {9, 100, 10, 0},     // SoftLight clamps at 0
+      {10, 50, 200, 150},  // Difference
+      {11, 50, 200, 150},  // Exclusion is Difference
+  };
+  for (const Case &c : cases) {
+    SplashBlendFunc f = pdfcore::splashOutBlendFunction(c.mode);
+    ASSERT_NE(f, nullptr) << c.mode;
+    SplashColor s = {}, d = {}, r = {};
+    for (int i = 0; i < 3; ++i) {
+      s[i] = static_cast<unsigned char>(c.s);
+      d[i] = static_cast<unsigned char>(c.d);
+    }
+    f(s, d, r, splashModeRGB8);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(r[i], c.r) << "mode " << c.mode;
+  }
+  EXPECT_EQ(pdfcore::splashOutBlendFunction(0), nullptr);
+  EXPECT_EQ(pdfcore::splashOutBlendFunction(16), nullptr);
+}
+
+TEST(RasterBlend, HsvModesMixHueSaturationAndValue) {
+  SplashColor red = {255, 0, 0}, grey = {128, 128, 128}, r = {};
+  // Hue and saturation of red, value of grey: a darker red.
+  pdfcore::splashOutBlendFunction(14)(red, grey, r, splashModeRGB8);
+  EXPECT_EQ((std::vector<int>{r[0], r[1], r[2]}), (std::vector<int>{128, 0, 0}));
+  // Luminosity of grey over red keeps red's hue at grey's value.
+  pdfcore::splashOutBlendFunction(15)(grey, red, r, splashModeRGB8);
+  EXPECT_EQ((std::vector<int>{r[0], r[1], r[2]}), (std::vector<int>{128, 0, 0}));
+  // Saturation of grey (none) leaves the destination's value.
+  pdfcore::splashOutBlendFunction(13)(grey, red, r, splashModeRGB8);
+  EXPECT_EQ((std::vector<int>{r[0], r[1], r[2]}), (std::vector<int>{255, 255, 255}));
+  // BGR order: the same colour read the other way round.
+  SplashColor blueBgr = {255, 0, 0}, out = {};
+  pdfcore::splashOutBlendFunction(14)(blueBgr, grey, out, splashModeBGR8);
+  EXPECT_EQ((std::vector<int>{out[0], out[1], out[2]}), (std::vector<int>{128, 0, 0}));
+}
+
+TEST_F(RasterFixture, MultiplyOverWhitePaperDarkensByOne) {
+  const std::string res = "<< /ExtGState << /G1 << /BM /Multiply >> >> >>";
+  runPage("/G1 gs 1 1 1 rg 100 100 50 50 re f", 1, {}, res);
+  const Rgb c = at(125, 125);
+  EXPECT_LT(c.r, 255);
+  EXPECT_GE(c.r, 250);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Real files
+
+TEST_F(RasterFixture, CorpusPagesRenderAndCapture) {
+  const char *files[] = {
+      "realworld/nics-background-checks-2015-11.pdf",
+      "realworld/table-curves-example.pdf",
+      "sample-files/003-pdflatex-image/pdflatex-image.pdf",
+      "sample-files/007-imagemagick-images/imagemagick-images.pdf",
+      "sample-files/023-cmyk-image/cmyk-image.pdf",
+      "sample-files/008-reportlab-inline-image/inline-image.pdf",
+  };
+  size_t totalRules = 0, totalImages = 0, totalPaths = 0;
+  for (const char *name : files) {
+    const std::string path = testsupport::corpusPath(name);
+    if (!std::ifstream(path)) {
+      ADD_FAILURE() << "missing corpus file " << path;
+      continue;
+    }
+    pdfcore::PdfDocument corpusDoc(path);
+    ASSERT_TRUE(corpusDoc.isOk()) << name;
+    dev.beginDocument(corpusDoc.getXRef());
+    const int pages = std::min(corpusDoc.getNumPages(), 12);
+    for (int p = 1; p <= pages; ++p) {
+      gs().clearCaptureLists();
+      gs().captureCounter = 0;
+      dev.pageHasGraphics = 0;
+      dev.captureGraphics = 1;
+      testing::internal::CaptureStderr();
+      corpusDoc.displayPage(&dev, p, 100, 100, 0, false, true, false);
+      testing::internal::GetCapturedStderr();
+      dev.captureGraphics = 0;
+      EXPECT_GT(dev.getBitmap()->getWidth(), 1) << name << " page " << p;
+      totalRules += gs().capturedRules.size();
+      totalImages += gs().capturedImages.size();
+      totalPaths += gs().capturedPaths.size();
+    }
+  }
+  EXPECT_GT(totalRules, 0u);
+  EXPECT_GT(totalImages, 0u);
+  EXPECT_GT(totalPaths, 0u);
+}
+
+}  // namespace
