@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <dirent.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
@@ -557,7 +559,7 @@ TEST_F(RasterFixture, CorpusPagesRenderAndCapture) {
     pdfcore::PdfDocument corpusDoc(path);
     ASSERT_TRUE(corpusDoc.isOk()) << name;
     dev.beginDocument(corpusDoc.getXRef());
-    const int pages = std::min(corpusDoc.getNumPages(), 12);
+    const int pages = corpusDoc.getNumPages();
     for (int p = 1; p <= pages; ++p) {
       gs().clearCaptureLists();
       gs().captureCounter = 0;
@@ -576,6 +578,49 @@ TEST_F(RasterFixture, CorpusPagesRenderAndCapture) {
   EXPECT_GT(totalRules, 0u);
   EXPECT_GT(totalImages, 0u);
   EXPECT_GT(totalPaths, 0u);
+}
+
+// Every page of every corpus file (the damaged and protected ones included) renders under
+// the sanitizers; files that do not open are passed over.
+TEST_F(RasterFixture, EveryCorpusPageRenders) {
+  std::vector<std::string> files;
+  for (const char *sub : {"realworld", "sample-files"}) {
+    const std::string root = testsupport::corpusPath(sub);
+    std::vector<std::string> dirs = {root};
+    for (size_t i = 0; i < dirs.size(); ++i) {
+      DIR *d = opendir(dirs[i].c_str());
+      if (!d) continue;
+      while (dirent *e = readdir(d)) {
+        const std::string name = e->d_name;
+        if (name == "." || name == "..") continue;
+        const std::string full = dirs[i] + "/" + name;
+        if (e->d_type == DT_DIR) dirs.push_back(full);
+        else if (name.size() > 4 && name.compare(name.size() - 4, 4, ".pdf") == 0) files.push_back(full);
+      }
+      closedir(d);
+    }
+  }
+  ASSERT_GT(files.size(), 10u);
+  int rendered = 0;
+  for (const std::string &path : files) {
+    testing::internal::CaptureStderr();
+    {
+      pdfcore::PdfDocument corpusDoc(path);
+      if (corpusDoc.isOk()) {
+        dev.beginDocument(corpusDoc.getXRef());
+        for (int p = 1; p <= corpusDoc.getNumPages(); ++p) {
+          gs().clearCaptureLists();
+          gs().captureCounter = 0;
+          dev.captureGraphics = 1;
+          corpusDoc.displayPage(&dev, p, 100, 100, 0, false, true, false);
+          dev.captureGraphics = 0;
+          ++rendered;
+        }
+      }
+    }
+    testing::internal::GetCapturedStderr();
+  }
+  EXPECT_GT(rendered, 20);
 }
 
 }  // namespace
