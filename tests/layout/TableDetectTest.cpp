@@ -383,6 +383,26 @@ TEST(TableDetect, LargeGridAndLimits) {
   EXPECT_TRUE(crowded.page->tables.empty());
 }
 
+TEST(TableDetect, SideBySideTablesShareOneRowOfCorners) {
+  // The first start corner accepts both top-right corners of its row; the
+  // fifth acceptance closes the outline and consumes the second table's
+  // top-right corner, so the second table gets no outline of its own.
+  TablePage p;
+  std::vector<GfxRuleRecord> rules;
+  for (double y : {100.0, 150.0, 200.0}) {
+    rules.push_back(hbar(100, 200, y));
+    rules.push_back(hbar(300, 400, y));
+  }
+  for (double x : {100.0, 150.0, 200.0, 300.0, 350.0, 400.0})
+    rules.push_back(vbar(x, 100, 200));
+  p.detect(rules);
+  ASSERT_EQ(p.page->tables.size(), 1u);
+  const ZQPdfTable &t = p.page->tables[0];
+  EXPECT_EQ(t.gridPoints.size(), 5u);
+  EXPECT_DOUBLE_EQ(t.x, 100);
+  EXPECT_DOUBLE_EQ(t.y, 100);
+}
+
 TEST(TableDetect, IgnoresMissingPages) {
   auto rules = ruledGrid({100, 200, 300, 400}, {100, 150, 200});
   detectTables(nullptr, 0, rules);
