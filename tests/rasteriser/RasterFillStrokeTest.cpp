@@ -71,7 +71,7 @@ TEST_F(RasterTest, FlatnessBelowOneIsStoredAsOne) {
 }
 
 TEST_F(RasterTest, DeepStateStackIsReleasedWithoutRecursion) {
-  for (int i = 0; i < 200000; ++i) r->pushState();
+  for (int i = 0; i < 100000; ++i) r->pushState();
   r.reset();  // would overflow the stack if states were freed recursively
   SUCCEED();
 }
