@@ -134,7 +134,7 @@ bool runZip(const std::string &folder) {
   std::vector<std::string> args = {"zip", "-q", "-r", "-D", "-X", "output.zip"};
   args.insert(args.end(), names.begin(), names.end());
   args.push_back("-x");
-  args.push_back("*/.*");
+  args.push_back("*/.keep");
   std::vector<char *> argv;
   for (std::string &a : args) argv.push_back(a.data());
   argv.push_back(nullptr);

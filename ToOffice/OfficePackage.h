@@ -52,7 +52,8 @@ public:
   const std::string &path() const { return path_; }
 
   // Archives the folder's entries into "output.zip" with the zip program
-  // (names beginning with "." are left out at every level), removes the file
+  // (top-level names beginning with ".", and the ".keep" files that hold
+  // empty template folders, are left out), removes the file
   // at outputPath and moves the archive there. A failed move (also when zip
   // is missing or made no archive) is shown as an error alert. True when the
   // package now lies at outputPath.
@@ -63,7 +64,7 @@ private:
   std::string parent_;
 };
 
-// Runs `zip -q -r -D -X output.zip <entries> -x */.*` in the folder, without
+// Runs `zip -q -r -D -X output.zip <entries> -x */.keep` in the folder, without
 // a shell; entries are the folder's names not beginning with ".", in ascending
 // byte order. False when zip could not be started; its exit status is not
 // examined (callers test for the archive).
