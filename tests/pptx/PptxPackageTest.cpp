@@ -235,6 +235,8 @@ TEST_F(PptxPackage, LibreOfficeOpensThePresentation) {
   ASSERT_EQ(runProgram({"pdfinfo", dir.file("pdf/deck.pdf")}, &info), 0);
   EXPECT_TRUE(contains(info, "Pages:           3\n"));
   EXPECT_TRUE(contains(info, "612 x 792 pts"));
+  // The linked run became a link of the page.
+  EXPECT_TRUE(contains(testsupport::readFile(dir.file("pdf/deck.pdf")), "(http://example.com/?a=1&b="));
   if (!pptxtest::findProgram("pdftotext").empty()) {
     std::string text;
     runProgram({"pdftotext", "-layout", dir.file("pdf/deck.pdf"), "-"}, &text);
