@@ -35,13 +35,15 @@ struct PageWorkbook {
   std::map<std::string, int> textNumber; // 0-based position in uniqueCellTexts
 };
 
-int styleOf(const PageTextGrid &grid, const GridCell &cell, const PageWorkbook &book) {
+// Style number of each cell text: the font of the first style record of the
+// page with that text whose font was collected.
+std::map<std::string, int> pageStyles(const PageTextGrid &grid, const PageWorkbook &book) {
+  std::map<std::string, int> styles;
   for (const GridCellStyle &style : grid.cellStyles) {
-    if (style.text != cell.text) continue;
     auto found = book.fontNumber.find(style.font);
-    if (found != book.fontNumber.end()) return found->second;
+    if (found != book.fontNumber.end()) styles.emplace(style.text, found->second);
   }
-  return 0;
+  return styles;
 }
 
 std::string pageWorksheet(const PageTextGrid &grid, const PageWorkbook &book) {
@@ -49,6 +51,8 @@ std::string pageWorksheet(const PageTextGrid &grid, const PageWorkbook &book) {
   // A page whose texts all start near its right edge has one edge and no
   // column; its cells (all in column 1) are written in one column.
   const int columns = grid.columnCount() == 0 && rows > 0 ? 1 : grid.columnCount();
+
+  const std::map<std::string, int> styles = pageStyles(grid, book);
 
   std::string s = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?><worksheet xmlns=";
   s += kMainNs;
@@ -102,8 +106,9 @@ std::string pageWorksheet(const PageTextGrid &grid, const PageWorkbook &book) {
           }
         }
         auto number = book.textNumber.find(cell.text);
+        auto style = styles.find(cell.text);
         s += "<c r=\"" + cellRef(j, r);
-        s = appendInt(s + "\" s=\"", styleOf(grid, cell, book));
+        s = appendInt(s + "\" s=\"", style == styles.end() ? 0 : style->second);
         s = appendInt(s + "\" t=\"s\"><v>", number == book.textNumber.end() ? 0 : number->second) + "</v></c>";
         lastWrittenColumn = j;
       }
