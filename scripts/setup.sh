@@ -5,7 +5,7 @@ packages=(g++ cmake make pkg-config googletest libgtest-dev libpoppler-private-d
           libfreeimage-dev qt6-base-dev zip)
 # The tests compare with poppler's own text extraction and open written documents in LibreOffice.
 if [ "${1:-}" = "--tests" ]; then
-  packages+=(poppler-utils libreoffice-writer-nogui)
+  packages+=(poppler-utils libreoffice-writer-nogui libreoffice-impress-nogui libreoffice-calc-nogui)
 fi
 missing=()
 for p in "${packages[@]}"; do
