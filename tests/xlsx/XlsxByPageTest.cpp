@@ -185,6 +185,25 @@ TEST_F(XlsxByPage, PageWithoutColumnsKeepsItsTextsInTheFirstColumn) {
   EXPECT_NE(std::string::npos, part(out, "xl/sharedStrings.xml").find("<t>ab</t>"));
 }
 
+TEST_F(XlsxByPage, HostileTextsAndFaceNamesStayWellFormed) {
+  ZQPdf doc;
+  ZQPdfPage &page = *addPage(doc, 300);
+  ZQPdfText *text = addText(page, at("x", 10, 50, 100, 9, 0x123456, "Q&A \"Sans\" <x>"));
+  text->wideText = L"</t>&\x01\xFFFE \"q\"";
+  addText(page, at("]]>", 150, 190, 100));
+  const std::string out = convert(doc);
+  const std::string sst = part(out, "xl/sharedStrings.xml");
+  EXPECT_NE(std::string::npos, sst.find("<t>&lt;/t&gt;&amp;\"q\"</t>")) << sst;
+  EXPECT_NE(std::string::npos, sst.find("<t>]]&gt;</t>")) << sst;
+  EXPECT_NE(std::string::npos,
+            part(out, "xl/styles.xml").find("<color rgb=\"563412\"/><name val=\"Q&amp;A &quot;Sans&quot; &lt;x&gt;\"/>"));
+  if (!haveTool("xmllint")) GTEST_SKIP() << "xmllint is not installed";
+  for (const std::string &name : partNames(out)) {
+    EXPECT_EQ(0, std::system(("unzip -p '" + out + "' '" + memberPattern(name) + "' | xmllint --noout - 2>/dev/null").c_str()))
+        << name;
+  }
+}
+
 TEST_F(XlsxByPage, MissingThemeFolderEndsTheExport) {
   testsupport::TempDir resources;
   ASSERT_TRUE(
