@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "ExportWord.h"
 #include "ExportXlsx.h"
 #include "FileSystem.h"
 #include "OfficePackage.h"

@@ -4,7 +4,6 @@
 #include <set>
 #include <string>
 
-#include "ExportWord.h"
 #include "ExportXlsx.h"
 #include "FileSystem.h"
 #include "OfficePackage.h"
