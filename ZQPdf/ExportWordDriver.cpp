@@ -10,8 +10,11 @@
 #include "FSStringFunctions.h"
 #include "FileSystem.h"
 #include "GlobalSettings.h"
+#include "GraphicsPass.h"
+#include "LayoutPictures.h"
 #include "MyLog.h"
 #include "PdfDocument.h"
+#include "SplashOutputDev.h"
 #include "TextOutputDev.h"
 #include "ZQPdf.h"
 
@@ -49,19 +52,6 @@ public:
 private:
   std::string path_;
 };
-
-bool usesGraphicsPass(const EXP_WORD_PARAM &param) {
-  switch (param.nFormat) {
-    case kFormatWord:
-    case kFormatPowerPoint:
-    case kFormatHtml:
-      return true;
-    case kFormatExcel:
-      return param.nExcelFormat == 0;
-    default:
-      return false;
-  }
-}
 
 }  // namespace
 
@@ -101,7 +91,19 @@ int ExportWord::DllExportWord(EXP_WORD_PARAM *param) {
   auto textDev = std::make_unique<pdfcore::TextOutputDev>(textFileName.c_str(), 1, 0, 0);
   if (param->nFormat == kFormatHtml || param->nFormat == kFormatImage) unlink(textFileName.c_str());
   textDev->setOutputPath(outputPath);
-  if (!textDev->isOk()) return finish(0);
+  // The raster device of the graphics pass, for every format; it goes before the text device.
+  static const unsigned char white[4] = {255, 255, 255, 0};
+  auto rasterDev = std::make_unique<pdfcore::SplashOutputDev>(splashModeRGB8, 1, false, white, true, true);
+  rasterDev->beginDocument(doc.getXRef());
+  auto cleanUp = [&]() {
+    rasterDev.reset();
+    textDev.reset();
+    strPageImagePath.clear();
+  };
+  if (!textDev->isOk()) {
+    cleanUp();
+    return finish(0);
+  }
 
   bool converted = true;
   bool cancelled = false;
@@ -116,12 +118,9 @@ int ExportWord::DllExportWord(EXP_WORD_PARAM *param) {
       }
     } else if (param->nFormat >= kFormatText && param->nFormat <= kFormatHtml) {
       doc.displayPage(textDev.get(), page, 72, 72, 0, false, true, true);
-      if (usesGraphicsPass(*param)) {
-        // The raster device's graphics pass and the layout passes of the page run here
-        // (page index k - 1); until they exist the page keeps its texts and links only.
-        clearPageCapture(settings.get());
-        settings->captureCounter = 0;
-      }
+      if (usesGraphicsPass(param->nFormat, param->nExcelFormat))
+        runGraphicsPass(doc, *rasterDev, settings.get(), &textDev->pageModel, page, k - 1, param->nFormat,
+                        tempDir_);
     }
     if (host_) host_->UpDateTabView(k * 90 / total);
     if (host_ && host_->isCancelRequested()) {
@@ -150,7 +149,7 @@ int ExportWord::DllExportWord(EXP_WORD_PARAM *param) {
     }
   }
 
-  textDev.reset();
+  cleanUp();
   if (param->nFormat == kFormatHtml) platform::removeAll(outputPath);
   return finish((converted && !cancelled) ? 1 : 0);
 }

@@ -47,6 +47,23 @@ bool canMakePicture(long w, long h) {
   return w > 0 && h > 0 && w <= kMaxPictureSide && h <= kMaxPictureSide && w * h <= kMaxPictureArea;
 }
 
+// A whole-point box; pictures keep only the part on the page.
+struct IntBox {
+  long x0, y0, x1, y1;
+  long width() const { return x1 - x0; }
+  long height() const { return y1 - y0; }
+};
+
+IntBox clipToPage(IntBox b, const ZQPdfPage *page) {
+  if (page->width > 0 && page->height > 0) {
+    b.x0 = std::max(b.x0, 0L);
+    b.y0 = std::max(b.y0, 0L);
+    b.x1 = std::min(b.x1, static_cast<long>(truncInt(page->width)));
+    b.y1 = std::min(b.y1, static_cast<long>(truncInt(page->height)));
+  }
+  return b;
+}
+
 struct Rgb {
   uint8_t r, g, b;
 };
@@ -535,10 +552,11 @@ int rasterizePathGroups(pdfcore::GlobalSettings *settings, PathBoxQueue &queue, 
         u.x1 = std::max(u.x1, m->second->x1);
         u.y1 = std::max(u.y1, m->second->y1);
       }
-      const long w = static_cast<long>(u.x1) - u.x0, h = static_cast<long>(u.y1) - u.y0;
+      const IntBox c = clipToPage({u.x0, u.y0, u.x1, u.y1}, page);
+      const long w = c.width(), h = c.height();
       if (!canMakePicture(w, h)) continue;
       Canvas canvas(static_cast<int>(w), static_cast<int>(h));
-      const PointMap map{static_cast<double>(u.x0), static_cast<double>(u.y0), static_cast<double>(u.y1),
+      const PointMap map{static_cast<double>(c.x0), static_cast<double>(c.y0), static_cast<double>(c.y1),
                          static_cast<int>(h), true};
       for (int member : *group)
         if (member >= 0 && static_cast<size_t>(member) < paths.size())
@@ -546,13 +564,14 @@ int rasterizePathGroups(pdfcore::GlobalSettings *settings, PathBoxQueue &queue, 
       const std::string file = savePicture(canvas.image, tempDir, "GraphicCrossImg_");
       ++pictureCounter;
       if (!file.empty())
-        appendPicture(page, u.x0, u.y0, static_cast<double>(w), static_cast<double>(h), paths[idx].order, file);
+        appendPicture(page, c.x0, c.y0, static_cast<double>(w), static_cast<double>(h), paths[idx].order, file);
       continue;
     }
 
     // A path alone.
     const GfxPathRecord &rec = paths[idx];
-    const long w = static_cast<long>(b.x1) - b.x0, h = static_cast<long>(b.y1) - b.y0;
+    const IntBox c = clipToPage({b.x0, b.y0, b.x1, b.y1}, page);
+    const long w = c.width(), h = c.height();
     if (!canMakePicture(w, h)) {
       ++pictureCounter;
       continue;
@@ -564,22 +583,22 @@ int rasterizePathGroups(pdfcore::GlobalSettings *settings, PathBoxQueue &queue, 
       const double s = captureScale(settings);
       const platform::RgbImage *png = pagePng.get();
       if (!png) continue;
-      const platform::RgbImage cut = platform::cropImage(*png, truncInt(b.x0 / s), truncInt(b.y0 / s),
+      const platform::RgbImage cut = platform::cropImage(*png, truncInt(c.x0 / s), truncInt(c.y0 / s),
                                                          truncInt(w / s), truncInt(h / s));
       const std::string file = savePicture(cut, tempDir, "PageImgsub_");
       if (file.empty()) continue;
-      appendPicture(page, b.x0, b.y0, static_cast<double>(w), static_cast<double>(h), rec.order, file);
+      appendPicture(page, c.x0, c.y0, static_cast<double>(w), static_cast<double>(h), rec.order, file);
       ++pictureCounter;
       continue;
     }
     Canvas canvas(static_cast<int>(w), static_cast<int>(h));
-    const PointMap map{static_cast<double>(b.x0), static_cast<double>(b.y0), static_cast<double>(b.y1),
+    const PointMap map{static_cast<double>(c.x0), static_cast<double>(c.y0), static_cast<double>(c.y1),
                        static_cast<int>(h), true};
     drawRecord(canvas, rec, map, false);
     const std::string file = savePicture(canvas.image, tempDir, "GraphicCurveImg_");
     ++pictureCounter;
     if (!file.empty())
-      appendPicture(page, b.x0, b.y0, static_cast<double>(w), static_cast<double>(h), rec.order, file);
+      appendPicture(page, c.x0, c.y0, static_cast<double>(w), static_cast<double>(h), rec.order, file);
   }
   return 0;
 }
@@ -608,10 +627,12 @@ void exportPageImages(pdfcore::GlobalSettings *settings, ZQPdf *model, int pageI
     if (strPageImagePath.empty()) makePagePng(raster, tempDir, static_cast<int>(k), "PageMaskImg_", nFormat);
     const platform::RgbImage *png = pagePng.get();
     if (!png) continue;
-    const std::string file =
-        savePicture(platform::cropImage(*png, rec.x, rec.y, rec.width, rec.height), tempDir, "PageImgMasksub_");
+    const platform::RgbImage cut = platform::cropImage(*png, rec.x, rec.y, rec.width, rec.height);
+    const std::string file = savePicture(cut, tempDir, "PageImgMasksub_");
     if (file.empty()) continue;
-    appendPicture(page, rec.x * s, rec.y * s, rec.width * s, rec.height * s, rec.order, file);
+    // A box running off the raster is placed where its cut lies.
+    const int cx = std::max(rec.x, 0), cy = std::max(rec.y, 0);
+    appendPicture(page, cx * s, cy * s, cut.width * s, cut.height * s, rec.order, file);
   }
 
   for (const GfxPathRecord &rec : paths) {
@@ -642,10 +663,15 @@ void exportPageImages(pdfcore::GlobalSettings *settings, ZQPdf *model, int pageI
     if (curved) continue;
     const long w = static_cast<long>(maxX) - minX, h = static_cast<long>(maxY) - minY;
     if (w < 3 || w > 1300 || h < 3 || h > 1300) continue;
-    Canvas canvas(static_cast<int>(w), static_cast<int>(h));
-    const PointMap map{static_cast<double>(minX), static_cast<double>(minY), 0.0, static_cast<int>(h), false};
+    const IntBox c = clipToPage({minX, minY, maxX, maxY}, page);
+    if (!canMakePicture(c.width(), c.height())) continue;
+    Canvas canvas(static_cast<int>(c.width()), static_cast<int>(c.height()));
+    const PointMap map{static_cast<double>(c.x0), static_cast<double>(c.y0), 0.0, static_cast<int>(c.height()),
+                       false};
     canvas.fill(recordPath(rec, map), clampRgb(rec.red, rec.green, rec.blue), true);
     const std::string file = savePicture(canvas.image, tempDir, "GraphicFillImg_");
-    if (!file.empty()) appendPicture(page, minX, minY, static_cast<double>(w), static_cast<double>(h), rec.order, file);
+    if (!file.empty())
+      appendPicture(page, c.x0, c.y0, static_cast<double>(c.width()), static_cast<double>(c.height()), rec.order,
+                    file);
   }
 }

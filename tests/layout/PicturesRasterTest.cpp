@@ -70,7 +70,41 @@ TEST(PicturesRaster, ImagesShareOnePagePngAndOutsideBoxesGiveNothing) {
   const std::vector<std::string> want = {"PageImgMasksub_(1).png", "PageImgMasksub_(2).png", "PageImgMasksub_.png",
                                          "PageMaskImg_0.png"};
   EXPECT_EQ(f.files(), want);
+  // The half on the raster is placed where it lies, not stretched over the whole box.
   EXPECT_EQ(platform::readImage(f.page().images[2]->pngPath).width, 5);
+  EXPECT_DOUBLE_EQ(f.page().images[2]->width, 5 * 0.72);
+  EXPECT_DOUBLE_EQ(f.page().images[2]->x, 95 * 0.72);
+}
+
+TEST(PicturesRaster, PicturesKeepOnlyTheirPartOnThePage) {
+  const struct {
+    const char *name;
+    pdfcore::GfxPathRecord rec;
+    double x, y, width, height;
+  } cases[] = {
+      {"fill across the bottom", record(2, rect(100, 780, 50, 30), 1), 100, 780, 50, 12},
+      {"fill across the top-left corner", record(2, rect(-10, -20, 50, 60), 1), 0, 0, 40, 40},
+      {"curve across the left edge", record(2, circle(0, 100, 20), 1), 0, 80, 20, 40},
+      {"background a little taller than the page", record(2, rect(0, -0.4, 612, 792.6), 1), 0, 0, 612, 792},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    PictureFixture f;
+    f.settings.capturedPaths.push_back(c.rec);
+    convertPagePaths(&f.settings, &f.model, 0, raster(10, 10), kFormatWord, f.tempDir);
+    exportPageImages(&f.settings, &f.model, 0, raster(10, 10), kFormatWord, f.tempDir);
+    ASSERT_EQ(f.page().images.size(), 1u);
+    const ZQPdfImage &p = *f.page().images[0];
+    EXPECT_DOUBLE_EQ(p.x, c.x);
+    EXPECT_DOUBLE_EQ(p.y, c.y);
+    EXPECT_DOUBLE_EQ(p.width, c.width);
+    EXPECT_DOUBLE_EQ(p.height, c.height);
+    const platform::RgbImage img = platform::readImage(p.pngPath);
+    ASSERT_EQ(img.width, c.width);
+    ASSERT_EQ(img.height, c.height);
+    const Px edge = pixel(img, img.width - 1, img.height / 2);
+    EXPECT_LT(edge.r + edge.g + edge.b, 60) << "drawn in place, not shifted";
+  }
 }
 
 TEST(PicturesRaster, BusyPagesBecomeOneWholePagePicture) {

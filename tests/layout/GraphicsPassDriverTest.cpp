@@ -1,0 +1,129 @@
+// The graphics pass inside whole conversions: Word gets pictures and tables, plain text
+// and Excel by page never run it, and its files stay in the conversion's temporary folder.
+#include <gtest/gtest.h>
+
+#include "../driver/DriverTestSupport.h"
+#include "ExportWord.h"
+#include "FileSystem.h"
+#include "PicturesTestSupport.h"
+
+using namespace picturetest;
+
+namespace {
+
+// Records, at every progress report, the files of the conversion's temporary folder.
+class FolderWatchingHost : public ExportWordHost {
+public:
+  explicit FolderWatchingHost(const ExportWord *&driver) : driver_(driver) {}
+  void UpDateTabView(int) override {
+    const std::string dir = driver_ ? driver_->conversionTempDir() : std::string();
+    tempDir = dir;
+    filesPerPage.push_back(listFiles(dir));
+  }
+  bool isCancelRequested() override { return false; }
+  std::vector<std::vector<std::string>> filesPerPage;
+  std::string tempDir;
+
+private:
+  const ExportWord *&driver_;
+};
+
+struct Conversion {
+  testsupport::TempDir dir;
+  const ExportWord *driverPtr = nullptr;
+  FolderWatchingHost host{driverPtr};
+  ExportWord driver{&host};
+  int result = 0;
+  std::string output;
+
+  Conversion(const std::string &pdf, int format, int excelFormat, const std::string &outName) {
+    driverPtr = &driver;
+    testsupport::writeFile(dir.file("in.pdf"), pdf);
+    output = dir.file(outName);
+    EXP_WORD_PARAM p = makeParam(dir.file("in.pdf"), output, format);
+    p.nExcelFormat = excelFormat;
+    result = driver.DllExportWord(&p);
+  }
+};
+
+std::string graphicsPdf() {
+  testsupport::PdfPageSpec spec;
+  spec.content =
+      "q 1 0 0 rg 100 600 80 40 re f Q\n"
+      "q 0 0 1 RG 2 w 300 600 m 350 680 400 520 450 600 c S Q\n"
+      "q 60 0 0 40 300 200 cm /Im1 Do Q\n"
+      "BT /F1 12 Tf 100 100 Td (caption) Tj ET\n";
+  spec.resources =
+      "<< /XObject << /Im1 5 0 R >> /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> >>";
+  return testsupport::buildPdf(
+      {spec}, {testsupport::streamObject(
+                  "/Type /XObject /Subtype /Image /Width 2 /Height 2 /ColorSpace /DeviceRGB /BitsPerComponent 8",
+                  std::string("\xff\x00\x00\x00\xff\x00\x00\x00\xff\xff\xff\xff", 12))});
+}
+
+// A 2 x 2 grid of thin filled bars with a word in every cell.
+std::string gridPdf() {
+  testsupport::PdfPageSpec spec;
+  std::string c;
+  for (int y : {500, 550, 600}) c += "100 " + std::to_string(y) + " 200 1 re f\n";
+  for (int x : {100, 200, 300}) c += std::to_string(x) + " 500 1 101 re f\n";
+  c += "BT /F1 12 Tf 120 570 Td (north) Tj 100 0 Td (east) Tj -100 -50 Td (west) Tj 100 0 Td (south) Tj ET\n";
+  spec.content = c;
+  return testsupport::buildPdf({spec});
+}
+
+size_t count(const std::string &text, const std::string &what) {
+  size_t n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+TEST(GraphicsPassDriver, WordGetsPicturesInTheRtf) {
+  Conversion c(graphicsPdf(), kFormatWord, 0, "out.doc");
+  ASSERT_EQ(c.result, 1);
+  const std::string rtf = testsupport::readFile(c.output);
+  // The curve, the filled shape and the image, each with its PNG inside.
+  EXPECT_EQ(count(rtf, "\\pict\\pngblip \n89504e47"), 3u);
+  EXPECT_NE(rtf.find("caption"), std::string::npos);
+  // During the conversion the pictures lived in its temporary folder, which is gone now.
+  ASSERT_EQ(c.host.filesPerPage.size(), 1u);
+  EXPECT_FALSE(c.host.filesPerPage[0].empty());
+  EXPECT_FALSE(c.host.tempDir.empty());
+  EXPECT_FALSE(platform::pathExists(c.host.tempDir));
+  EXPECT_TRUE(strPageImagePath.empty());
+}
+
+TEST(GraphicsPassDriver, RuledGridBecomesATable) {
+  Conversion c(gridPdf(), kFormatWord, 0, "grid.doc");
+  ASSERT_EQ(c.result, 1);
+  const std::string rtf = testsupport::readFile(c.output);
+  EXPECT_EQ(count(rtf, "\\trowd"), 2u);
+  EXPECT_EQ(count(rtf, "\\cell\n"), 4u);
+  for (const char *word : {"north", "east", "west", "south"}) EXPECT_NE(rtf.find(word), std::string::npos) << word;
+}
+
+TEST(GraphicsPassDriver, RealRuledTableBecomesATable) {
+  testsupport::TempDir dir;
+  const std::string src = dir.file("nics.pdf");
+  platform::copyItem(testsupport::corpusPath("realworld/nics-background-checks-2015-11.pdf"), src);
+  ExportWord driver;
+  EXP_WORD_PARAM p = makeParam(src, dir.file("nics.doc"), kFormatWord, "1,");
+  ASSERT_EQ(driver.DllExportWord(&p), 1);
+  const std::string rtf = testsupport::readFile(dir.file("nics.doc"));
+  EXPECT_GT(count(rtf, "\\trowd"), 10u);
+}
+
+TEST(GraphicsPassDriver, FormatsWithoutTheGraphicsPassWriteNoPictures) {
+  const struct {
+    int format, excelFormat;
+    const char *out;
+  } cases[] = {{kFormatText, 0, "out.txt"}, {kFormatExcel, 1, "out.xlsx"}};
+  for (const auto &k : cases) {
+    SCOPED_TRACE(k.out);
+    Conversion c(graphicsPdf(), k.format, k.excelFormat, k.out);
+    ASSERT_EQ(c.host.filesPerPage.size(), 1u);
+    EXPECT_TRUE(c.host.filesPerPage[0].empty());
+  }
+}
+
+}  // namespace
