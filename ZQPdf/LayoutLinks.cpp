@@ -207,7 +207,9 @@ void splitRunsAtLinks(ZQPdf *model, int pageIndex) {
   if (!page)
     return;
 
-  // Position order; of equivalent texts the first in page order survives.
+  // Links are matched in position order; of equivalent texts the first in page order
+  // survives. The page keeps its texts in reading order, as the text pass made it: row
+  // order would mix the columns of a many-column page.
   std::vector<ZQPdfText *> list;
   list.reserve(page->texts.size());
   std::unordered_set<ZQPdfText *> seen;
@@ -219,15 +221,21 @@ void splitRunsAtLinks(ZQPdf *model, int pageIndex) {
   });
   std::vector<ZQPdfText *> ordered;
   ordered.reserve(list.size());
+  std::unordered_set<ZQPdfText *> dropped;
   for (ZQPdfText *t : list) {
     if (!ordered.empty() && !compareTextsByPosition(*ordered.back(), *t))
-      delete t;
+      dropped.insert(t);
     else
       ordered.push_back(t);
   }
-  page->texts = ordered;
+  std::vector<ZQPdfText *> kept;
+  kept.reserve(ordered.size());
+  for (ZQPdfText *t : page->texts)
+    if (t && seen.erase(t) && !dropped.count(t)) kept.push_back(t);
+  for (ZQPdfText *t : dropped) delete t;
+  page->texts = std::move(kept);
 
-  LinkRuns runs(page->texts);
+  LinkRuns runs(ordered);
   bool complete = true;
   for (const ZQPdfLink &link : page->links) {
     if (!runs.apply(link)) {

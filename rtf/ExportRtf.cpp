@@ -17,6 +17,13 @@ const wchar_t kBlankText[] = L"\\par ";
 
 float toCmF(double points) { return static_cast<float>(points / kPointsPerCm); }
 double toCm(double points) { return points / kPointsPerCm; }
+
+// A picture that reaches the paper's bottom edge (a page-sized background) makes word
+// processors start another page: it ends half a point inside the page.
+double heightOnPage(const ZQPdfImage &image, double pageHeight) {
+  const double room = pageHeight - 0.5 - image.y;
+  return (pageHeight > 0 && room > 0 && image.height > room) ? room : image.height;
+}
 int toTwips(double points) { return truncateToInt(points * 20); }
 int halfPoints(double points) { return truncateToInt(points * 2); }
 
@@ -98,7 +105,7 @@ public:
     for (const ZQPdfImage *image : page->images)
       if (image)
         doc_.addPicture(image->pngPath, toCm(image->x), toCm(image->y), toCm(image->width),
-                        toCm(image->height));
+                        toCm(heightOnPage(*image, page->height)));
     for (const ZQPdfGraphicPath &path : page->graphicPaths)
       addShape(path);
 

@@ -145,7 +145,7 @@ TEST(LinkRuns, LinksThatDoNotApplyChangeNothing) {
   }
 }
 
-TEST(LinkRuns, TextsComeBackInPositionOrderWithoutDuplicates) {
+TEST(LinkRuns, TextsKeepReadingOrderWithoutDuplicates) {
   LinkPage p;
   ZQPdfText *lower = p.text(50, 100, 200.7, 5, L'k');
   ZQPdfText *right = p.text(120, 150, 100.2, 3, L'x');
@@ -153,7 +153,7 @@ TEST(LinkRuns, TextsComeBackInPositionOrderWithoutDuplicates) {
   // Same truncated baseline and xMin as `right`: the later one goes.
   p.text(120, 180, 100.6, 6, L'q');
   p.run();
-  EXPECT_EQ(p.page->texts, (std::vector<ZQPdfText *>{left, right, lower}));
+  EXPECT_EQ(p.page->texts, (std::vector<ZQPdfText *>{lower, right, left}));
   for (const ZQPdfText *t : p.page->texts)
     EXPECT_TRUE(t->linkSpans.empty());
 }

@@ -298,6 +298,31 @@ TEST(ExportRtf, FreeTextWordsBecomeFrames) {
   }
 }
 
+TEST(ExportRtf, PicturesEndInsideThePage) {
+  struct Case {
+    double y, height, expected;
+  } cases[] = {
+      {0, 792, 791.5},    // a page-sized background
+      {692, 100, 99.5},   // reaching the bottom edge
+      {600, 300, 191.5},  // running off the page
+      {100, 200, 200},    // inside: unchanged
+      {792, 10, 10},      // starting below the page: left as it is
+  };
+  for (const Case &c : cases) {
+    Model m;
+    ZQPdfPage *page = m.addPage(612, 792);
+    auto *image = new ZQPdfImage();
+    image->y = c.y;
+    image->width = 100;
+    image->height = c.height;
+    page->images.push_back(image);
+    RtfDocument doc;
+    buildRtfDocument(m.pdf.get(), doc);
+    ASSERT_EQ(doc.pictures.size(), 1u);
+    EXPECT_NEAR(doc.pictures[0]->height, c.expected / 28.346, 1e-6) << c.y << " " << c.height;
+  }
+}
+
 TEST(ExportRtf, ElementsOfAPageInOrder) {
   Model m;
   ZQPdfPage *page = m.addPage();
