@@ -5,8 +5,10 @@
 #include <cstring>
 #include <memory>
 
+#include "ExportPptx.h"
 #include "ExportRtf.h"
 #include "ExportWord.h"
+#include "ExportXlsx.h"
 #include "FSStringFunctions.h"
 #include "FileSystem.h"
 #include "GlobalSettings.h"
@@ -15,6 +17,7 @@
 #include "MyLog.h"
 #include "PdfDocument.h"
 #include "SplashOutputDev.h"
+#include "ToHtml.h"
 #include "TextOutputDev.h"
 #include "ZQPdf.h"
 
@@ -138,12 +141,20 @@ int ExportWord::DllExportWord(EXP_WORD_PARAM *param) {
         break;
       case kFormatExcel:
       case kFormatPowerPoint:
-      case kFormatHtml:
-        // No writer for these formats: nothing is written, and the text device's empty file goes.
-        saveMyLog("ERROR - Write RTF file.");
-        unlink(textFileName.c_str());
-        converted = false;
+      case kFormatHtml: {
+        bool written;
+        if (param->nFormat == kFormatExcel)
+          written = param->nExcelFormat == 0 ? exportXlsxByTable(model, param) : exportXlsxByPage(model, param);
+        else if (param->nFormat == kFormatPowerPoint)
+          written = exportPptx(model, param);
+        else
+          written = exportHtml(model, param);
+        if (!written) {
+          saveMyLog("ERROR - Write RTF file.");
+          converted = false;
+        }
         break;
+      }
       default:
         break;
     }

@@ -138,20 +138,49 @@ TEST(Driver, PageImagesExportOnceAndLeaveNoTextFile) {
 
 namespace {
 
-TEST(Driver, FormatsWithoutAWriterWriteNothingAndSaySo) {
+TEST(Driver, OfficeAndHtmlWritersRunAfterTheLastPage) {
+  struct Case {
+    int format, excelFormat;
+    const char *dst;
+    const char *written;  // what must exist afterwards
+    bool zip;
+  } cases[] = {
+      {kFormatExcel, 0, "t.xlsx", "t.xlsx", true},
+      {kFormatExcel, 1, "p.xlsx", "p.xlsx", true},
+      {kFormatPowerPoint, 0, "s.pptx", "s.pptx", true},
+      {kFormatHtml, 0, "h.html", "h_html/index.html", false},
+  };
   TempDir dir;
-  makeDir(dir.file("work"));
-  setMyLogWorkDir(dir.file("work"));
   const std::string src = dir.file("in.pdf");
-  testsupport::writeFile(src, pagesPdf({"alpha"}));
-  for (int format : {kFormatExcel, kFormatPowerPoint}) {
+  testsupport::writeFile(src, pagesPdf({"alpha", "bravo"}));
+  for (const Case &c : cases) {
     RecordingHost host;
     ExportWord ew(&host);
-    const std::string dst = dir.file("out" + std::to_string(format) + ".office");
-    EXP_WORD_PARAM p = makeParam(src, dst, format);
-    EXPECT_EQ(ew.DllExportWord(&p), 0) << format;
-    EXPECT_FALSE(platform::pathExists(dst)) << format;
+    EXP_WORD_PARAM p = makeParam(src, dir.file(c.dst), c.format);
+    p.nExcelFormat = c.excelFormat;
+    EXPECT_EQ(ew.DllExportWord(&p), 1) << c.dst;
+    const std::string data = testsupport::readFile(dir.file(c.written));
+    ASSERT_FALSE(data.empty()) << c.written;
+    if (c.zip) EXPECT_EQ(data.rfind("PK", 0), 0u) << c.written;
   }
+  // The HTML site stands beside the output name, which itself is not left behind.
+  EXPECT_FALSE(platform::pathExists(dir.file("h.html")));
+  EXPECT_NE(testsupport::readFile(dir.file("h_html/page2.html")).find("bravo"), std::string::npos);
+}
+
+TEST(Driver, AWriterWithoutItsTemplateFailsAndSaysSo) {
+  TempDir dir;
+  makeDir(dir.file("work"));
+  makeDir(dir.file("no-resources"));
+  setMyLogWorkDir(dir.file("work"));
+  setenv("QUORBEL_RESOURCES", dir.file("no-resources").c_str(), 1);
+  const std::string src = dir.file("in.pdf");
+  testsupport::writeFile(src, pagesPdf({"alpha"}));
+  RecordingHost host;
+  ExportWord ew(&host);
+  EXP_WORD_PARAM p = makeParam(src, dir.file("out.xlsx"), kFormatExcel);
+  EXPECT_EQ(ew.DllExportWord(&p), 0);
+  setenv("QUORBEL_RESOURCES", testsupport::resourceDir().c_str(), 1);
   const std::string log = testsupport::readFile(dir.file("work/log/" + myLogExecutableName() + ".log"));
   EXPECT_NE(log.find("ERROR - Write RTF file."), std::string::npos);
   setMyLogWorkDir("");

@@ -71,7 +71,7 @@ TEST(FileHelpers, UniquePageImagesKeepsTheFirstOfEachId) {
 TEST(FileHelpers, Folders) {
   setenv("QUORBEL_RESOURCES", "/some/where/", 1);
   EXPECT_EQ(getResourcePath(), "/some/where");
-  unsetenv("QUORBEL_RESOURCES");
+  setenv("QUORBEL_RESOURCES", testsupport::resourceDir().c_str(), 1);
   TempDir dir;
   setenv("XDG_DATA_HOME", dir.path().c_str(), 1);
   const std::string work = getWorkDir();

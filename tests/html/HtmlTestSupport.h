@@ -86,7 +86,7 @@ inline std::string pageBody(const std::string &file) {
 class ResourceScope {
 public:
   ResourceScope() { setenv("QUORBEL_RESOURCES", testsupport::resourceDir().c_str(), 1); }
-  ~ResourceScope() { unsetenv("QUORBEL_RESOURCES"); }
+  ~ResourceScope() { setenv("QUORBEL_RESOURCES", testsupport::resourceDir().c_str(), 1); }
 };
 
 }  // namespace htmltest
