@@ -37,7 +37,7 @@ public:
     {
         pdfcore::initPdfLibrary();
         pdfcore::setErrQuiet(false);
-        data_ = testsupport::buildPdf({testsupport::PdfPageSpec{}}, bodies);
+        data_ = testsupport::buildPdf({testsupport::TestPage{}}, bodies);
         doc_ = std::make_unique<PDFDoc>(new MemStream(data_.data(), 0, (Goffset)data_.size(), Object(objNull)));
     }
     bool ok() const { return doc_->isOk(); }

@@ -25,14 +25,14 @@ void writeFile(const std::string &path, const std::string &data) {
   out << data;
 }
 
-std::string buildPdf(const std::vector<PdfPageSpec> &pages, const std::vector<std::string> &extraObjects) {
+std::string buildPdf(const std::vector<TestPage> &pages, const std::vector<std::string> &extraObjects) {
   std::vector<std::string> bodies;
   std::string kids;
   for (size_t i = 0; i < pages.size(); ++i) kids += std::to_string(3 + 2 * i) + " 0 R ";
   bodies.push_back("<< /Type /Catalog /Pages 2 0 R >>");
   bodies.push_back("<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages.size()) + " >>");
   for (size_t i = 0; i < pages.size(); ++i) {
-    const PdfPageSpec &p = pages[i];
+    const TestPage &p = pages[i];
     char box[128];
     snprintf(box, sizeof box, "[0 0 %g %g]", p.width, p.height);
     bodies.push_back("<< /Type /Page /Parent 2 0 R /MediaBox " + std::string(box) + " /Resources " + p.resources +

@@ -18,7 +18,7 @@ std::string readFile(const std::string &path);
 void writeFile(const std::string &path, const std::string &data);
 
 // One page of a PDF written by buildPdf.
-struct PdfPageSpec {
+struct TestPage {
   std::string content;        // the content stream
   double width = 612, height = 792;
   std::string extra;          // more page-dictionary entries, e.g. "/Rotate 90 /Annots [5 0 R]"
@@ -29,7 +29,7 @@ struct PdfPageSpec {
 // the page tree; pages and their contents follow from object 3 on (page i: 3 + 2i, contents
 // 4 + 2i). extraObjects are appended after them, numbered on from there, each given as its
 // body ("<< ... >>"); firstExtraObject() tells the number of the first.
-std::string buildPdf(const std::vector<PdfPageSpec> &pages, const std::vector<std::string> &extraObjects = {});
+std::string buildPdf(const std::vector<TestPage> &pages, const std::vector<std::string> &extraObjects = {});
 inline int firstExtraObject(size_t pageCount) { return 3 + 2 * static_cast<int>(pageCount); }
 
 // A fresh temporary folder, removed with everything in it when the object goes.

@@ -22,7 +22,7 @@
 using testsupport::buildPdf;
 using testsupport::corpusPath;
 using testsupport::firstExtraObject;
-using testsupport::PdfPageSpec;
+using testsupport::TestPage;
 using testsupport::TempDir;
 
 namespace {
@@ -71,8 +71,8 @@ std::string textAt(double x, double y, const std::string &word) {
   return "BT /F1 12 Tf " + std::to_string(x) + " " + std::to_string(y) + " Td (" + word + ") Tj ET";
 }
 
-PdfPageSpec page(const std::string &content) {
-  PdfPageSpec p;
+TestPage page(const std::string &content) {
+  TestPage p;
   p.content = content;
   return p;
 }
@@ -152,7 +152,7 @@ TEST(PdfDocumentOpen, EncryptedFileIsDecryptedWithTheUserPassword) {
 
 TEST(PdfDocumentOpen, PlainFileIgnoresPasswords) {
   TempDir dir;
-  std::string path = writePdf(dir, "plain.pdf", buildPdf({PdfPageSpec{}, PdfPageSpec{}}));
+  std::string path = writePdf(dir, "plain.pdf", buildPdf({TestPage{}, TestPage{}}));
   Captured r = openCaptured(path, "owner", "user");
   EXPECT_TRUE(r.ok);
   EXPECT_EQ(r.code, 0);
@@ -234,7 +234,7 @@ private:
 TEST(PdfDocumentOpen, CaseChangedFileNameFallback) {
   // Everything above MixedDir is lower case: lowering the whole path would find mixeddir/.
   LowerCaseDir dir;
-  std::string pdf = buildPdf({PdfPageSpec{}});
+  std::string pdf = buildPdf({TestPage{}});
   ASSERT_EQ(mkdir(dir.file("MixedDir").c_str(), 0700), 0);
   ASSERT_EQ(mkdir(dir.file("mixeddir").c_str(), 0700), 0);
   testsupport::writeFile(dir.file("MixedDir/report.pdf"), pdf);
@@ -297,7 +297,7 @@ TEST(PdfDocumentHeader, MessagesAndOpeningGoesOn) {
       {"late 1.6 header", std::string(1500, '\n'), "%PDF-1.6", kNotPdf},
   };
   TempDir dir;
-  const std::string base = buildPdf({PdfPageSpec{}, PdfPageSpec{}, PdfPageSpec{}});
+  const std::string base = buildPdf({TestPage{}, TestPage{}, TestPage{}});
   ASSERT_EQ(base.compare(0, 8, "%PDF-1.4"), 0);
   for (const auto &c : cases) {
     std::string data = c.prefix + c.header + base.substr(8);
@@ -315,7 +315,7 @@ TEST(PdfDocumentHeader, MessagesAndOpeningGoesOn) {
 
 TEST(PdfDocumentHeader, NoHeaderAtAllAndHeaderWithoutVersion) {
   TempDir dir;
-  const std::string base = buildPdf({PdfPageSpec{}});
+  const std::string base = buildPdf({TestPage{}});
   for (const std::string &data : {std::string("%XYZ-1.4") + base.substr(8), std::string("%PDF-") + std::string(1019, ' ')}) {
     Captured r = openCaptured(writePdf(dir, "nohdr.pdf", data));
     EXPECT_NE(r.err.find(kNotPdf), std::string::npos) << r.err;
@@ -349,7 +349,7 @@ TEST(PdfDocumentDisplay, PrintCommandsAnnouncesThePage) {
   std::string cfg = dir.file("print.cfg");
   testsupport::writeFile(cfg, "printCommands yes\n");
   SettingsScope settings(cfg);
-  pdfcore::PdfDocument doc(writePdf(dir, "two.pdf", buildPdf({PdfPageSpec{}, PdfPageSpec{}})));
+  pdfcore::PdfDocument doc(writePdf(dir, "two.pdf", buildPdf({TestPage{}, TestPage{}})));
   TextPass pass;
   testing::internal::CaptureStdout();
   pass.display(doc, 2);
@@ -391,7 +391,7 @@ TEST(PdfDocumentLinks, BoxesFollowMediaOriginCropBoxAndRotation) {
     TempDir dir;
     const std::string rect = std::to_string(c.tx - 3) + " " + std::to_string(c.ty - 4) + " " +
                              std::to_string(c.tx + 50) + " " + std::to_string(c.ty + 14);
-    PdfPageSpec page = ::page(textAt(c.tx, c.ty, "Linked"));
+    TestPage page = ::page(textAt(c.tx, c.ty, "Linked"));
     page.extra = c.extra + " /Annots [" + std::to_string(firstExtraObject(1)) + " 0 R]";
     std::string pdf = buildPdf({page}, {linkAnnot(rect, uriAction("(http://example.com/)"))});
     testing::internal::CaptureStderr();
@@ -430,7 +430,7 @@ TEST(PdfDocumentLinks, BoxesFollowMediaOriginCropBoxAndRotation) {
 TEST(PdfDocumentLinks, RectangleFrom700To720OnA792PageGivesTop72Bottom92) {
   SettingsScope settings;
   TempDir dir;
-  PdfPageSpec page;
+  TestPage page;
   page.extra = "/Annots [" + std::to_string(firstExtraObject(1)) + " 0 R]";
   // Corners given in reverse order: the rectangle is normalised.
   std::string pdf = buildPdf({page}, {linkAnnot("200 720 100 700", uriAction("(http://a.example/)"))});
@@ -454,7 +454,7 @@ TEST(PdfDocumentLinks, KindsTargetsAndSkippedActions) {
   SettingsScope settings;
   TempDir dir;
   // Five pages; page 1 carries the annotations, page 3 (object 7) is a destination.
-  std::vector<PdfPageSpec> pages(5);
+  std::vector<TestPage> pages(5);
   const int a = firstExtraObject(5);
   pages[0].extra = "/Annots [";
   const std::vector<std::string> annots = {
@@ -522,7 +522,7 @@ TEST(PdfDocumentLinks, UrisWithNonAsciiCharactersSurviveWhole) {
     SCOPED_TRACE(c.name);
     SettingsScope settings;
     TempDir dir;
-    PdfPageSpec page;
+    TestPage page;
     page.extra = "/Annots [" + std::to_string(firstExtraObject(1)) + " 0 R]";
     pdfcore::PdfDocument doc(writePdf(dir, "uri.pdf", buildPdf({page}, {linkAnnot("1 1 2 2", uriAction(hex(c.stored)))})));
     TextPass pass;
@@ -557,7 +557,7 @@ TEST(PdfDocumentLinks, UriToUtf8Conversions) {
 class LinkPlacement : public ::testing::Test {
 protected:
   void SetUp() override {
-    std::vector<PdfPageSpec> pages(5);
+    std::vector<TestPage> pages(5);
     std::vector<std::string> annots;
     const int a = firstExtraObject(5);
     // Pages 2, 3 and 5 carry one link each, named after the page.

@@ -24,11 +24,11 @@ public:
 
 // A page per word, so the text file tells which pages ran.
 std::string pagesPdf(const std::vector<std::string> &words) {
-  std::vector<testsupport::PdfPageSpec> pages;
+  std::vector<testsupport::TestPage> pages;
   for (const std::string &w : words) {
-    testsupport::PdfPageSpec spec;
-    spec.content = "BT /F1 24 Tf 72 700 Td (" + w + ") Tj ET";
-    pages.push_back(spec);
+    testsupport::TestPage pageDesc;
+    pageDesc.content = "BT /F1 24 Tf 72 700 Td (" + w + ") Tj ET";
+    pages.push_back(pageDesc);
   }
   return testsupport::buildPdf(pages);
 }

@@ -12,11 +12,11 @@ namespace {
 
 // Five letter-size pages, each with a black bar whose height tells the page number.
 std::string fivePagePdf() {
-  std::vector<testsupport::PdfPageSpec> pages;
+  std::vector<testsupport::TestPage> pages;
   for (int i = 1; i <= 5; ++i) {
-    testsupport::PdfPageSpec spec;
-    spec.content = "0 0 0 rg 0 0 100 " + std::to_string(i * 100) + " re f";
-    pages.push_back(spec);
+    testsupport::TestPage pageDesc;
+    pageDesc.content = "0 0 0 rg 0 0 100 " + std::to_string(i * 100) + " re f";
+    pages.push_back(pageDesc);
   }
   return testsupport::buildPdf(pages);
 }

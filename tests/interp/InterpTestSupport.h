@@ -240,11 +240,11 @@ private:
 // A one-page PDF with the content and resources given, plus extra objects.
 inline std::string onePage(const std::string &content, const std::string &resources = "<< >>",
                            const std::vector<std::string> &extra = {}, const std::string &pageExtra = "") {
-  testsupport::PdfPageSpec spec;
-  spec.content = content;
-  spec.resources = resources;
-  spec.extra = pageExtra;
-  return testsupport::buildPdf({spec}, extra);
+  testsupport::TestPage pageDesc;
+  pageDesc.content = content;
+  pageDesc.resources = resources;
+  pageDesc.extra = pageExtra;
+  return testsupport::buildPdf({pageDesc}, extra);
 }
 
 // A stream object body.

@@ -47,29 +47,29 @@ struct Conversion {
 };
 
 std::string graphicsPdf() {
-  testsupport::PdfPageSpec spec;
-  spec.content =
+  testsupport::TestPage pageDesc;
+  pageDesc.content =
       "q 1 0 0 rg 100 600 80 40 re f Q\n"
       "q 0 0 1 RG 2 w 300 600 m 350 680 400 520 450 600 c S Q\n"
       "q 60 0 0 40 300 200 cm /Im1 Do Q\n"
       "BT /F1 12 Tf 100 100 Td (caption) Tj ET\n";
-  spec.resources =
+  pageDesc.resources =
       "<< /XObject << /Im1 5 0 R >> /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> >>";
   return testsupport::buildPdf(
-      {spec}, {testsupport::streamObject(
+      {pageDesc}, {testsupport::streamObject(
                   "/Type /XObject /Subtype /Image /Width 2 /Height 2 /ColorSpace /DeviceRGB /BitsPerComponent 8",
                   std::string("\xff\x00\x00\x00\xff\x00\x00\x00\xff\xff\xff\xff", 12))});
 }
 
 // A 2 x 2 grid of thin filled bars with a word in every cell.
 std::string gridPdf() {
-  testsupport::PdfPageSpec spec;
+  testsupport::TestPage pageDesc;
   std::string c;
   for (int y : {500, 550, 600}) c += "100 " + std::to_string(y) + " 200 1 re f\n";
   for (int x : {100, 200, 300}) c += std::to_string(x) + " 500 1 101 re f\n";
   c += "BT /F1 12 Tf 120 570 Td (north) Tj 100 0 Td (east) Tj -100 -50 Td (west) Tj 100 0 Td (south) Tj ET\n";
-  spec.content = c;
-  return testsupport::buildPdf({spec});
+  pageDesc.content = c;
+  return testsupport::buildPdf({pageDesc});
 }
 
 size_t count(const std::string &text, const std::string &what) {

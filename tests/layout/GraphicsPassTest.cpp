@@ -92,7 +92,7 @@ struct PageRun {
   std::unique_ptr<pdfcore::PdfDocument> doc;
   std::unique_ptr<pdfcore::SplashOutputDev> dev;
 
-  explicit PageRun(const std::vector<testsupport::PdfPageSpec> &pages, std::vector<std::string> extra = {}) {
+  explicit PageRun(const std::vector<testsupport::TestPage> &pages, std::vector<std::string> extra = {}) {
     testsupport::writeFile(dir.file("in.pdf"), testsupport::buildPdf(pages, extra));
     doc = std::make_unique<pdfcore::PdfDocument>(dir.file("in.pdf"));
     static const unsigned char white[4] = {255, 255, 255, 0};
@@ -118,10 +118,10 @@ const ZQPdfImage *pictureNamed(const ZQPdfPage &page, const std::string &prefix)
 }
 
 TEST(GraphicsPass, HandBuiltPageGivesPicturesAndPaths) {
-  testsupport::PdfPageSpec spec;
-  spec.content = kGraphicsContent;
-  spec.resources = "<< /XObject << /Im1 5 0 R >> >>";
-  PageRun run({spec}, {imageObject()});
+  testsupport::TestPage pageDesc;
+  pageDesc.content = kGraphicsContent;
+  pageDesc.resources = "<< /XObject << /Im1 5 0 R >> >>";
+  PageRun run({pageDesc}, {imageObject()});
   ASSERT_TRUE(run.doc->isOk());
   run.run(1);
   const ZQPdfPage &page = *run.model.pages[0];
@@ -174,9 +174,9 @@ TEST(GraphicsPass, HandBuiltPageGivesPicturesAndPaths) {
 }
 
 TEST(GraphicsPass, PagesWithoutPaintingGetNothingAndLaterPagesNumberFromZero) {
-  testsupport::PdfPageSpec text;
+  testsupport::TestPage text;
   text.content = "BT /F1 12 Tf 100 700 Td (only text) Tj ET";
-  testsupport::PdfPageSpec curves;
+  testsupport::TestPage curves;
   curves.content = "q 0 0 1 RG 300 600 m 350 680 400 520 450 600 c S Q";
   PageRun run({text, curves, curves});
   run.run(1);

@@ -21,7 +21,7 @@
 #include "pdfcore/PdfDocument.h"
 #include "pdfcore/SplashOutputDev.h"
 
-using testsupport::PdfPageSpec;
+using testsupport::TestPage;
 
 namespace {
 
@@ -60,10 +60,10 @@ protected:
   }
   void runPage(const std::string &content, int capture = 1, const std::vector<std::string> &extra = {},
                const std::string &resources = "") {
-    PdfPageSpec spec;
-    spec.content = content;
-    if (!resources.empty()) spec.resources = resources;
-    openPdf(testsupport::buildPdf({spec}, extra));
+    TestPage pageDesc;
+    pageDesc.content = content;
+    if (!resources.empty()) pageDesc.resources = resources;
+    openPdf(testsupport::buildPdf({pageDesc}, extra));
     display(1, capture);
   }
 
@@ -143,10 +143,10 @@ TEST_F(RasterFixture, RuleGeometryAndColoursInPoints) {
 }
 
 TEST_F(RasterFixture, RotatedPageHasNoScaleAndNoRules) {
-  PdfPageSpec spec;
-  spec.content = "100 100 50 20 re f";
-  spec.extra = "/Rotate 90";
-  openPdf(testsupport::buildPdf({spec}));
+  TestPage pageDesc;
+  pageDesc.content = "100 100 50 20 re f";
+  pageDesc.extra = "/Rotate 90";
+  openPdf(testsupport::buildPdf({pageDesc}));
   display();
   EXPECT_EQ(gs().captureScale, 0);
   EXPECT_TRUE(gs().capturedRules.empty());
@@ -263,7 +263,7 @@ TEST_F(RasterFixture, AxialShadingKeepsTheInterpretersSegments) {
 // Page bitmaps
 
 TEST_F(RasterFixture, BitmapSizeAndReuseAcrossPages) {
-  PdfPageSpec a, b, small;
+  TestPage a, b, small;
   a.content = "1 0 0 rg 0 0 10 10 re f";
   small.width = small.height = 300;
   openPdf(testsupport::buildPdf({a, b, small}));

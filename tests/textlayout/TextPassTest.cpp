@@ -193,17 +193,17 @@ TEST(TextPass, HandWrittenPageGivesStyledTextAndFile) {
 TEST(TextPass, FontChangeRunsOnOnlyWithoutGap) {
   SettingsScope scope;
   testsupport::TempDir dir;
-  testsupport::PdfPageSpec spec;
-  spec.width = 300;
-  spec.height = 100;
-  spec.content =
+  testsupport::TestPage pageDesc;
+  pageDesc.width = 300;
+  pageDesc.height = 100;
+  pageDesc.content =
       "BT /F2 12 Tf 10 70 Td (Bold) Tj /F1 12 Tf 34 0 Td (next) Tj ET "
       "BT /F2 12 Tf 10 30 Td (AB) Tj /F1 12 Tf (CD) Tj ET";
-  spec.resources =
+  pageDesc.resources =
       "<< /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> "
       "/F2 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica-Bold >> >> >>";
   const std::string pdfPath = dir.file("in.pdf"), txtPath = dir.file("out.txt");
-  testsupport::writeFile(pdfPath, testsupport::buildPdf({spec}));
+  testsupport::writeFile(pdfPath, testsupport::buildPdf({pageDesc}));
   TextOutputDev *dev = nullptr;
   ASSERT_TRUE(runTextPass(pdfPath, txtPath, &dev, true));
   std::unique_ptr<TextOutputDev> owner(dev);
@@ -233,7 +233,7 @@ TEST(TextPass, FontChangeRunsOnOnlyWithoutGap) {
 TEST(TextPass, PlainTextReleasesEachPagesTexts) {
   SettingsScope scope;
   testsupport::TempDir dir;
-  std::vector<testsupport::PdfPageSpec> pages(2);
+  std::vector<testsupport::TestPage> pages(2);
   pages[0].content = "BT /F1 12 Tf 72 700 Td (first page) Tj ET";
   pages[0].extra = "/Annots [" + std::to_string(testsupport::firstExtraObject(2)) + " 0 R]";
   pages[1].content = "BT /F1 12 Tf 72 700 Td (second page) Tj ET";
@@ -273,10 +273,10 @@ TEST(TextPass, OtherFormatsKeepTexts) {
   SettingsScope scope;
   scope.settings.exportFormat = 1;
   testsupport::TempDir dir;
-  testsupport::PdfPageSpec spec;
-  spec.content = "BT /F1 12 Tf 72 700 Td (kept) Tj ET";
+  testsupport::TestPage pageDesc;
+  pageDesc.content = "BT /F1 12 Tf 72 700 Td (kept) Tj ET";
   const std::string pdfPath = dir.file("in.pdf");
-  testsupport::writeFile(pdfPath, testsupport::buildPdf({spec}));
+  testsupport::writeFile(pdfPath, testsupport::buildPdf({pageDesc}));
   TextOutputDev *dev = nullptr;
   ASSERT_TRUE(runTextPass(pdfPath, dir.file("out.txt"), &dev));
   std::unique_ptr<TextOutputDev> owner(dev);

@@ -71,15 +71,15 @@ TEST(WordOutput, BoldLabelsBeforeGapsAreFollowedBySpaces) {
 // one drawn right against it.
 TEST(WordOutput, FontChangeWithoutGapKeepsWordsTogether) {
   testsupport::TempDir dir;
-  testsupport::PdfPageSpec spec;
-  spec.content =
+  testsupport::TestPage pageDesc;
+  pageDesc.content =
       "BT /F2 12 Tf 72 700 Td (Bold) Tj /F1 12 Tf 34 0 Td (next) Tj ET "
       "BT /F2 12 Tf 72 650 Td (Glued) Tj /F1 12 Tf (tail) Tj ET";
-  spec.resources =
+  pageDesc.resources =
       "<< /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> "
       "/F2 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica-Bold >> >> >>";
   const std::string src = dir.file("src.pdf");
-  testsupport::writeFile(src, testsupport::buildPdf({spec}));
+  testsupport::writeFile(src, testsupport::buildPdf({pageDesc}));
   const std::string rtf = convertToWord(src, dir);
   EXPECT_NE(rtf.find("\\b{Bold }}"), std::string::npos);
   EXPECT_NE(rtf.find("\\b{Glued}}"), std::string::npos);

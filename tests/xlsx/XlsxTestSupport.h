@@ -123,18 +123,18 @@ struct TextSpec {
   int color = 0;
 };
 
-inline ZQPdfText *newText(const TextSpec &spec) {
+inline ZQPdfText *newText(const TextSpec &pageDesc) {
   auto *t = new ZQPdfText;
-  t->text = spec.text;
-  t->wideText = Utf8ToWide(spec.text);
-  t->xMin = spec.xMin;
-  t->xMax = spec.xMax;
-  t->yMin = spec.yMin;
-  t->yMax = spec.yMax;
-  t->baseline = spec.yMax - 2;
-  t->fontName = spec.font;
-  t->fontSize = spec.size;
-  t->color = spec.color;
+  t->text = pageDesc.text;
+  t->wideText = Utf8ToWide(pageDesc.text);
+  t->xMin = pageDesc.xMin;
+  t->xMax = pageDesc.xMax;
+  t->yMin = pageDesc.yMin;
+  t->yMax = pageDesc.yMax;
+  t->baseline = pageDesc.yMax - 2;
+  t->fontName = pageDesc.font;
+  t->fontSize = pageDesc.size;
+  t->color = pageDesc.color;
   return t;
 }
 
@@ -148,8 +148,8 @@ inline ZQPdfPage *addPage(ZQPdf &doc, double width = 612, double height = 792) {
 }
 
 // A flow text of the page (grid mode).
-inline ZQPdfText *addText(ZQPdfPage &page, const TextSpec &spec) {
-  ZQPdfText *t = newText(spec);
+inline ZQPdfText *addText(ZQPdfPage &page, const TextSpec &pageDesc) {
+  ZQPdfText *t = newText(pageDesc);
   page.texts.push_back(t);
   return t;
 }
@@ -167,23 +167,23 @@ struct CellSpec {
 // A table of the page; the cells' texts are owned by the page's tableTexts.
 inline ZQPdfTable &addTable(ZQPdfPage &page, const std::vector<CellSpec> &cells) {
   ZQPdfTable table;
-  for (const CellSpec &spec : cells) {
+  for (const CellSpec &pageDesc : cells) {
     ZQPdfTableCell cell;
-    cell.row = spec.row;
-    cell.column = spec.column;
-    cell.x0 = spec.x0;
-    cell.y0 = spec.y0;
-    cell.x1 = spec.x1;
-    cell.y1 = spec.y1;
-    cell.width = spec.x1 - spec.x0;
-    cell.height = spec.y1 - spec.y0;
-    cell.columnSpan = spec.columnSpan;
-    cell.rowSpan = spec.rowSpan;
-    cell.mergeFirst = spec.mergeFirst;
-    cell.mergeNext = spec.mergeNext;
-    cell.hasFill = spec.hasFill;
-    cell.fillColor = spec.fillColor;
-    for (const TextSpec &t : spec.texts) {
+    cell.row = pageDesc.row;
+    cell.column = pageDesc.column;
+    cell.x0 = pageDesc.x0;
+    cell.y0 = pageDesc.y0;
+    cell.x1 = pageDesc.x1;
+    cell.y1 = pageDesc.y1;
+    cell.width = pageDesc.x1 - pageDesc.x0;
+    cell.height = pageDesc.y1 - pageDesc.y0;
+    cell.columnSpan = pageDesc.columnSpan;
+    cell.rowSpan = pageDesc.rowSpan;
+    cell.mergeFirst = pageDesc.mergeFirst;
+    cell.mergeNext = pageDesc.mergeNext;
+    cell.hasFill = pageDesc.hasFill;
+    cell.fillColor = pageDesc.fillColor;
+    for (const TextSpec &t : pageDesc.texts) {
       ZQPdfText *text = newText(t);
       text->inTable = true;
       page.tableTexts.push_back(text);
