@@ -3,6 +3,7 @@
 
 #include <poppler/Annot.h>
 #include <poppler/Catalog.h>
+#include <poppler/Form.h>
 #include <poppler/Link.h>
 #include <poppler/PDFDoc.h>
 #include <poppler/Page.h>
@@ -14,6 +15,20 @@
 #include "PdfError.h"
 
 namespace pdfcore {
+
+namespace {
+
+// A form field without an appearance of its own (or in a form that asks for new ones) gets
+// one made from its value, so filled-in fields show their text.
+void generateFieldAppearance(Annot *annot, Catalog *catalog) {
+  if (annot->getType() != Annot::typeWidget || !catalog) return;
+  Form *form = catalog->getForm();
+  if (!form || !form->findWidgetByRef(annot->getRef())) return;
+  if (annot->getAppearance().isNull() || form->getNeedAppearances())
+    static_cast<AnnotWidget *>(annot)->generateFieldAppearance();
+}
+
+}  // namespace
 
 void PdfDocument::displayPage(OutputDev *out, int page, double hDPI, double vDPI, int rotate, bool useMediaBox,
                               bool crop, bool doLinks, bool (*abortCheck)(void *data), void *abortCheckData) {
@@ -49,6 +64,7 @@ void PdfDocument::displayPage(OutputDev *out, int page, double hDPI, double vDPI
     if (Annots *annots = p->getAnnots()) {
       for (Annot *annot : annots->getAnnots()) {
         if (!annot || (annot->getFlags() & Annot::flagHidden)) continue;
+        generateFieldAppearance(annot, doc->getCatalog());
         Object appearance = annot->getAppearance();
         if (!appearance.isStream()) continue;
         double x1, y1, x2, y2;

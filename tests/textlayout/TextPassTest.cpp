@@ -297,9 +297,6 @@ const KnownGap kKnownGaps[] = {
     {"GeoTopo-komprimiert.pdf", 0.95, 0.09},
     // Labels printed twice at one spot, each copy a word of its own length.
     {"issue-71-duplicate-chars.pdf", 0.97, 0.07},
-    // Form fields: appearances drawn (or not) differently from pdftotext.
-    {"pdflatex-forms.pdf", 0.97, 0.25},
-    {"libreoffice-form.pdf", 0.90, 0.03},
 };
 
 // For every text PDF of the corpus, the plain text holds the words that
