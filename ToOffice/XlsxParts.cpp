@@ -229,3 +229,21 @@ int cellRefRow(const std::string &reference) {
 }
 
 std::string cellRef(int column, int row) { return appendInt(columnName(column), row); }
+
+std::string xlsxStylesAfterFonts(int fontCount) {
+  std::string s =
+      "</fonts><fills count=\"2\"><fill><patternFill patternType=\"none\"/></fill><fill><patternFill "
+      "patternType=\"gray125\"/></fill></fills><borders count=\"1\"><border><left/><right/><top/><bottom/>"
+      "<diagonal/></border></borders><cellStyleXfs count=\"1\"><xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" "
+      "borderId=\"0\"><alignment vertical=\"center\"/></xf></cellStyleXfs>";
+  s = appendInt(s + "<cellXfs count=\"", fontCount + 1) + "\">";
+  s += "<xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"0\" xfId=\"0\"><alignment vertical=\"center\"/></xf>";
+  for (int fontId = 2; fontId <= fontCount + 1; ++fontId) {
+    s = appendInt(s + "<xf numFmtId=\"0\" fontId=\"", fontId);
+    s += "\" fillId=\"0\" borderId=\"0\" xfId=\"0\" applyFont=\"1\"><alignment vertical=\"center\"/></xf>";
+  }
+  s += "</cellXfs><cellStyles count=\"1\"><cellStyle name=\"\xE5\xB8\xB8\xE8\xA7\x84\" xfId=\"0\" builtinId=\"0\"/>"
+       "</cellStyles><dxfs count=\"0\"/><tableStyles count=\"0\" defaultTableStyle=\"TableStyleMedium9\" "
+       "defaultPivotStyle=\"PivotStyleLight16\"/></styleSheet>";
+  return s;
+}

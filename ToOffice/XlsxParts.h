@@ -32,6 +32,10 @@ void writeXlsxAppProps(const std::string &path, int sheetCount);
 // Writes text to a file opened with truncation; false when it cannot be opened.
 bool writeXlsxPartFile(const std::string &path, const std::string &text);
 
+// The styles part from the end of its font list on: fills, borders, the cell formats of the
+// default font and of fontCount collected fonts (font numbers 2 on), cell styles.
+std::string xlsxStylesAfterFonts(int fontCount);
+
 // Element text of a cell: every blank removed, "&", "<", ">" as entities, and
 // control characters that XML 1.0 forbids dropped.
 std::string escapeXmlNoSpaces(const std::string &text);
