@@ -6,22 +6,16 @@
 #include <vector>
 
 #include "LayoutTables.h"
+#include "TableTestSupport.h"
 
 using pdfcore::GfxRuleRecord;
 
 namespace {
 
-GfxRuleRecord rect(int kind, double x, double y, double w, double h) {
-  GfxRuleRecord r;
-  r.kind = kind;
-  r.x = x;
-  r.y = y;
-  r.width = w;
-  r.height = h;
-  return r;
-}
-GfxRuleRecord hbar(double x0, double x1, double y) { return rect(2, x0, y - 1, x1 - x0, 1); }
-GfxRuleRecord vbar(double x, double y0, double y1) { return rect(2, x - 1, y0, 1, y1 - y0); }
+using tabletest::hbar;
+using tabletest::rect;
+using tabletest::vbar;
+
 
 TableCrossPoint point(double x, double y, const char *arms) {
   TableCrossPoint p;
