@@ -1,9 +1,10 @@
 // Converts one PDF through the conversion driver, for timing and memory measurements.
-// Usage: bench_convert <format: 0 text, 1 word> <source.pdf> <destination>
+// Usage: bench_convert <format> <source.pdf> <destination> [options]
 #include <chrono>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "ExportWord.h"
@@ -11,25 +12,103 @@
 
 namespace {
 
-void setField(wchar_t *field, const std::string &utf8) {
+const char kUsage[] =
+    "usage: %s <format> <source.pdf> <destination> [options]\n"
+    "  format: 0 text, 1 word, 2 excel, 3 powerpoint, 4 html, 5 image (or the name)\n"
+    "options:\n"
+    "  --pages LIST            pages to convert, e.g. 2-4,7 (default: all)\n"
+    "  --owner-password PW     owner password (at most 32 bytes)\n"
+    "  --user-password PW      user password (at most 32 bytes)\n"
+    "  --excel table|page      one worksheet per table (default) or per page\n"
+    "  --dpi N                 page-image resolution, 1-2400 (default 72)\n"
+    "  --image jpeg|tiff|png   page-image type (default jpeg)\n";
+
+bool setField(wchar_t *field, size_t capacity, const std::string &utf8) {
   std::wstring w = Utf8ToWide(utf8);
-  size_t n = w.size() < 1023 ? w.size() : 1023;
-  for (size_t i = 0; i < n; ++i) field[i] = w[i];
-  field[n] = L'\0';
+  if (w.size() >= capacity) return false;
+  for (size_t i = 0; i < w.size(); ++i) field[i] = w[i];
+  field[w.size()] = L'\0';
+  return true;
+}
+
+bool setPassword(char *field, size_t capacity, const std::string &value) {
+  if (value.size() >= capacity) return false;
+  std::memcpy(field, value.c_str(), value.size() + 1);
+  return true;
+}
+
+// A whole decimal number in [low, high].
+bool parseInt(const std::string &text, int low, int high, int *out) {
+  if (text.empty() || text.size() > 9) return false;
+  for (char c : text)
+    if (c < '0' || c > '9') return false;
+  int v = std::atoi(text.c_str());
+  if (v < low || v > high) return false;
+  *out = v;
+  return true;
+}
+
+bool parseFormat(const std::string &text, int *out) {
+  static const char *const names[] = {"text", "word", "excel", "powerpoint", "html", "image"};
+  for (int i = 0; i < 6; ++i)
+    if (text == names[i]) {
+      *out = i;
+      return true;
+    }
+  return parseInt(text, kFormatText, kFormatImage, out);
+}
+
+bool parseChoice(const std::string &text, const char *const *names, int count, int *out) {
+  for (int i = 0; i < count; ++i)
+    if (text == names[i]) {
+      *out = i;
+      return true;
+    }
+  return false;
+}
+
+int usage(const char *program, const std::string &why) {
+  if (!why.empty()) std::fprintf(stderr, "%s: %s\n", program, why.c_str());
+  std::fprintf(stderr, kUsage, program);
+  return 2;
 }
 
 }  // namespace
 
 int main(int argc, char **argv) {
-  if (argc != 4) {
-    std::fprintf(stderr, "usage: %s <0 text|1 word> <source.pdf> <destination>\n", argv[0]);
-    return 2;
-  }
+  const char *program = argv[0];
+  if (argc < 4) return usage(program, "");
   std::setlocale(LC_ALL, "C.UTF-8");
+  setenv("QUORBEL_RESOURCES", QUORBEL_BUILD_RESOURCES, 0);
   EXP_WORD_PARAM param;
-  param.nFormat = std::atoi(argv[1]);
-  setField(param.wszSrcPath, argv[2]);
-  setField(param.wszDstPath, argv[3]);
+  if (!parseFormat(argv[1], &param.nFormat)) return usage(program, std::string("unknown format ") + argv[1]);
+  if (!setField(param.wszSrcPath, 1024, argv[2]) || !setField(param.wszDstPath, 1024, argv[3]))
+    return usage(program, "path too long");
+  for (int i = 4; i < argc; i += 2) {
+    const std::string option = argv[i];
+    if (i + 1 >= argc) return usage(program, "missing value for " + option);
+    const std::string value = argv[i + 1];
+    bool ok = false;
+    if (option == "--pages") {
+      param.strRange = value;
+      ok = true;
+    } else if (option == "--owner-password") {
+      ok = setPassword(param.szOwnerPw, sizeof param.szOwnerPw, value);
+    } else if (option == "--user-password") {
+      ok = setPassword(param.szUserPw, sizeof param.szUserPw, value);
+    } else if (option == "--excel") {
+      static const char *const modes[] = {"table", "page"};
+      ok = parseChoice(value, modes, 2, &param.nExcelFormat);
+    } else if (option == "--dpi") {
+      ok = parseInt(value, 1, 2400, &param.nDpi);
+    } else if (option == "--image") {
+      static const char *const types[] = {"jpeg", "tiff", "png"};
+      ok = parseChoice(value, types, 3, &param.nImageType);
+    } else {
+      return usage(program, "unknown option " + option);
+    }
+    if (!ok) return usage(program, "bad value for " + option);
+  }
   ExportWord driver;
   auto start = std::chrono::steady_clock::now();
   int ok = driver.DllExportWord(&param);
