@@ -31,6 +31,9 @@ public:
   // Converts one PDF. Returns 1 when the file was opened, its pages ran and the writer
   // succeeded; 0 otherwise (missing, damaged or locked file, cancel, failed writer).
   int DllExportWord(EXP_WORD_PARAM *param);
+  // Why the last DllExportWord returned 0, as the end of a sentence ("the file no longer
+  // exists"); empty after a success or a cancel. Never holds a password.
+  const std::string &failureReason() const { return failureReason_; }
 
   // Whether the file is encrypted and neither password of the record opens it.
   bool IsEncrypt(const EXP_WORD_PARAM *param);
@@ -52,6 +55,7 @@ public:
 private:
   ExportWordHost *host_;
   std::string tempDir_;
+  std::string failureReason_;
 };
 
 // Creates the folder with its missing parents when nothing exists at the path.

@@ -61,7 +61,11 @@ private:
 int ExportWord::DllExportWord(EXP_WORD_PARAM *param) {
   const std::string outputPath = wideFieldToUtf8(param->wszDstPath, 1024);
   const std::string sourcePath = wideFieldToUtf8(param->wszSrcPath, 1024);
-  if (outputPath.empty() || sourcePath.empty()) return 0;
+  failureReason_.clear();
+  if (outputPath.empty() || sourcePath.empty()) {
+    failureReason_ = "its path or the output path is missing";
+    return 0;
+  }
 
   const std::string outputFolder = GetDirFromFullPath(outputPath);
   if (!outputFolder.empty() && access(outputFolder.c_str(), F_OK) != 0) makeDir(outputFolder);
@@ -82,12 +86,22 @@ int ExportWord::DllExportWord(EXP_WORD_PARAM *param) {
   settings->resourcePath = resources + "/textencode.bundle/";
   settings->exportFormat = param->nFormat;
   settings->setTextEncoding("UTF-8");
-  if (!settings->getTextEncoding()) return finish(0);
+  if (!settings->getTextEncoding()) {
+    failureReason_ = "the text encoding tables of the application are missing";
+    return finish(0);
+  }
 
   pdfcore::PdfDocument doc(sourcePath, ownerPw, userPw);
   std::fill(ownerPw.begin(), ownerPw.end(), '\0');
   std::fill(userPw.begin(), userPw.end(), '\0');
-  if (!doc.isOk()) return finish(0);
+  if (!doc.isOk()) {
+    failureReason_ = doc.getErrorCode() == pdfcore::PdfDocument::kErrorEncrypted
+                         ? "it is protected by a password, and no password that opens it was given"
+                     : access(sourcePath.c_str(), F_OK) != 0 ? "the file no longer exists"
+                     : access(sourcePath.c_str(), R_OK) != 0 ? "the file cannot be read"
+                                                             : "it is not a PDF file, or it is damaged";
+    return finish(0);
+  }
   const int pageCount = doc.getNumPages();
   const int total = std::max(1, pageCount);
 
@@ -104,6 +118,9 @@ int ExportWord::DllExportWord(EXP_WORD_PARAM *param) {
     strPageImagePath.clear();
   };
   if (!textDev->isOk()) {
+    std::string folder = outputFolder;
+    if (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+    failureReason_ = "the output folder \"" + folder + "\" cannot be written";
     cleanUp();
     return finish(0);
   }
@@ -133,11 +150,15 @@ int ExportWord::DllExportWord(EXP_WORD_PARAM *param) {
     ++k;
   }
 
+  if (!converted && !cancelled) failureReason_ = "its pages could not be saved as images";
   if (!cancelled) {
     ZQPdf *model = &textDev->pageModel;
     switch (param->nFormat) {
       case kFormatWord:
-        if (exportRtf(model) < 0) converted = false;
+        if (exportRtf(model) < 0) {
+          failureReason_ = "the output file could not be written";
+          converted = false;
+        }
         break;
       case kFormatExcel:
       case kFormatPowerPoint:
@@ -151,6 +172,7 @@ int ExportWord::DllExportWord(EXP_WORD_PARAM *param) {
           written = exportHtml(model, param);
         if (!written) {
           saveMyLog("ERROR - Write RTF file.");
+          failureReason_ = "the output file could not be written";
           converted = false;
         }
         break;
