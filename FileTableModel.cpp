@@ -30,6 +30,10 @@ QVariant FileTableModel::data(const QModelIndex &index, int role) const {
   if (role == Qt::DecorationRole) return iconColumn ? value : QVariant();
   if (role == Qt::DisplayRole || role == Qt::EditRole) return iconColumn ? QVariant() : value;
   if (role == Qt::TextAlignmentRole && iconColumn) return int(Qt::AlignCenter);
+  if (role == Qt::ToolTipRole && index.column() == kProgressColumn) {
+    const QString reason = rows_.at(index.row()).value(QStringLiteral("reason")).toString();
+    return reason.isEmpty() ? QVariant() : QVariant(reason);
+  }
   return QVariant();
 }
 
@@ -121,6 +125,9 @@ void FileTableModel::clearRows() {
 }
 
 void FileTableModel::clearProgress() {
-  for (QVariantMap &row : rows_) row.insert(QStringLiteral("Progress"), QString());
+  for (QVariantMap &row : rows_) {
+    row.insert(QStringLiteral("Progress"), QString());
+    row.remove(QStringLiteral("reason"));
+  }
   if (!rows_.isEmpty()) emit dataChanged(index(0, kProgressColumn), index(int(rows_.size()) - 1, kProgressColumn));
 }

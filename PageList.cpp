@@ -71,3 +71,20 @@ bool checkPageList(const std::string &text, int totalPages, std::string *normali
   *normalised = out;
   return true;
 }
+
+std::string compactPageList(const std::string &stored) {
+  std::vector<int> pages;
+  for (const std::string &part : split(stored, ',')) {
+    if (!part.empty()) pages.push_back(leadingValue(part));
+  }
+  std::string out;
+  for (size_t i = 0; i < pages.size();) {
+    size_t last = i;
+    while (last + 1 < pages.size() && pages[last + 1] == pages[last] + 1) ++last;
+    if (!out.empty()) out += ",";
+    out += std::to_string(pages[i]);
+    if (last > i) out += "-" + std::to_string(pages[last]);
+    i = last + 1;
+  }
+  return out;
+}

@@ -7,3 +7,7 @@
 // True when the text is a valid page list for a document of totalPages pages; the
 // normalised list is then written to *normalised (left alone otherwise).
 bool checkPageList(const std::string &text, int totalPages, std::string *normalised);
+
+// The stored form written back as the user would type it: "2,3,4,7," gives "2-4,7";
+// "" gives "".
+std::string compactPageList(const std::string &stored);

@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QIcon>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -36,8 +37,6 @@ const char kCancelKey[] = "ISCANCELTHREAD";
 const char kFeedbackKey[] = "FeedbackURL";
 const char kOnlineHelpKey[] = "OnlineHelpURL";
 const char kLegalNoticeKey[] = "LegalNotice";
-const char kDefaultFeedback[] = "https://quorbel.example.org/support";
-const char kDefaultOnlineHelp[] = "https://quorbel.example.org/help";
 const char kDefaultLegalNotice[] = "Copyright (c) the Quorbel developers.";
 
 const QString kP = QStringLiteral("p");
@@ -49,6 +48,7 @@ const QString kUser = QStringLiteral("user");
 const QString kEncrypt = QStringLiteral("encrypt");
 const QString kRange = QStringLiteral("range");
 const QString kOutput = QStringLiteral("pptxpath");
+const QString kReason = QStringLiteral("reason");
 
 bool hasPdfEnding(const QString &path) { return path.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive); }
 
@@ -73,6 +73,11 @@ void setPasswordField(char (&field)[33], const QByteArray &utf8) {
   const size_t n = std::min<size_t>(size_t(utf8.size()), 32);
   std::memcpy(field, utf8.constData(), n);
   field[n] = '\0';
+}
+
+// The sentence that tells why a file was not converted; reason is the end of a sentence.
+std::string failureSentence(const std::string &file, const std::string &reason) {
+  return "Could not convert \"" + file + "\": " + (reason.empty() ? "the conversion failed" : reason) + ".";
 }
 
 // Copies a path into a record field; false when it does not fit 1023 characters.
@@ -166,6 +171,15 @@ QString Quorbel_AppDelegate::resourceFile(const QString &name) const {
   return QString::fromStdString(platform::resourceDir()) + QLatin1Char('/') + name;
 }
 
+QIcon Quorbel_AppDelegate::resourceIcon(const QString &name) const {
+  // The double-size image too, whatever the screens at start: a window may move to a denser one.
+  QIcon icon;
+  for (const QString &file : {name + QStringLiteral(".png"), name + QStringLiteral("@2x.png")}) {
+    if (QFileInfo::exists(resourceFile(file))) icon.addFile(resourceFile(file));
+  }
+  return icon;
+}
+
 void Quorbel_AppDelegate::awakeFromNib() {
   // Centre the window.
   resize(772, 450);
@@ -189,6 +203,11 @@ void Quorbel_AppDelegate::awakeFromNib() {
   table->verticalHeader()->hide();
   connect(table, &QTableView::clicked, this,
           [this](const QModelIndex &index) { shouldTrackCell(index.column(), index.row()); });
+  // Return and Space act on the current cell as a click does (eventFilter); the output
+  // folder label is shortened again when its width changes.
+  table->installEventFilter(this);
+  ui->savepath->installEventFilter(this);
+  showSavePath();
 
   ui->convert->setEnabled(false);
   ui->removebtn->setEnabled(false);
@@ -243,6 +262,8 @@ void Quorbel_AppDelegate::awakeFromNib() {
   connect(ui->actionFeedback, &QAction::triggered, this, &Quorbel_AppDelegate::goFeedback);
   connect(ui->actionOnlineHelp, &QAction::triggered, this, &Quorbel_AppDelegate::goOnlinehelp);
   connect(ui->actionShowLog, &QAction::triggered, this, &Quorbel_AppDelegate::showLogInfo);
+  // Feedback has nowhere to go until its address is set.
+  ui->actionFeedback->setEnabled(!QSettings().value(kFeedbackKey).toString().trimmed().isEmpty());
 
   PasswordSheet *pw = setPasswrodWindow;
   connect(pw->okButton, &QPushButton::clicked, this, &Quorbel_AppDelegate::setpw_ok);
@@ -255,10 +276,10 @@ void Quorbel_AppDelegate::awakeFromNib() {
 }
 
 void Quorbel_AppDelegate::applicationDidFinishLaunching() {
-  const QIcon icon(resourceFile(QStringLiteral("quorbel.png")));
+  const QIcon icon = resourceIcon(QStringLiteral("quorbel"));
   setWindowIcon(icon);
   QGuiApplication::setWindowIcon(icon);
-  ui->iconimageview->setPixmap(icon.pixmap(48, 48));
+  ui->iconimageview->setPixmap(icon.pixmap(QSize(48, 48), devicePixelRatio()));
   saveMyLog("app load finished");
 }
 
@@ -305,15 +326,18 @@ static void stopModalLoop() {
 }
 
 void Quorbel_AppDelegate::goFeedback() {
+  const QString url = QSettings().value(kFeedbackKey).toString().trimmed();
+  if (url.isEmpty()) return;
   stopModalLoop();
-  const QString url = QSettings().value(kFeedbackKey, QString::fromLatin1(kDefaultFeedback)).toString();
   if (openUrl) openUrl(QUrl(url));
 }
 
 void Quorbel_AppDelegate::goOnlinehelp() {
   stopModalLoop();
-  const QString url = QSettings().value(kOnlineHelpKey, QString::fromLatin1(kDefaultOnlineHelp)).toString();
-  if (openUrl) openUrl(QUrl(url));
+  // The user guide shipped with the application, unless the setting names another page.
+  const QString setting = QSettings().value(kOnlineHelpKey).toString().trimmed();
+  const QUrl url = setting.isEmpty() ? QUrl::fromLocalFile(resourceFile(QStringLiteral("help.html"))) : QUrl(setting);
+  if (openUrl) openUrl(url);
 }
 
 void Quorbel_AppDelegate::showLogInfo() {
@@ -346,10 +370,10 @@ bool Quorbel_AppDelegate::IsPassWord(const QString &path, const QString &ownerPw
 void Quorbel_AppDelegate::makeRow(const QString &path, bool fromDrop) {
   const bool locked = IsPassWord(path, QString(), QString());
   QVariantMap row;
-  row.insert(kP, QIcon(resourceFile(locked ? QStringLiteral("lock.png") : QStringLiteral("normal.png"))));
+  row.insert(kP, resourceIcon(locked ? QStringLiteral("lock") : QStringLiteral("normal")));
   row.insert(kName, path);
   row.insert(kProgress, QString());
-  row.insert(kSet, QIcon(resourceFile(QStringLiteral("set.png"))));
+  row.insert(kSet, resourceIcon(QStringLiteral("set")));
   row.insert(kOwner, QString());
   row.insert(kUser, QString());
   row.insert(kEncrypt, locked ? QStringLiteral("1") : QStringLiteral("0"));
@@ -432,6 +456,8 @@ bool Quorbel_AppDelegate::shouldTrackCell(int column, int row) {
       wipe(str_pwower);
       wipe(str_pwuser);
       setPasswrodWindow->clearFields();
+      setPasswrodWindow->pdfname->setText(QFileInfo(name).fileName());
+      setPasswrodWindow->pdfname->setToolTip(name);
       SetPassword();
     } else if (openUrl) {
       openUrl(QUrl::fromLocalFile(name));
@@ -458,9 +484,14 @@ bool Quorbel_AppDelegate::shouldTrackCell(int column, int row) {
     wipeBytes(param->szUserPw, sizeof param->szUserPw);
     if (nTotalPages <= 0) return false;
     str_totalpages = QString::number(nTotalPages);
-    setSelectRangeWindow->pdfname->setText(QFileInfo(name).fileName());
-    setSelectRangeWindow->totalpages->setText(str_totalpages);
-    setSelectRangeWindow->rangepages->setEnabled(!setSelectRangeWindow->radioWhole->isChecked());
+    // The sheet shows this row's own choice, never what another row left in it.
+    RangeSheet *sheet = setSelectRangeWindow;
+    const std::string stored = m_data->value(row, kRange).toString().toStdString();
+    sheet->pdfname->setText(QFileInfo(name).fileName());
+    sheet->totalpages->setText(str_totalpages);
+    sheet->rangepages->setText(QString::fromStdString(compactPageList(stored)));
+    (stored.empty() ? sheet->radioWhole : sheet->radioRanges)->setChecked(true);
+    sheet->rangepages->setEnabled(!sheet->radioWhole->isChecked());
     SetSelectRange();
     return true;
   }
@@ -486,7 +517,7 @@ void Quorbel_AppDelegate::setpw_ok() {
     return;
   }
   if (curRow >= 0 && curRow < m_data->rowCount()) {
-    m_data->setValue(curRow, kP, QIcon(resourceFile(QStringLiteral("unlock.png"))));
+    m_data->setValue(curRow, kP, resourceIcon(QStringLiteral("unlock")));
     m_data->setValue(curRow, kEncrypt, QStringLiteral("2"));
     m_data->setValue(curRow, kOwner, str_pwower);
     m_data->setValue(curRow, kUser, str_pwuser);
@@ -582,7 +613,11 @@ void Quorbel_AppDelegate::selectdir() {
   const QString folder = chooseFolder ? chooseFolder() : QString();
   if (folder.isEmpty() || isBatchRunning()) return;
   strSavePath = folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
+  showSavePath();
   batchSavePath_ = strSavePath.toStdString();
+  // A cancel left over from an earlier batch or quit never reaches this one.
+  setCancelRequest(false);
+  quitPending_ = false;
   bConverting = true;
   batchActive_ = true;
   myThread = QThread::create([this]() { CreateConvertThread(); });
@@ -640,6 +675,11 @@ void Quorbel_AppDelegate::closeEvent(QCloseEvent *event) {
   event->ignore();
   if (quitPending_) return;
   if (confirmQuitDuringBatch && !confirmQuitDuringBatch()) return;
+  // The batch may have ended while the question was open: then there is nothing to wait for.
+  if (!isBatchRunning()) {
+    event->accept();
+    return;
+  }
   // Quit once the thread has ended, so that the file in work is finished or removed.
   quitPending_ = true;
   setCancelRequest(true);
@@ -713,14 +753,24 @@ void Quorbel_AppDelegate::convertRow(ExportWord &exporter, RowJob &job) {
     rowFormat_ = job.format;
     rowFailed_ = false;
   });
-  if (!fits) {
-    saveMyLog("convert pdf error: the path does not fit");
+  // A failed row tells why in its progress cell's tooltip and in the log.
+  auto finishRow = [&](bool failed, const std::string &reason) {
+    if (failed) saveMyLog("convert pdf error: " + failureSentence(source, reason));
     runOnMain([&]() {
-      rowFailed_ = true;
+      rowFailed_ = failed;
+      if (nCurRecord >= 0 && nCurRecord < m_data->rowCount())
+        m_data->setValue(nCurRecord, kReason,
+                         failed ? QString::fromStdString(failureSentence(GetFileNameFromFullPath(source), reason))
+                                : QString());
       updateTabViewOnMain(100);
     });
+  };
+  if (!fits) {
+    finishRow(true, output.empty() ? "no free name for its output file was found in the output folder"
+                                   : "its path or the path of its output file is too long");
     return;
   }
+  saveMyLog("convert pdf file \"" + source + "\" into \"" + output + "\"");
 
   setPasswordField(param->szOwnerPw, job.owner);
   setPasswordField(param->szUserPw, job.user);
@@ -734,12 +784,13 @@ void Quorbel_AppDelegate::convertRow(ExportWord &exporter, RowJob &job) {
   wipeBytes(param->szUserPw, sizeof param->szUserPw);
 
   // A file the driver gave up on (cancelled, failed) is half-written: nothing was at the
-  // path before, so whatever is there now goes.
-  if (result == 0 && job.format <= 3 && platform::pathExists(output)) platform::removeAll(output);
-  runOnMain([&]() {
-    rowFailed_ = result == 0;
-    updateTabViewOnMain(100);
-  });
+  // path before, so whatever is there now goes. A cancelled text file keeps the pages
+  // converted so far.
+  const bool cancelled = result == 0 && cancelRequested_;
+  const bool keepText = cancelled && job.format == 0;
+  if (result == 0 && job.format <= 3 && !keepText && platform::pathExists(output)) platform::removeAll(output);
+  if (cancelled) saveMyLog("convert pdf cancelled: \"" + source + "\"");
+  finishRow(result == 0 && !cancelled, exporter.failureReason());
 }
 
 void Quorbel_AppDelegate::CreateConvertThread() {
@@ -775,4 +826,29 @@ void Quorbel_AppDelegate::CreateConvertThread() {
   bConverting = false;
   runOnMain([this]() { endBatchUi(); });
   saveMyLog("convert pdf finished");
+}
+
+// ---- keyboard and the output folder label ----
+
+bool Quorbel_AppDelegate::eventFilter(QObject *watched, QEvent *event) {
+  if (watched == ui->m_tableView && event->type() == QEvent::KeyPress) {
+    const auto *key = static_cast<QKeyEvent *>(event);
+    const QModelIndex current = ui->m_tableView->currentIndex();
+    const bool activates = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter || key->key() == Qt::Key_Space;
+    if (activates && (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier && current.isValid() &&
+        current.column() != FileTableModel::kNameColumn) {
+      shouldTrackCell(current.column(), current.row());
+      return true;
+    }
+  }
+  if (watched == ui->savepath && event->type() == QEvent::Resize) showSavePath();
+  return QMainWindow::eventFilter(watched, event);
+}
+
+void Quorbel_AppDelegate::showSavePath() {
+  QString folder = QDir::toNativeSeparators(strSavePath);
+  if (folder.size() > 1 && folder.endsWith(QLatin1Char('/'))) folder.chop(1);
+  QLabel *label = ui->savepath;
+  label->setToolTip(folder);
+  label->setText(label->fontMetrics().elidedText(folder, Qt::ElideMiddle, std::max(label->width(), 40)));
 }

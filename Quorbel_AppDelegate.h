@@ -134,9 +134,12 @@ signals:
 
 protected:
   void closeEvent(QCloseEvent *event) override;
+  bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
   void awakeFromNib();
+  // Shows strSavePath beside "Output folder:", shortened to the label's width.
+  void showSavePath();
   void chooseFormat(int code);
   void makeRow(const QString &path, bool fromDrop);
   void setRowButtons(bool enabled);
@@ -150,6 +153,8 @@ private:
   struct RowJob;
   void convertRow(ExportWord &exporter, RowJob &job);
   QString resourceFile(const QString &name) const;
+  // The icon of the resource images name.png and name@2x.png.
+  QIcon resourceIcon(const QString &name) const;
 
   std::unique_ptr<Ui::MainWindow> ui;
   FileTableModel *m_data;

@@ -14,8 +14,8 @@ namespace {
 QHBoxLayout *buttonRow(QPushButton **ok, QPushButton **cancel, QWidget *parent) {
   auto *row = new QHBoxLayout;
   row->addStretch(1);
-  *cancel = new QPushButton(QObject::tr("Cancel"), parent);
-  *ok = new QPushButton(QObject::tr("OK"), parent);
+  *cancel = new QPushButton(QObject::tr("&Cancel"), parent);
+  *ok = new QPushButton(QObject::tr("&OK"), parent);
   (*cancel)->setAutoDefault(false);
   (*ok)->setDefault(true);
   row->addWidget(*cancel);
@@ -38,8 +38,14 @@ PasswordSheet::PasswordSheet(QWidget *parent) : QDialog(parent) {
   setWindowTitle(tr("Password"));
   setWindowModality(Qt::WindowModal);
   auto *layout = new QVBoxLayout(this);
-  layout->addWidget(new QLabel(tr("This PDF file is protected. Enter the owner password, the user password or both."), this));
   auto *form = new QFormLayout;
+  pdfname = new QLabel(this);
+  pdfname->setObjectName(QStringLiteral("pdfname"));
+  pdfname->setTextFormat(Qt::PlainText);
+  form->addRow(tr("File:"), pdfname);
+  layout->addLayout(form);
+  layout->addWidget(new QLabel(tr("This PDF file is protected. Enter the owner password, the user password or both."), this));
+  form = new QFormLayout;
   pwowner = new QLineEdit(this);
   pwowner->setObjectName(QStringLiteral("pwowner"));
   pwuser = new QLineEdit(this);
@@ -48,8 +54,8 @@ PasswordSheet::PasswordSheet(QWidget *parent) : QDialog(parent) {
     field->setEchoMode(QLineEdit::Password);
     field->setInputMethodHints(Qt::ImhHiddenText | Qt::ImhSensitiveData | Qt::ImhNoPredictiveText);
   }
-  form->addRow(tr("Owner password:"), pwowner);
-  form->addRow(tr("User password:"), pwuser);
+  form->addRow(tr("O&wner password:"), pwowner);
+  form->addRow(tr("&User password:"), pwuser);
   layout->addLayout(form);
   layout->addLayout(buttonRow(&okButton, &cancelButton, this));
   connect(cancelButton, &QPushButton::clicked, this, &QDialog::reject);
@@ -69,14 +75,15 @@ RangeSheet::RangeSheet(QWidget *parent) : QDialog(parent) {
   auto *form = new QFormLayout;
   pdfname = new QLabel(this);
   pdfname->setObjectName(QStringLiteral("pdfname"));
+  pdfname->setTextFormat(Qt::PlainText);
   totalpages = new QLabel(this);
   totalpages->setObjectName(QStringLiteral("totalpages"));
   form->addRow(tr("File:"), pdfname);
   form->addRow(tr("Pages:"), totalpages);
   layout->addLayout(form);
-  radioWhole = new QRadioButton(tr("Whole document"), this);
+  radioWhole = new QRadioButton(tr("&Whole document"), this);
   radioWhole->setObjectName(QStringLiteral("radioWhole"));
-  radioRanges = new QRadioButton(tr("Pages:"), this);
+  radioRanges = new QRadioButton(tr("&Pages:"), this);
   radioRanges->setObjectName(QStringLiteral("radioRanges"));
   auto *group = new QButtonGroup(this);
   group->addButton(radioWhole);

@@ -15,6 +15,7 @@ public:
   // Empties both fields, overwriting their text first.
   void clearFields();
 
+  QLabel *pdfname;  // file name of the PDF the passwords are for
   QLineEdit *pwowner;
   QLineEdit *pwuser;
   QPushButton *okButton;

@@ -1,11 +1,17 @@
 // Batches: output names, progress, cancel, locked and failed rows, guards while a batch
 // runs, and closing the window during a batch.
 #include <QAction>
+#include <QDeadlineTimer>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QMimeData>
 #include <QPushButton>
 #include <QTableView>
+#include <QTimer>
+#include <linux/capability.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+#include <algorithm>
 #include <memory>
 
 #include "ExportWord.h"
@@ -37,6 +43,37 @@ private:
   Quorbel_AppDelegate &w_;
 };
 
+// Root writes into read-only folders: while this lives, the calling thread and the threads
+// it starts do without that power, so a folder's permissions bind as for any user.
+class WithoutOverridingPermissions {
+public:
+  WithoutOverridingPermissions() { set(false); }
+  ~WithoutOverridingPermissions() { set(true); }
+
+private:
+  static void set(bool on) {
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct data[2] = {};
+    if (syscall(SYS_capget, &header, data) != 0) return;
+    for (int cap : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH}) {
+      const unsigned bit = 1u << (cap % 32);
+      if (on)
+        data[cap / 32].effective |= data[cap / 32].permitted & bit;
+      else
+        data[cap / 32].effective &= ~bit;
+    }
+    syscall(SYS_capset, &header, data);
+  }
+};
+
+// The UTF-16 text of a written text file.
+static QString textFileContent(const QString &path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return QString();
+  const QByteArray bytes = file.readAll();
+  return QString::fromUtf16(reinterpret_cast<const char16_t *>(bytes.constData()), bytes.size() / 2);
+}
+
 class ConversionTest : public QObject {
   Q_OBJECT
   QTemporaryDir home_;
@@ -62,6 +99,9 @@ class ConversionTest : public QObject {
     for (const char *on : {"convert", "addfile", "removebtn", "clearbtn", "browse", "open"})
       QVERIFY2(child<QPushButton>(w, on)->isEnabled(), on);
     QVERIFY(!child<QPushButton>(w, "btncancel")->isEnabled());
+  }
+  static QString tooltip(Quorbel_AppDelegate &w, int row) {
+    return w.model()->data(w.model()->index(row, FileTableModel::kProgressColumn), Qt::ToolTipRole).toString();
   }
   static QStringList leftoverTempFolders() {
     return QDir(QString::fromStdString(getWorkDir())).entryList({QStringLiteral("tmpimg*")}, QDir::AllEntries);
@@ -141,9 +181,9 @@ private slots:
     QCOMPARE(cell(*w, 2, "Progress"), QString());
     QCOMPARE(progress.shown[1].last(), QStringLiteral("cancel"));
     QVERIFY(!progress.shown.contains(2));
-    // The cancelled file was half-written: it is gone; the finished one stays.
+    // The cancelled text file keeps the page converted before the cancel; no later row ran.
     QVERIFY(QFileInfo::exists(dir_ + QStringLiteral("/out/r1.txt")));
-    QVERIFY(!QFileInfo::exists(dir_ + QStringLiteral("/out/r2.txt")));
+    QVERIFY(textFileContent(dir_ + QStringLiteral("/out/r2.txt")).contains(QStringLiteral("Page 1 of the test")));
     QVERIFY(!QFileInfo::exists(dir_ + QStringLiteral("/out/r3.txt")));
     QCOMPARE(cell(*w, 1, "pptxpath"), QString());
     checkIdle(*w);
@@ -323,9 +363,152 @@ private slots:
     QVERIFY(!w->isVisible());
     QCOMPARE(cell(*w, 0, "Progress"), QStringLiteral("cancel"));
     QCOMPARE(cell(*w, 1, "Progress"), QString());
-    QVERIFY(!QFileInfo::exists(dir_ + QStringLiteral("/out/q1.txt")));
+    // The cancelled text file keeps what was converted before the quit.
+    const QString kept = textFileContent(dir_ + QStringLiteral("/out/q1.txt"));
+    QVERIFY2(kept.contains(QStringLiteral("Page 1 of the test")), qPrintable(kept));
+    QVERIFY(!kept.contains(QStringLiteral("Page 3")));
+    QVERIFY(!QFileInfo::exists(dir_ + QStringLiteral("/out/q2.txt")));
     QVERIFY(leftoverTempFolders().isEmpty());
     QVERIFY(!Quorbel_AppDelegate::cancelDefault());
+  }
+
+  void quitAnsweredAfterTheBatchEndedQuitsAtOnce() {
+    auto w = makeWindow();
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+    ProgressRecorder progress(*w);
+    addFiles(*w, {pdf(QStringLiteral("late.pdf"), 2)});
+    child<QRadioButton>(*w, "matrixtxt")->click();
+    int asked = 0;
+    bool endedBeforeTheAnswer = false;
+    // The question stays open until the batch has ended, then the user says Yes.
+    w->confirmQuitDuringBatch = [&]() {
+      ++asked;
+      QDeadlineTimer deadline(120000);
+      while (w->isBatchRunning() && !deadline.hasExpired()) QTest::qWait(5);
+      endedBeforeTheAnswer = !w->isBatchRunning();
+      return true;
+    };
+    progress.hook = [&](int row, const QString &text) {
+      // Asked from the event loop: the conversion thread waits while the hook runs.
+      if (row == 0 && text == QLatin1String("0%")) QTimer::singleShot(0, w.get(), [&]() { w->close(); });
+    };
+    w->chooseFolder = [this]() { return dir_ + QStringLiteral("/out"); };
+    w->Conver();
+    QTRY_VERIFY_WITH_TIMEOUT(asked == 1 && !w->isVisible(), 120000);
+    QVERIFY(endedBeforeTheAnswer);
+    QCOMPARE(cell(*w, 0, "Progress"), QStringLiteral("late.txt"));
+    QVERIFY(!Quorbel_AppDelegate::cancelDefault());
+    QVERIFY(!w->isCancelRequested());
+
+    // Shown again, the window converts normally and stays open after the batch.
+    progress.hook = nullptr;
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+    QVERIFY(runBatch(*w, dir_ + QStringLiteral("/out")));
+    QCOMPARE(cell(*w, 0, "Progress"), QStringLiteral("late(1).txt"));
+    QVERIFY(textFileContent(dir_ + QStringLiteral("/out/late(1).txt")).contains(QStringLiteral("Page 2 of the test")));
+    QVERIFY(w->isVisible());
+    QCOMPARE(asked, 1);
+    checkIdle(*w);
+  }
+
+  void cancelKeepsTheTextButRemovesTheWordFile_data() {
+    QTest::addColumn<QString>("radio");
+    QTest::addColumn<QString>("output");
+    QTest::addColumn<bool>("kept");
+    QTest::newRow("text") << "matrixtxt" << "c.txt" << true;
+    QTest::newRow("word") << "matrixword" << "c.doc" << false;
+  }
+
+  void cancelKeepsTheTextButRemovesTheWordFile() {
+    QFETCH(QString, radio);
+    QFETCH(QString, output);
+    QFETCH(bool, kept);
+    auto w = makeWindow();
+    ProgressRecorder progress(*w);
+    addFiles(*w, {pdf(QStringLiteral("c.pdf"), 3)});
+    child<QRadioButton>(*w, radio.toLatin1().constData())->click();
+    // Cancel once the first of three pages is done.
+    progress.hook = [&](int row, const QString &text) {
+      if (row == 0 && text == QLatin1String("30%")) w->CancelThread();
+    };
+    QVERIFY(runBatch(*w, dir_ + QStringLiteral("/out")));
+    QCOMPARE(cell(*w, 0, "Progress"), QStringLiteral("cancel"));
+    QCOMPARE(cell(*w, 0, "pptxpath"), QString());
+    const QString path = dir_ + QStringLiteral("/out/") + output;
+    QCOMPARE(QFileInfo::exists(path), kept);
+    if (kept) {
+      const QString text = textFileContent(path);
+      QVERIFY2(text.contains(QStringLiteral("Page 1 of the test")), qPrintable(text));
+      QVERIFY(!text.contains(QStringLiteral("Page 3")));
+    }
+    checkIdle(*w);
+  }
+
+  void failedRowsTellWhyInTooltipAndLog() {
+    auto w = makeWindow();
+    const QString renamed = writeFile(dir_ + QStringLiteral("/notes.pdf"), "Shopping list\nmilk\n");
+    const QString gone = pdf(QStringLiteral("gone.pdf"), 1);
+    const QString locked = dir_ + QStringLiteral("/locked.pdf");
+    QVERIFY(QFile::copy(corpusFile(QStringLiteral("realworld/password-example.pdf")), locked));
+    addFiles(*w, {renamed, gone, locked, pdf(QStringLiteral("good.pdf"), 1)});
+    QFile::remove(gone);
+    QVERIFY(runBatch(*w, dir_ + QStringLiteral("/out")));
+
+    struct Case {
+      int row;
+      QString path;
+      QString reason;
+    };
+    const Case cases[] = {
+        {0, renamed, QStringLiteral("it is not a PDF file, or it is damaged.")},
+        {1, gone, QStringLiteral("the file no longer exists.")},
+        {2, locked, QStringLiteral("it is protected by a password, and no password that opens it was given.")},
+    };
+    const QStringList log = logLines();
+    for (const Case &c : cases) {
+      QCOMPARE(cell(*w, c.row, "Progress"), QStringLiteral("error"));
+      const QString name = QFileInfo(c.path).fileName();
+      QCOMPARE(tooltip(*w, c.row), QStringLiteral("Could not convert \"%1\": %2").arg(name, c.reason));
+      const QString line = QStringLiteral("convert pdf error: Could not convert \"%1\": %2").arg(c.path, c.reason);
+      QVERIFY2(std::any_of(log.begin(), log.end(), [&](const QString &l) { return l.endsWith(line); }),
+               qPrintable(line));
+    }
+    QCOMPARE(cell(*w, 3, "Progress"), QStringLiteral("good.doc"));
+    QCOMPARE(tooltip(*w, 3), QString());
+    QVERIFY(std::any_of(log.begin(), log.end(), [&](const QString &l) {
+      return l.endsWith(QStringLiteral("convert pdf file \"%1\" into \"%2\"")
+                            .arg(dir_ + QStringLiteral("/good.pdf"), dir_ + QStringLiteral("/out/good.doc")));
+    }));
+    // A new format choice empties the results with their reasons.
+    child<QRadioButton>(*w, "matrixtxt")->click();
+    QCOMPARE(tooltip(*w, 0), QString());
+  }
+
+  void readOnlyOutputFolderIsNamedInTheReason() {
+    auto w = makeWindow();
+    addFiles(*w, {pdf(QStringLiteral("fine.pdf"), 2)});
+    const QString out = dir_ + QStringLiteral("/readonly");
+    QVERIFY(QDir().mkpath(out));
+    QVERIFY(QFile::setPermissions(out, QFileDevice::ReadOwner | QFileDevice::ExeOwner | QFileDevice::ReadGroup |
+                                           QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::ExeOther));
+    {
+      WithoutOverridingPermissions asAnyUser;
+      QFile probe(out + QStringLiteral("/probe"));
+      QVERIFY2(!probe.open(QIODevice::WriteOnly), "the folder must be read-only for this test");
+      QVERIFY(runBatch(*w, out));
+    }
+    QFile::setPermissions(out, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    const QString reason = QStringLiteral("Could not convert \"fine.pdf\": the output folder \"%1\" cannot be written.").arg(out);
+    QCOMPARE(cell(*w, 0, "Progress"), QStringLiteral("error"));
+    QCOMPARE(tooltip(*w, 0), reason);
+    const QString line = QStringLiteral("convert pdf error: Could not convert \"%1\": the output folder \"%2\" cannot be written.")
+                             .arg(dir_ + QStringLiteral("/fine.pdf"), out);
+    QVERIFY2(logLines().last().endsWith(QStringLiteral("convert pdf finished")), qPrintable(logLines().last()));
+    const QStringList log = logLines();
+    QVERIFY2(std::any_of(log.begin(), log.end(), [&](const QString &l) { return l.endsWith(line); }), qPrintable(line));
+    QVERIFY(QDir(out).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).isEmpty());
   }
 };
 

@@ -1,6 +1,9 @@
 // The main window without conversions: start state, format choices, adding, removing and
 // clearing rows, drops, cell clicks and the password sheet.
+#include <QAbstractButton>
 #include <QAction>
+#include <QMenu>
+#include <QSet>
 #include <QDropEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -332,21 +335,196 @@ private slots:
     QCOMPARE(cell(*w, 1, "encrypt"), QStringLiteral("0"));
   }
 
-  void settingsGiveTheHelpAddresses() {
+  void helpOpensTheShippedGuideAndFeedbackNeedsAnAddress() {
     auto w = makeWindow();
-    QSettings().setValue(QStringLiteral("OnlineHelpURL"), QStringLiteral("https://help.example.net/q"));
-    w->goOnlinehelp();
+    QAction *feedback = child<QAction>(*w, "actionFeedback");
+    QVERIFY(!feedback->isEnabled());
     w->goFeedback();
-    QCOMPARE(opened_.size(), 2);
-    QCOMPARE(opened_[0], QUrl(QStringLiteral("https://help.example.net/q")));
-    QVERIFY(opened_[1].isValid() && !opened_[1].isLocalFile());
+    QVERIFY(opened_.isEmpty());
+    w->goOnlinehelp();
+    QCOMPARE(opened_.size(), 1);
+    QVERIFY(opened_[0].isLocalFile());
+    QCOMPARE(QFileInfo(opened_[0].toLocalFile()).canonicalFilePath(),
+             QFileInfo(QStringLiteral(QUORBEL_RESOURCE_DIR "/help.html")).canonicalFilePath());
+
+    // Both addresses are settings; Feedback is offered once it has one.
+    QSettings().setValue(QStringLiteral("OnlineHelpURL"), QStringLiteral("https://help.example.net/q"));
+    QSettings().setValue(QStringLiteral("FeedbackURL"), QStringLiteral("mailto:team@example.net"));
+    auto configured = makeWindow();
+    QVERIFY(child<QAction>(*configured, "actionFeedback")->isEnabled());
+    opened_.clear();
+    configured->goOnlinehelp();
+    configured->goFeedback();
+    QCOMPARE(opened_, (QList<QUrl>{QUrl(QStringLiteral("https://help.example.net/q")),
+                                   QUrl(QStringLiteral("mailto:team@example.net"))}));
     QSettings().remove(QStringLiteral("OnlineHelpURL"));
+    QSettings().remove(QStringLiteral("FeedbackURL"));
 
     QString aboutText;
     w->showAbout = [&](const QString &, const QString &text) { aboutText = text; };
     w->openAboutPanel();
     QVERIFY(aboutText.contains(QCoreApplication::applicationName()));
   }
+
+  void shippedGuideSaysWhatTheReadmeSays() {
+    // The steps of the README's "Using it", with the Markdown and HTML taken away.
+    auto plain = [](QString text) {
+      text.remove(QRegularExpression(QStringLiteral("<[^>]*>")));
+      text.remove(QLatin1Char('`'));
+      return text.simplified();
+    };
+    QFile readme(QStringLiteral(QUORBEL_TEST_DIR "/../README.md"));
+    QVERIFY(readme.open(QIODevice::ReadOnly));
+    const QString markdown = QString::fromUtf8(readme.readAll());
+    const int from = markdown.indexOf(QStringLiteral("## Using it"));
+    const int to = markdown.indexOf(QStringLiteral("\n## "), from + 1);
+    QVERIFY(from >= 0 && to > from);
+    QStringList steps = markdown.mid(from, to - from).split(QRegularExpression(QStringLiteral("\n\\d+\\. ")));
+    steps.removeFirst();
+    QFile html(QStringLiteral(QUORBEL_RESOURCE_DIR "/help.html"));
+    QVERIFY(html.open(QIODevice::ReadOnly));
+    const QString page = QString::fromUtf8(html.readAll());
+    QStringList items;
+    QRegularExpression item(QStringLiteral("<li>(.*?)</li>"), QRegularExpression::DotMatchesEverythingOption);
+    for (auto it = item.globalMatch(page); it.hasNext();) items << plain(it.next().captured(1));
+    QCOMPARE(items.size(), steps.size());
+    for (int i = 0; i < steps.size(); ++i) QCOMPARE(items[i], plain(steps[i]));
+  }
+
+  void passwordSheetNamesItsFile() {
+    auto w = makeWindow();
+    const QString first = lockedCopy();
+    const QString second = dir_ + QStringLiteral("/second locked.pdf");
+    QVERIFY(QFile::copy(first, second));
+    addFiles(*w, {first, second});
+    PasswordSheet *sheet = w->passwordSheet();
+    for (int row : {1, 0, 1}) {
+      w->shouldTrackCell(FileTableModel::kLockColumn, row);
+      QVERIFY(sheet->isVisible());
+      QCOMPARE(sheet->pdfname->text(), QFileInfo(row == 0 ? first : second).fileName());
+      sheet->cancelButton->click();
+    }
+  }
+
+  void returnAndSpaceActOnTheCurrentCell() {
+    auto w = makeWindow();
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+    addFiles(*w, {plainPdf(), lockedCopy()});
+    QTableView *table = child<QTableView>(*w, "m_tableView");
+    table->setFocus();
+    struct Case {
+      int row;
+      int column;
+      Qt::Key key;
+      QDialog *opens;
+    };
+    const Case cases[] = {
+        {1, FileTableModel::kLockColumn, Qt::Key_Return, w->passwordSheet()},
+        {1, FileTableModel::kLockColumn, Qt::Key_Space, w->passwordSheet()},
+        {0, FileTableModel::kRangeColumn, Qt::Key_Space, w->rangeSheet()},
+        {0, FileTableModel::kRangeColumn, Qt::Key_Enter, w->rangeSheet()},
+    };
+    for (const Case &c : cases) {
+      table->setCurrentIndex(w->model()->index(c.row, c.column));
+      QTest::keyClick(table, c.key, c.key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+      QVERIFY(c.opens->isVisible());
+      c.opens->reject();
+    }
+    // On an open file's lock cell Return opens the PDF, as a click does; the name cell does nothing.
+    table->setCurrentIndex(w->model()->index(0, FileTableModel::kLockColumn));
+    QTest::keyClick(table, Qt::Key_Return);
+    QCOMPARE(opened_, QList<QUrl>{QUrl::fromLocalFile(cell(*w, 0, "Name"))});
+    table->setCurrentIndex(w->model()->index(1, FileTableModel::kNameColumn));
+    QTest::keyClick(table, Qt::Key_Return);
+    QVERIFY(!w->passwordSheet()->isVisible());
+  }
+
+  void buttonsHaveDistinctMnemonics() {
+    auto w = makeWindow();
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+    // Each window with its own keys: the main window with its menus, and each sheet.
+    auto check = [](QWidget *window, QStringList texts) {
+      for (QAbstractButton *button : window->findChildren<QAbstractButton *>()) {
+        if (button->isVisibleTo(window) && !button->text().isEmpty()) texts << button->text();
+      }
+      QSet<QString> keys;
+      for (const QString &text : texts) {
+        const QString key = QKeySequence::mnemonic(text).toString();
+        QVERIFY2(!key.isEmpty(), qPrintable(text + QStringLiteral(" has no mnemonic")));
+        QVERIFY2(!keys.contains(key), qPrintable(text + QStringLiteral(" repeats ") + key));
+        keys.insert(key);
+      }
+    };
+    QStringList menus;
+    for (QMenu *menu : w->findChildren<QMenu *>()) menus << menu->title();
+    check(w.get(), menus);
+    check(w->passwordSheet(), {});
+    check(w->rangeSheet(), {});
+
+    // Alt with a button's letter presses it.
+    int asked = 0;
+    w->chooseFiles = [&]() {
+      ++asked;
+      return QStringList();
+    };
+    QVERIFY(QTest::qWaitForWindowActive(w.get()));
+    QTest::keyClick(w->windowHandle(), Qt::Key_A, Qt::AltModifier);
+    QTRY_COMPARE(asked, 1);  // the button animates its click first
+  }
+
+  void outputFolderIsShown() {
+    auto w = makeWindow();
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+    QLabel *shown = child<QLabel>(*w, "savepath");
+    QCOMPARE(shown->toolTip() + QLatin1Char('/'), w->strSavePath);
+    QVERIFY(!shown->text().isEmpty());
+    const QString out = dir_ + QStringLiteral("/a folder with a rather long name for the label/out");
+    QSignalSpy finished(w.get(), &Quorbel_AppDelegate::batchFinished);
+    w->chooseFolder = [&]() { return out; };
+    w->select_dir();  // an empty table: the batch ends at once
+    QVERIFY(finished.count() == 1 || finished.wait(30000));
+    QCOMPARE(shown->toolTip(), out);
+    // Shortened to fit, the end of the path stays readable.
+    QVERIFY(shown->text().endsWith(QStringLiteral("out")));
+    QVERIFY(shown->fontMetrics().horizontalAdvance(shown->text()) <= std::max(shown->width(), 40));
+  }
+
+  void iconsHaveDoubleSizeImages() {
+    auto w = makeWindow();
+    const QString locked = lockedCopy();
+    addFiles(*w, {plainPdf(), locked});
+    w->shouldTrackCell(FileTableModel::kLockColumn, 1);
+    w->passwordSheet()->pwuser->setText(QStringLiteral("test"));
+    w->setpw_ok();
+    w->applicationDidFinishLaunching();
+    struct Case {
+      const char *what;
+      QIcon icon;
+      int size;
+    };
+    const Case cases[] = {
+        {"normal", w->model()->value(0, QStringLiteral("p")).value<QIcon>(), 16},
+        {"unlock", w->model()->value(1, QStringLiteral("p")).value<QIcon>(), 16},
+        {"set", w->model()->value(0, QStringLiteral("set")).value<QIcon>(), 16},
+        {"window", w->windowIcon(), 48},
+    };
+    for (const Case &c : cases) {
+      const QImage sharp = c.icon.pixmap(QSize(c.size, c.size), 2.0).toImage();
+      QVERIFY2(sharp.size() == QSize(2 * c.size, 2 * c.size), c.what);
+      // Drawn at twice the size, not the small image scaled up.
+      const QImage small = c.icon.pixmap(QSize(c.size, c.size), 1.0).toImage();
+      QVERIFY2(small.size() == QSize(c.size, c.size), c.what);
+      QVERIFY2(sharp.convertToFormat(QImage::Format_ARGB32) !=
+                   small.scaled(2 * c.size, 2 * c.size).convertToFormat(QImage::Format_ARGB32),
+               c.what);
+    }
+    addFiles(*w, {locked});
+    QVERIFY(w->model()->value(2, QStringLiteral("p")).value<QIcon>().availableSizes().contains(QSize(32, 32)));
+  }
+
 
   void coreAlertsShowOnTheMainThreadAndBlockTheCaller() {
     auto w = makeWindow();

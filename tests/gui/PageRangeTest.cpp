@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "GuiTestSupport.h"
+#include "PageList.h"
 #include "SheetDialogs.h"
 
 using namespace guitest;
@@ -114,6 +115,68 @@ private slots:
     sheet->okButton->click();
     QVERIFY(!sheet->isVisible());
     QCOMPARE(cell(*w, 0, "range"), QString());
+  }
+
+  void storedListIsShownAsTyped_data() {
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("every page") << "" << "";
+    QTest::newRow("one page") << "7," << "7";
+    QTest::newRow("a run and a page") << "1,2,3,5," << "1-3,5";
+    QTest::newRow("no runs") << "1,3,5," << "1,3,5";
+    QTest::newRow("two pages in a row") << "9,10," << "9-10";
+  }
+
+  void storedListIsShownAsTyped() {
+    QFETCH(QString, stored);
+    QFETCH(QString, shown);
+    QCOMPARE(QString::fromStdString(compactPageList(stored.toStdString())), shown);
+    // What is shown gives the same list back.
+    if (!shown.isEmpty()) {
+      std::string again;
+      QVERIFY(checkPageList(shown.toStdString(), 10, &again));
+      QCOMPARE(QString::fromStdString(again), stored);
+    }
+  }
+
+  void sheetShowsTheRangeOfItsOwnRow() {
+    auto w = windowWithRow();
+    const QString three = writePdf(home_.filePath(QStringLiteral("three.pdf")), 3);
+    addFiles(*w, {three, pdf_});
+    RangeSheet *sheet = w->rangeSheet();
+
+    // The first row gets a list.
+    QVERIFY(w->shouldTrackCell(FileTableModel::kRangeColumn, 0));
+    sheet->radioRanges->click();
+    sheet->rangepages->setText(QStringLiteral("3-4,1"));
+    sheet->okButton->click();
+    QCOMPARE(cell(*w, 0, "range"), QStringLiteral("1,3,4,"));
+
+    // The second row has none: the sheet shows the whole document, not the first row's text.
+    QVERIFY(w->shouldTrackCell(FileTableModel::kRangeColumn, 1));
+    QCOMPARE(sheet->pdfname->text(), QStringLiteral("three.pdf"));
+    QVERIFY(sheet->radioWhole->isChecked());
+    QVERIFY(!sheet->rangepages->isEnabled());
+    QCOMPARE(sheet->rangepages->text(), QString());
+    sheet->radioRanges->click();
+    sheet->rangepages->setText(QStringLiteral("2-3"));
+    sheet->okButton->click();
+    QCOMPARE(cell(*w, 1, "range"), QStringLiteral("2,3,"));
+
+    // Each row shows its own list again, and text typed then cancelled is not kept.
+    struct Case {
+      int row;
+      QString shown;
+    };
+    for (const Case &c : {Case{0, QStringLiteral("1,3-4")}, Case{1, QStringLiteral("2-3")},
+                          Case{2, QString()}, Case{0, QStringLiteral("1,3-4")}}) {
+      QVERIFY(w->shouldTrackCell(FileTableModel::kRangeColumn, c.row));
+      QCOMPARE(sheet->rangepages->text(), c.shown);
+      QCOMPARE(sheet->radioRanges->isChecked(), !c.shown.isEmpty());
+      QCOMPARE(sheet->rangepages->isEnabled(), !c.shown.isEmpty());
+      sheet->rangepages->setText(QStringLiteral("5"));
+      sheet->cancelButton->click();
+    }
   }
 
   void rangeCellDoesNothingDuringBatch() {
