@@ -395,7 +395,8 @@ private slots:
     };
     w->chooseFolder = [this]() { return dir_ + QStringLiteral("/out"); };
     w->Conver();
-    QTRY_VERIFY_WITH_TIMEOUT(asked == 1 && !w->isVisible(), 120000);
+    QTRY_VERIFY_WITH_TIMEOUT(asked == 1 && !w->isBatchRunning(), 120000);
+    QTRY_VERIFY_WITH_TIMEOUT(!w->isVisible(), 5000);
     QVERIFY(endedBeforeTheAnswer);
     QCOMPARE(cell(*w, 0, "Progress"), QStringLiteral("late.txt"));
     QVERIFY(!Quorbel_AppDelegate::cancelDefault());
