@@ -1,11 +1,16 @@
 #!/usr/bin/env bash
-# Installs what building and testing Quorbel needs, from Debian's packages, when missing.
+# Installs what building, running and testing Quorbel needs, from Debian's packages, when missing.
+# Usage: setup.sh [--tests]
 set -euo pipefail
+# Building, and the application: zip packs the PowerPoint and Excel documents.
 packages=(g++ cmake make pkg-config googletest libgtest-dev libpoppler-private-dev poppler-data
           libfreeimage-dev qt6-base-dev zip)
-# The tests compare with poppler's own text extraction and open written documents in LibreOffice.
+# The tests and benchmarks start these: poppler's text extraction and page information, LibreOffice
+# to open written documents, unzip and xmllint to read packages, Python with openpyxl to load
+# workbooks, and time to measure peak memory.
 if [ "${1:-}" = "--tests" ]; then
-  packages+=(poppler-utils libreoffice-writer-nogui libreoffice-impress-nogui libreoffice-calc-nogui)
+  packages+=(poppler-utils libreoffice-writer-nogui libreoffice-impress-nogui libreoffice-calc-nogui
+             unzip libxml2-utils python3 python3-openpyxl time)
 fi
 missing=()
 for p in "${packages[@]}"; do
