@@ -1,5 +1,8 @@
 #include "TestSupport.h"
 
+#include <limits.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -12,6 +15,47 @@ namespace testsupport {
 std::string corpusPath(const std::string &relative) { return std::string(QUORBEL_CORPUS_DIR) + "/" + relative; }
 std::string testPath(const std::string &relative) { return std::string(QUORBEL_TEST_DIR) + "/" + relative; }
 std::string resourceDir() { return QUORBEL_RESOURCE_DIR; }
+
+std::string findProgram(const std::string &name) {
+  const char *path = std::getenv("PATH");
+  const std::string dirs = path ? path : "/usr/bin:/bin";
+  size_t start = 0;
+  while (start <= dirs.size()) {
+    size_t end = dirs.find(':', start);
+    if (end == std::string::npos) end = dirs.size();
+    const std::string candidate = dirs.substr(start, end - start) + "/" + name;
+    if (end > start && access(candidate.c_str(), X_OK) == 0) return candidate;
+    start = end + 1;
+  }
+  return std::string();
+}
+
+namespace {
+const char kSetUp[] = " (run scripts/setup.sh --tests)";
+}
+
+testing::AssertionResult installed(std::initializer_list<std::string> programs) {
+  std::string missing;
+  for (const std::string &p : programs)
+    if (findProgram(p).empty()) missing += (missing.empty() ? "" : ", ") + p;
+  if (missing.empty()) return testing::AssertionSuccess();
+  return testing::AssertionFailure() << "not installed: " << missing << kSetUp;
+}
+
+testing::AssertionResult officeInstalled(const std::string &module) {
+  testing::AssertionResult found = installed({"soffice"});
+  if (!found) return found;
+  // The module's library lies beside the program soffice links to.
+  const char *library = module == "writer" ? "libswlo.so" : module == "calc" ? "libsclo.so" : "libsdlo.so";
+  char resolved[PATH_MAX];
+  std::string folder;
+  if (realpath(findProgram("soffice").c_str(), resolved)) {
+    folder = resolved;
+    folder = folder.substr(0, folder.rfind('/'));
+  }
+  if (!folder.empty() && access((folder + "/" + library).c_str(), R_OK) == 0) return testing::AssertionSuccess();
+  return testing::AssertionFailure() << "LibreOffice " << module << " is not installed" << kSetUp;
+}
 
 std::string readFile(const std::string &path) {
   std::ifstream in(path, std::ios::binary);

@@ -1,7 +1,10 @@
 // Shared helpers of the test programs.
 #pragma once
+#include <initializer_list>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "PdfBuilder.h"
 
@@ -16,6 +19,15 @@ std::string resourceDir();
 // Reads a whole file; empty when it cannot be read.
 std::string readFile(const std::string &path);
 void writeFile(const std::string &path, const std::string &data);
+
+// The full path of a program found on PATH; empty when there is none.
+std::string findProgram(const std::string &name);
+// Success when every program is on PATH; otherwise a failure naming the missing ones. Tests that start
+// a program the set-up installs assert this first, so that a missing one fails rather than skips.
+testing::AssertionResult installed(std::initializer_list<std::string> programs);
+// Success when LibreOffice is installed with the module that opens the document kind: "writer",
+// "calc" or "impress" (each is a package of its own; soffice may be there without it).
+testing::AssertionResult officeInstalled(const std::string &module);
 
 // One page of a PDF written by buildPdf.
 struct TestPage {

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <climits>
 #include <algorithm>
 #include <cstdlib>
 #include <optional>
@@ -40,17 +39,6 @@ private:
   std::optional<std::string> old_;
 };
 
-// LibreOffice with its presentation module (a Writer-only install cannot read a presentation).
-bool impressInstalled() {
-  const std::string soffice = pptxtest::findProgram("soffice");
-  if (soffice.empty()) return false;
-  char resolved[PATH_MAX];
-  if (!realpath(soffice.c_str(), resolved)) return false;
-  std::string program = resolved;
-  program = program.substr(0, program.rfind('/'));
-  return platform::pathExists(program + "/libsdlo.so") && platform::pathExists(program + "/pagein-impress");
-}
-
 ZQPdfImage *picture(const std::string &path, double x, double y) {
   auto *image = new ZQPdfImage;
   image->x = x;
@@ -75,6 +63,8 @@ protected:
     data_.emplace("XDG_DATA_HOME", dir.file("data"));
     resources_.emplace("QUORBEL_RESOURCES", testsupport::resourceDir());
     platform::setAlertHandler([this](const std::string &m) { alerts.push_back(m); });
+    // Presentations are packed by zip and read back with unzip.
+    ASSERT_TRUE(testsupport::installed({"zip", "unzip"}));
   }
   void TearDown() override { platform::setAlertHandler(nullptr); }
 
@@ -222,8 +212,8 @@ TEST_F(PptxPackage, WholePresentation) {
 }
 
 TEST_F(PptxPackage, LibreOfficeOpensThePresentation) {
-  if (!impressInstalled() || pptxtest::findProgram("pdfinfo").empty())
-    GTEST_SKIP() << "LibreOffice Impress or pdfinfo is not installed";
+  ASSERT_TRUE(testsupport::officeInstalled("impress"));
+  ASSERT_TRUE(testsupport::installed({"pdfinfo", "pdftotext"}));
   ZQPdf model;
   buildModel(model);
   const std::string out = dir.file("deck.pptx");
@@ -237,12 +227,10 @@ TEST_F(PptxPackage, LibreOfficeOpensThePresentation) {
   EXPECT_TRUE(contains(info, "612 x 792 pts"));
   // The linked run became a link of the page.
   EXPECT_TRUE(contains(testsupport::readFile(dir.file("pdf/deck.pdf")), "(http://example.com/?a=1&b="));
-  if (!pptxtest::findProgram("pdftotext").empty()) {
-    std::string text;
-    runProgram({"pdftotext", "-layout", dir.file("pdf/deck.pdf"), "-"}, &text);
-    for (const char *word : {"Quarterly <figures> & \"notes\"", "Visit our site now", "Cell21", "Second page"})
-      EXPECT_TRUE(contains(text, word));
-  }
+  std::string text;
+  EXPECT_EQ(runProgram({"pdftotext", "-layout", dir.file("pdf/deck.pdf"), "-"}, &text), 0);
+  for (const char *word : {"Quarterly <figures> & \"notes\"", "Visit our site now", "Cell21", "Second page"})
+    EXPECT_TRUE(contains(text, word));
 }
 
 TEST_F(PptxPackage, EmptyModelGivesAPackageWithoutSlides) {

@@ -75,20 +75,6 @@ size_t countOf(const std::string &text, const std::string &needle) {
   return n;
 }
 
-std::string findProgram(const std::string &name) {
-  const char *path = std::getenv("PATH");
-  const std::string dirs = path ? path : "/usr/bin:/bin";
-  size_t start = 0;
-  while (start <= dirs.size()) {
-    size_t end = dirs.find(':', start);
-    if (end == std::string::npos) end = dirs.size();
-    const std::string candidate = dirs.substr(start, end - start) + "/" + name;
-    if (end > start && access(candidate.c_str(), X_OK) == 0) return candidate;
-    start = end + 1;
-  }
-  return std::string();
-}
-
 int runProgram(const std::vector<std::string> &args, std::string *output) {
   testsupport::TempDir dir;
   const std::string outFile = dir.file("out");
@@ -112,7 +98,10 @@ int runProgram(const std::vector<std::string> &args, std::string *output) {
 }
 
 bool wellFormed(const std::string &xml, std::string *message) {
-  if (findProgram("xmllint").empty()) return true;
+  if (testing::AssertionResult found = testsupport::installed({"xmllint"}); !found) {
+    if (message) *message = found.message();
+    return false;
+  }
   testsupport::TempDir dir;
   testsupport::writeFile(dir.file("part.xml"), xml);
   const int rc = runProgram({"xmllint", "--noout", dir.file("part.xml")});

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "TestSupport.h"
 #include "ZQPdf.h"
 
 namespace pptxtest {
@@ -23,10 +24,9 @@ testing::AssertionResult contains(const std::string &text, const std::string &ne
 testing::AssertionResult lacks(const std::string &text, const std::string &needle);
 // Number of non-overlapping occurrences of needle in text.
 size_t countOf(const std::string &text, const std::string &needle);
-// Whether xmllint accepts the text as well-formed XML (true when xmllint is missing).
+// Whether xmllint accepts the text as well-formed XML (false, with a message, when xmllint is missing).
 bool wellFormed(const std::string &xml, std::string *message = nullptr);
-// The full path of a program found on PATH, empty when absent.
-std::string findProgram(const std::string &name);
+using testsupport::findProgram;
 // Runs a program without a shell, standard output captured; returns its exit status (-1 when it did not start).
 int runProgram(const std::vector<std::string> &args, std::string *output = nullptr);
 

@@ -320,20 +320,6 @@ TEST(RtfDocumentFile, FullDocumentIsOneBalancedGroup) {
   EXPECT_EQ(pngFileToHex(png).size(), 2 * pngBytes.size());
 }
 
-std::string findProgram(const std::string &name) {
-  const char *path = std::getenv("PATH");
-  std::string dirs = path ? path : "/usr/bin:/bin";
-  size_t start = 0;
-  while (start <= dirs.size()) {
-    size_t end = dirs.find(':', start);
-    if (end == std::string::npos) end = dirs.size();
-    std::string candidate = dirs.substr(start, end - start) + "/" + name;
-    if (end > start && access(candidate.c_str(), X_OK) == 0) return candidate;
-    start = end + 1;
-  }
-  return std::string();
-}
-
 // Runs a program without a shell; -1 when it cannot start or outlives the limit.
 int runProgram(const std::vector<std::string> &args, int seconds) {
   std::vector<char *> argv;
@@ -362,8 +348,8 @@ int runProgram(const std::vector<std::string> &args, int seconds) {
 }
 
 TEST(RtfDocumentFile, LibreOfficeOpensTheDocument) {
-  const std::string soffice = findProgram("soffice");
-  if (soffice.empty()) GTEST_SKIP() << "soffice is not installed";
+  ASSERT_TRUE(testsupport::officeInstalled("writer"));
+  const std::string soffice = testsupport::findProgram("soffice");
   testsupport::TempDir dir;
   const std::string png = dir.file("pic.png");
   writePng(png);

@@ -302,6 +302,7 @@ const KnownGap kKnownGaps[] = {
 // For every text PDF of the corpus, the plain text holds the words that
 // pdftotext -layout finds: at least 97 % of them, and no more than 3 % extra.
 TEST(TextPass, CorpusWordsMatchPdftotext) {
+  ASSERT_TRUE(testsupport::installed({"pdftotext"}));
   SettingsScope scope;
   std::vector<std::string> pdfs;
   collectPdfs(testsupport::corpusPath("sample-files"), &pdfs);

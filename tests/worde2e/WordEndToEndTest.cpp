@@ -69,10 +69,6 @@ std::string capture(const std::string &command) {
   return out;
 }
 
-bool haveTool(const char *name) {
-  return std::system((std::string("command -v ") + name + " >/dev/null 2>&1").c_str()) == 0;
-}
-
 // Joins a word broken at a line end ("adip-\niscing"), as pdftotext does in reading order.
 std::wstring joinBrokenWords(const std::wstring &text) {
   std::wstring out;
@@ -212,8 +208,7 @@ protected:
   };
 
   static void SetUpTestSuite() {
-    toolsMissing_ = !haveTool("soffice") || !haveTool("pdftotext") || !haveTool("pdfinfo");
-    if (toolsMissing_) return;
+    if (!toolsInstalled()) return;
     dir_ = std::make_unique<TempDir>();
     std::string docs;
     for (const Case &c : kCases) {
@@ -258,10 +253,14 @@ protected:
   }
 
   void SetUp() override {
-    if (toolsMissing_) GTEST_SKIP() << "soffice, pdftotext or pdfinfo is not installed";
+    ASSERT_TRUE(toolsInstalled());
   }
 
-  static inline bool toolsMissing_ = false;
+  static testing::AssertionResult toolsInstalled() {
+    testing::AssertionResult programs = testsupport::installed({"soffice", "pdftotext", "pdfinfo"});
+    return programs ? testsupport::officeInstalled("writer") : programs;
+  }
+
   static inline std::unique_ptr<TempDir> dir_;
   static inline std::map<std::string, Converted> converted_;
 };

@@ -567,8 +567,7 @@ TEST(ExportRtf, WritesTheFileOrReportsFailure) {
 
 // The written file as a word processor reads it.
 TEST(ExportRtf, OfficeSuiteReadsTheWords) {
-  if (std::system("command -v soffice >/dev/null 2>&1") != 0)
-    GTEST_SKIP() << "soffice is not installed";
+  ASSERT_TRUE(testsupport::officeInstalled("writer"));
   testsupport::TempDir dir;
   Model m;
   ZQPdfPage *page = m.addPage();

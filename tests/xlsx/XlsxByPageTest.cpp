@@ -17,6 +17,9 @@ TextSpec at(const std::string &text, double x0, double x1, double y, int size = 
 
 class XlsxByPage : public ::testing::Test {
 protected:
+  // Workbooks are packed by zip and read back with unzip.
+  void SetUp() override { ASSERT_TRUE(testsupport::installed({"zip", "unzip"})); }
+
   std::string convert(ZQPdf &doc, bool *result = nullptr) {
     const std::string out = env_.file("out.xlsx");
     testsupport::writeFile(out, "");
@@ -197,7 +200,7 @@ TEST_F(XlsxByPage, HostileTextsAndFaceNamesStayWellFormed) {
   EXPECT_NE(std::string::npos, sst.find("<t>]]&gt;</t>")) << sst;
   EXPECT_NE(std::string::npos,
             part(out, "xl/styles.xml").find("<color rgb=\"563412\"/><name val=\"Q&amp;A &quot;Sans&quot; &lt;x&gt;\"/>"));
-  if (!haveTool("xmllint")) GTEST_SKIP() << "xmllint is not installed";
+  ASSERT_TRUE(testsupport::installed({"xmllint"}));
   for (const std::string &name : partNames(out)) {
     EXPECT_EQ(0, std::system(("unzip -p '" + out + "' '" + memberPattern(name) + "' | xmllint --noout - 2>/dev/null").c_str()))
         << name;

@@ -44,6 +44,9 @@ void buildTables(ZQPdf &doc) {
 
 class XlsxByTable : public ::testing::Test {
 protected:
+  // Workbooks are packed by zip and read back with unzip.
+  void SetUp() override { ASSERT_TRUE(testsupport::installed({"zip", "unzip"})); }
+
   std::string convert(ZQPdf &doc, bool *result = nullptr) {
     const std::string out = env_.file("out.xlsx");
     testsupport::writeFile(out, ""); // the text pass leaves an empty file
@@ -200,7 +203,7 @@ TEST_F(XlsxByTable, HostileTextsAndFaceNamesStayWellFormed) {
   const std::string styles = part(out, "xl/styles.xml");
   EXPECT_NE(std::string::npos, styles.find("<color rgb=\"563412\"/><name val=\"Q&amp;A &quot;Sans&quot; &lt;x&gt;\"/>"))
       << styles;
-  if (!haveTool("xmllint")) GTEST_SKIP() << "xmllint is not installed";
+  ASSERT_TRUE(testsupport::installed({"xmllint"}));
   for (const std::string &name : partNames(out)) {
     EXPECT_EQ(0, std::system(("unzip -p '" + out + "' '" + memberPattern(name) + "' | xmllint --noout - 2>/dev/null").c_str()))
         << name;

@@ -11,10 +11,8 @@ namespace {
 class XlsxInOffice : public ::testing::Test {
 protected:
   void SetUp() override {
-    // Calc is a package of its own: soffice may be there without it.
-    if (!haveTool("soffice") ||
-        std::system("test -e \"$(dirname \"$(readlink -f \"$(command -v soffice)\")\")/libsclo.so\"") != 0)
-      GTEST_SKIP() << "LibreOffice Calc is not installed";
+    ASSERT_TRUE(testsupport::installed({"zip"}));
+    ASSERT_TRUE(testsupport::officeInstalled("calc"));
   }
 
   // The CSV text of each worksheet of the workbook, in sheet order.

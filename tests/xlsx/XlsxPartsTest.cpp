@@ -91,10 +91,9 @@ TEST(XlsxParts, SheetCountNumbersEveryPart) {
       EXPECT_NE(std::string::npos, wb.find("<sheet name=\"Sheet2\" sheetId=\"2\" r:id=\"rId2\"/>"));
       EXPECT_NE(std::string::npos, app.find("<vt:lpstr>Sheet1</vt:lpstr><vt:lpstr>Sheet2</vt:lpstr>"));
     }
-    if (haveTool("xmllint")) {
-      for (const char *f : {"ct.xml", "wb.xml", "wb.rels", "app.xml", "pkg.rels"})
-        EXPECT_EQ(0, std::system(("xmllint --noout '" + dir.file(f) + "' 2>/dev/null").c_str())) << f << n;
-    }
+    ASSERT_TRUE(testsupport::installed({"xmllint"}));
+    for (const char *f : {"ct.xml", "wb.xml", "wb.rels", "app.xml", "pkg.rels"})
+      EXPECT_EQ(0, std::system(("xmllint --noout '" + dir.file(f) + "' 2>/dev/null").c_str())) << f << n;
   }
 }
 

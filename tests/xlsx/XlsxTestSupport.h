@@ -58,10 +58,6 @@ inline std::string capture(const std::string &command) {
   return out;
 }
 
-inline bool haveTool(const std::string &name) {
-  return std::system(("command -v " + name + " >/dev/null 2>&1").c_str()) == 0;
-}
-
 // The content of one part of a package ("" when absent).
 // unzip reads member names as wildcards: "[" must be escaped.
 inline std::string memberPattern(const std::string &name) {
