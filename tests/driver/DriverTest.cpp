@@ -150,6 +150,7 @@ TEST(Driver, OfficeAndHtmlWritersRunAfterTheLastPage) {
       {kFormatPowerPoint, 0, "s.pptx", "s.pptx", true},
       {kFormatHtml, 0, "h.html", "h_html/index.html", false},
   };
+  ASSERT_TRUE(testsupport::installed({"zip"}));  // packs the Office documents
   TempDir dir;
   const std::string src = dir.file("in.pdf");
   testsupport::writeFile(src, pagesPdf({"alpha", "bravo"}));
