@@ -35,7 +35,9 @@ void collectPdfs(const std::string &dir, std::vector<std::string> &out) {
 class CorpusFormats : public testing::TestWithParam<int> {};
 
 TEST_P(CorpusFormats, EveryFileThatOpensConverts) {
-  if (GetParam() == kFormatExcel || GetParam() == kFormatPowerPoint) ASSERT_TRUE(testsupport::installed({"zip"}));
+  if (GetParam() == kFormatExcel || GetParam() == kFormatPowerPoint) {
+    ASSERT_TRUE(testsupport::installed({"zip"}));
+  }
   std::vector<std::string> pdfs;
   collectPdfs(testsupport::corpusPath(""), pdfs);
   std::sort(pdfs.begin(), pdfs.end());
