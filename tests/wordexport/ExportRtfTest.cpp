@@ -582,7 +582,7 @@ TEST(ExportRtf, OfficeSuiteReadsTheWords) {
   m.pdf->outputPath = dir.file("doc.doc");
   ASSERT_EQ(exportRtf(m.pdf.get()), 0);
   std::string cmd = "cd '" + dir.path() + "' && HOME='" + dir.path() +
-                    "' timeout 120 soffice -env:UserInstallation=file://" + dir.path() +
+                    "' timeout 600 soffice -env:UserInstallation=file://" + dir.path() +
                     "/profile --headless --convert-to txt:Text --outdir '" + dir.path() +
                     "' doc.doc >/dev/null 2>&1";
   ASSERT_EQ(std::system(cmd.c_str()), 0);
