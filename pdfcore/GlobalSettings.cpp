@@ -12,7 +12,13 @@
 
 namespace pdfcore {
 
-GlobalSettings *globalSettings = nullptr;
+PublishedSettingsPointer globalSettings;
+
+PublishedSettingsPointer &PublishedSettingsPointer::operator=(GlobalSettings *settings) {
+  ptr.store(settings, std::memory_order_release);
+  setSettingsQuiet(settings && settings->getErrQuiet());
+  return *this;
+}
 
 namespace {
 
@@ -278,7 +284,7 @@ void GlobalSettings::parseLine(const std::vector<std::string> &tokens,
   } else if (cmd == "printCommands") {
     parseYesNo(tokens, "printCommands", fileName, line, &printCommands);
   } else if (cmd == "errQuiet") {
-    bool quiet = getErrQuiet();
+    bool quiet = errQuiet;
     parseYesNo(tokens, "errQuiet", fileName, line, &quiet);
     setErrQuiet(quiet);
   } else if (cmd == "psFile") {
@@ -482,8 +488,10 @@ std::shared_ptr<UnicodeMap> GlobalSettings::getUnicodeMap(const std::string &enc
 
 std::shared_ptr<UnicodeMap> GlobalSettings::getTextEncoding() { return getUnicodeMap(textEncoding); }
 
-bool GlobalSettings::getErrQuiet() const { return pdfcore::errQuiet(); }
-void GlobalSettings::setErrQuiet(bool quiet) { pdfcore::setErrQuiet(quiet); }
+void GlobalSettings::setErrQuiet(bool quiet) {
+  errQuiet = quiet;
+  if (globalSettings == this) setSettingsQuiet(quiet);
+}
 
 void GlobalSettings::clearCaptureLists() {
   std::vector<GfxPathRecord>().swap(capturedPaths);

@@ -4,13 +4,14 @@
 //
 // One instance per converted file, made by the driver on the conversion thread and
 // published through pdfcore::globalSettings (null between conversions). Nothing in it
-// is locked; only the quiet switch is read on other threads, and that lives in the
-// atomic flag of PdfError.h.
+// is locked; only the quiet switch is read on other threads: publishing hands it to the
+// error reporter's atomic flag (PdfError.h).
 //
 // poppler's own fonts and documents read poppler's globalParams (see initPdfLibrary),
 // not this object.
 #pragma once
 
+#include <atomic>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -91,8 +92,9 @@ public:
   bool getAntialias() const { return antialias; }
   bool getMapNumericCharNames() const { return mapNumericCharNames; }
   bool getPrintCommands() const { return printCommands; }
-  // Forward to pdfcore::errQuiet()/setErrQuiet() (process-wide, any thread).
-  bool getErrQuiet() const;
+  // The error reporter prints nothing while the published object is quiet. A new
+  // object starts not quiet.
+  bool getErrQuiet() const { return errQuiet; }
   void setErrQuiet(bool quiet);
 
   void setTextEncoding(const std::string &name) { textEncoding = name; }
@@ -166,13 +168,31 @@ private:
   bool antialias = true;
   bool mapNumericCharNames = true;
   bool printCommands = false;
+  bool errQuiet = false;
   std::unique_ptr<CharToUnicodeMapCache> cidToUnicodeCache;
   std::unique_ptr<CharToUnicodeMapCache> unicodeToUnicodeCache;
   std::unique_ptr<UnicodeMapCache> unicodeMapCache;
 };
 
+// The published settings: used like a pointer. Publishing (assigning) also tells the
+// error reporter whether the object is quiet, so that reports on other threads never
+// read the object itself.
+class PublishedSettingsPointer {
+public:
+  PublishedSettingsPointer() = default;
+  PublishedSettingsPointer(const PublishedSettingsPointer &) = delete;
+  PublishedSettingsPointer &operator=(const PublishedSettingsPointer &) = delete;
+  PublishedSettingsPointer &operator=(GlobalSettings *settings);
+  operator GlobalSettings *() const { return ptr.load(std::memory_order_acquire); }
+  GlobalSettings *operator->() const { return *this; }
+  GlobalSettings &operator*() const { return *static_cast<GlobalSettings *>(*this); }
+
+private:
+  std::atomic<GlobalSettings *> ptr{nullptr};
+};
+
 // The process-wide settings of the current conversion; null between conversions.
 // Set and reset only by the driver on the conversion thread.
-extern GlobalSettings *globalSettings;
+extern PublishedSettingsPointer globalSettings;
 
 }  // namespace pdfcore

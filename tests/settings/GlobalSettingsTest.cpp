@@ -1,6 +1,8 @@
 #include "GlobalSettings.h"
 
 #include <gtest/gtest.h>
+
+#include <thread>
 #include <sys/stat.h>
 
 #include <functional>
@@ -8,6 +10,7 @@
 #include "CharToUnicodeMap.h"
 #include "PdfError.h"
 #include "TestSupport.h"
+#include "PdfDocument.h"
 #include "UnicodeMap.h"
 
 using pdfcore::DisplayFontParam;
@@ -300,19 +303,43 @@ TEST_F(Settings, UnicodeToUnicodeTakesFirstConfiguredPattern) {
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "Error: Couldn't open unicodeToUnicode file '/no/file'\n");
 }
 
-TEST_F(Settings, ErrQuietIsTheProcessWideSwitch) {
-  std::string messages;
-  auto s = load("errQuiet yes\n", &messages);
-  EXPECT_TRUE(pdfcore::errQuiet());
-  EXPECT_TRUE(s->getErrQuiet());
-  s->setErrQuiet(false);
-  EXPECT_FALSE(pdfcore::errQuiet());
-  // Readable with no settings object at all.
-  s.reset();
-  pdfcore::setErrQuiet(true);
+// What the reporter prints right now, from this thread or another one.
+std::string reported(bool otherThread = false) {
   testing::internal::CaptureStderr();
-  pdfcore::error(-1, "hidden");
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  if (otherThread)
+    std::thread([] { pdfcore::error(-1, "seen"); }).join();
+  else
+    pdfcore::error(-1, "seen");
+  return testing::internal::GetCapturedStderr();
+}
+
+TEST_F(Settings, ErrQuietBelongsToThePublishedObject) {
+  const std::string shown = "Error: seen\n";
+  std::string messages;
+  auto quiet = load("errQuiet yes\n", &messages);
+  EXPECT_TRUE(quiet->getErrQuiet());
+  EXPECT_EQ(reported(), shown) << "not published yet";
+  pdfcore::globalSettings = quiet.get();
+  EXPECT_EQ(reported(), "");
+  EXPECT_EQ(reported(true), "");
+  quiet.reset();
+  EXPECT_EQ(pdfcore::globalSettings, nullptr);
+  EXPECT_EQ(reported(), shown) << "no settings object: not quiet";
+  EXPECT_EQ(reported(true), shown);
+
+  // A later object starts not quiet, and so do poppler's own reports.
+  auto next = load("", &messages);
+  pdfcore::globalSettings = next.get();
+  EXPECT_FALSE(next->getErrQuiet());
+  EXPECT_EQ(reported(), shown);
+  testing::internal::CaptureStderr();
+  pdfcore::PdfDocument damaged(testsupport::corpusPath("realworld/malformed-from-issue-932.pdf"));
+  EXPECT_NE(testing::internal::GetCapturedStderr(), "");
+  next->setErrQuiet(true);
+  EXPECT_EQ(reported(true), "");
+  next->setErrQuiet(false);
+  EXPECT_EQ(reported(), shown);
+  pdfcore::globalSettings = nullptr;
 }
 
 TEST_F(Settings, MapsOutliveTheSettingsObject) {
