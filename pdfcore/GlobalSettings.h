@@ -7,8 +7,10 @@
 // is locked; only the quiet switch is read on other threads: publishing hands it to the
 // error reporter's atomic flag (PdfError.h).
 //
-// poppler's own fonts and documents read poppler's globalParams (see initPdfLibrary),
-// not this object.
+// poppler's own fonts and documents read poppler's globalParams (see initPdfLibrary).
+// Of this object, only the font files reach it (offerFontFiles): poppler takes CMap
+// folders, cidToUnicode, nameToUnicode and unicodeMap files only from the data folder
+// read when globalParams is made, and has no numeric-glyph-name switch.
 #pragma once
 
 #include <atomic>
@@ -105,6 +107,11 @@ public:
   const std::vector<std::string> &getToUnicodeDirs() const { return toUnicodeDirs; }
   const std::vector<std::string> *getCMapDirs(const std::string &collection) const;
 
+  // poppler finds external font files only through its own name-to-file table: hands
+  // it the font files of fontDirs and the display fonts (once per object; done when
+  // the object is published). poppler keeps the entries for the rest of the process.
+  void offerFontFiles();
+
   // Empties the three capture lists and releases their storage. The counter is
   // reset separately (captureCounter = 0) by the driver.
   void clearCaptureLists();
@@ -169,6 +176,7 @@ private:
   bool mapNumericCharNames = true;
   bool printCommands = false;
   bool errQuiet = false;
+  bool fontFilesOffered = false;
   std::unique_ptr<CharToUnicodeMapCache> cidToUnicodeCache;
   std::unique_ptr<CharToUnicodeMapCache> unicodeToUnicodeCache;
   std::unique_ptr<UnicodeMapCache> unicodeMapCache;

@@ -1,5 +1,8 @@
 #include "GlobalSettings.h"
 
+#include <poppler/GlobalParams.h>
+#include <poppler/goo/GooString.h>
+
 #include <gtest/gtest.h>
 
 #include <thread>
@@ -339,6 +342,33 @@ TEST_F(Settings, ErrQuietBelongsToThePublishedObject) {
   EXPECT_EQ(reported(true), "");
   next->setErrQuiet(false);
   EXPECT_EQ(reported(), shown);
+  pdfcore::globalSettings = nullptr;
+}
+
+// poppler's font lookup answers with the published object's font files: a font directory's
+// file by its name (its first extension in findFontFile's order) and the display fonts.
+TEST_F(Settings, PublishedFontFilesReachPopplersFontLookup) {
+  const std::string fonts = dir.file("fonts");
+  ASSERT_EQ(mkdir(fonts.c_str(), 0755), 0);
+  for (const char *f : {"Quorbel-Dir-Font.ttf", "Quorbel-Dir-Font.pfb", "Quorbel-Shadowed.pfa", "notes.txt"})
+    testsupport::writeFile(fonts + "/" + f, "x");
+  const std::string display = dir.file("display.pfb");
+  testsupport::writeFile(display, "x");
+  std::string messages;
+  auto s = load("fontDir " + fonts + "\ndisplayFontT1 Quorbel-Display " + display +
+                    "\ndisplayFontT1 Quorbel-Shadowed " + display + "\n",
+                &messages);
+  EXPECT_EQ(messages, "");
+  auto lookup = [](const char *name) {
+    std::unique_ptr<GooString> path(globalParams->findFontFile(name));
+    return path ? path->toStr() : std::string();
+  };
+  EXPECT_EQ(lookup("Quorbel-Display"), "") << "not published yet";
+  pdfcore::globalSettings = s.get();
+  EXPECT_EQ(lookup("Quorbel-Dir-Font"), fonts + "/Quorbel-Dir-Font.pfb");
+  EXPECT_EQ(lookup("Quorbel-Display"), display);
+  EXPECT_EQ(lookup("Quorbel-Shadowed"), display);
+  EXPECT_EQ(lookup("notes"), "");
   pdfcore::globalSettings = nullptr;
 }
 
