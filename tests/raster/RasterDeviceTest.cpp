@@ -165,18 +165,23 @@ TEST_F(RasterFixture, CaptureFollowsTheTextPassSpaceOnRotatedAndCroppedPages) {
   };
   const std::string img = testsupport::streamObject(
       "/Type /XObject /Subtype /Image /Width 2 /Height 2 /ColorSpace /DeviceRGB /BitsPerComponent 8", kImage2x2);
+  // An axial shading over the box (100, 600) - (200, 650).
+  const std::string axial =
+      "<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [100 600 200 600] /BBox [100 600 200 650] "
+      "/Function << /FunctionType 2 /Domain [0 1] /C0 [1 0 0] /C1 [0 0 1] /N 1 >> >>";
   for (const Case &c : cases) {
     SCOPED_TRACE("rotate " + std::to_string(c.rotate) + " crop x " + std::to_string(c.box.x1));
     gs().clearCaptureLists();
     gs().captureCounter = 0;
     TestPage pageDesc;
-    pageDesc.content = "0 0 1 RG 2 w 100 150 m 300 150 l S 1 0 0 rg 200 400 50 30 re f q 80 0 0 40 300 500 cm /Im1 Do Q";
-    pageDesc.resources = imageResources(testsupport::firstExtraObject(1));
+    pageDesc.content =
+        "0 0 1 RG 2 w 100 150 m 300 150 l S /Sh1 sh 1 0 0 rg 200 400 50 30 re f q 80 0 0 40 300 500 cm /Im1 Do Q";
+    pageDesc.resources = "<< /XObject << /Im1 5 0 R >> /Shading << /Sh1 6 0 R >> >>";
     char extra[160];
     snprintf(extra, sizeof extra, "/Rotate %d /CropBox [%g %g %g %g]", c.rotate, c.box.x1, c.box.y1, c.box.x2,
              c.box.y2);
     pageDesc.extra = extra;
-    openPdf(testsupport::buildPdf({pageDesc}, {img}));
+    openPdf(testsupport::buildPdf({pageDesc}, {img, axial}));
     display();
 
     // The text pass's mapping of a user-space point.
@@ -189,7 +194,7 @@ TEST_F(RasterFixture, CaptureFollowsTheTextPassSpaceOnRotatedAndCroppedPages) {
     EXPECT_NEAR(gs().captureScale, 0.72, 1e-9);
 
     // The stroked line.
-    ASSERT_EQ(gs().capturedPaths.size(), 2u);
+    ASSERT_EQ(gs().capturedPaths.size(), 3u);
     const auto &line = gs().capturedPaths[0];
     ASSERT_EQ(line.segments.size(), 1u);
     const auto a = textPoint(100, 150), b = textPoint(300, 150);
@@ -217,6 +222,22 @@ TEST_F(RasterFixture, CaptureFollowsTheTextPassSpaceOnRotatedAndCroppedPages) {
     EXPECT_NEAR(im.y * s, std::min(i0.second, i1.second), 1.5);
     EXPECT_NEAR(im.width * s, std::fabs(i1.first - i0.first), 1.5);
     EXPECT_NEAR(im.height * s, std::fabs(i1.second - i0.second), 1.5);
+
+    // The axial shading's band outlines stay inside its box.
+    const auto &shading = gs().capturedPaths[1];
+    EXPECT_EQ(shading.shadingKind, 3);
+    ASSERT_FALSE(shading.segments.empty());
+    const auto s0 = textPoint(100, 600), s1 = textPoint(200, 650);
+    for (const auto &seg : shading.segments) {
+      for (double x : {seg.x0, seg.x1}) {
+        EXPECT_GE(x, std::min(s0.first, s1.first) - 0.01);
+        EXPECT_LE(x, std::max(s0.first, s1.first) + 0.01);
+      }
+      for (double y : {seg.y0, seg.y1}) {
+        EXPECT_GE(y, std::min(s0.second, s1.second) - 0.01);
+        EXPECT_LE(y, std::max(s0.second, s1.second) + 0.01);
+      }
+    }
   }
 }
 
