@@ -544,7 +544,9 @@ SplashPath *SplashOutputDev::toRasterPathRecording(GfxGraphicsState *state, GfxP
 // Device pixels to points for a default matrix: the inverse of its scale, the same for
 // every rotation (its first element alone is 0 at 90 and 270 degrees and negative at 180).
 double SplashOutputDev::deviceToPointScale(const double *ctm) {
-  const double s = 1 / std::sqrt(std::fabs(ctm[0] * ctm[3] - ctm[1] * ctm[2]));
+  const double det = std::fabs(ctm[0] * ctm[3] - ctm[1] * ctm[2]);
+  if (!(det > 0)) return 0;
+  const double s = 1 / std::sqrt(det);
   return std::isfinite(s) ? s : 0;
 }
 
