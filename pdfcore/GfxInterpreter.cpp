@@ -231,7 +231,13 @@ void GfxInterpreter::display(Object *contents, bool topLevel) {
 // A stream run inside the current one: the caller keeps the outer parser.
 bool GfxInterpreter::enterStream(const Object *str, const Ref *ref, std::pair<int, long long> *key) {
   if (displayDepth >= maxNesting) return false;
-  if (nestedRuns >= maxNestedRuns) {
+  if (cellDepth > 0) {
+    if (cellRuns >= maxCellRuns) {
+      if (!cellRunsReported) error(getPos(), "Too many tiling pattern cells on the page");
+      cellRunsReported = true;
+      return false;
+    }
+  } else if (nestedRuns >= maxNestedRuns) {
     if (!nestedRunsReported) error(getPos(), "Too many nested content streams on the page");
     nestedRunsReported = true;
     return false;
@@ -245,7 +251,10 @@ bool GfxInterpreter::enterStream(const Object *str, const Ref *ref, std::pair<in
     *key = {-2, 0};
   if (key->first != -2 && activeStreams.count(*key)) return false;
   if (key->first != -2) activeStreams.insert(*key);
-  ++nestedRuns;
+  if (cellDepth > 0)
+    ++cellRuns;
+  else
+    ++nestedRuns;
   return true;
 }
 

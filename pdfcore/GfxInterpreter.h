@@ -102,9 +102,12 @@ public:
   static constexpr int maxFormDepth = 20;
   // Tiling fills needing more cells than this are refused.
   static constexpr long long maxTilingCells = 1000000;
-  // Nested runs (forms, cells, glyphs, appearances) on one page; past this they are refused,
+  // Nested runs (forms, glyphs, appearances) on one page; past this they are refused,
   // so streams that fan out within the depth limit cannot run for hours.
   static constexpr int maxNestedRuns = 100000;
+  // Tiling cells, and everything run inside them, have a page budget of their own, so
+  // a finely stepped background does not starve the rest of the page.
+  static constexpr long long maxCellRuns = maxTilingCells;
 
   // Page interpreter. cropBox may be null (no crop clip); resDict may be null.
   GfxInterpreter(XRef *xrefA, OutputDev *outA, int pageNum, Dict *resDict, double hDPI, double vDPI,
@@ -296,8 +299,11 @@ private:
   // Nesting of display() calls, and the streams being drawn (by object number, or by
   // stream address for streams without one).
   int displayDepth = 0;
-  int nestedRuns = 0;  // nested runs started on this page
+  int nestedRuns = 0;  // nested runs started on this page outside tiling cells
   bool nestedRunsReported = false;
+  int cellDepth = 0;        // tiling cells being run
+  long long cellRuns = 0;   // runs started inside tiling cells on this page
+  bool cellRunsReported = false;
   std::set<std::pair<int, long long>> activeStreams;
   // Fonts selected so far with their text maps (the font is kept alive with its entry).
   std::map<const GfxFont *, std::pair<std::shared_ptr<GfxFont>, std::shared_ptr<const FontTextMaps>>> fontMaps;

@@ -198,8 +198,9 @@ void GfxInterpreter::doTilingPatternFill(GfxTilingPattern *tPat, bool eoFill) {
         out->tilingPatternFill(state, tPat->getContentStream(), tPat->getPaintType(), resDict, m, bbox, xi0, yi0,
                                xi1, yi1, xstep, ystep);
       } else {
-        for (int yi = yi0; yi < yi1; ++yi) {
-          for (int xi = xi0; xi < xi1; ++xi) {
+        ++cellDepth;
+        for (int yi = yi0; yi < yi1 && !cellRunsReported; ++yi) {
+          for (int xi = xi0; xi < xi1 && !cellRunsReported; ++xi) {
             const double x = xi * xstep, y = yi * ystep;
             double cell[6];
             memcpy(cell, m, sizeof(cell));
@@ -208,6 +209,7 @@ void GfxInterpreter::doTilingPatternFill(GfxTilingPattern *tPat, bool eoFill) {
             doForm1(tPat->getContentStream(), resDict, cell, bbox, nullptr);
           }
         }
+        --cellDepth;
       }
     }
   }

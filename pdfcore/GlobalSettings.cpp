@@ -1,10 +1,13 @@
 #include "GlobalSettings.h"
 
+#include <dirent.h>
+
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
 
 #include <poppler/GlobalParams.h>
+#include <poppler/goo/GooString.h>
 
 #include "CharToUnicodeMap.h"
 #include "PdfError.h"
@@ -12,7 +15,14 @@
 
 namespace pdfcore {
 
-GlobalSettings *globalSettings = nullptr;
+PublishedSettingsPointer globalSettings;
+
+PublishedSettingsPointer &PublishedSettingsPointer::operator=(GlobalSettings *settings) {
+  ptr.store(settings, std::memory_order_release);
+  setSettingsQuiet(settings && settings->getErrQuiet());
+  if (settings) settings->offerFontFiles();
+  return *this;
+}
 
 namespace {
 
@@ -278,7 +288,7 @@ void GlobalSettings::parseLine(const std::vector<std::string> &tokens,
   } else if (cmd == "printCommands") {
     parseYesNo(tokens, "printCommands", fileName, line, &printCommands);
   } else if (cmd == "errQuiet") {
-    bool quiet = getErrQuiet();
+    bool quiet = errQuiet;
     parseYesNo(tokens, "errQuiet", fileName, line, &quiet);
     setErrQuiet(quiet);
   } else if (cmd == "psFile") {
@@ -409,6 +419,37 @@ std::string GlobalSettings::findFontFile(const std::string &fontName,
   return std::string();
 }
 
+void GlobalSettings::offerFontFiles() {
+  if (fontFilesOffered || !globalParams) return;
+  fontFilesOffered = true;
+  // Every font name that a font directory holds, looked up as findFontFile would.
+  static const char *const extensions[] = {".pfa", ".pfb", ".ps", ".ttf", ".ttc", ".otf", nullptr};
+  std::set<std::string> names;
+  for (const std::string &dir : fontDirs) {
+    DIR *d = opendir(dir.c_str());
+    if (!d) continue;
+    while (const dirent *e = readdir(d)) {
+      const std::string file = e->d_name;
+      for (const char *const *ext = extensions; *ext; ++ext) {
+        const size_t n = std::strlen(*ext);
+        if (file.size() > n && file.compare(file.size() - n, n, *ext) == 0) names.insert(file.substr(0, file.size() - n));
+      }
+    }
+    closedir(d);
+  }
+  auto offer = [](const std::string &name, const std::string &path) {
+    const GooString gName(name), gPath(path);
+    globalParams->addFontFile(&gName, &gPath);
+  };
+  for (const std::string &name : names) {
+    const std::string path = findFontFile(name, extensions);
+    if (!path.empty()) offer(name, path);
+  }
+  // Display fonts come last: they win over a same-named file of a font directory.
+  for (const auto *table : {&displayFonts, &displayNamedCIDFonts})
+    for (const auto &entry : *table) offer(entry.first, entry.second.fileName);
+}
+
 const std::vector<std::string> *GlobalSettings::getCMapDirs(const std::string &collection) const {
   auto it = cMapDirs.find(collection);
   return it == cMapDirs.end() ? nullptr : &it->second;
@@ -482,8 +523,10 @@ std::shared_ptr<UnicodeMap> GlobalSettings::getUnicodeMap(const std::string &enc
 
 std::shared_ptr<UnicodeMap> GlobalSettings::getTextEncoding() { return getUnicodeMap(textEncoding); }
 
-bool GlobalSettings::getErrQuiet() const { return pdfcore::errQuiet(); }
-void GlobalSettings::setErrQuiet(bool quiet) { pdfcore::setErrQuiet(quiet); }
+void GlobalSettings::setErrQuiet(bool quiet) {
+  errQuiet = quiet;
+  if (globalSettings == this) setSettingsQuiet(quiet);
+}
 
 void GlobalSettings::clearCaptureLists() {
   std::vector<GfxPathRecord>().swap(capturedPaths);

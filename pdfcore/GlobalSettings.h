@@ -4,13 +4,16 @@
 //
 // One instance per converted file, made by the driver on the conversion thread and
 // published through pdfcore::globalSettings (null between conversions). Nothing in it
-// is locked; only the quiet switch is read on other threads, and that lives in the
-// atomic flag of PdfError.h.
+// is locked; only the quiet switch is read on other threads: publishing hands it to the
+// error reporter's atomic flag (PdfError.h).
 //
-// poppler's own fonts and documents read poppler's globalParams (see initPdfLibrary),
-// not this object.
+// poppler's own fonts and documents read poppler's globalParams (see initPdfLibrary).
+// Of this object, only the font files reach it (offerFontFiles): poppler takes CMap
+// folders, cidToUnicode, nameToUnicode and unicodeMap files only from the data folder
+// read when globalParams is made, and has no numeric-glyph-name switch.
 #pragma once
 
+#include <atomic>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -91,8 +94,9 @@ public:
   bool getAntialias() const { return antialias; }
   bool getMapNumericCharNames() const { return mapNumericCharNames; }
   bool getPrintCommands() const { return printCommands; }
-  // Forward to pdfcore::errQuiet()/setErrQuiet() (process-wide, any thread).
-  bool getErrQuiet() const;
+  // The error reporter prints nothing while the published object is quiet. A new
+  // object starts not quiet.
+  bool getErrQuiet() const { return errQuiet; }
   void setErrQuiet(bool quiet);
 
   void setTextEncoding(const std::string &name) { textEncoding = name; }
@@ -102,6 +106,11 @@ public:
   const std::vector<std::string> &getFontDirs() const { return fontDirs; }
   const std::vector<std::string> &getToUnicodeDirs() const { return toUnicodeDirs; }
   const std::vector<std::string> *getCMapDirs(const std::string &collection) const;
+
+  // poppler finds external font files only through its own name-to-file table: hands
+  // it the font files of fontDirs and the display fonts (once per object; done when
+  // the object is published). poppler keeps the entries for the rest of the process.
+  void offerFontFiles();
 
   // Empties the three capture lists and releases their storage. The counter is
   // reset separately (captureCounter = 0) by the driver.
@@ -166,13 +175,32 @@ private:
   bool antialias = true;
   bool mapNumericCharNames = true;
   bool printCommands = false;
+  bool errQuiet = false;
+  bool fontFilesOffered = false;
   std::unique_ptr<CharToUnicodeMapCache> cidToUnicodeCache;
   std::unique_ptr<CharToUnicodeMapCache> unicodeToUnicodeCache;
   std::unique_ptr<UnicodeMapCache> unicodeMapCache;
 };
 
+// The published settings: used like a pointer. Publishing (assigning) also tells the
+// error reporter whether the object is quiet, so that reports on other threads never
+// read the object itself.
+class PublishedSettingsPointer {
+public:
+  PublishedSettingsPointer() = default;
+  PublishedSettingsPointer(const PublishedSettingsPointer &) = delete;
+  PublishedSettingsPointer &operator=(const PublishedSettingsPointer &) = delete;
+  PublishedSettingsPointer &operator=(GlobalSettings *settings);
+  operator GlobalSettings *() const { return ptr.load(std::memory_order_acquire); }
+  GlobalSettings *operator->() const { return *this; }
+  GlobalSettings &operator*() const { return *static_cast<GlobalSettings *>(*this); }
+
+private:
+  std::atomic<GlobalSettings *> ptr{nullptr};
+};
+
 // The process-wide settings of the current conversion; null between conversions.
 // Set and reset only by the driver on the conversion thread.
-extern GlobalSettings *globalSettings;
+extern PublishedSettingsPointer globalSettings;
 
 }  // namespace pdfcore

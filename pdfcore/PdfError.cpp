@@ -12,9 +12,13 @@
 namespace pdfcore {
 
 static std::atomic<bool> quietFlag{false};
+static std::atomic<bool> settingsQuietFlag{false};
 
 void setErrQuiet(bool quiet) { quietFlag.store(quiet, std::memory_order_relaxed); }
-bool errQuiet() { return quietFlag.load(std::memory_order_relaxed); }
+void setSettingsQuiet(bool quiet) { settingsQuietFlag.store(quiet, std::memory_order_relaxed); }
+bool errQuiet() {
+  return quietFlag.load(std::memory_order_relaxed) || settingsQuietFlag.load(std::memory_order_relaxed);
+}
 
 static void writeReport(long long pos, const char *msg) {
   // One fprintf per report, so reports from two threads do not interleave mid-line.

@@ -3,8 +3,12 @@
 
 namespace pdfcore {
 
-// The quiet switch: read on any thread, also while no settings object exists.
+// Reports are silenced while either switch is on; both are read on any thread.
+// setErrQuiet: the process's own switch (tools and tests that want no reports).
+// setSettingsQuiet: the published settings object's errQuiet, set only by publishing it
+// or changing the published object (off while no object is published).
 void setErrQuiet(bool quiet);
+void setSettingsQuiet(bool quiet);
 bool errQuiet();
 
 // Reports a problem on standard error as "Error (pos): message" or, with pos < 0,

@@ -416,6 +416,8 @@ void SplashOutputDev::startPage(int pageNum, GfxGraphicsState *state) {
   rasterizer->setMiterLimit(10);
   rasterizer->setFlatness(1);
   rasterizer->clearToColor(paperColor);
+  // The page's scale is known before its first path (the axial fill reads it).
+  if (globalSettings && state) globalSettings->captureScale = deviceToPointScale(state->getCTM());
 }
 
 //------------------------------------------------------------------------
@@ -539,8 +541,17 @@ SplashPath *SplashOutputDev::toRasterPathRecording(GfxGraphicsState *state, GfxP
   return convertPath(state, record);
 }
 
+// Device pixels to points for a default matrix: the inverse of its scale, the same for
+// every rotation (its first element alone is 0 at 90 and 270 degrees and negative at 180).
+double SplashOutputDev::deviceToPointScale(const double *ctm) {
+  const double det = std::fabs(ctm[0] * ctm[3] - ctm[1] * ctm[2]);
+  if (!(det > 0)) return 0;
+  const double s = 1 / std::sqrt(det);
+  return std::isfinite(s) ? s : 0;
+}
+
 SplashPath *SplashOutputDev::convertPath(GfxGraphicsState *state, GfxPathRecord *record) {
-  const double s = defICTM[0];
+  const double s = deviceToPointScale(defCTM);
   if (globalSettings) globalSettings->captureScale = s;
   const bool capture = globalSettings && captureGraphics && state->capturePaint;
   const bool recordSegments = capture && record;
@@ -589,6 +600,11 @@ SplashPath *SplashOutputDev::convertPath(GfxGraphicsState *state, GfxPathRecord 
         rule.y = dy[0] * s;
         rule.width = (dx[1] - dx[0]) * s;
         rule.height = (dy[2] - dy[1]) * s;
+        if (std::fabs(dx[1] - dx[0]) < 1e-9 && std::fabs(dy[2] - dy[1]) < 1e-9) {
+          // The first side runs down the device (a page turned by 90 or 270 degrees).
+          rule.width = (dx[2] - dx[1]) * s;
+          rule.height = (dy[1] - dy[0]) * s;
+        }
         if (rule.width == 0 || rule.height == 0) {
           skipSegment = true;
         } else {

@@ -143,6 +143,7 @@ public:
 
 private:
   SplashPath *convertPath(GfxGraphicsState *state, GfxPathRecord *record);
+  static double deviceToPointScale(const double *ctm);
   void newBitmapRasterizer(int w, int h);
   void drawCachedGlyph(Type3GlyphCache *cache, const unsigned char *data, double x, double y);
   void freeType3Caches();

@@ -68,3 +68,50 @@ INSTANTIATE_TEST_SUITE_P(Formats, CorpusFormats,
                          testing::Values(kFormatWord, kFormatExcel, kFormatPowerPoint, kFormatHtml), formatName);
 
 }  // namespace
+
+namespace {
+
+// Table rows of a Word file, each as its number of cells, and its number of pictures.
+struct WordTables {
+  std::vector<int> rowCells;
+  int pictures = 0;
+};
+
+int countOf(const std::string &text, const std::string &what) {
+  int n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size())) ++n;
+  return n;
+}
+
+WordTables readWordTables(const std::string &rtf) {
+  WordTables t;
+  t.pictures = countOf(rtf, "{\\pict");
+  for (size_t at = rtf.find("\\trowd"); at != std::string::npos; at = rtf.find("\\trowd", at + 6)) {
+    const size_t end = rtf.find("\\row", at + 6);
+    t.rowCells.push_back(countOf(rtf.substr(at, end == std::string::npos ? std::string::npos : end - at), "\\cellx"));
+  }
+  return t;
+}
+
+// A copy of a ruled table page turned by /Rotate 90 keeps its pictures and its table: shown
+// turned, the table's columns are its rows.
+TEST(CorpusRotation, RotatedCopyKeepsTablesAndPictures) {
+  testsupport::TempDir dir;
+  WordTables results[2];
+  const char *const names[2] = {"nics-background-checks-2015-11.pdf", "nics-background-checks-2015-11-rotated.pdf"};
+  for (int i = 0; i < 2; ++i) {
+    const std::string out = dir.file("out" + std::to_string(i) + ".doc");
+    ExportWord ew;
+    EXP_WORD_PARAM p = makeParam(testsupport::corpusPath(std::string("realworld/") + names[i]), out, kFormatWord);
+    ASSERT_EQ(ew.DllExportWord(&p), 1) << names[i];
+    results[i] = readWordTables(testsupport::readFile(out));
+  }
+  const WordTables &upright = results[0], &rotated = results[1];
+  ASSERT_FALSE(upright.rowCells.empty());
+  EXPECT_GT(upright.pictures, 0);
+  EXPECT_EQ(rotated.pictures, upright.pictures);
+  const int uprightColumns = *std::max_element(upright.rowCells.begin(), upright.rowCells.end());
+  EXPECT_EQ(static_cast<int>(rotated.rowCells.size()), uprightColumns);
+}
+
+}  // namespace

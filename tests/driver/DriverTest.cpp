@@ -50,6 +50,28 @@ struct TextCase {
   std::vector<const char *> absent;
 };
 
+// A letter page whose background is a tiling pattern of 1 pt cells every 2 pt, then a form
+// that shows a sentence: the plain text keeps the sentence.
+TEST(Driver, TextAfterAFineTilingBackground) {
+  TempDir dir;
+  testsupport::TestPage pageDesc;
+  pageDesc.content = "/Pattern cs /P1 scn 0 0 612 792 re f /Fm Do";
+  pageDesc.resources = "<< /Pattern << /P1 5 0 R >> /XObject << /Fm 6 0 R >> >>";
+  const std::vector<std::string> objs = {
+      testsupport::streamObject("/PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 2 2] /XStep 2 /YStep 2 "
+                                "/Resources << >>",
+                                "0.9 g 0 0 1 1 re f"),
+      testsupport::streamObject("/Type /XObject /Subtype /Form /BBox [0 0 612 792] /Resources << /Font << /F1 << "
+                                "/Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> >>",
+                                "BT /F1 14 Tf 72 700 Td (Sentence after the background) Tj ET")};
+  const std::string src = dir.file("in.pdf");
+  testsupport::writeFile(src, testsupport::buildPdf({pageDesc}, objs));
+  ExportWord ew;
+  EXP_WORD_PARAM p = makeParam(src, dir.file("out.txt"), kFormatText);
+  ASSERT_EQ(ew.DllExportWord(&p), 1);
+  EXPECT_NE(readUtf16Ascii(dir.file("out.txt")).find("Sentence after the background"), std::string::npos);
+}
+
 TEST(Driver, PlainTextWithPageLists) {
   const TextCase cases[] = {
       {"", {22, 45, 67, 90}, {"alpha", "bravo", "charlie", "delta"}, {}},

@@ -201,4 +201,39 @@ TEST(PatternFill, BadStepsAndSelfFillingCellsAreBounded) {
   EXPECT_EQ(self.dev.count("strokeAndRecord"), 6);
 }
 
+// A letter page under a 1 pt cell every 2 pt (121,176 cells), then a form: the cells have a
+// budget of their own, so the form still runs.
+TEST(PatternFill, FineBackgroundDoesNotStarveLaterForms) {
+  CaptureRun run("/Pattern cs /P1 scn 0 0 612 792 re f /Fm Do", false,
+                 "<< /Pattern << /P1 5 0 R >> /XObject << /Fm 6 0 R >> >>",
+                 {streamObj("/PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 2 2] /XStep 2 /YStep 2 "
+                            "/Resources << >>",
+                            "0 0 1 1 re f"),
+                  streamObj("/Type /XObject /Subtype /Form /BBox [0 0 612 792]", "100 100 m 200 100 l S")});
+  EXPECT_EQ(run.dev.count("fillAndRecord"), 306 * 396);
+  EXPECT_EQ(run.dev.count("strokeAndRecord"), 1);
+  EXPECT_EQ(run.err, "");
+}
+
+// Patterns whose cells fill with the next pattern, 100 cells each, seven deep: stopped by the
+// page's cell budget, reported once; forms outside the cells still run.
+TEST(PatternFill, NestedPatternsFanningOutAreStopped) {
+  std::string pageRes = "<< /Pattern << /P1 5 0 R >> /XObject << /Fm 12 0 R >> >>";
+  std::vector<std::string> objs;
+  for (int i = 0; i < 7; ++i) {
+    const std::string next = std::to_string(6 + i);
+    const std::string cell = i < 6 ? "/Pattern cs /P scn 0 0 10 10 re f" : "0 0 1 1 re f";
+    objs.push_back(streamObj("/PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 10 10] /XStep 1 /YStep 1 "
+                             "/Matrix [0.1 0 0 0.1 0 0] /Resources << /Pattern << /P " + next + " 0 R >> >>",
+                             cell));
+  }
+  objs.push_back(streamObj("/Type /XObject /Subtype /Form /BBox [0 0 612 792]", "100 100 m 200 100 l S"));
+  CaptureRun run("/Pattern cs /P1 scn 0 0 10 10 re f /Fm Do", false, pageRes, objs);
+  EXPECT_LE(run.dev.count("fillAndRecord"), pdfcore::GfxInterpreter::maxCellRuns);
+  const std::string message = "Too many tiling pattern cells on the page";
+  EXPECT_NE(run.err.find(message), std::string::npos);
+  EXPECT_EQ(run.err.find(message), run.err.rfind(message));
+  EXPECT_EQ(run.dev.count("strokeAndRecord"), 1);
+}
+
 }  // namespace

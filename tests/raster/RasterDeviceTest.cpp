@@ -1,6 +1,7 @@
 // The raster device end to end: hand-built pages displayed at 100 dpi with graphics
 // capture on, checked through the capture lists and the page bitmap.
 #include <poppler/goo/GooString.h>
+#include <poppler/Page.h>
 #include <splash/SplashBitmap.h>
 
 #include <gtest/gtest.h>
@@ -8,6 +9,7 @@
 #include <dirent.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <set>
@@ -17,6 +19,7 @@
 
 #include "PdfBuilder.h"
 #include "TestSupport.h"
+#include "pdfcore/GfxGraphicsState.h"
 #include "pdfcore/GlobalSettings.h"
 #include "pdfcore/PdfDocument.h"
 #include "pdfcore/SplashOutputDev.h"
@@ -142,15 +145,100 @@ TEST_F(RasterFixture, RuleGeometryAndColoursInPoints) {
   EXPECT_NEAR(gs().captureScale, 0.72, 1e-9);
 }
 
-TEST_F(RasterFixture, RotatedPageHasNoScaleAndNoRules) {
-  TestPage pageDesc;
-  pageDesc.content = "100 100 50 20 re f";
-  pageDesc.extra = "/Rotate 90";
-  openPdf(testsupport::buildPdf({pageDesc}));
-  display();
-  EXPECT_EQ(gs().captureScale, 0);
-  EXPECT_TRUE(gs().capturedRules.empty());
-  EXPECT_EQ(dev.pageHasGraphics, 1);
+// A 2 x 2 RGB image: red, green / blue, white.
+const std::string kImage2x2 = std::string("\xff\x00\x00\x00\xff\x00\x00\x00\xff\xff\xff\xff", 12);
+
+std::string imageResources(int obj) {
+  return "<< /XObject << /Im1 " + std::to_string(obj) + " 0 R >> >>";
+}
+
+// What the graphics pass captures lands where the text pass (72 dpi, the page's default matrix)
+// puts the same points, whatever the page's rotation and crop-box origin.
+TEST_F(RasterFixture, CaptureFollowsTheTextPassSpaceOnRotatedAndCroppedPages) {
+  struct Case {
+    int rotate;
+    PDFRectangle box;  // the crop box (the media box is 612 x 792)
+  } cases[] = {
+      {0, {0, 0, 612, 792}},  {90, {0, 0, 612, 792}},    {180, {0, 0, 612, 792}},
+      {270, {0, 0, 612, 792}}, {0, {40, 70, 560, 760}}, {90, {40, 70, 560, 760}},
+      {270, {40, 70, 560, 760}},
+  };
+  const std::string img = testsupport::streamObject(
+      "/Type /XObject /Subtype /Image /Width 2 /Height 2 /ColorSpace /DeviceRGB /BitsPerComponent 8", kImage2x2);
+  // An axial shading over the box (100, 600) - (200, 650).
+  const std::string axial =
+      "<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [100 600 200 600] /BBox [100 600 200 650] "
+      "/Function << /FunctionType 2 /Domain [0 1] /C0 [1 0 0] /C1 [0 0 1] /N 1 >> >>";
+  for (const Case &c : cases) {
+    SCOPED_TRACE("rotate " + std::to_string(c.rotate) + " crop x " + std::to_string(c.box.x1));
+    gs().clearCaptureLists();
+    gs().captureCounter = 0;
+    TestPage pageDesc;
+    pageDesc.content =
+        "0 0 1 RG 2 w 100 150 m 300 150 l S /Sh1 sh 1 0 0 rg 200 400 50 30 re f q 80 0 0 40 300 500 cm /Im1 Do Q";
+    pageDesc.resources = "<< /XObject << /Im1 5 0 R >> /Shading << /Sh1 6 0 R >> >>";
+    char extra[160];
+    snprintf(extra, sizeof extra, "/Rotate %d /CropBox [%g %g %g %g]", c.rotate, c.box.x1, c.box.y1, c.box.x2,
+             c.box.y2);
+    pageDesc.extra = extra;
+    openPdf(testsupport::buildPdf({pageDesc}, {img, axial}));
+    display();
+
+    // The text pass's mapping of a user-space point.
+    const pdfcore::GfxGraphicsState textSpace(72, 72, &c.box, c.rotate, true);
+    auto textPoint = [&](double ux, double uy) {
+      std::pair<double, double> p;
+      textSpace.transform(ux, uy, &p.first, &p.second);
+      return p;
+    };
+    EXPECT_NEAR(gs().captureScale, 0.72, 1e-9);
+
+    // The stroked line.
+    ASSERT_EQ(gs().capturedPaths.size(), 3u);
+    const auto &line = gs().capturedPaths[0];
+    ASSERT_EQ(line.segments.size(), 1u);
+    const auto a = textPoint(100, 150), b = textPoint(300, 150);
+    EXPECT_NEAR(line.segments[0].x0, a.first, 1e-6);
+    EXPECT_NEAR(line.segments[0].y0, a.second, 1e-6);
+    EXPECT_NEAR(line.segments[0].x1, b.first, 1e-6);
+    EXPECT_NEAR(line.segments[0].y1, b.second, 1e-6);
+
+    // The filled rectangle: a filled-box rule from one corner to the opposite one.
+    ASSERT_EQ(gs().capturedRules.size(), 1u);
+    const auto &rule = gs().capturedRules[0];
+    EXPECT_EQ(rule.kind, 3);
+    const auto r0 = textPoint(200, 400), r2 = textPoint(250, 430);
+    EXPECT_NEAR(rule.x, r0.first, 1e-6);
+    EXPECT_NEAR(rule.y, r0.second, 1e-6);
+    EXPECT_NEAR(rule.x + rule.width, r2.first, 1e-6);
+    EXPECT_NEAR(rule.y + rule.height, r2.second, 1e-6);
+
+    // The image: its box in raster pixels, times the scale, covers the same points.
+    ASSERT_EQ(gs().capturedImages.size(), 1u);
+    const auto &im = gs().capturedImages[0];
+    const auto i0 = textPoint(300, 500), i1 = textPoint(380, 540);
+    const double s = gs().captureScale;
+    EXPECT_NEAR(im.x * s, std::min(i0.first, i1.first), 1.5);
+    EXPECT_NEAR(im.y * s, std::min(i0.second, i1.second), 1.5);
+    EXPECT_NEAR(im.width * s, std::fabs(i1.first - i0.first), 1.5);
+    EXPECT_NEAR(im.height * s, std::fabs(i1.second - i0.second), 1.5);
+
+    // The axial shading's band outlines stay inside its box.
+    const auto &shading = gs().capturedPaths[1];
+    EXPECT_EQ(shading.shadingKind, 3);
+    ASSERT_FALSE(shading.segments.empty());
+    const auto s0 = textPoint(100, 600), s1 = textPoint(200, 650);
+    for (const auto &seg : shading.segments) {
+      for (double x : {seg.x0, seg.x1}) {
+        EXPECT_GE(x, std::min(s0.first, s1.first) - 0.01);
+        EXPECT_LE(x, std::max(s0.first, s1.first) + 0.01);
+      }
+      for (double y : {seg.y0, seg.y1}) {
+        EXPECT_GE(y, std::min(s0.second, s1.second) - 0.01);
+        EXPECT_LE(y, std::max(s0.second, s1.second) + 0.01);
+      }
+    }
+  }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -282,13 +370,6 @@ TEST_F(RasterFixture, BitmapSizeAndReuseAcrossPages) {
 
 // ---------------------------------------------------------------------------------------------
 // Images
-
-// A 2 x 2 RGB image: red, green / blue, white.
-const std::string kImage2x2 = std::string("\xff\x00\x00\x00\xff\x00\x00\x00\xff\xff\xff\xff", 12);
-
-std::string imageResources(int obj) {
-  return "<< /XObject << /Im1 " + std::to_string(obj) + " 0 R >> >>";
-}
 
 TEST_F(RasterFixture, ImageDrawnAndRecordedAfterAPath) {
   const std::string img =

@@ -1,6 +1,11 @@
 #include "GlobalSettings.h"
 
+#include <poppler/GlobalParams.h>
+#include <poppler/goo/GooString.h>
+
 #include <gtest/gtest.h>
+
+#include <thread>
 #include <sys/stat.h>
 
 #include <functional>
@@ -8,6 +13,7 @@
 #include "CharToUnicodeMap.h"
 #include "PdfError.h"
 #include "TestSupport.h"
+#include "PdfDocument.h"
 #include "UnicodeMap.h"
 
 using pdfcore::DisplayFontParam;
@@ -300,19 +306,70 @@ TEST_F(Settings, UnicodeToUnicodeTakesFirstConfiguredPattern) {
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "Error: Couldn't open unicodeToUnicode file '/no/file'\n");
 }
 
-TEST_F(Settings, ErrQuietIsTheProcessWideSwitch) {
-  std::string messages;
-  auto s = load("errQuiet yes\n", &messages);
-  EXPECT_TRUE(pdfcore::errQuiet());
-  EXPECT_TRUE(s->getErrQuiet());
-  s->setErrQuiet(false);
-  EXPECT_FALSE(pdfcore::errQuiet());
-  // Readable with no settings object at all.
-  s.reset();
-  pdfcore::setErrQuiet(true);
+// What the reporter prints right now, from this thread or another one.
+std::string reported(bool otherThread = false) {
   testing::internal::CaptureStderr();
-  pdfcore::error(-1, "hidden");
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  if (otherThread)
+    std::thread([] { pdfcore::error(-1, "seen"); }).join();
+  else
+    pdfcore::error(-1, "seen");
+  return testing::internal::GetCapturedStderr();
+}
+
+TEST_F(Settings, ErrQuietBelongsToThePublishedObject) {
+  const std::string shown = "Error: seen\n";
+  std::string messages;
+  auto quiet = load("errQuiet yes\n", &messages);
+  EXPECT_TRUE(quiet->getErrQuiet());
+  EXPECT_EQ(reported(), shown) << "not published yet";
+  pdfcore::globalSettings = quiet.get();
+  EXPECT_EQ(reported(), "");
+  EXPECT_EQ(reported(true), "");
+  quiet.reset();
+  EXPECT_EQ(pdfcore::globalSettings, nullptr);
+  EXPECT_EQ(reported(), shown) << "no settings object: not quiet";
+  EXPECT_EQ(reported(true), shown);
+
+  // A later object starts not quiet, and so do poppler's own reports.
+  auto next = load("", &messages);
+  pdfcore::globalSettings = next.get();
+  EXPECT_FALSE(next->getErrQuiet());
+  EXPECT_EQ(reported(), shown);
+  testing::internal::CaptureStderr();
+  pdfcore::PdfDocument damaged(testsupport::corpusPath("realworld/malformed-from-issue-932.pdf"));
+  EXPECT_NE(testing::internal::GetCapturedStderr(), "");
+  next->setErrQuiet(true);
+  EXPECT_EQ(reported(true), "");
+  next->setErrQuiet(false);
+  EXPECT_EQ(reported(), shown);
+  pdfcore::globalSettings = nullptr;
+}
+
+// poppler's font lookup answers with the published object's font files: a font directory's
+// file by its name (its first extension in findFontFile's order) and the display fonts.
+TEST_F(Settings, PublishedFontFilesReachPopplersFontLookup) {
+  const std::string fonts = dir.file("fonts");
+  ASSERT_EQ(mkdir(fonts.c_str(), 0755), 0);
+  for (const char *f : {"Quorbel-Dir-Font.ttf", "Quorbel-Dir-Font.pfb", "Quorbel-Shadowed.pfa", "notes.txt"})
+    testsupport::writeFile(fonts + "/" + f, "x");
+  const std::string display = dir.file("display.pfb");
+  testsupport::writeFile(display, "x");
+  std::string messages;
+  auto s = load("fontDir " + fonts + "\ndisplayFontT1 Quorbel-Display " + display +
+                    "\ndisplayFontT1 Quorbel-Shadowed " + display + "\n",
+                &messages);
+  EXPECT_EQ(messages, "");
+  auto lookup = [](const char *name) {
+    std::unique_ptr<GooString> path(globalParams->findFontFile(name));
+    return path ? path->toStr() : std::string();
+  };
+  EXPECT_EQ(lookup("Quorbel-Display"), "") << "not published yet";
+  pdfcore::globalSettings = s.get();
+  EXPECT_EQ(lookup("Quorbel-Dir-Font"), fonts + "/Quorbel-Dir-Font.pfb");
+  EXPECT_EQ(lookup("Quorbel-Display"), display);
+  EXPECT_EQ(lookup("Quorbel-Shadowed"), display);
+  EXPECT_EQ(lookup("notes"), "");
+  pdfcore::globalSettings = nullptr;
 }
 
 TEST_F(Settings, MapsOutliveTheSettingsObject) {

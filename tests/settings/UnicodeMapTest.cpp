@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstring>
 
 #include "GlobalSettings.h"
@@ -49,6 +50,17 @@ TEST(UnicodeMap, ResidentMapsEncodeAndZeroTheBuffer) {
       {"ASCII7", 0xC5, 8, "A"},
       {"ASCII7", 0xA9, 8, "(c)"},
       {"ASCII7", 0xE9, 8, "e"},
+      // Latin letters beyond Latin-1 become their base letters in both byte maps.
+      {"Latin1", 0x0100, 8, "A"},
+      {"Latin1", 0x0107, 8, "c"},
+      {"Latin1", 0x011B, 8, "e"},
+      {"Latin1", 0x0144, 8, "n"},
+      {"ASCII7", 0x0100, 8, "A"},
+      {"ASCII7", 0x0107, 8, "c"},
+      {"ASCII7", 0x011B, 8, "e"},
+      {"ASCII7", 0x0142, 8, "l"},
+      {"ASCII7", 0x0159, 8, "r"},
+      {"ASCII7", 0x0131, 8, "i"},
       {"Symbol", 0x03B1, 8, "a"},
       {"Symbol", 0x03A9, 8, "W"},
       {"Symbol", 0x2192, 8, "\xAE"},
@@ -67,6 +79,34 @@ TEST(UnicodeMap, ResidentMapsEncodeAndZeroTheBuffer) {
     // Nothing is written past the caller's buffer.
     for (int i = std::max(c.bufSize, 8); i < 16; ++i) EXPECT_EQ(buf[i], 0x7F);
   }
+}
+
+// Over the whole basic plane: Latin1 writes only printable Latin-1 bytes and keeps Latin-1
+// itself; ASCII7 writes only printable ASCII; Latin letters map to ASCII letters.
+TEST(UnicodeMap, ByteMapsKeepToTheirRepertoire) {
+  auto latin1 = resident("Latin1"), ascii7 = resident("ASCII7");
+  int latinExtended[2] = {0, 0};
+  for (unsigned int u = 0; u <= 0xFFFF; ++u) {
+    char buf[16];
+    for (int m = 0; m < 2; ++m) {
+      const int n = (m == 0 ? latin1 : ascii7)->mapUnicode(u, buf, sizeof buf);
+      for (int i = 0; i < n; ++i) {
+        const auto b = static_cast<unsigned char>(buf[i]);
+        const bool printable = (b >= 0x20 && b <= 0x7E) || (m == 0 && b >= 0xA0);
+        ASSERT_TRUE(printable) << (m == 0 ? "Latin1" : "ASCII7") << " U+" << std::hex << u;
+      }
+      if (u >= 0x0100 && u <= 0x017F && n > 0) {
+        ++latinExtended[m];
+        for (int i = 0; i < n; ++i) EXPECT_TRUE(std::isalpha(static_cast<unsigned char>(buf[i]))) << std::hex << u;
+      }
+    }
+    if (u >= 0xA0 && u <= 0xFF) {
+      ASSERT_EQ(latin1->mapUnicode(u, buf, sizeof buf), 1);
+      EXPECT_EQ(static_cast<unsigned char>(buf[0]), u);
+    }
+  }
+  EXPECT_GE(latinExtended[0], 24);
+  EXPECT_GE(latinExtended[1], 44);
 }
 
 TEST(UnicodeMap, BufferShorterThanEightBytesIsNotOverrun) {
