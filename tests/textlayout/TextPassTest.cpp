@@ -336,7 +336,8 @@ TEST(TextPass, OverprintedLabelsOnceAndAccentsOnTheirLetters) {
 // Characters outside the basic plane: from a font's ToUnicode map (a
 // surrogate pair), and from a marked-content span's replacement text (inline
 // or named in the resources), which stands for the span's glyphs; an empty
-// replacement text hides them.
+// replacement text hides them. A span without one, or named but missing, and
+// a stray end of span change nothing.
 TEST(TextPass, AstralCharactersFromMapsAndReplacementText) {
   SettingsScope scope;
   testsupport::TempDir dir;
@@ -348,6 +349,7 @@ TEST(TextPass, AstralCharactersFromMapsAndReplacementText) {
       "BT /F1 12 Tf 20 120 Td /Span << /ActualText <FEFFD83CDDEED83CDDE9> >> BDC (BC) Tj EMC "
       "( next) Tj ET "
       "BT /F1 12 Tf 20 80 Td /Span /MC0 BDC (q) Tj EMC ET "
+      "BT /F1 12 Tf 150 80 Td /Span /MC9 BDC (kept) Tj EMC EMC ET "
       "BT /F1 12 Tf 20 40 Td (shown) Tj /Span << /ActualText () >> BDC (hidden) Tj EMC ET";
   const int cmap = testsupport::firstExtraObject(1);
   pageDesc.resources =
@@ -368,7 +370,7 @@ TEST(TextPass, AstralCharactersFromMapsAndReplacementText) {
   ASSERT_TRUE(decodeTextFile(bytes, &text));
   EXPECT_EQ(splitWords(text),
             (std::vector<std::string>{"\xf0\x9f\x98\x80", "\xf0\x9f\x87\xae\xf0\x9f\x87\xa9", "next", "Zed",
-                                      "shown"}))
+                                      "kept", "shown"}))
       << text;
   // U+1F600 as a surrogate pair in the UTF-16 file.
   EXPECT_NE(bytes.find(std::string("\xd8\x3d\xde\x00", 4)), std::string::npos);
