@@ -1,6 +1,6 @@
 #!/bin/sh
 # Plain-text conversion of a 117-page PDF: bench_convert (the conversion driver) timed against
-# pdftotext -layout on the same file (target: at most 1.5 times its time), and the peak memory
+# pdftotext -layout on the same file (target: at most 1.1 times its time), and the peak memory
 # of the conversion on it against a one-page file (target: within twice).
 # Usage: bench/text_vs_pdftotext.sh [release build folder] [runs]
 # Build first: cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DQUORBEL_BUILD_APP=OFF
@@ -58,7 +58,7 @@ memory=$(awk -v a="$large_kb" -v b="$small_kb" 'BEGIN { printf "%.3f", a / b }')
 printf 'file: %s (117 pages), best of %d runs\n' "$(basename "$large_pdf")" "$runs"
 printf 'quorbel text     %8.3f s\n' "$o"
 printf 'pdftotext -layout%8.3f s\n' "$t"
-printf 'time ratio       %8.3f  (target <= 1.5): %s\n' "$ratio" "$(verdict "$ratio" 1.5)"
+printf 'time ratio       %8.3f  (target <= 1.1): %s\n' "$ratio" "$(verdict "$ratio" 1.1)"
 printf 'peak memory: %s kB on 117 pages, %s kB on one page (%s); pdftotext %s kB\n' \
   "$large_kb" "$small_kb" "$(basename "$small_pdf")" "$pdftotext_kb"
 printf 'memory ratio     %8.3f  (target <= 2): %s\n' "$memory" "$(verdict "$memory" 2)"

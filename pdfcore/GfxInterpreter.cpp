@@ -9,6 +9,8 @@
 #include <poppler/Page.h>
 #include <poppler/Parser.h>
 #include <poppler/Stream.h>
+#include <poppler/UTF.h>
+#include <goo/gmem.h>
 #include <poppler/XRef.h>
 
 #include "pdfcore/GfxGraphicsState.h"
@@ -130,6 +132,7 @@ GfxResourceScope::GfxResourceScope(XRef *xref, Dict *resDict, GfxResourceScope *
   patternDict = resDict->lookup("Pattern");
   shadingDict = resDict->lookup("Shading");
   gStateDict = resDict->lookup("ExtGState");
+  propertiesDict = resDict->lookup("Properties");
 }
 
 GfxResourceScope::~GfxResourceScope() = default;
@@ -176,6 +179,10 @@ GfxInterpreter::GfxInterpreter(XRef *xrefA, OutputDev *outA, Dict *resDict, cons
 }
 
 GfxInterpreter::~GfxInterpreter() {
+  while (!markedContent.empty()) {
+    if (markedContent.back()) out->endActualText(state);
+    markedContent.pop_back();
+  }
   while (state->hasSaves()) restoreState();
   if (!subPage) out->endPage();
   while (res) popResources();
@@ -480,6 +487,16 @@ bool GfxInterpreter::lookupGState(const char *name, Object *obj) {
   return false;
 }
 
+Object GfxInterpreter::lookupProperties(const char *name) {
+  for (GfxResourceScope *r = res; r; r = r->next) {
+    if (r->propertiesDict.isDict()) {
+      Object obj = r->propertiesDict.dictLookup(name);
+      if (!obj.isNull()) return obj;
+    }
+  }
+  return Object(objNull);
+}
+
 //------------------------------------------------------------------------
 // Graphics state
 //------------------------------------------------------------------------
@@ -759,8 +776,33 @@ void GfxInterpreter::opEndIgnoreUndef(Object args[], int numArgs) {
   if (ignoreUndef > 0) --ignoreUndef;
 }
 
-void GfxInterpreter::opBeginMarkedContent(Object args[], int numArgs) {}
-void GfxInterpreter::opEndMarkedContent(Object args[], int numArgs) {}
+// A span whose properties (inline, or named in the resources) carry
+// /ActualText hands that text to the device in place of its glyphs.
+void GfxInterpreter::opBeginMarkedContent(Object args[], int numArgs) {
+  bool actual = false;
+  if (numArgs == 2) {
+    Object props = args[1].isName() ? lookupProperties(args[1].getName()) : args[1].copy();
+    if (props.isDict()) {
+      Object text = props.dictLookup("ActualText");
+      if (text.isString()) {
+        Unicode *ucs4 = nullptr;
+        const int len = TextStringToUCS4(text.getString()->toStr(), &ucs4);
+        std::vector<Unicode> values;
+        for (int i = 0; i < len; ++i) values.push_back(ucs4[i]);
+        gfree(ucs4);
+        out->beginActualText(state, values);
+        actual = true;
+      }
+    }
+  }
+  markedContent.push_back(actual);
+}
+
+void GfxInterpreter::opEndMarkedContent(Object args[], int numArgs) {
+  if (markedContent.empty()) return;
+  if (markedContent.back()) out->endActualText(state);
+  markedContent.pop_back();
+}
 void GfxInterpreter::opMarkPoint(Object args[], int numArgs) {}
 
 }  // namespace pdfcore

@@ -68,6 +68,7 @@ struct GfxResourceScope {
   Object patternDict;
   Object shadingDict;
   Object gStateDict;
+  Object propertiesDict;
   GfxResourceScope *next;  // enclosing scope, owned by the interpreter's stack
 };
 
@@ -159,6 +160,7 @@ private:
   std::unique_ptr<GfxPattern> lookupPattern(const char *name);
   std::unique_ptr<GfxShading> lookupShading(const char *name);
   bool lookupGState(const char *name, Object *obj);
+  Object lookupProperties(const char *name);
 
   //----- graphics state operators
   void opSave(Object args[], int numArgs);
@@ -288,6 +290,8 @@ private:
   bool fontChanged = false;
   int clip = 0;  // pending clip: 0 none, 1 non-zero winding, 2 even-odd
   int ignoreUndef = 0;
+  // Open marked-content spans, innermost last: true for one with replacement text.
+  std::vector<bool> markedContent;
   double baseMatrix[6] = {1, 0, 0, 1, 0, 0};
   int formDepth = 0;
   Parser *parser = nullptr;

@@ -2,6 +2,8 @@
 // Every device carries a page model and a switch for graphics capture.
 #pragma once
 
+#include <vector>
+
 #include <CharTypes.h>
 
 #include "ZQPdf/ZQPdf.h"
@@ -129,6 +131,10 @@ public:
   }
   virtual void endType3Char(GfxGraphicsState *state) {}
   virtual void endTextObject(GfxGraphicsState *state) {}
+  // A marked-content span with replacement text (/ActualText): the text
+  // stands for every glyph drawn until the matching end.
+  virtual void beginActualText(GfxGraphicsState *state, const std::vector<Unicode> &text) {}
+  virtual void endActualText(GfxGraphicsState *state) {}
 
   //----- images
   // The defaults read past the data of an inline image, so that the content

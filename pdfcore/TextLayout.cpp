@@ -364,6 +364,9 @@ void TextLayoutPage::reset() {
   type3Depth = 0;
   tinyCharCount = 0;
   currentFont = nullptr;
+  lastStoredWord = nullptr;
+  overdrawnWord = nullptr;
+  overdrawnNext = 0;
 }
 
 void TextLayoutPage::selectFont(const TextLayoutState &state) {
@@ -420,10 +423,152 @@ void TextLayoutPage::closeWord() {
   if (currentWord) {
     if (currentWord->length() > 0) {
       const int rot = currentWord->rotation;
+      lastStoredWord = currentWord.get();
       pools[rot]->insertWord(std::move(currentWord));
     }
     currentWord.reset();
   }
+}
+
+// ---------------------------------------------------------------------------
+// Accents and overprinted characters
+
+unsigned int combiningMarkOf(unsigned int u) {
+  if (u >= 0x0300 && u <= 0x036f) return u;
+  switch (u) {
+    case 0x0060: return 0x0300;  // grave
+    case 0x00a8: return 0x0308;  // dieresis
+    case 0x00af: return 0x0304;  // macron
+    case 0x00b4: return 0x0301;  // acute
+    case 0x00b8: return 0x0327;  // cedilla
+    case 0x02c6: return 0x0302;  // circumflex
+    case 0x02c7: return 0x030c;  // caron
+    case 0x02d8: return 0x0306;  // breve
+    case 0x02d9: return 0x0307;  // dot above
+    case 0x02da: return 0x030a;  // ring above
+    case 0x02db: return 0x0328;  // ogonek
+    case 0x02dc: return 0x0303;  // tilde
+    case 0x02dd: return 0x030b;  // double acute
+    default: return 0;
+  }
+}
+
+namespace {
+
+// A letter or digit that can carry an accent.
+bool carriesMark(unsigned int u) {
+  return (u >= '0' && u <= '9') || unicodeTypeL(u) || unicodeTypeR(u);
+}
+
+bool horizontal(int rotation) { return rotation == 0 || rotation == 2; }
+
+// Moves the far edge of a word's last character (the word's far bound).
+void setFarEdge(TextLayoutWord &w, double far) {
+  w.edges.back() = far;
+  switch (w.rotation) {
+    case 0: w.xMax = std::max(w.xMax, far); break;
+    case 1: w.yMax = std::max(w.yMax, far); break;
+    case 2: w.xMin = std::min(w.xMin, far); break;
+    default: w.yMin = std::min(w.yMin, far); break;
+  }
+}
+
+// Appends a combining mark over the last character: the mark takes the far
+// half of that character's span, the word's box stays.
+void appendMark(TextLayoutWord &w, unsigned int mark) {
+  const size_t n = w.text.size();
+  const double e0 = w.edges[n - 1], e1 = w.edges[n];
+  w.text.push_back(mark);
+  w.edges[n] = (e0 + e1) / 2;
+  w.edges.push_back(e1);
+}
+
+bool strictlyBetween(double v, double a, double b) {
+  return a < b ? (v > a && v < b) : (v > b && v < a);
+}
+
+}  // namespace
+
+bool TextLayoutPage::attachMark(const TextLayoutState &state, double x, double y, double x1,
+                                double y1, double w1, double h1, unsigned int u, int nBytes) {
+  if (!currentWord || currentWord->length() == 0 || type3Depth > 0) return false;
+  TextLayoutWord &w = *currentWord;
+  const size_t n = w.text.size();
+  const bool horiz = horizontal(w.rotation);
+  const double along = horiz ? x1 : y1, across = horiz ? y1 : x1, adv = horiz ? w1 : h1;
+  // An accent sits above or below its letter, within half a size of its baseline.
+  if (!(std::fabs(across - w.baseline) < 0.5 * w.fontSize)) return false;
+  const unsigned int prev = w.text[n - 1];
+
+  // The letter first, then the mark centred over it.
+  const unsigned int mark = combiningMarkOf(u);
+  if (mark && carriesMark(prev)) {
+    if (!strictlyBetween(along + adv / 2, w.edges[n - 1], w.edges[n])) return false;
+    appendMark(w, mark);
+    w.charLen += nBytes;
+    charPos += nBytes;
+    return true;
+  }
+
+  // The mark first (not yet joined to a letter), then the letter under it.
+  const unsigned int prevMark = combiningMarkOf(prev);
+  const bool loneMark = prevMark && (prevMark != prev || n == 1 || !carriesMark(w.text[n - 2]));
+  if (!loneMark || !carriesMark(u)) return false;
+  const bool forward = w.rotation == 0 || w.rotation == 1;
+  if (forward ? !(adv > 0) : !(adv < 0)) return false;
+  if (!strictlyBetween((w.edges[n - 1] + w.edges[n]) / 2, along, along + adv)) return false;
+  if (n == 1) {
+    // The word holds the mark alone: it starts again at the letter, in the
+    // letter's font and on its baseline.
+    const int pos = w.charPos, len = w.charLen;
+    currentWord.reset();
+    openWord(state, x, y);
+    currentWord->charPos = pos;
+    currentWord->charLen = len;
+    currentWord->appendChar(x1, y1, w1, h1, u);
+  } else {
+    w.text[n - 1] = u;
+    setFarEdge(w, forward ? std::max(w.edges[n], along + adv) : std::min(w.edges[n], along + adv));
+  }
+  appendMark(*currentWord, prevMark);
+  currentWord->charLen += nBytes;
+  charPos += nBytes;
+  return true;
+}
+
+bool TextLayoutPage::repeatsDrawnChar(double x1, double y1, unsigned int u) {
+  auto sameSpot = [&](const TextLayoutWord &w, size_t k) {
+    if (w.text[k] != u) return false;
+    const bool horiz = horizontal(w.rotation);
+    return std::fabs((horiz ? x1 : y1) - w.edges[k]) < 0.1 * w.fontSize &&
+           std::fabs((horiz ? y1 : x1) - w.baseline) < 0.2 * w.fontSize;
+  };
+  const bool open = currentWord && currentWord->length() > 0;
+  if (overdrawnWord) {
+    const size_t next = static_cast<size_t>(overdrawnNext);
+    if (!open && next < overdrawnWord->text.size() && sameSpot(*overdrawnWord, next)) {
+      ++overdrawnNext;
+      return true;
+    }
+    overdrawnWord = nullptr;
+  }
+  const TextLayoutWord *ref = open ? currentWord.get() : lastStoredWord;
+  if (!ref || ref->font != currentFont || ref->text.empty()) return false;
+  // Only a character that steps back inside the word can repeat one of it;
+  // the last character of the open word is left to the overlap rule.
+  const bool horiz = horizontal(ref->rotation);
+  const double sign = (ref->rotation == 0 || ref->rotation == 1) ? 1 : -1;
+  const double pos = sign * (horiz ? x1 : y1), tol = 0.1 * ref->fontSize;
+  if (!(pos > sign * ref->edges.front() - tol && pos < sign * ref->edges.back() - tol)) return false;
+  const size_t count = open ? ref->text.size() - 1 : ref->text.size();
+  for (size_t k = 0; k < count; ++k) {
+    if (!sameSpot(*ref, k)) continue;
+    overdrawnWord = ref;
+    overdrawnNext = static_cast<int>(k) + 1;
+    if (open) closeWord();
+    return true;
+  }
+  return false;
 }
 
 void TextLayoutPage::appendChar(const TextLayoutState &state, double x, double y, double dx,
@@ -473,6 +618,18 @@ void TextLayoutPage::appendChar(const TextLayoutState &state, double x, double y
     charPos += nBytes;
     closeWord();
     return;
+  }
+
+  if (uLen == 1) {
+    if (attachMark(state, x, y, x1, y1, w1, h1, u[0], nBytes)) {
+      lastCharOverlap = false;
+      return;
+    }
+    if (repeatsDrawnChar(x1, y1, u[0])) {
+      charPos += nBytes;
+      lastCharOverlap = false;
+      return;
+    }
   }
 
   // Where the character lies against the open word: gap past its far edge,

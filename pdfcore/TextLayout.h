@@ -244,6 +244,12 @@ public:
   int type3Depth = 0;
   int tinyCharCount = 0;
   bool lastCharOverlap = false;
+  // The word stored last (not owned: its pool holds it until the layout).
+  const TextLayoutWord *lastStoredWord = nullptr;
+  // A word being drawn a second time over itself, and the index of the
+  // character the copy is expected to reach next.
+  const TextLayoutWord *overdrawnWord = nullptr;
+  int overdrawnNext = 0;
   std::unique_ptr<TextLayoutWordPool> pools[4];
   std::vector<std::unique_ptr<TextLayoutBlock>> blocks;  // row order after buildLayout
   int blockCount = 0;
@@ -253,7 +259,18 @@ public:
 
 private:
   void openWord(const TextLayoutState &state, double x, double y);
+  // Joins an accent or combining mark drawn over a letter to that letter
+  // (either drawn first); true when the character was taken.
+  bool attachMark(const TextLayoutState &state, double x, double y, double x1, double y1,
+                  double w1, double h1, unsigned int u, int nBytes);
+  // True for a character that repeats, at the same spot, one of the open
+  // word or of the word stored last (text drawn twice to look bold).
+  bool repeatsDrawnChar(double x1, double y1, unsigned int u);
 };
+
+// The combining form of an accent (a spacing accent or a combining mark),
+// 0 for any other character.
+unsigned int combiningMarkOf(unsigned int u);
 
 // ---------------------------------------------------------------------------
 // Font families and the plain-text file

@@ -119,8 +119,13 @@ void TextLayoutLine::joinWords(const TextLayoutEncoder *map) {
       // A space the document draws between single characters is kept as
       // long as it leaves a gap (letter-spaced runs without drawn spaces
       // still join).
+      // A word ended by a change to another font of its size, with the next
+      // character adjoining it, runs on into the word drawn next: the
+      // character test already found no word gap there.
       const double gap = w0.gapTo(w1);
-      if (gap >= space || (w0.spaceDrawnAfter && gap >= 0.03 * f)) {
+      const bool runsOn = w0.fontBreakAfter && w1.charPos == w0.charPos + w0.charLen &&
+                          std::fabs(w0.fontSize - w1.fontSize) < 0.05 * f;
+      if (!runsOn && (gap >= space || (w0.spaceDrawnAfter && gap >= 0.03 * f))) {
         w0.spaceAfter = true;
         ++i;
       } else if (w0.font == w1.font && std::fabs(w0.fontSize - w1.fontSize) < 0.05 * f &&
@@ -385,6 +390,9 @@ bool besideBlock(const TextLayoutWord &w, const TextLayoutBlock &b, int side, do
 }  // namespace
 
 void TextLayoutPage::buildLayout(const TextLayoutEncoder *map) {
+  // Words move and merge from here on.
+  lastStoredWord = nullptr;
+  overdrawnWord = nullptr;
   blocks.clear();
   blockCount = 0;
   primaryRotation = -1;

@@ -89,6 +89,10 @@ void TextOutputDev::startPage(int pageNum, GfxGraphicsState *state) {
 
 void TextOutputDev::endPage() {
   if (!layoutPage) return;
+  if (actualText.depth > 0) {
+    actualText.depth = 0;
+    flushActualText(nullptr);
+  }
   if (layoutPage->currentWord) layoutPage->closeWord();
   std::unique_ptr<TextLayoutEncoder> map = textEncoding();
   layoutPage->buildLayout(map.get());
@@ -158,7 +162,51 @@ void TextOutputDev::drawChar(GfxGraphicsState *state, double x, double y, double
                              double originX, double originY, CharCode code, int nBytes,
                              const Unicode *u, int uLen) {
   if (!layoutPage || !state) return;
+  if (actualText.depth > 0) {
+    ActualTextSpan &a = actualText;
+    if (!a.drawn) {
+      a.drawn = true;
+      a.state = captureState(state);
+      if (a.state.font) {
+        a.font = *a.state.font;
+        a.state.font = &a.font;
+      }
+      a.x = x;
+      a.y = y;
+    }
+    a.endX = x + dx;
+    a.endY = y + dy;
+    if (nBytes > 0) a.bytes += nBytes;
+    return;
+  }
   layoutPage->appendChar(captureState(state), x, y, dx, dy, code, nBytes, u, uLen);
+}
+
+void TextOutputDev::beginActualText(GfxGraphicsState *state, const std::vector<Unicode> &text) {
+  if (actualText.depth++ > 0) return;  // the outer span's text stands for all
+  actualText.text.assign(text.begin(), text.end());
+  actualText.drawn = false;
+  actualText.bytes = 0;
+}
+
+void TextOutputDev::endActualText(GfxGraphicsState *state) {
+  if (actualText.depth == 0 || --actualText.depth > 0) return;
+  flushActualText(state);
+}
+
+void TextOutputDev::flushActualText(GfxGraphicsState *state) {
+  ActualTextSpan &a = actualText;
+  if (!layoutPage || !a.drawn) return;
+  a.drawn = false;
+  if (a.text.empty()) {
+    layoutPage->charPos += a.bytes;
+    return;
+  }
+  // The text is laid out as if drawn in the font of the span's first glyph.
+  layoutPage->selectFont(a.state);
+  layoutPage->appendChar(a.state, a.x, a.y, a.endX - a.x, a.endY - a.y, 0, a.bytes, a.text.data(),
+                         static_cast<int>(a.text.size()));
+  if (state) layoutPage->selectFont(captureState(state));
 }
 
 }  // namespace pdfcore

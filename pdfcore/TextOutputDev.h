@@ -48,6 +48,11 @@ public:
   void drawChar(GfxGraphicsState *state, double x, double y, double dx, double dy, double originX,
                 double originY, CharCode code, int nBytes, const Unicode *u, int uLen) override;
 
+  // The glyphs of a span with replacement text are not laid out: the text is,
+  // spread over the run they cover (nothing for an empty text).
+  void beginActualText(GfxGraphicsState *state, const std::vector<Unicode> &text) override;
+  void endActualText(GfxGraphicsState *state) override;
+
   // The layout of the current page (null when the file could not be opened).
   TextLayoutPage *getLayoutPage() { return layoutPage.get(); }
 
@@ -73,6 +78,21 @@ private:
   // alive until the page ends, so their addresses remain distinct.
   TextLayoutFontDesc fontDesc;
   std::vector<std::shared_ptr<::GfxFont>> pageFonts;
+
+  // The open replacement-text span: nesting depth, its text, and the run of
+  // glyphs drawn in it (state and origin of the first, advance to the end of
+  // the last, byte count).
+  struct ActualTextSpan {
+    int depth = 0;
+    std::vector<unsigned int> text;
+    bool drawn = false;
+    TextLayoutFontDesc font;
+    TextLayoutState state;
+    double x = 0, y = 0, endX = 0, endY = 0;
+    int bytes = 0;
+  };
+  ActualTextSpan actualText;
+  void flushActualText(GfxGraphicsState *state);
 };
 
 }  // namespace pdfcore

@@ -303,6 +303,138 @@ TEST(TextLayoutWords, CharacterDrawnTwiceStartsWordsOfItsOwn) {
   EXPECT_EQ(s.poolWords(), (std::vector<std::wstring>{L"AB", L"B", L"C"}));
 }
 
+// A run drawn a second time over itself (a label printed twice to look
+// bold) is written once, whatever is drawn before or after either copy; the
+// same text drawn elsewhere stays.
+TEST(TextLayoutWords, RunDrawnAgainOverItselfIsWrittenOnce) {
+  struct Case {
+    const char *name;
+    void (*draw)(Synth &s);
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"copy, then text right after the label",
+       [](Synth &s) {
+         const double end = s.str(L"Label:", 100, 100);
+         s.str(L"Label:", 99.6, 100.2);
+         s.str(L"value", end, 100);
+       },
+       {"Label:value"}},
+      {"label and value in one run, then a copy of the label",
+       [](Synth &s) {
+         s.str(L"Label:value", 100, 100);
+         s.str(L"Label:", 100.4, 100);
+       },
+       {"Label:value"}},
+      {"label ended by a drawn space, then its copy and the value",
+       [](Synth &s) {
+         const double end = s.str(L"Label:", 100, 100);
+         s.ch(' ', end, 100, 5);
+         s.str(L"Label:", 100.3, 100);
+         s.str(L"value", end + 5, 100);
+       },
+       {"Label: value"}},
+      {"four copies around the spot",
+       [](Synth &s) {
+         const double end = s.str(L"Label:", 100, 100);
+         s.str(L"Label:", 99.7, 99.7);
+         s.str(L"Label:", 100.3, 99.7);
+         s.str(L"Label:", 99.7, 100.3);
+         s.str(L"value", end, 100);
+       },
+       {"Label:value"}},
+      {"the same word again a little further on",
+       [](Synth &s) {
+         const double end = s.str(L"Word", 100, 100);
+         s.str(L"Word", end + 5, 100);
+       },
+       {"Word Word"}},
+      {"a different letter at the spot of one stays",
+       [](Synth &s) {
+         s.str(L"Label", 100, 100);
+         s.str(L"X", 110, 100);
+       },
+       {"Label", "X"}},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    Synth s;
+    c.draw(s);
+    EXPECT_EQ(texts(s.finish()), c.lines);
+  }
+}
+
+// An accent drawn as a glyph of its own over a letter joins that letter as a
+// combining mark, drawn before or after it, in its font or another, raised
+// over a capital or not; an accent beside a letter stays apart.
+TEST(TextLayoutWords, AccentOverLetterJoinsIt) {
+  struct Case {
+    const char *name;
+    void (*draw)(Synth &s);
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"tilde after its letter",
+       [](Synth &s) {
+         const double x = s.str(L"Espa", 100, 100);
+         s.ch('n', x, 100, 5);
+         s.ch(0x02dc, x + 0.5, 100, 4);
+         s.str(L"ol", x + 5, 100);
+       },
+       {"Espan\xcc\x83ol"}},
+      {"circumflex before its letter, as TeX draws accents",
+       [](Synth &s) {
+         const double x = s.str(L"Ag", 100, 100);
+         s.ch(0x02c6, x, 100, 5);
+         s.str(L"encia", x, 100);
+       },
+       {"Age\xcc\x82ncia"}},
+      {"zero-width combining acute after its letter",
+       [](Synth &s) {
+         s.str(L"cafe", 100, 100);
+         s.ch(0x0301, 116, 100, 0);
+       },
+       {"cafe\xcc\x81"}},
+      {"raised tilde in another font before a capital",
+       [](Synth &s) {
+         s.str(L"p :", 100, 100);
+         s.setFont(1, 10);
+         s.ch(0x02dc, 121, 97, 5);
+         s.setFont(0, 10);
+         s.ch('X', 120, 100, 7);
+         s.str(L"=", 130, 100);
+       },
+       {"p : X\xcc\x83 ="}},
+      {"tilde beside its letter, past a gap",
+       [](Synth &s) {
+         const double x = s.str(L"an", 100, 100);
+         s.ch(0x02dc, x + 3, 100, 5);
+       },
+       {"an \xcb\x9c"}},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    Synth s;
+    c.draw(s);
+    ZQPdfPage &p = s.finish();
+    EXPECT_EQ(texts(p), c.lines);
+  }
+
+  // The word of a letter whose accent came first lies on the letter's
+  // baseline and carries the letter's font.
+  Synth s;
+  s.fonts.push_back(namedFont(1, "Times-Roman"));
+  s.setFont(1, 10);
+  s.ch(0x02dc, 101, 97, 5);
+  s.setFont(0, 10);
+  s.ch('X', 100, 100, 7);
+  s.page.closeWord();
+  auto &b = s.page.pool(0).bucket(s.page.pool(0).baseIndexOf(100));
+  ASSERT_EQ(b.size(), 1u);
+  EXPECT_EQ(b[0]->baseline, 100);
+  EXPECT_EQ(b[0]->font->name ? *b[0]->font->name : std::string(), "Helvetica");
+  EXPECT_EQ(b[0]->text, (std::vector<unsigned int>{'X', 0x0303}));
+  EXPECT_EQ(b[0]->charLen, 2);
+}
+
 TEST(TextLayoutWords, RefusedCharactersOnlyAdvanceBytePosition) {
   const double inf = std::numeric_limits<double>::infinity();
   const double nan = std::numeric_limits<double>::quiet_NaN();
@@ -490,6 +622,33 @@ TEST(TextLayoutLines, DuplicatedWordIsDropped) {
   ZQPdfPage &p = s.finish();
   ASSERT_EQ(p.texts.size(), 1u);
   EXPECT_EQ(p.texts[0]->text, "Bold Bold");
+}
+
+// A word ended by a change to another font of the same size, with the next
+// character adjoining it (an italic letter and an upright bracket), runs on
+// without a space; a change of size (an index) keeps the space rule.
+TEST(TextLayoutLines, FontChangeOfTheSameSizeRunsOn) {
+  struct Case {
+    const char *name;
+    double size, gap;
+    const char *line;
+  } cases[] = {
+      {"same size, gap of 0.08 size", 10, 0.8, "R[X]"},
+      {"same size, touching", 10, 0, "R[X]"},
+      {"same size, gap of 0.3 size", 10, 3, "R[X ]"},
+      {"index size, gap of 0.08 size", 7, 0.8, "R[X ]"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    Synth s;
+    s.fonts.push_back(namedFont(1, "CMMI10"));
+    const double x = s.str(L"R[", 100, 100);
+    s.setFont(1, c.size);
+    const double end = s.str(L"X", x, 100);
+    s.setFont(0, 10);
+    s.str(L"]", end + c.gap, 100);
+    EXPECT_EQ(texts(s.finish()), std::vector<std::string>{c.line});
+  }
 }
 
 TEST(TextLayoutLines, WordsOnOneBaselineJoinOrSplitByDistance) {

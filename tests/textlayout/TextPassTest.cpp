@@ -12,7 +12,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
+#include <unistd.h>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -285,74 +287,198 @@ TEST(TextPass, OtherFormatsKeepTexts) {
   EXPECT_EQ(dev->pageModel.pages[0]->texts[0]->text, "kept");
 }
 
-// Files whose words still differ from pdftotext's, with the bounds they meet
-// today (so they cannot get worse unnoticed) and the cause.
-struct KnownGap {
+// Text as the page shows it, on hand-written pages: a label drawn twice at
+// one spot (the copy shifted a little, as for fake bold) once, the same word
+// at two spots twice; an accent drawn as its own glyph over a letter joined to
+// it, whether drawn before it or after it in another font and raised.
+TEST(TextPass, OverprintedLabelsOnceAndAccentsOnTheirLetters) {
+  struct Case {
+    const char *name;
+    std::string content;
+    std::vector<std::string> words;
+  } cases[] = {
+      {"label drawn twice, value right after it",
+       // Helvetica 12: "Label:" is 32.688 wide.
+       "BT /F1 12 Tf 20 80 Td (Label:) Tj ET BT /F1 12 Tf 19.6 80.3 Td (Label:) Tj ET "
+       "BT /F1 12 Tf 52.688 80 Td (value) Tj ET",
+       {"Label:value"}},
+      {"word drawn at two spots",
+       "BT /F1 12 Tf 20 40 Td (Word) Tj ET BT /F1 12 Tf 120 40 Td (Word) Tj ET",
+       {"Word", "Word"}},
+      {"tilde drawn before its letter",
+       // "Espa" is 27.348 wide; the tilde (4.0) is centred over the n (6.672).
+       "BT /F1 12 Tf 20 60 Td (Espa) Tj 28.686 0 Td (\\230) Tj -1.338 0 Td (nol) Tj ET",
+       {"Espan\xcc\x83ol"}},
+      {"raised tilde in another font after a capital",
+       "BT /F1 12 Tf 20 30 Td (X) Tj /F2 12 Tf 2 3 Td (\\230) Tj ET",
+       {"X\xcc\x83"}},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    SettingsScope scope;
+    testsupport::TempDir dir;
+    testsupport::TestPage pageDesc;
+    pageDesc.width = 200;
+    pageDesc.height = 100;
+    pageDesc.content = c.content;
+    pageDesc.resources =
+        "<< /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >> "
+        "/F2 << /Type /Font /Subtype /Type1 /BaseFont /Times-Roman /Encoding /WinAnsiEncoding >> >> >>";
+    const std::string pdfPath = dir.file("in.pdf"), txtPath = dir.file("out.txt");
+    testsupport::writeFile(pdfPath, testsupport::buildPdf({pageDesc}));
+    ASSERT_TRUE(runTextPass(pdfPath, txtPath));
+    std::string text;
+    ASSERT_TRUE(decodeTextFile(testsupport::readFile(txtPath), &text));
+    EXPECT_EQ(splitWords(text), c.words) << text;
+  }
+}
+
+// Characters outside the basic plane: from a font's ToUnicode map (a
+// surrogate pair), and from a marked-content span's replacement text (inline
+// or named in the resources), which stands for the span's glyphs; an empty
+// replacement text hides them. A span without one, or named but missing, and
+// a stray end of span change nothing.
+TEST(TextPass, AstralCharactersFromMapsAndReplacementText) {
+  SettingsScope scope;
+  testsupport::TempDir dir;
+  testsupport::TestPage pageDesc;
+  pageDesc.width = 300;
+  pageDesc.height = 200;
+  pageDesc.content =
+      "BT /F1 12 Tf 20 160 Td (A) Tj ET "
+      "BT /F1 12 Tf 20 120 Td /Span << /ActualText <FEFFD83CDDEED83CDDE9> >> BDC (BC) Tj EMC "
+      "( next) Tj ET "
+      "BT /F1 12 Tf 20 80 Td /Span /MC0 BDC (q) Tj EMC ET "
+      "BT /F1 12 Tf 150 80 Td /Span /MC9 BDC (kept) Tj EMC EMC ET "
+      "BT /F1 12 Tf 20 40 Td (shown) Tj /Span << /ActualText () >> BDC (hidden) Tj EMC ET";
+  const int cmap = testsupport::firstExtraObject(1);
+  pageDesc.resources =
+      "<< /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding "
+      "/ToUnicode " + std::to_string(cmap) + " 0 R >> >> "
+      "/Properties << /MC0 << /ActualText (Zed) >> >> >>";
+  const std::string toUnicode =
+      "/CIDInit /ProcSet findresource begin 12 dict begin begincmap "
+      "/CMapName /Test-UCS def /CMapType 2 def "
+      "1 begincodespacerange <00> <FF> endcodespacerange "
+      "1 beginbfchar <41> <D83DDE00> endbfchar "
+      "endcmap CMapName currentdict /CMap defineresource pop end end";
+  const std::string pdfPath = dir.file("in.pdf"), txtPath = dir.file("out.txt");
+  testsupport::writeFile(pdfPath, testsupport::buildPdf({pageDesc}, {testsupport::streamObject("", toUnicode)}));
+  ASSERT_TRUE(runTextPass(pdfPath, txtPath));
+  const std::string bytes = testsupport::readFile(txtPath);
+  std::string text;
+  ASSERT_TRUE(decodeTextFile(bytes, &text));
+  EXPECT_EQ(splitWords(text),
+            (std::vector<std::string>{"\xf0\x9f\x98\x80", "\xf0\x9f\x87\xae\xf0\x9f\x87\xa9", "next", "Zed",
+                                      "kept", "shown"}))
+      << text;
+  // U+1F600 as a surrogate pair in the UTF-16 file.
+  EXPECT_NE(bytes.find(std::string("\xd8\x3d\xde\x00", 4)), std::string::npos);
+}
+
+// Where pdftotext's own text is not what the page shows, the level the file
+// is held at against it and why.
+struct ReferenceFault {
   const char *file;
-  double minFound, maxExtra;
+  double minRecall;
 };
-const KnownGap kKnownGaps[] = {
-    // Math set in many fonts: the layout's 0.03-size space rule splits and
-    // joins formulas differently.
-    {"GeoTopo-komprimiert.pdf", 0.95, 0.09},
-    // Labels printed twice at one spot, each copy a word of its own length.
-    {"issue-71-duplicate-chars.pdf", 0.97, 0.07},
+const ReferenceFault kReferenceFaults[] = {
+    // Labels drawn four times over themselves: where the last copy runs on
+    // into its value, pdftotext keeps a second copy of the label. The page
+    // shows each label once, and so does the text here.
+    {"issue-842-example.pdf", 0.84},
 };
 
-// For every text PDF of the corpus, the plain text holds the words that
-// pdftotext -layout finds: at least 97 % of them, and no more than 3 % extra.
+// The user passwords of the protected corpus files.
+const char *userPasswordOf(const std::string &pdf) {
+  struct Entry {
+    const char *file, *password;
+  } entries[] = {{"libreoffice-writer-password.pdf", "openpassword"}, {"password-example.pdf", "test"}};
+  for (const Entry &e : entries) {
+    const size_t n = std::strlen(e.file);
+    if (pdf.size() >= n && pdf.compare(pdf.size() - n, n, e.file) == 0) return e.password;
+  }
+  return "";
+}
+
+std::string shellQuote(const std::string &s) {
+  std::string out = "'";
+  for (char c : s) out += (c == '\'') ? std::string("'\\''") : std::string(1, c);
+  return out + "'";
+}
+
+// For every text PDF of the corpus (the protected ones with their passwords),
+// the plain text against pdftotext -layout, measured by the shared word-bag
+// tool: at least 98 % of its words found and at most 2 % of ours extra, and
+// at least 99.8 % found on average.
 TEST(TextPass, CorpusWordsMatchPdftotext) {
   ASSERT_TRUE(testsupport::installed({"pdftotext"}));
   SettingsScope scope;
+  const std::string wordbag = testsupport::corpusPath("../tools/wordbag.py");
+  ASSERT_EQ(access("/usr/bin/python3", X_OK), 0) << "/usr/bin/python3 is missing";
+  ASSERT_EQ(access(wordbag.c_str(), R_OK), 0) << wordbag << " is missing";
+  ASSERT_FALSE(readCommand("command -v pdftotext").empty()) << "pdftotext is missing (poppler-utils)";
   std::vector<std::string> pdfs;
   collectPdfs(testsupport::corpusPath("sample-files"), &pdfs);
   collectPdfs(testsupport::corpusPath("realworld"), &pdfs);
   ASSERT_FALSE(pdfs.empty());
   const bool quiet = pdfcore::errQuiet();
   pdfcore::setErrQuiet(true);
-  int checked = 0;
+  int checked = 0, sound = 0;
+  double recallSum = 0, soundRecallSum = 0;
   for (const std::string &pdf : pdfs) {
     SCOPED_TRACE(pdf);
-    const std::vector<std::string> theirs =
-        splitWords(readCommand("pdftotext -q -layout '" + pdf + "' - 2>/dev/null"));
-    if (theirs.empty()) continue;  // no text layer, encrypted or damaged
+    const std::string password = userPasswordOf(pdf);
     testsupport::TempDir dir;
-    const std::string txt = dir.file("out.txt");
-    if (!runTextPass(pdf, txt)) continue;
-    std::string ours;
-    ASSERT_TRUE(decodeTextFile(testsupport::readFile(txt), &ours)) << "text file form";
+    const std::string theirs = dir.file("theirs.txt"), ours = dir.file("ours.txt");
+    readCommand("pdftotext -q -layout " + (password.empty() ? "" : "-upw " + shellQuote(password) + " ") +
+                shellQuote(pdf) + " " + shellQuote(theirs) + " 2>/dev/null");
+    if (testsupport::readFile(theirs).empty()) continue;  // encrypted without a password, or damaged
+    {
+      pdfcore::PdfDocument doc(pdf, "", password);
+      if (!doc.isOk()) continue;
+      auto dev = std::make_unique<TextOutputDev>(ours.c_str(), 1, 0, 0);
+      ASSERT_TRUE(dev->isOk());
+      for (int p = 1; p <= doc.getNumPages(); ++p) doc.displayPage(dev.get(), p, 72, 72, 0, false, true, false);
+    }
+    std::string text;
+    ASSERT_TRUE(decodeTextFile(testsupport::readFile(ours), &text)) << "text file form";
     if (const char *dump = std::getenv("TEXTPASS_DUMP")) {
-      testsupport::writeFile(std::string(dump) + "/" + pdf.substr(pdf.rfind('/') + 1) + ".txt", ours);
+      testsupport::writeFile(std::string(dump) + "/" + pdf.substr(pdf.rfind('/') + 1) + ".txt", text);
     }
-    const std::vector<std::string> mine = splitWords(ours);
-    std::map<std::string, long> count;
-    for (const auto &w : mine) ++count[w];
-    long found = 0;
-    for (const auto &w : theirs) {
-      auto it = count.find(w);
-      if (it != count.end() && it->second > 0) {
-        --it->second;
-        ++found;
+    const std::string measured =
+        readCommand("/usr/bin/python3 " + shellQuote(wordbag) + " " + shellQuote(ours) + " " + shellQuote(theirs));
+    double recall = -1, extra = -1;
+    long refWords = -1, ourWords = -1;
+    ASSERT_EQ(std::sscanf(measured.c_str(), "recall %lf extra %lf ref_words %ld our_words %ld", &recall, &extra,
+                          &refWords, &ourWords),
+              4)
+        << "wordbag.py said: " << measured;
+    if (refWords == 0) continue;  // no text layer
+    std::printf("  %-45s words %6ld recall %.4f extra %.4f\n", pdf.substr(pdf.rfind('/') + 1).c_str(), refWords,
+                recall, extra);
+    double minRecall = 0.98;
+    bool fault = false;
+    for (const ReferenceFault &f : kReferenceFaults) {
+      const size_t n = std::strlen(f.file);
+      if (pdf.size() >= n && pdf.compare(pdf.size() - n, n, f.file) == 0) {
+        minRecall = f.minRecall;
+        fault = true;
       }
     }
-    long extra = 0;
-    for (const auto &kv : count) extra += kv.second;
-    const double recall = static_cast<double>(found) / theirs.size();
-    const double extraShare = static_cast<double>(extra) / theirs.size();
-    std::printf("  %-60s words %6zu found %6.2f %% extra %6.2f %%\n",
-                pdf.substr(pdf.rfind('/') + 1).c_str(), theirs.size(), 100 * recall, 100 * extraShare);
-    double minFound = 0.97, maxExtra = 0.03;
-    for (const KnownGap &g : kKnownGaps) {
-      if (pdf.size() >= std::strlen(g.file) &&
-          pdf.compare(pdf.size() - std::strlen(g.file), std::string::npos, g.file) == 0) {
-        minFound = g.minFound;
-        maxExtra = g.maxExtra;
-      }
-    }
-    EXPECT_GE(recall, minFound);
-    EXPECT_LE(extraShare, maxExtra);
+    EXPECT_GE(recall, minRecall);
+    EXPECT_LE(extra, 0.02);
     ++checked;
+    recallSum += recall;
+    if (!fault) {
+      ++sound;
+      soundRecallSum += recall;
+    }
   }
   pdfcore::setErrQuiet(quiet);
-  EXPECT_GT(checked, 10);
+  EXPECT_GT(checked, 40);
+  ASSERT_GT(sound, 0);
+  std::printf("  mean recall %.5f over %d files, %.5f over the %d whose reference shows the page\n",
+              recallSum / checked, checked, soundRecallSum / sound, sound);
+  EXPECT_GE(soundRecallSum / sound, 0.998);
 }
