@@ -121,11 +121,13 @@ std::string getWorkDir() {
   return dir;
 }
 
-int saveImage(const platform::RgbImage &image, const std::string &path) {
-  return platform::writeImage(image, path, platform::ImageFormat::Png) ? 1 : 0;
+int saveImage(const platform::RgbaImage &image, const std::string &path) {
+  return platform::writePng(image, path) ? 1 : 0;
 }
 
-int saveImageRef(const platform::RgbImage &image, const std::string &path) { return saveImage(image, path); }
+int saveImageRef(const platform::RgbImage &image, const std::string &path) {
+  return platform::writeImage(image, path, platform::ImageFormat::Png) ? 1 : 0;
+}
 
 void clearPageCapture(pdfcore::GlobalSettings *settings) {
   if (settings) settings->clearCaptureLists();

@@ -68,8 +68,9 @@ void cpFile(const std::string &destination, const std::string &source);
 std::string getResourcePath();
 // The per-user work folder (created when missing), no trailing "/".
 std::string getWorkDir();
+// Writes a drawn picture as PNG with its alpha channel; 1 on success, 0 on failure.
+int saveImage(const platform::RgbaImage &image, const std::string &path);
 // Writes a raster as PNG; 1 on success, 0 on failure.
-int saveImage(const platform::RgbImage &image, const std::string &path);
 int saveImageRef(const platform::RgbImage &image, const std::string &path);
 // Empties the capture lists of the settings object.
 void clearPageCapture(pdfcore::GlobalSettings *settings);
