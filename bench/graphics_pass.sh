@@ -6,7 +6,9 @@
 #  - JPEG page images of the 117-page file at 72 dpi against pdftoppm -jpeg -r 72
 #    (target: at most 1.1 times);
 #  - peak memory of the Word conversion of the 117-page file against the 15-page file
-#    (target: at most 1.5 times).
+#    (target: at most 1.5 times);
+#  - Word conversion of a one-page file whose 2 x 2 image has a 34862 x 4332 one-bit soft
+#    mask drawn small inside a scaled form (bench/soft_mask_page.py; target: under a second).
 # Times are the best of the runs: the machine may be busy with other work.
 # Usage: bench/graphics_pass.sh [release build folder] [runs]
 # Build first: cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DQUORBEL_BUILD_APP=OFF
@@ -29,6 +31,7 @@ trap 'rm -rf "$work"' EXIT
 cp "$columns_pdf" "$work/columns.pdf"
 cp "$large_pdf" "$work/large.pdf"
 chmod u+w "$work"/*.pdf
+/usr/bin/python3 "$here/bench/soft_mask_page.py" "$work/mask.pdf"
 
 now() { date +%s.%N; }
 best() { printf '%s\n' "$@" | sort -g | head -n 1; }
@@ -47,7 +50,7 @@ timed() {
 # Peak resident memory of a command, in kB.
 peak() { /usr/bin/time -v "$@" 2>&1 >/dev/null | awk -F': ' '/Maximum resident set size/ { print $2 }'; }
 
-word="" text="" html="" pdftohtml="" images="" pdftoppm=""
+word="" text="" html="" pdftohtml="" images="" pdftoppm="" mask=""
 i=0
 # The first round warms the file cache and is not counted.
 while [ "$i" -le "$runs" ]; do
@@ -57,8 +60,10 @@ while [ "$i" -le "$runs" ]; do
   p=$(timed "$work/pdftohtml" pdftohtml "$work/large.pdf" "$work/pdftohtml/site")
   m=$(timed "$work/images" "$convert" 5 "$work/large.pdf" "$work/images/page.jpg" --dpi 72 --image jpeg)
   r=$(timed "$work/pdftoppm" pdftoppm -jpeg -r 72 "$work/large.pdf" "$work/pdftoppm/page")
+  k=$(timed "$work/mask" "$convert" 1 "$work/mask.pdf" "$work/mask/out.doc")
   if [ "$i" -gt 0 ]; then
     word="$word $w" text="$text $t" html="$html $h" pdftohtml="$pdftohtml $p" images="$images $m" pdftoppm="$pdftoppm $r"
+    mask="$mask $k"
   fi
   i=$((i + 1))
 done
@@ -74,6 +79,8 @@ printf 'best of %d runs\n' "$runs"
 report "word, federal-register (15 p.)" "$(best $word)" "$(best $text)" "our plain text" 3
 report "html, GeoTopo (117 p.)" "$(best $html)" "$(best $pdftohtml)" "pdftohtml" 3
 report "jpeg 72 dpi, GeoTopo (117 p.)" "$(best $images)" "$(best $pdftoppm)" "pdftoppm -jpeg -r 72" 1.1
+k=$(best $mask)
+printf '%-34s %8.3f s  (target < 1 s): %s\n' "word, huge soft mask (1 p.)" "$k" "$(verdict "$k" 0.999)"
 
 rm -rf "$work/word" && mkdir -p "$work/word"
 large_kb=$(peak "$convert" 1 "$work/large.pdf" "$work/word/large.doc")
