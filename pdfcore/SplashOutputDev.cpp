@@ -1087,6 +1087,20 @@ bool readImageRow(void *data, unsigned char *line) {
     return false;
   }
   ++src->y;
+  if (src->lookup && !src->maskColors) {  // one sample byte a pixel, its colour from the table
+    const int nColor = sourceColorBytes(src->mode);
+    if (nColor == 1) {
+      for (int x = 0; x < src->width; ++x) line[x] = src->lookup[p[x]];
+    } else {
+      for (int x = 0; x < src->width; ++x) {
+        const unsigned char *c = src->lookup + 3 * p[x];
+        line[3 * x] = c[0];
+        line[3 * x + 1] = c[1];
+        line[3 * x + 2] = c[2];
+      }
+    }
+    return true;
+  }
   const bool alpha = src->maskColors != nullptr;
   const bool alphaFirst = src->mode == splashSourceARGB8 || src->mode == splashSourceAMono8;
   for (int x = 0; x < src->width; ++x) {
