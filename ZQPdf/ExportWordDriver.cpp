@@ -125,6 +125,7 @@ int ExportWord::DllExportWord(EXP_WORD_PARAM *param) {
     return finish(0);
   }
 
+  platform::RgbImage pageRaster;  // one page raster for all pages
   bool converted = true;
   bool cancelled = false;
   bool imagesExported = false;
@@ -140,7 +141,7 @@ int ExportWord::DllExportWord(EXP_WORD_PARAM *param) {
       doc.displayPage(textDev.get(), page, 72, 72, 0, false, true, true);
       if (usesGraphicsPass(param->nFormat, param->nExcelFormat))
         runGraphicsPass(doc, *rasterDev, settings.get(), &textDev->pageModel, page, k - 1, param->nFormat,
-                        tempDir_);
+                        tempDir_, &pageRaster);
     }
     if (host_) host_->UpDateTabView(k * 90 / total);
     if (host_ && host_->isCancelRequested()) {
