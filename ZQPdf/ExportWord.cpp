@@ -121,12 +121,13 @@ std::string getWorkDir() {
   return dir;
 }
 
+// Pictures of the graphics pass are written for speed rather than the smallest file.
 int saveImage(const platform::RgbaImage &image, const std::string &path) {
-  return platform::writePng(image, path) ? 1 : 0;
+  return platform::writePng(image, path, true) ? 1 : 0;
 }
 
 int saveImageRef(const platform::RgbImage &image, const std::string &path) {
-  return platform::writeImage(image, path, platform::ImageFormat::Png) ? 1 : 0;
+  return platform::writeImage(image, path, platform::ImageFormat::Png, 0, 80, true) ? 1 : 0;
 }
 
 void clearPageCapture(pdfcore::GlobalSettings *settings) {

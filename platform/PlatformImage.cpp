@@ -54,12 +54,13 @@ Dib toDib(const RgbaImage &image) {
 
 }  // namespace
 
-bool writePng(const RgbaImage &image, const std::string &path) {
+bool writePng(const RgbaImage &image, const std::string &path, bool fast) {
   Dib dib = toDib(image);
-  return dib && FreeImage_Save(FIF_PNG, dib.get(), path.c_str(), PNG_DEFAULT) != 0;
+  return dib && FreeImage_Save(FIF_PNG, dib.get(), path.c_str(), fast ? PNG_Z_BEST_SPEED : PNG_DEFAULT) != 0;
 }
 
-bool writeImage(const RgbImage &image, const std::string &path, ImageFormat format, int dpi, int jpegQuality) {
+bool writeImage(const RgbImage &image, const std::string &path, ImageFormat format, int dpi, int jpegQuality,
+                bool fastPng) {
   Dib dib = toDib(image);
   if (!dib) return false;
   if (dpi > 0) {
@@ -68,7 +69,7 @@ bool writeImage(const RgbImage &image, const std::string &path, ImageFormat form
     FreeImage_SetDotsPerMeterY(dib.get(), dpm);
   }
   FREE_IMAGE_FORMAT fif = FIF_PNG;
-  int flags = PNG_DEFAULT;
+  int flags = fastPng ? PNG_Z_BEST_SPEED : PNG_DEFAULT;
   switch (format) {
     case ImageFormat::Jpeg:
       fif = FIF_JPEG;

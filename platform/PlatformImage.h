@@ -33,12 +33,14 @@ struct RgbaImage {
 };
 
 // Writes the image in the given format; dpi > 0 records the resolution in the file,
-// jpegQuality (1-100) is used for JPEG only. Returns false when nothing could be written.
+// jpegQuality (1-100) is used for JPEG only, fastPng trades PNG size for speed.
+// Returns false when nothing could be written.
 bool writeImage(const RgbImage &image, const std::string &path, ImageFormat format, int dpi = 0,
-                int jpegQuality = 80);
+                int jpegQuality = 80, bool fastPng = false);
 
-// Writes the image as PNG with its alpha channel; false when nothing could be written.
-bool writePng(const RgbaImage &image, const std::string &path);
+// Writes the image as PNG with its alpha channel (fast: larger file, less time); false
+// when nothing could be written.
+bool writePng(const RgbaImage &image, const std::string &path, bool fast = false);
 
 // Reads any format FreeImage knows (PNM, PNG, JPEG, TIFF...) as 8-bit RGB; empty on failure.
 RgbImage readImage(const std::string &path);
