@@ -94,31 +94,19 @@ bool ExportWord::exportImageFromPdf(const EXP_WORD_PARAM *param) {
 
 // ---- file and image helpers ----
 
-void makeDir(const std::string &path) {
-  if (path.empty() || platform::pathExists(path)) return;
-  platform::createDirectories(path);
-}
-
-void cpFiles(const std::string &destination, const std::string &source) {
-  if (!platform::pathExists(destination)) makeDir(destination);
-  platform::removeAll(destination);
-  std::string error;
-  if (!platform::copyItem(source, destination, &error)) platform::showErrorAlert(error);
-}
-
-void cpFile(const std::string &destination, const std::string &source) {
-  if (!platform::pathExists(source)) return;
-  platform::removeAll(destination);
-  std::string error;
-  if (!platform::copyItem(source, destination, &error)) platform::showErrorAlert(error);
-}
-
 std::string getResourcePath() { return platform::resourceDir(); }
 
 std::string getWorkDir() {
   const std::string dir = platform::workDir();
   makeDir(dir);
   return dir;
+}
+
+void removeStaleWorkFolders() {
+  const std::string work = platform::workDir();
+  platform::removeStaleFolders(work, kTempDirPrefix);
+  platform::removeStaleFolders(work + "/" + kPptWorkName, "");
+  platform::removeStaleFolders(work + "/" + kExcelWorkName, "");
 }
 
 // Pictures of the graphics pass are written for speed rather than the smallest file.
