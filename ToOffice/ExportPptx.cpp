@@ -10,6 +10,7 @@
 #include <system_error>
 
 #include "ExportWord.h"
+#include "FileCopy.h"
 #include "FileSystem.h"
 #include "OfficePackage.h"
 #include "ZQPdf.h"
@@ -480,7 +481,7 @@ std::string pptxTable(const ZQPdfTable &table, const std::vector<std::string> &l
 bool exportPptx(ZQPdf *model, EXP_WORD_PARAM *param) {
   if (!model || !param) return false;
   try {
-    OfficeWorkFolder work("pptRes.bundle", "pptTemp");
+    OfficeWorkFolder work("pptRes.bundle", kPptWorkName);
     if (work.path().empty()) return false;
     const std::string &root = work.path();
     const int slideCount = static_cast<int>(model->pages.size());

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "ExportWord.h"
 #include "ExportXlsx.h"
 #include "FileSystem.h"
 #include "OfficePackage.h"
@@ -188,7 +189,7 @@ void writePageWorksheets(const std::string &worksheetsFolder, const std::string 
 bool exportXlsxByPage(ZQPdf *document, EXP_WORD_PARAM *param) {
   if (!document || !param) return false;
   const int sheetCount = static_cast<int>(document->pages.size());
-  OfficeWorkFolder work("excelRes.bundle", "excelTemp");
+  OfficeWorkFolder work("excelRes.bundle", kExcelWorkName);
   const std::string &w = work.path();
   auto exists = [&w](const char *relative) { return !w.empty() && platform::pathExists(w + "/" + relative); };
 

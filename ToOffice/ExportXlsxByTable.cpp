@@ -4,6 +4,7 @@
 #include <set>
 #include <string>
 
+#include "ExportWord.h"
 #include "ExportXlsx.h"
 #include "FileSystem.h"
 #include "OfficePackage.h"
@@ -294,7 +295,7 @@ void TableExport::writeTableWorksheet(int sheet, const ZQPdfTable &table, const 
 
 bool exportXlsxByTable(ZQPdf *document, EXP_WORD_PARAM *param) {
   if (!document || !param) return false;
-  OfficeWorkFolder work("excelRes.bundle", "excelTemp");
+  OfficeWorkFolder work("excelRes.bundle", kExcelWorkName);
   const std::string &w = work.path();
   auto exists = [&w](const char *relative) { return !w.empty() && platform::pathExists(w + "/" + relative); };
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "ExportWord.h"
+#include "FileCopy.h"
 #include "FileSystem.h"
 #include "TextConvert.h"
 
@@ -101,10 +102,14 @@ OfficeWorkFolder::OfficeWorkFolder(const std::string &templateName, const std::s
   if (!mkdtemp(pattern.data())) return;
   path_ = pattern;
   cpFiles(path_, getResourcePath() + "/" + templateName + "/");
+  // cpFiles makes the folder anew, so the lock is taken on the copy.
+  lock_ = std::make_unique<platform::FolderLock>(path_);
 }
 
 OfficeWorkFolder::~OfficeWorkFolder() {
+  lock_.reset();
   if (!path_.empty()) platform::removeAll(path_);
+  platform::removeIfEmpty(parent_);
 }
 
 bool OfficeWorkFolder::finish(const std::string &outputPath) {

@@ -2,9 +2,11 @@
 // writers, and the assembly of a package from a template folder of the
 // resources (copy, fill, zip, move onto the output path).
 #pragma once
+#include <memory>
 #include <string>
 
-#include "RtfText.h"  // appendInt, shared with the Word writer
+#include "FileSystem.h"
+#include "NumberFormat.h"
 
 struct EXP_WORD_PARAM;
 
@@ -40,7 +42,9 @@ std::string officeOutputPath(const EXP_WORD_PARAM *param);
 // inside getWorkDir() + "/" + workName (so concurrent conversions never share
 // one), made a copy of getResourcePath() + "/" + templateName by cpFiles (a
 // failed copy is shown as an alert). The destructor removes the folder with
-// everything in it. Not copyable.
+// everything in it, and the parent folder when no other package is being made in it.
+// While it lives the folder is locked, so other conversions do not take it for the
+// leftover of a killed one. Not copyable.
 class OfficeWorkFolder {
 public:
   OfficeWorkFolder(const std::string &templateName, const std::string &workName);
@@ -62,6 +66,7 @@ public:
 private:
   std::string path_;
   std::string parent_;
+  std::unique_ptr<platform::FolderLock> lock_;
 };
 
 // Runs `zip -q -r -D -X output.zip <entries> -x */.keep` in the folder, without

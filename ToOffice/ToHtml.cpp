@@ -7,6 +7,7 @@
 #include <string>
 
 #include "ExportWord.h"
+#include "FileCopy.h"
 #include "FSStringFunctions.h"
 #include "FileSystem.h"
 #include "ZQPdf.h"

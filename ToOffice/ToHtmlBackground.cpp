@@ -141,7 +141,8 @@ platform::RgbImage pageBitmap(const ZQPdfPage &page) {
 
 bool saveImagehtml(const platform::RgbImage &bitmap, const std::string &path) {
   if (bitmap.empty() || bitmap.pixels.size() != static_cast<size_t>(bitmap.width) * bitmap.height * 3) return false;
-  return platform::writeImage(bitmap, path, platform::ImageFormat::Png);
+  // Mostly white pages: the fastest compression costs little in size.
+  return platform::writeImage(bitmap, path, platform::ImageFormat::Png, 0, 80, true);
 }
 
 void renderPageBackground(const ZQPdf &model, const std::string &imagesFolder) {

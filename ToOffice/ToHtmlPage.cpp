@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "ExportWord.h"
+#include "FileCopy.h"
 #include "FSStringFunctions.h"
 #include "FileSystem.h"
 #include "TextConvert.h"

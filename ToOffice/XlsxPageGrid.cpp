@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "RtfText.h"
+#include "NumberFormat.h"
 #include "ZQPdf.h"
 
 namespace {

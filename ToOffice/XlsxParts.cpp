@@ -3,8 +3,8 @@
 #include <climits>
 #include <fstream>
 
+#include "NumberFormat.h"
 #include "TextConvert.h"
-#include "RtfText.h"
 
 const char *const kXlsxDefaultFace = "\xE5\xAE\x8B\xE4\xBD\x93"; // 宋体
 

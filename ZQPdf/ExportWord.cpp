@@ -94,25 +94,6 @@ bool ExportWord::exportImageFromPdf(const EXP_WORD_PARAM *param) {
 
 // ---- file and image helpers ----
 
-void makeDir(const std::string &path) {
-  if (path.empty() || platform::pathExists(path)) return;
-  platform::createDirectories(path);
-}
-
-void cpFiles(const std::string &destination, const std::string &source) {
-  if (!platform::pathExists(destination)) makeDir(destination);
-  platform::removeAll(destination);
-  std::string error;
-  if (!platform::copyItem(source, destination, &error)) platform::showErrorAlert(error);
-}
-
-void cpFile(const std::string &destination, const std::string &source) {
-  if (!platform::pathExists(source)) return;
-  platform::removeAll(destination);
-  std::string error;
-  if (!platform::copyItem(source, destination, &error)) platform::showErrorAlert(error);
-}
-
 std::string getResourcePath() { return platform::resourceDir(); }
 
 std::string getWorkDir() {
@@ -121,11 +102,21 @@ std::string getWorkDir() {
   return dir;
 }
 
-int saveImage(const platform::RgbImage &image, const std::string &path) {
-  return platform::writeImage(image, path, platform::ImageFormat::Png) ? 1 : 0;
+void removeStaleWorkFolders() {
+  const std::string work = platform::workDir();
+  platform::removeStaleFolders(work, kTempDirPrefix);
+  platform::removeStaleFolders(work + "/" + kPptWorkName, "");
+  platform::removeStaleFolders(work + "/" + kExcelWorkName, "");
 }
 
-int saveImageRef(const platform::RgbImage &image, const std::string &path) { return saveImage(image, path); }
+// Pictures of the graphics pass are written for speed rather than the smallest file.
+int saveImage(const platform::RgbaImage &image, const std::string &path) {
+  return platform::writePng(image, path, true) ? 1 : 0;
+}
+
+int saveImageRef(const platform::RgbImage &image, const std::string &path) {
+  return platform::writeImage(image, path, platform::ImageFormat::Png, 0, 80, true) ? 1 : 0;
+}
 
 void clearPageCapture(pdfcore::GlobalSettings *settings) {
   if (settings) settings->clearCaptureLists();

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "ExportWordParam.h"
+#include "FileCopy.h"
 #include "PlatformImage.h"
 
 class ZQPdf;
@@ -58,18 +59,20 @@ private:
   std::string failureReason_;
 };
 
-// Creates the folder with its missing parents when nothing exists at the path.
-void makeDir(const std::string &path);
-// Makes destination a fresh copy of the source folder; a failed copy is shown as an alert.
-void cpFiles(const std::string &destination, const std::string &source);
-// Copies one file over whatever is at destination; nothing happens without a source.
-void cpFile(const std::string &destination, const std::string &source);
 // The application's resource folder, no trailing "/".
 std::string getResourcePath();
 // The per-user work folder (created when missing), no trailing "/".
 std::string getWorkDir();
+// Work folders inside getWorkDir(): the conversion's temporary folder (prefix + six
+// characters) and the parents of the PowerPoint and Excel package folders.
+constexpr const char *kTempDirPrefix = "tmpimg-";
+constexpr const char *kPptWorkName = "pptTemp";
+constexpr const char *kExcelWorkName = "excelTemp";
+// Removes the work folders of conversions that no longer run, and parents left empty.
+void removeStaleWorkFolders();
+// Writes a drawn picture as PNG with its alpha channel; 1 on success, 0 on failure.
+int saveImage(const platform::RgbaImage &image, const std::string &path);
 // Writes a raster as PNG; 1 on success, 0 on failure.
-int saveImage(const platform::RgbImage &image, const std::string &path);
 int saveImageRef(const platform::RgbImage &image, const std::string &path);
 // Empties the capture lists of the settings object.
 void clearPageCapture(pdfcore::GlobalSettings *settings);

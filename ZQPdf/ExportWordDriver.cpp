@@ -44,16 +44,20 @@ public:
   ConversionTempDir() {
     std::string base = getWorkDir();
     if (!platform::isDirectory(base)) base = platform::tempDir();
-    std::string tmpl = base + "/tmpimg-XXXXXX";
-    if (mkdtemp(tmpl.data())) path_ = tmpl + "/";
+    std::string tmpl = base + "/" + kTempDirPrefix + "XXXXXX";
+    if (!mkdtemp(tmpl.data())) return;
+    path_ = tmpl + "/";
+    lock_ = std::make_unique<platform::FolderLock>(tmpl);
   }
   ~ConversionTempDir() {
+    lock_.reset();
     if (!path_.empty()) platform::removeAll(path_);
   }
   const std::string &path() const { return path_; }
 
 private:
   std::string path_;
+  std::unique_ptr<platform::FolderLock> lock_;  // tells other conversions the folder is in use
 };
 
 }  // namespace
@@ -69,6 +73,7 @@ int ExportWord::DllExportWord(EXP_WORD_PARAM *param) {
 
   const std::string outputFolder = GetDirFromFullPath(outputPath);
   if (!outputFolder.empty() && access(outputFolder.c_str(), F_OK) != 0) makeDir(outputFolder);
+  removeStaleWorkFolders();
   ConversionTempDir tempDir;
   tempDir_ = tempDir.path();
   // Every way out forgets the folder, which tempDir removes.
@@ -125,6 +130,7 @@ int ExportWord::DllExportWord(EXP_WORD_PARAM *param) {
     return finish(0);
   }
 
+  platform::RgbImage pageRaster;  // one page raster for all pages
   bool converted = true;
   bool cancelled = false;
   bool imagesExported = false;
@@ -140,7 +146,7 @@ int ExportWord::DllExportWord(EXP_WORD_PARAM *param) {
       doc.displayPage(textDev.get(), page, 72, 72, 0, false, true, true);
       if (usesGraphicsPass(param->nFormat, param->nExcelFormat))
         runGraphicsPass(doc, *rasterDev, settings.get(), &textDev->pageModel, page, k - 1, param->nFormat,
-                        tempDir_);
+                        tempDir_, &pageRaster);
     }
     if (host_) host_->UpDateTabView(k * 90 / total);
     if (host_ && host_->isCancelRequested()) {

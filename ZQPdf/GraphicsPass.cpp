@@ -27,18 +27,29 @@ bool usesGraphicsPass(int nFormat, int nExcelFormat) {
   }
 }
 
-platform::RgbImage rasterFromBitmap(const SplashBitmap *bitmap) {
-  platform::RgbImage image;
-  if (!bitmap || bitmap->getMode() != splashModeRGB8 || !bitmap->getDataPtr()) return image;
+bool rasterFromBitmap(const SplashBitmap *bitmap, platform::RgbImage &image) {
+  image.width = image.height = 0;
+  image.pixels.clear();  // keeps its storage for the next page
+  if (!bitmap || bitmap->getMode() != splashModeRGB8 || !bitmap->getDataPtr()) return false;
   const int w = bitmap->getWidth(), h = bitmap->getHeight();
   const long rowSize = bitmap->getRowSize();
-  if (w <= 0 || h <= 0 || std::labs(rowSize) < 3L * w) return image;
+  if (w <= 0 || h <= 0 || std::labs(rowSize) < 3L * w) return false;
   image.width = w;
   image.height = h;
+  const unsigned char *data = bitmap->getDataPtr();
+  if (rowSize == 3L * w) {  // unpadded rows: one copy, no clearing first
+    image.pixels.assign(data, data + static_cast<size_t>(w) * h * 3);
+    return true;
+  }
   image.pixels.resize(static_cast<size_t>(w) * h * 3);
   // A negative row size means the rows run bottom-up from the data pointer.
-  const unsigned char *data = bitmap->getDataPtr();
   for (int y = 0; y < h; ++y) std::memcpy(image.row(y), data + y * rowSize, static_cast<size_t>(w) * 3);
+  return true;
+}
+
+platform::RgbImage rasterFromBitmap(const SplashBitmap *bitmap) {
+  platform::RgbImage image;
+  rasterFromBitmap(bitmap, image);
   return image;
 }
 
@@ -55,14 +66,18 @@ void runLayoutPasses(pdfcore::GlobalSettings *settings, ZQPdf *model, int pageIn
 
 void runGraphicsPass(pdfcore::PdfDocument &doc, pdfcore::SplashOutputDev &rasterDev,
                      pdfcore::GlobalSettings *settings, ZQPdf *model, int page, int pageIndex,
-                     int nFormat, const std::string &tempDir) {
+                     int nFormat, const std::string &tempDir, platform::RgbImage *raster) {
   if (!settings) return;
   rasterDev.pageHasGraphics = 0;
   rasterDev.captureGraphics = 1;
   doc.displayPage(&rasterDev, page, 100, 100, 0, false, true, false);
   rasterDev.captureGraphics = 0;
-  if (rasterDev.pageHasGraphics != 0)
-    runLayoutPasses(settings, model, pageIndex, rasterFromBitmap(rasterDev.getBitmap()), nFormat, tempDir);
+  if (rasterDev.pageHasGraphics != 0) {
+    platform::RgbImage own;
+    platform::RgbImage &image = raster ? *raster : own;
+    rasterFromBitmap(rasterDev.getBitmap(), image);
+    runLayoutPasses(settings, model, pageIndex, image, nFormat, tempDir);
+  }
   clearPageCapture(settings);
   settings->captureCounter = 0;
   strPageImagePath.clear();

@@ -21,6 +21,8 @@ bool usesGraphicsPass(int nFormat, int nExcelFormat);
 
 // Copies an 8-bit RGB page bitmap into a raster; empty for any other mode or no bitmap.
 platform::RgbImage rasterFromBitmap(const SplashBitmap *bitmap);
+// The same into an existing raster, reusing its storage; false when it was left empty.
+bool rasterFromBitmap(const SplashBitmap *bitmap, platform::RgbImage &raster);
 
 // The layout passes of model->pages[pageIndex] after a graphics pass that painted
 // something, in order: paths to curves and pictures (skipped when the page holds
@@ -31,7 +33,8 @@ void runLayoutPasses(pdfcore::GlobalSettings *settings, ZQPdf *model, int pageIn
 
 // Displays PDF page `page` at 100 dpi on the raster device with capture on and, when
 // anything was painted, runs the layout passes on model->pages[pageIndex]. Afterwards
-// the capture lists, the capture counter and strPageImagePath are empty.
+// the capture lists, the capture counter and strPageImagePath are empty. A raster given
+// holds the page raster, its storage kept from page to page.
 void runGraphicsPass(pdfcore::PdfDocument &doc, pdfcore::SplashOutputDev &rasterDev,
                      pdfcore::GlobalSettings *settings, ZQPdf *model, int page, int pageIndex,
-                     int nFormat, const std::string &tempDir);
+                     int nFormat, const std::string &tempDir, platform::RgbImage *raster = nullptr);

@@ -1,10 +1,7 @@
 #include "LayoutPictures.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <map>
 #include <memory>
 
@@ -107,13 +104,18 @@ struct Edge {
   int dir;
 };
 
-// A white picture on which paths are filled (non-zero winding) and stroked.
+// A transparent picture on which paths are filled (non-zero winding) and stroked.
 class Canvas {
 public:
   Canvas(int w, int h) {
     image.width = w;
     image.height = h;
-    image.pixels.assign(static_cast<size_t>(w) * h * 3, 255);
+    // Transparent white: what a writer shows where nothing was drawn is what lies below.
+    image.pixels.resize(static_cast<size_t>(w) * h * 4);
+    for (size_t i = 0; i < image.pixels.size(); i += 4) {
+      image.pixels[i] = image.pixels[i + 1] = image.pixels[i + 2] = 255;
+      image.pixels[i + 3] = 0;
+    }
   }
 
   void fill(const PicturePath &path, Rgb color, bool antialias) {
@@ -144,7 +146,7 @@ public:
     fillEdges(edges, color, antialias);
   }
 
-  platform::RgbImage image;
+  platform::RgbaImage image;
 
 private:
   static void addPolygon(std::vector<Edge> &edges, const std::vector<Pt> &poly) {
@@ -211,11 +213,22 @@ private:
       for (int x = 0; x < image.width; ++x) {
         const float a = std::min(1.0f, coverage[static_cast<size_t>(x)]);
         if (a <= 0) continue;
-        px[3 * x] = static_cast<uint8_t>(std::lround(px[3 * x] * (1 - a) + color.r * a));
-        px[3 * x + 1] = static_cast<uint8_t>(std::lround(px[3 * x + 1] * (1 - a) + color.g * a));
-        px[3 * x + 2] = static_cast<uint8_t>(std::lround(px[3 * x + 2] * (1 - a) + color.b * a));
+        over(px + 4 * x, color, a);
       }
     }
+  }
+
+  // Paints the colour with coverage a over a pixel of straight (not premultiplied) alpha.
+  static void over(uint8_t *px, Rgb color, float a) {
+    const float below = px[3] / 255.0f * (1 - a);
+    const float out = a + below;
+    auto mix = [&](uint8_t dst, uint8_t src) {
+      return static_cast<uint8_t>(std::lround((src * a + dst * below) / out));
+    };
+    px[0] = mix(px[0], color.r);
+    px[1] = mix(px[1], color.g);
+    px[2] = mix(px[2], color.b);
+    px[3] = static_cast<uint8_t>(std::lround(out * 255));
   }
 
   bool addSpan(std::vector<float> &coverage, double a, double b, int sub, bool antialias) const {
@@ -328,47 +341,20 @@ void appendPicture(ZQPdfPage *page, double x, double y, double w, double h, int 
 }
 
 // Saves a picture under a free name made from base; the written path, empty when nothing was written.
-std::string savePicture(const platform::RgbImage &image, const std::string &tempDir, const std::string &base) {
+std::string savePicture(const platform::RgbaImage &image, const std::string &tempDir, const std::string &base) {
   if (image.empty()) return std::string();
   const std::string path = RenameFileNameIfExist(tempDir + base + ".png");
   if (path.empty()) return std::string();
   return saveImage(image, path) ? path : std::string();
 }
 
-// Writes the page raster as PPM and, except for Excel, converts it to the page PNG,
-// which becomes strPageImagePath. Excel output reads no page PNG, so nothing is made.
-void makePagePng(const platform::RgbImage &raster, const std::string &tempDir, int number,
-                 const std::string &pngTag, int nFormat) {
-  if (nFormat == kFormatExcel || raster.empty()) return;
-  const std::string ppm = RenameFileNameIfExist(tempDir + "_PageImg_" + std::to_string(number) + ".ppm");
-  if (ppm.empty()) return;
-  const bool written = writePpmFile(raster, ppm);
-  const std::string png = RenameFileNameIfExist(tempDir + pngTag + std::to_string(number) + ".png");
-  if (png.empty()) {
-    unlink(ppm.c_str());
-    return;
-  }
-  if (written) platform::convertPnmToPng(ppm, png);
-  unlink(ppm.c_str());  // only the PNG is read again
-  strPageImagePath = png;
+// Saves a cut of the page raster likewise.
+std::string saveCut(const platform::RgbImage &image, const std::string &tempDir, const std::string &base) {
+  if (image.empty()) return std::string();
+  const std::string path = RenameFileNameIfExist(tempDir + base + ".png");
+  if (path.empty()) return std::string();
+  return saveImageRef(image, path) ? path : std::string();
 }
-
-// The page PNG decoded once per pass.
-class PagePngReader {
-public:
-  const platform::RgbImage *get() {
-    if (strPageImagePath.empty()) return nullptr;
-    if (path_ != strPageImagePath) {
-      path_ = strPageImagePath;
-      image_ = platform::readImage(path_);
-    }
-    return image_.empty() ? nullptr : &image_;
-  }
-
-private:
-  std::string path_;
-  platform::RgbImage image_;
-};
 
 bool prepareTempDir(const std::string &tempDir) {
   if (tempDir.empty()) return false;
@@ -381,17 +367,6 @@ bool prepareTempDir(const std::string &tempDir) {
 bool pathBoxesTouch(const PathBox &a, const PathBox &b) {
   return static_cast<long>(a.x0) - 2 <= b.x1 && static_cast<long>(b.x0) - 2 <= a.x1 &&
          static_cast<long>(a.y0) - 2 <= b.y1 && static_cast<long>(b.y0) - 2 <= a.y1;
-}
-
-bool writePpmFile(const platform::RgbImage &raster, const std::string &path) {
-  if (raster.empty() || raster.pixels.size() < static_cast<size_t>(raster.width) * raster.height * 3) return false;
-  FILE *f = std::fopen(path.c_str(), "wb");
-  if (!f) return false;
-  bool ok = std::fprintf(f, "P6\n%d %d\n255\n", raster.width, raster.height) > 0;
-  const size_t size = static_cast<size_t>(raster.width) * raster.height * 3;
-  ok = ok && std::fwrite(raster.pixels.data(), 1, size, f) == size;
-  ok = (std::fclose(f) == 0) && ok;
-  return ok;
 }
 
 void convertPagePaths(pdfcore::GlobalSettings *settings, ZQPdf *model, int pageIndex,
@@ -527,7 +502,6 @@ int rasterizePathGroups(pdfcore::GlobalSettings *settings, PathBoxQueue &queue, 
   size_t groupCursor = 0;
   int pictureCounter = 0;
   bool groupDrawn = false;
-  PagePngReader pagePng;
 
   for (size_t idx = 0; idx < paths.size(); ++idx) {
     const int i = static_cast<int>(idx);
@@ -579,13 +553,12 @@ int rasterizePathGroups(pdfcore::GlobalSettings *settings, PathBoxQueue &queue, 
     const bool straightFill = rec.kind != 0 && rec.kind != 1 && rec.shadingKind == 0;
     if (straightFill && rec.segments.size() > 499) {
       // Too many segments to redraw: cut the path's box out of the page raster.
-      if (strPageImagePath.empty()) makePagePng(raster, tempDir, pictureCounter, "PageImg_", nFormat);
+      // Excel embeds no pictures, so nothing is cut for it.
+      if (nFormat == kFormatExcel || raster.empty()) continue;
       const double s = captureScale(settings);
-      const platform::RgbImage *png = pagePng.get();
-      if (!png) continue;
-      const platform::RgbImage cut = platform::cropImage(*png, truncInt(c.x0 / s), truncInt(c.y0 / s),
+      const platform::RgbImage cut = platform::cropImage(raster, truncInt(c.x0 / s), truncInt(c.y0 / s),
                                                          truncInt(w / s), truncInt(h / s));
-      const std::string file = savePicture(cut, tempDir, "PageImgsub_");
+      const std::string file = saveCut(cut, tempDir, "PageImgsub_");
       if (file.empty()) continue;
       appendPicture(page, c.x0, c.y0, static_cast<double>(w), static_cast<double>(h), rec.order, file);
       ++pictureCounter;
@@ -613,22 +586,19 @@ void exportPageImages(pdfcore::GlobalSettings *settings, ZQPdf *model, int pageI
 
   if (images.size() > 100 || paths.size() > 1000) {
     // A busy page becomes one picture of the whole raster.
-    if (!strPageImagePath.empty()) return;
-    makePagePng(raster, tempDir, pageIndex, "_PageImg_", nFormat);
-    if (nFormat != kFormatExcel && !platform::pathExists(strPageImagePath)) return;
+    if (nFormat != kFormatExcel) {  // Excel embeds no pictures: its picture has no file
+      strPageImagePath = saveCut(raster, tempDir, "_PageImg_" + std::to_string(pageIndex));
+      if (strPageImagePath.empty()) return;
+    }
     appendPicture(page, 0, 0, page->width, page->height, images.empty() ? 0 : images.front().order,
                   strPageImagePath);
     return;
   }
 
-  PagePngReader pagePng;
-  for (size_t k = 0; k < images.size(); ++k) {
+  for (size_t k = 0; k < images.size() && nFormat != kFormatExcel; ++k) {
     const pdfcore::GfxImageRecord &rec = images[k];
-    if (strPageImagePath.empty()) makePagePng(raster, tempDir, static_cast<int>(k), "PageMaskImg_", nFormat);
-    const platform::RgbImage *png = pagePng.get();
-    if (!png) continue;
-    const platform::RgbImage cut = platform::cropImage(*png, rec.x, rec.y, rec.width, rec.height);
-    const std::string file = savePicture(cut, tempDir, "PageImgMasksub_");
+    const platform::RgbImage cut = platform::cropImage(raster, rec.x, rec.y, rec.width, rec.height);
+    const std::string file = saveCut(cut, tempDir, "PageImgMasksub_");
     if (file.empty()) continue;
     // A box running off the raster is placed where its cut lies.
     const int cx = std::max(rec.x, 0), cy = std::max(rec.y, 0);

@@ -5,7 +5,9 @@
 // Both passes read the capture lists of the settings object and the page raster,
 // write PNG files only into the conversion's temporary folder (tempDir, ending in
 // "/"; nothing is written when it is empty) and append ZQPdfImage pictures, owned
-// by the page, whose id is the capture order number of their source.
+// by the page, whose id is the capture order number of their source. Drawn pictures
+// are transparent where nothing was drawn; cuts of the page raster are opaque. Excel
+// output embeds no pictures, so no cut is made for it.
 //
 // Conversion thread only: strPageImagePath is process-wide.
 #pragma once
@@ -20,8 +22,8 @@ namespace pdfcore {
 class GlobalSettings;
 }
 
-// The PNG made from the current page's raster; empty until made, never set for
-// Excel output. The driver empties it after each page.
+// The PNG of the whole page raster, written for a busy page's picture; empty until
+// made, never set for Excel output. The driver empties it after each page.
 extern std::string strPageImagePath;
 
 // Largest picture side and area (pixels) either pass draws; larger ones are not made.
@@ -62,10 +64,7 @@ int rasterizePathGroups(pdfcore::GlobalSettings *settings, PathBoxQueue &queue, 
                         const std::string &tempDir);
 
 // Pictures cut from the page raster: one whole-page picture for a busy page (more
-// than 100 images or 1000 paths), else one crop per drawn image and one drawn
-// picture per filled straight-edged path.
+// than 100 images or 1000 paths; written as strPageImagePath), else one crop per
+// drawn image and one drawn picture per filled straight-edged path.
 void exportPageImages(pdfcore::GlobalSettings *settings, ZQPdf *model, int pageIndex,
                       const platform::RgbImage &raster, int nFormat, const std::string &tempDir);
-
-// Writes the raster as a binary PPM file; false when nothing could be written.
-bool writePpmFile(const platform::RgbImage &raster, const std::string &path);

@@ -1103,6 +1103,20 @@ bool readImageRow(void *data, unsigned char *line) {
     return false;
   }
   ++src->y;
+  if (src->lookup && !src->maskColors) {  // one sample byte a pixel, its colour from the table
+    const int nColor = sourceColorBytes(src->mode);
+    if (nColor == 1) {
+      for (int x = 0; x < src->width; ++x) line[x] = src->lookup[p[x]];
+    } else {
+      for (int x = 0; x < src->width; ++x) {
+        const unsigned char *c = src->lookup + 3 * p[x];
+        line[3 * x] = c[0];
+        line[3 * x + 1] = c[1];
+        line[3 * x + 2] = c[2];
+      }
+    }
+    return true;
+  }
   const bool alpha = src->maskColors != nullptr;
   const bool alphaFirst = src->mode == splashSourceARGB8 || src->mode == splashSourceAMono8;
   for (int x = 0; x < src->width; ++x) {
@@ -1143,6 +1157,44 @@ std::vector<unsigned char> singleComponentLookup(GfxImageColorMap *colorMap, Spl
     pixelColor(&probe, &sample, lookup.data() + i * nColor);
   }
   return lookup;
+}
+
+// A one-component image read at a smaller size: each output sample is the source sample
+// nearest its centre; the rows in between are skipped without being unpacked.
+struct ReducedSource {
+  ImageStream *imgStr;
+  const unsigned char *lookup;  // 256 grey bytes
+  int srcWidth, srcHeight;
+  int width, height;  // output size
+  int y = 0;          // next output row
+  int srcY = 0;       // next source row
+};
+
+bool readReducedRow(void *data, unsigned char *line) {
+  auto *src = static_cast<ReducedSource *>(data);
+  const unsigned char *p = nullptr;
+  if (src->y < src->height) {
+    const int want = static_cast<int>((2 * static_cast<int64_t>(src->y) + 1) * src->srcHeight / (2 * src->height));
+    for (; src->srcY < want; ++src->srcY) src->imgStr->skipLine();
+    p = src->imgStr->getLine();
+    ++src->srcY;
+  }
+  if (!p) {
+    std::memset(line, 0, static_cast<size_t>(src->width));
+    return false;
+  }
+  ++src->y;
+  for (int x = 0; x < src->width; ++x)
+    line[x] = src->lookup[p[(2 * static_cast<int64_t>(x) + 1) * src->srcWidth / (2 * src->width)]];
+  return true;
+}
+
+// The number of samples along one side of an image drawn `drawn` device pixels long:
+// four per pixel, so the rasteriser still averages coverage, never more than the source.
+int sampledSide(double drawn, int source) {
+  if (!(drawn < 1e7)) return source;
+  const double side = std::ceil(std::max(drawn, 1.0)) * 4;
+  return side < source ? static_cast<int>(side) : source;
 }
 
 void imageMatrix(GfxGraphicsState *state, double *mat) {
@@ -1231,9 +1283,11 @@ void SplashOutputDev::makeSoftMask(GfxGraphicsState *state, Stream *maskStr, int
     std::vector<unsigned char> lookup = singleComponentLookup(maskColorMap, splashSourceMono8);
     auto imgStr = std::make_unique<ImageStream>(maskStr, maskWidth, 1, maskColorMap->getBits());
     imgStr->reset();
-    ImageSource src{imgStr.get(), maskColorMap, lookup.data(), nullptr, 1, maskColorMap->getBits(),
-                    splashSourceMono8, maskWidth, maskHeight, 0};
-    maskRasterizer.drawImage(&readImageRow, &src, splashSourceMono8, maskWidth, maskHeight, mat, false);
+    // The mask is sampled at the size it is drawn at, however large it is stored.
+    ReducedSource src{imgStr.get(), lookup.data(), maskWidth, maskHeight,
+                      sampledSide(std::hypot(mat[0], mat[1]), maskWidth),
+                      sampledSide(std::hypot(mat[2], mat[3]), maskHeight)};
+    maskRasterizer.drawImage(&readReducedRow, &src, splashSourceMono8, src.width, src.height, mat, false);
     imgStr->close();
   }
   rasterizer->setSoftMaskBitmap(maskBitmap.release());

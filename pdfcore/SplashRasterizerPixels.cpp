@@ -399,6 +399,18 @@ void SplashRasterizer::sampleImage(const ImageBox &box, int w, int h, int bpp,
         int64_t xs = colStart(c), boxW = std::max<int64_t>(colStart(c + 1) - xs, 1);
         int64_t *a = &acc[static_cast<size_t>(c - c0) * bpp];
         const unsigned char *p = &line[static_cast<size_t>(xs) * bpp];
+        if (bpp == 3) {  // the usual RGB case, unrolled
+          int64_t r = 0, g = 0, b = 0;
+          for (int64_t s = 0; s < boxW; ++s, p += 3) {
+            r += p[0];
+            g += p[1];
+            b += p[2];
+          }
+          a[0] += r;
+          a[1] += g;
+          a[2] += b;
+          continue;
+        }
         for (int64_t s = 0; s < boxW; ++s)
           for (int k = 0; k < bpp; ++k) a[k] += *p++;
       }

@@ -1,10 +1,14 @@
 #include "FileSystem.h"
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <pwd.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <climits>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -69,6 +73,45 @@ bool moveItem(const std::string &source, const std::string &destination, std::st
   if (!copyItem(source, destination, error)) return false;
   removeAll(source);
   return true;
+}
+
+FolderLock::FolderLock(const std::string &path) {
+  fd_ = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd_ >= 0 && flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+    close(fd_);
+    fd_ = -1;
+  }
+}
+
+FolderLock::~FolderLock() {
+  if (fd_ >= 0) close(fd_);
+}
+
+void removeStaleFolders(const std::string &parent, const std::string &prefix, int graceSeconds) {
+  DIR *dir = opendir(parent.c_str());
+  if (!dir) return;
+  std::vector<std::string> names;
+  while (const dirent *entry = readdir(dir)) {
+    const std::string name = entry->d_name;
+    if (name != "." && name != ".." && name.compare(0, prefix.size(), prefix) == 0) names.push_back(name);
+  }
+  closedir(dir);
+  if (names.empty()) return;
+  const time_t now = time(nullptr);
+  bool removed = false;
+  for (const std::string &name : names) {
+    const std::string path = parent + "/" + name;
+    struct stat st;
+    if (lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) continue;
+    if (now - st.st_mtime < graceSeconds) continue;
+    FolderLock probe(path);  // taken only when no running conversion holds it
+    if (probe.locked()) removed |= removeAll(path);
+  }
+  if (removed) removeIfEmpty(parent);
+}
+
+void removeIfEmpty(const std::string &path) {
+  if (!path.empty()) rmdir(path.c_str());  // fails, harmlessly, unless empty
 }
 
 static std::string executablePath() {

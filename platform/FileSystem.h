@@ -17,6 +17,27 @@ bool copyItem(const std::string &source, const std::string &destination, std::st
 // Moves a file or a tree onto a destination that must not exist.
 bool moveItem(const std::string &source, const std::string &destination, std::string *error = nullptr);
 
+// Marks a work folder as used by a running conversion for as long as the object lives
+// (an advisory lock on the folder, released by the system when the process ends).
+class FolderLock {
+public:
+  explicit FolderLock(const std::string &path);
+  ~FolderLock();
+  FolderLock(const FolderLock &) = delete;
+  FolderLock &operator=(const FolderLock &) = delete;
+  bool locked() const { return fd_ >= 0; }
+
+private:
+  int fd_ = -1;
+};
+
+// Removes every folder directly inside parent whose name begins with prefix, that no
+// FolderLock holds and that has not changed for graceSeconds (a folder being made is
+// not locked yet); then parent itself when that left it empty.
+void removeStaleFolders(const std::string &parent, const std::string &prefix, int graceSeconds = 60);
+// Removes the folder when it is empty; nothing otherwise.
+void removeIfEmpty(const std::string &path);
+
 // The folder of the running program.
 std::string executableDir();
 // The running program's file name without its extension.

@@ -33,9 +33,34 @@ Dib toDib(const RgbImage &image) {
   return dib;
 }
 
+Dib toDib(const RgbaImage &image) {
+  if (image.empty() || image.pixels.size() < static_cast<size_t>(image.width) * image.height * 4) return nullptr;
+  Dib dib(FreeImage_Allocate(image.width, image.height, 32, FI_RGBA_RED_MASK, FI_RGBA_GREEN_MASK, FI_RGBA_BLUE_MASK));
+  if (!dib) return nullptr;
+  for (int y = 0; y < image.height; ++y) {
+    BYTE *dst = FreeImage_GetScanLine(dib.get(), image.height - 1 - y);
+    const uint8_t *src = image.row(y);
+    for (int x = 0; x < image.width; ++x) {
+      dst[FI_RGBA_RED] = src[0];
+      dst[FI_RGBA_GREEN] = src[1];
+      dst[FI_RGBA_BLUE] = src[2];
+      dst[FI_RGBA_ALPHA] = src[3];
+      dst += 4;
+      src += 4;
+    }
+  }
+  return dib;
+}
+
 }  // namespace
 
-bool writeImage(const RgbImage &image, const std::string &path, ImageFormat format, int dpi, int jpegQuality) {
+bool writePng(const RgbaImage &image, const std::string &path, bool fast) {
+  Dib dib = toDib(image);
+  return dib && FreeImage_Save(FIF_PNG, dib.get(), path.c_str(), fast ? PNG_Z_BEST_SPEED : PNG_DEFAULT) != 0;
+}
+
+bool writeImage(const RgbImage &image, const std::string &path, ImageFormat format, int dpi, int jpegQuality,
+                bool fastPng) {
   Dib dib = toDib(image);
   if (!dib) return false;
   if (dpi > 0) {
@@ -44,7 +69,7 @@ bool writeImage(const RgbImage &image, const std::string &path, ImageFormat form
     FreeImage_SetDotsPerMeterY(dib.get(), dpm);
   }
   FREE_IMAGE_FORMAT fif = FIF_PNG;
-  int flags = PNG_DEFAULT;
+  int flags = fastPng ? PNG_Z_BEST_SPEED : PNG_DEFAULT;
   switch (format) {
     case ImageFormat::Jpeg:
       fif = FIF_JPEG;
@@ -90,6 +115,30 @@ RgbImage readImage(const std::string &path) {
   return out;
 }
 
+RgbaImage readImageRgba(const std::string &path) {
+  RgbaImage out;
+  Dib loaded = loadDib(path);
+  if (!loaded) return out;
+  Dib rgba(FreeImage_ConvertTo32Bits(loaded.get()));
+  if (!rgba) return out;
+  out.width = static_cast<int>(FreeImage_GetWidth(rgba.get()));
+  out.height = static_cast<int>(FreeImage_GetHeight(rgba.get()));
+  out.pixels.resize(static_cast<size_t>(out.width) * out.height * 4);
+  for (int y = 0; y < out.height; ++y) {
+    const BYTE *src = FreeImage_GetScanLine(rgba.get(), out.height - 1 - y);
+    uint8_t *dst = out.row(y);
+    for (int x = 0; x < out.width; ++x) {
+      dst[0] = src[FI_RGBA_RED];
+      dst[1] = src[FI_RGBA_GREEN];
+      dst[2] = src[FI_RGBA_BLUE];
+      dst[3] = src[FI_RGBA_ALPHA];
+      dst += 4;
+      src += 4;
+    }
+  }
+  return out;
+}
+
 int readImageDpi(const std::string &path) {
   Dib dib = loadDib(path);
   if (!dib) return 0;
@@ -109,13 +158,6 @@ RgbImage cropImage(const RgbImage &image, int x, int y, int width, int height) {
   for (int r = 0; r < out.height; ++r)
     std::memcpy(out.row(r), image.row(static_cast<int>(y0) + r) + x0 * 3, static_cast<size_t>(out.width) * 3);
   return out;
-}
-
-bool convertPnmToPng(const std::string &pnmPath, const std::string &pngPath) {
-  Dib dib(FreeImage_Load(FIF_PPM, pnmPath.c_str(), 0));
-  if (!dib) dib.reset(FreeImage_Load(FIF_PPMRAW, pnmPath.c_str(), 0));
-  if (!dib) return false;
-  return FreeImage_Save(FIF_PNG, dib.get(), pngPath.c_str(), PNG_DEFAULT) != 0;
 }
 
 }  // namespace platform

@@ -105,7 +105,7 @@ void RtfDocument::setFontList(const std::string &list) {
 
 void RtfDocument::setFontNames(const std::vector<std::string> &names) { fontList = names; }
 
-std::string RtfDocument::toRtf() const {
+bool RtfDocument::emitRtf(const std::function<bool(const std::string &)> &emit) const {
   std::string out = "{\\rtf1\\ansi\\ansicpg936\\deff0\\deflang1033\\deflangfe2052{\\fonttbl";
   for (size_t k = 0; k < fontList.size(); ++k) {
     out += "{\\f";
@@ -132,37 +132,49 @@ std::string RtfDocument::toRtf() const {
   out += "\\ftnbj\\aenddoc\\hyphcaps0\\formshade\\horzsect\\viewkind1\\viewscale100";
   out += kCompatibility;
 
+  if (!emit(out)) return false;
   for (const auto &entry : elementOrder) {
     const size_t index = static_cast<size_t>(entry.first) - 1;
     switch (entry.second) {
     case TextBlockType:
-      if (entry.first >= 1 && index < textBlocks.size()) out += textBlocks[index]->toRtf();
+      if (entry.first >= 1 && index < textBlocks.size()) out = textBlocks[index]->toRtf();
       break;
     case PictureType:
-      if (entry.first >= 1 && index < pictures.size()) out += pictures[index]->toRtf();
+      if (entry.first >= 1 && index < pictures.size()) out = pictures[index]->toRtf();
       break;
     case ShapeType:
-      if (entry.first >= 1 && index < shapes.size()) out += shapes[index]->toRtf();
+      if (entry.first >= 1 && index < shapes.size()) out = shapes[index]->toRtf();
       break;
     case TableType:
-      if (entry.first >= 1 && index < tables.size()) out += tables[index]->toRtf();
+      if (entry.first >= 1 && index < tables.size()) out = tables[index]->toRtf();
       break;
     case TextFrameType:
-      if (entry.first >= 1 && index < textFrames.size()) out += textFrames[index]->toRtf();
+      if (entry.first >= 1 && index < textFrames.size()) out = textFrames[index]->toRtf();
       break;
     default:
-      break;
+      continue;
     }
+    if (!emit(out)) return false;
+    out.clear();
   }
-  out += '}';
-  return out;
+  return emit("}");
+}
+
+std::string RtfDocument::toRtf() const {
+  std::string text;
+  emitRtf([&text](const std::string &piece) {
+    text += piece;
+    return true;
+  });
+  return text;
 }
 
 bool RtfDocument::writeToFile(const std::string &path) const {
-  const std::string text = toRtf();
   FILE *file = std::fopen(path.c_str(), "w+");
   if (!file) return false;
-  bool ok = std::fwrite(text.data(), 1, text.size(), file) == text.size();
+  bool ok = emitRtf([file](const std::string &piece) {
+    return std::fwrite(piece.data(), 1, piece.size(), file) == piece.size();
+  });
   ok = std::fflush(file) == 0 && ok;
   ok = std::fclose(file) == 0 && ok;
   return ok;

@@ -1,5 +1,6 @@
 // Word writer: the in-memory RTF document and its file writer.
 #pragma once
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -64,6 +65,11 @@ public:
 
   // The whole file's RTF text.
   std::string toRtf() const;
-  // Writes the file in one go; false when it cannot be created, written or closed.
+  // Writes the file element by element (the whole text is never held at once); false when
+  // it cannot be created, written or closed.
   bool writeToFile(const std::string &path) const;
+
+private:
+  // Hands the file's RTF text to out in pieces, in order; stops when out returns false.
+  bool emitRtf(const std::function<bool(const std::string &)> &out) const;
 };

@@ -1,28 +1,9 @@
 #include "RtfText.h"
 
 #include <cfloat>
-#include <climits>
 #include <cmath>
 
 #include "TextConvert.h"
-
-std::string appendInt(const std::string &text, int number) {
-  return text + std::to_string(number);
-}
-
-int truncateToInt(double value) {
-  if (std::isnan(value)) return 0;
-  if (value >= static_cast<double>(INT_MAX)) return INT_MAX;
-  if (value <= static_cast<double>(INT_MIN)) return INT_MIN;
-  return static_cast<int>(value);
-}
-
-int addClamped(int a, int b) {
-  long long sum = static_cast<long long>(a) + b;
-  if (sum > INT_MAX) return INT_MAX;
-  if (sum < INT_MIN) return INT_MIN;
-  return static_cast<int>(sum);
-}
 
 namespace {
 

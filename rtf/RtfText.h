@@ -4,13 +4,7 @@
 #include <string>
 #include <vector>
 
-// A copy of text with the decimal form of number appended ("%d").
-std::string appendInt(const std::string &text, int number);
-
-// Truncates toward zero; NaN gives 0 and values outside int are clamped.
-int truncateToInt(double value);
-// a + b computed without overflow, clamped to the int range.
-int addClamped(int a, int b);
+#include "NumberFormat.h"
 
 // Text in RTF form: "\par " gives "\par", one space gives " ", anything else is
 // braced and escaped character by character (stops at the first NUL).

@@ -111,6 +111,54 @@ TEST(PicturesPaths, FilledCurveIsFilledInside) {
   EXPECT_TRUE(isWhite(pixel(img, 1, 1)));
 }
 
+// Drawn pictures are transparent where nothing was drawn, so they never hide what
+// lies below them: a lone curve, a group of touching curves, and a filled shape.
+TEST(PicturesPaths, DrawnPicturesAreTransparentOutsideTheirShapes) {
+  PictureFixture f;
+  f.settings.capturedPaths.push_back(record(0, circle(100, 100, 20), 1, 255, 0, 0, 2));
+  f.settings.capturedPaths.push_back(record(2, circle(300, 100, 20), 2, 0, 0, 255));
+  f.settings.capturedPaths.push_back(record(2, circle(341, 100, 20), 3, 0, 0, 255));
+  f.settings.capturedPaths.push_back(record(2, polygon({{100, 300}, {150, 300}, {150, 340}}), 4, 0, 128, 0));
+  const platform::RgbImage page = raster(600, 600);
+  convertPagePaths(&f.settings, &f.model, 0, page, kFormatWord, f.tempDir);
+  exportPageImages(&f.settings, &f.model, 0, page, kFormatWord, f.tempDir);
+  ASSERT_EQ(f.page().images.size(), 3u);
+  const struct {
+    const char *name;
+    int insideX, insideY;
+    uint8_t r, g, b;
+  } cases[] = {{"GraphicCurveImg_.png", 39, 20, 255, 0, 0},
+               {"GraphicCrossImg_.png", 20, 20, 0, 0, 255},
+               {"GraphicFillImg_.png", 45, 20, 0, 128, 0}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    const ZQPdfImage *picture = nullptr;
+    for (const ZQPdfImage *img : f.page().images)
+      if (baseName(img->pngPath) == c.name) picture = img;
+    ASSERT_NE(picture, nullptr);
+    const platform::RgbaImage img = platform::readImageRgba(picture->pngPath);
+    ASSERT_FALSE(img.empty());
+    EXPECT_EQ(img.row(img.height - 2)[4 + 3], 0) << "a corner lets the page show through";
+    const uint8_t *in = img.row(c.insideY) + 4 * c.insideX;
+    EXPECT_EQ(in[3], 255) << "the shape itself is opaque";
+    EXPECT_EQ(in[0], c.r);
+    EXPECT_EQ(in[1], c.g);
+    EXPECT_EQ(in[2], c.b);
+  }
+  // Anti-aliased edges are partly transparent, in the shape's own colour.
+  const platform::RgbaImage ring = platform::readImageRgba(f.page().images[0]->pngPath);
+  bool partial = false;
+  for (int x = 0; x < ring.width; ++x) {
+    const uint8_t *px = ring.row(ring.height / 4) + 4 * x;
+    if (px[3] > 0 && px[3] < 255) {
+      partial = true;
+      EXPECT_EQ(px[0], 255);
+      EXPECT_EQ(px[1], 0);
+    }
+  }
+  EXPECT_TRUE(partial);
+}
+
 struct GroupCase {
   double gap;
   std::vector<std::string> names;
@@ -290,7 +338,7 @@ GfxPathRecord manySegments(double x0, double y0, int order) {
   return record(2, segs, order);
 }
 
-TEST(PicturesPaths, HugeFilledPathsAreCutFromTheRasterOncePerPage) {
+TEST(PicturesPaths, HugeFilledPathsAreCutFromTheRaster) {
   PictureFixture f;
   f.settings.captureScale = 0.5;  // a point is two raster pixels
   platform::RgbImage page = raster(600, 400);
@@ -300,9 +348,9 @@ TEST(PicturesPaths, HugeFilledPathsAreCutFromTheRasterOncePerPage) {
   f.settings.capturedPaths.push_back(manySegments(200, 100, 2));
   convertPagePaths(&f.settings, &f.model, 0, page, kFormatWord, f.tempDir);
   ASSERT_EQ(f.page().images.size(), 2u);
-  const std::vector<std::string> want = {"PageImg_0.png", "PageImgsub_(1).png", "PageImgsub_.png"};
-  EXPECT_EQ(f.files(), want) << "one page PNG, its PPM removed";
-  EXPECT_EQ(baseName(strPageImagePath), "PageImg_0.png");
+  const std::vector<std::string> want = {"PageImgsub_(1).png", "PageImgsub_.png"};
+  EXPECT_EQ(f.files(), want) << "only the cuts: the page raster stays in memory";
+  EXPECT_TRUE(strPageImagePath.empty());
   const ZQPdfImage &a = *f.page().images[0];
   EXPECT_DOUBLE_EQ(a.x, 50);
   EXPECT_DOUBLE_EQ(a.width, 100);

@@ -33,7 +33,8 @@ TEST(PicturesRaster, DrawnImageIsCutAtItsBoxAndPlacedInPoints) {
   EXPECT_DOUBLE_EQ(pic.height, 28.8);
   EXPECT_EQ(pic.id, 9);
   EXPECT_EQ(baseName(pic.pngPath), "PageImgMasksub_.png");
-  EXPECT_EQ(baseName(strPageImagePath), "PageMaskImg_0.png");
+  EXPECT_EQ(f.files(), std::vector<std::string>{"PageImgMasksub_.png"}) << "the page raster stays in memory";
+  EXPECT_TRUE(strPageImagePath.empty());
   const platform::RgbImage cut = platform::readImage(pic.pngPath);
   ASSERT_EQ(cut.width, 50);
   ASSERT_EQ(cut.height, 40);
@@ -57,7 +58,7 @@ TEST(PicturesRaster, ScaleOutsideItsRangeFallsBackTo072) {
   }
 }
 
-TEST(PicturesRaster, ImagesShareOnePagePngAndOutsideBoxesGiveNothing) {
+TEST(PicturesRaster, ImagesAreCutFromTheRasterAndOutsideBoxesGiveNothing) {
   PictureFixture f;
   f.settings.capturedImages.push_back(image(0, 0, 10, 10, 1));
   f.settings.capturedImages.push_back(image(20, 20, 10, 10, 2));
@@ -67,8 +68,7 @@ TEST(PicturesRaster, ImagesShareOnePagePngAndOutsideBoxesGiveNothing) {
   std::vector<int> ids;
   for (const ZQPdfImage *p : f.page().images) ids.push_back(p->id);
   EXPECT_EQ(ids, (std::vector<int>{1, 2, 4}));
-  const std::vector<std::string> want = {"PageImgMasksub_(1).png", "PageImgMasksub_(2).png", "PageImgMasksub_.png",
-                                         "PageMaskImg_0.png"};
+  const std::vector<std::string> want = {"PageImgMasksub_(1).png", "PageImgMasksub_(2).png", "PageImgMasksub_.png"};
   EXPECT_EQ(f.files(), want);
   // The half on the raster is placed where it lies, not stretched over the whole box.
   EXPECT_EQ(platform::readImage(f.page().images[2]->pngPath).width, 5);
@@ -139,12 +139,21 @@ TEST(PicturesRaster, BusyPagesBecomeOneWholePagePicture) {
   }
 }
 
-TEST(PicturesRaster, BusyPageWithAPagePngAlreadyMadeGetsNothingMore) {
+TEST(PicturesRaster, BusyPageAfterARasterCutStillGetsItsWholePagePicture) {
   PictureFixture f;
-  for (int i = 0; i < 101; ++i) f.settings.capturedImages.push_back(image(0, 0, 5, 5, i));
-  strPageImagePath = f.tempDir + "PageImg_0.png";
-  exportPageImages(&f.settings, &f.model, 0, raster(100, 100), kFormatWord, f.tempDir);
-  EXPECT_TRUE(f.page().images.empty());
+  f.settings.captureScale = 0.5;
+  for (int i = 0; i < 20; ++i) f.settings.capturedImages.push_back(image(0, 0, 5, 5, 100 + i));
+  // A filled path of 600 segments (cut from the raster) among 1001 paths.
+  std::vector<pdfcore::GfxPathSegment> segs{curve({10, 10, 20, 10, 40, 60, 70, 60})};
+  for (int i = 0; i < 599; ++i) segs.push_back(line(70 - i / 10.0, 60, 70 - (i + 1) / 10.0, 60));
+  f.settings.capturedPaths.push_back(record(2, segs, 1));
+  for (int i = 0; i < 1000; ++i) f.settings.capturedPaths.push_back(record(0, rect(1, 1, 2, 2), 0));
+  const platform::RgbImage page = raster(200, 200);
+  convertPagePaths(&f.settings, &f.model, 0, page, kFormatWord, f.tempDir);
+  exportPageImages(&f.settings, &f.model, 0, page, kFormatWord, f.tempDir);
+  ASSERT_EQ(f.page().images.size(), 2u);
+  EXPECT_EQ(baseName(f.page().images[0]->pngPath), "PageImgsub_.png");
+  EXPECT_EQ(baseName(f.page().images[1]->pngPath), "_PageImg_0.png") << "the images are not lost";
 }
 
 TEST(PicturesRaster, ExcelMakesNoRasterFilesAndNoCrops) {
@@ -222,22 +231,6 @@ TEST(PicturesRaster, StraightShadingFillKeepsThePicturePathConversionMadeFirst) 
   ASSERT_EQ(f.page().images.size(), 1u);
   EXPECT_EQ(f.page().images[0]->id, 6);
   EXPECT_EQ(baseName(f.page().images[0]->pngPath), "GraphicCurveImg_.png");
-}
-
-TEST(PicturesRaster, PpmFileHoldsTheRaster) {
-  testsupport::TempDir dir;
-  platform::RgbImage img = raster(3, 2, 1, 2, 3);
-  paint(img, 2, 1, 1, 1, 9, 8, 7);
-  ASSERT_TRUE(writePpmFile(img, dir.file("a.ppm")));
-  const std::string bytes = testsupport::readFile(dir.file("a.ppm"));
-  EXPECT_EQ(bytes.substr(0, 11), "P6\n3 2\n255\n");
-  EXPECT_EQ(bytes.size(), 11u + 18u);
-  EXPECT_EQ(bytes.substr(bytes.size() - 3), "\x09\x08\x07");
-  const platform::RgbImage back = platform::readImage(dir.file("a.ppm"));
-  ASSERT_EQ(back.width, 3);
-  EXPECT_EQ(back.pixels, img.pixels);
-  EXPECT_FALSE(writePpmFile(platform::RgbImage(), dir.file("b.ppm")));
-  EXPECT_FALSE(writePpmFile(img, dir.file("missing/c.ppm")));
 }
 
 }  // namespace

@@ -438,6 +438,55 @@ TEST_F(RasterFixture, ImagesAndMasksNeedCaptureSoftMasksDoNot) {
   }
 }
 
+// Run-length coding (RunLengthDecode) of count copies of one byte.
+std::string repeatedBytes(unsigned char value, size_t count) {
+  std::string out;
+  for (; count > 0;) {
+    const size_t n = std::min<size_t>(count, 128);
+    if (n == 1) {
+      out += '\0';
+    } else {
+      out += static_cast<char>(257 - n);
+    }
+    out += static_cast<char>(value);
+    count -= n;
+  }
+  return out;
+}
+
+// A soft mask of tens of thousands of pixels each way on a 2 x 2 image, drawn small inside a
+// scaled form: the mask is sampled at the size it is drawn at, and still masks right.
+TEST_F(RasterFixture, HugeSoftMaskDrawnSmallMasksTheImage) {
+  const int maskW = 34862, maskH = 4332, rowBytes = (maskW + 7) / 8;
+  std::string row = repeatedBytes(0xff, rowBytes / 2) + repeatedBytes(0x00, rowBytes - rowBytes / 2);
+  std::string mask;
+  mask.reserve(row.size() * maskH + 1);
+  for (int y = 0; y < maskH; ++y) mask += row;
+  mask += '\x80';
+  const int first = testsupport::firstExtraObject(1);
+  std::string redImage;
+  for (int i = 0; i < 4; ++i) redImage += std::string("\xff\x00\x00", 3);
+  const std::vector<std::string> objects = {
+      testsupport::streamObject("/Type /XObject /Subtype /Form /BBox [0 0 34862 4332] /Resources << /XObject "
+                                "<< /Im0 " + std::to_string(first + 1) + " 0 R >> >>",
+                                "q 34862 0 0 4332 0 0 cm /Im0 Do Q"),
+      testsupport::streamObject("/Type /XObject /Subtype /Image /Width 2 /Height 2 /ColorSpace /DeviceRGB "
+                                "/BitsPerComponent 8 /SMask " + std::to_string(first + 2) + " 0 R",
+                                redImage),
+      testsupport::streamObject("/Type /XObject /Subtype /Image /Width 34862 /Height 4332 /ColorSpace "
+                                "/DeviceGray /BitsPerComponent 1 /Filter /RunLengthDecode",
+                                mask)};
+  // The form maps its 34862 x 4332 units onto 348.62 x 43.32 points at (50, 400).
+  runPage("q 0.01 0 0 0.01 50 400 cm /Fm0 Do Q", 1, objects,
+          "<< /XObject << /Fm0 " + std::to_string(first) + " 0 R >> >>");
+  const Rgb shown = at(100, 420), hidden = at(350, 420);
+  EXPECT_GE(shown.r, 250);
+  EXPECT_LE(shown.g, 5) << "the opaque half of the mask shows the image";
+  EXPECT_GE(std::min({hidden.r, hidden.g, hidden.b}), 250) << "the transparent half hides it";
+  EXPECT_TRUE(isWhite(at(40, 420)));
+  ASSERT_EQ(gs().capturedImages.size(), 1u);
+}
+
 TEST_F(RasterFixture, ColourKeyedPixelsAreTransparent) {
   // Two pixels: black (inside the key ranges) and red (red outside its range).
   const std::string img = testsupport::streamObject(

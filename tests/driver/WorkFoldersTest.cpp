@@ -1,0 +1,113 @@
+// Work folders of conversions: a conversion leaves none behind and removes those of
+// conversions that no longer run, never those of one that still does.
+#include <dirent.h>
+#include <sys/stat.h>
+#include <utime.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "DriverTestSupport.h"
+#include "ExportWord.h"
+#include "FileSystem.h"
+#include "TestSupport.h"
+
+using testsupport::TempDir;
+
+namespace {
+
+std::vector<std::string> entries(const std::string &folder) {
+  std::vector<std::string> names;
+  if (DIR *d = opendir(folder.c_str())) {
+    while (const dirent *e = readdir(d))
+      if (std::string(e->d_name) != "." && std::string(e->d_name) != "..") names.push_back(e->d_name);
+    closedir(d);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// Points the per-user work folder into a temporary folder for the test's lifetime.
+class WorkFolderFixture : public ::testing::Test {
+protected:
+  void SetUp() override {
+    setenv("XDG_DATA_HOME", dir.path().c_str(), 1);
+    work = platform::workDir();
+    makeDir(work);
+    source = dir.file("in.pdf");
+    testsupport::TestPage page;
+    page.content = "BT /F1 24 Tf 72 700 Td (alpha) Tj ET 0 0 1 RG 100 100 m 200 200 300 100 400 300 c S";
+    testsupport::writeFile(source, testsupport::buildPdf({page}));
+  }
+  void TearDown() override { unsetenv("XDG_DATA_HOME"); }
+
+  // A folder with a file in it, last changed the given number of seconds ago.
+  std::string folder(const std::string &path, int age) {
+    makeDir(path);
+    testsupport::writeFile(path + "/picture.png", "x");
+    const struct utimbuf times = {time(nullptr) - age, time(nullptr) - age};
+    utime(path.c_str(), &times);
+    return path;
+  }
+
+  int convert(int format, const std::string &name) {
+    ExportWord ew;
+    EXP_WORD_PARAM p = makeParam(source, dir.file(name), format);
+    return ew.DllExportWord(&p);
+  }
+
+  TempDir dir;
+  std::string work, source;
+};
+
+TEST_F(WorkFolderFixture, ConversionsLeaveNoWorkFolders) {
+  for (const auto &c : {std::make_pair(kFormatWord, "a.doc"), std::make_pair(kFormatPowerPoint, "a.pptx"),
+                        std::make_pair(kFormatExcel, "a.xlsx"), std::make_pair(kFormatHtml, "a.html")}) {
+    SCOPED_TRACE(c.second);
+    ASSERT_EQ(convert(c.first, c.second), 1);
+    EXPECT_EQ(entries(work), std::vector<std::string>{}) << "no tmpimg-, pptTemp or excelTemp";
+  }
+}
+
+TEST_F(WorkFolderFixture, StaleFoldersOfDeadConversionsAreRemoved) {
+  const std::string dead = folder(work + "/tmpimg-dead01", 3600);
+  const std::string deadPpt = folder(work + "/pptTemp/Xyz123", 3600);
+  const std::string deadExcel = folder(work + "/excelTemp/Abc456", 3600);
+  const std::string running = folder(work + "/tmpimg-live01", 3600);
+  const std::string runningPpt = folder(work + "/pptTemp/Live99", 3600);
+  const std::string fresh = folder(work + "/tmpimg-new001", 0);  // being made, not locked yet
+  const std::string other = folder(work + "/log", 3600);          // not a work folder
+  std::optional<platform::FolderLock> live(running), livePpt(runningPpt);
+  ASSERT_TRUE(live->locked());
+
+  ASSERT_EQ(convert(kFormatText, "a.txt"), 1);
+  EXPECT_FALSE(platform::pathExists(dead));
+  EXPECT_FALSE(platform::pathExists(deadPpt));
+  EXPECT_FALSE(platform::pathExists(work + "/excelTemp")) << "an emptied parent goes with its last child";
+  EXPECT_TRUE(platform::pathExists(running + "/picture.png")) << "a running conversion keeps its folder";
+  EXPECT_TRUE(platform::pathExists(runningPpt + "/picture.png"));
+  EXPECT_TRUE(platform::pathExists(fresh + "/picture.png"));
+  EXPECT_TRUE(platform::pathExists(other + "/picture.png"));
+
+  // Once that conversion has ended, the next one takes its folders away too.
+  live.reset();
+  livePpt.reset();
+  ASSERT_EQ(convert(kFormatText, "b.txt"), 1);
+  EXPECT_FALSE(platform::pathExists(running));
+  EXPECT_FALSE(platform::pathExists(work + "/pptTemp"));
+}
+
+TEST(FolderLock, OneHolderAtATime) {
+  TempDir dir;
+  platform::FolderLock first(dir.path());
+  EXPECT_TRUE(first.locked());
+  EXPECT_FALSE(platform::FolderLock(dir.path()).locked());
+  EXPECT_FALSE(platform::FolderLock(dir.file("missing")).locked());
+}
+
+}  // namespace
