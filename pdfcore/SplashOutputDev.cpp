@@ -163,6 +163,37 @@ void blackFor(SplashColorMode mode, SplashColorPtr c) {
   if (mode == splashModeXBGR8) c[3] = 255;
 }
 
+// Appends a bar for a stroked straight segment (in points) that runs along
+// an axis and paints a line thinner than the bar limit, like a thin filled
+// rectangle of the painted area. Equal bars are kept once.
+void appendStrokeRule(std::vector<GfxRuleRecord> &rules, double x0, double y0, double x1, double y1,
+                      double thickness, int r, int g, int b) {
+  const double kAxisTolerance = 0.5;
+  GfxRuleRecord rule;
+  if (std::fabs(y1 - y0) <= kAxisTolerance) {
+    rule.x = std::min(x0, x1);
+    rule.width = std::fabs(x1 - x0);
+    rule.y = std::min(y0, y1) - thickness / 2;
+    rule.height = std::fabs(y1 - y0) + thickness;
+  } else if (std::fabs(x1 - x0) <= kAxisTolerance) {
+    rule.y = std::min(y0, y1);
+    rule.height = std::fabs(y1 - y0);
+    rule.x = std::min(x0, x1) - thickness / 2;
+    rule.width = std::fabs(x1 - x0) + thickness;
+  } else {
+    return;
+  }
+  const int W = truncToInt(rule.width), H = truncToInt(rule.height);
+  if ((W < 4) == (H < 4) || rule.width == 0 || rule.height == 0) return;
+  for (const GfxRuleRecord &old : rules)
+    if (old.x == rule.x && old.y == rule.y && old.width == rule.width && old.height == rule.height) return;
+  rule.kind = 2;
+  rule.lineRed = r;
+  rule.lineGreen = g;
+  rule.lineBlue = b;
+  rules.push_back(rule);
+}
+
 }  // namespace
 
 //------------------------------------------------------------------------
@@ -539,11 +570,19 @@ SplashPath *SplashOutputDev::toRasterPathRecording(GfxGraphicsState *state, GfxP
   return convertPath(state, record);
 }
 
-SplashPath *SplashOutputDev::convertPath(GfxGraphicsState *state, GfxPathRecord *record) {
+SplashPath *SplashOutputDev::convertPath(GfxGraphicsState *state, GfxPathRecord *record, bool stroking) {
   const double s = defICTM[0];
   if (globalSettings) globalSettings->captureScale = s;
   const bool capture = globalSettings && captureGraphics && state->capturePaint;
   const bool recordSegments = capture && record;
+  // Stroked straight segments along an axis are rules too.
+  const bool strokeRules = capture && stroking;
+  double strokeThickness = 0;
+  int strokeR = 0, strokeG = 0, strokeB = 0;
+  if (strokeRules) {
+    strokeThickness = std::max(state->getTransformedLineWidth(), 1.0) * s;
+    patternRGB(rasterizer->getStrokePattern(), 0, 0, &strokeR, &strokeG, &strokeB);
+  }
 
   auto *path = new SplashPath();
   GfxPath *gpath = state->getPath();
@@ -568,6 +607,8 @@ SplashPath *SplashOutputDev::convertPath(GfxGraphicsState *state, GfxPathRecord 
     lastFirstY = dy[0] * s;
 
     int segInSubpath = 0;
+    bool rectCaptured = false;
+    double segX = dx[0], segY = dy[0];  // start of the next segment, device space
     int j = 1;
     while (j < n) {
       const bool curve = sub->getCurve(j) && j + 2 < n;
@@ -592,6 +633,7 @@ SplashPath *SplashOutputDev::convertPath(GfxGraphicsState *state, GfxPathRecord 
         if (rule.width == 0 || rule.height == 0) {
           skipSegment = true;
         } else {
+          rectCaptured = true;
           const bool strokeKind = state->pathKind == 0 || state->pathKind == 1;
           int r, g, b;
           patternRGB(strokeKind ? rasterizer->getStrokePattern() : rasterizer->getFillPattern(), 0, 0, &r, &g, &b);
@@ -628,6 +670,13 @@ SplashPath *SplashOutputDev::convertPath(GfxGraphicsState *state, GfxPathRecord 
           }
         }
       }
+
+      if (strokeRules && !curve && !rectCaptured) {
+        appendStrokeRule(globalSettings->capturedRules, segX * s, segY * s, px[0] * s, py[0] * s, strokeThickness,
+                         strokeR, strokeG, strokeB);
+      }
+      segX = px[count - 1];
+      segY = py[count - 1];
 
       if (recordSegments && !skipSegment) {
         if (!prevSet) {
@@ -684,7 +733,7 @@ SplashPath *SplashOutputDev::convertPath(GfxGraphicsState *state, GfxPathRecord 
 }
 
 void SplashOutputDev::stroke(GfxGraphicsState *state) {
-  std::unique_ptr<SplashPath> path(toRasterPath(state));
+  std::unique_ptr<SplashPath> path(convertPath(state, nullptr, true));
   rasterizer->stroke(path.get());
   pageHasGraphics = 1;
 }
@@ -702,7 +751,7 @@ void SplashOutputDev::eoFill(GfxGraphicsState *state) {
 }
 
 void SplashOutputDev::strokeAndRecord(GfxGraphicsState *state, GfxPathRecord *record) {
-  std::unique_ptr<SplashPath> path(toRasterPathRecording(state, record));
+  std::unique_ptr<SplashPath> path(convertPath(state, record, true));
   rasterizer->stroke(path.get());
   pageHasGraphics = 1;
 }
