@@ -255,8 +255,8 @@ TEST(TableDetect, NonTables) {
       {"lone outlined box", {box(100, 100, 200, 100)}, 1},
       {"grid 29 units high", ruledGrid({100, 200, 300, 400}, {100, 114, 129}), 1},
       {"grid 29 units wide", ruledGrid({100, 110, 129}, {100, 150, 200}), 1},
-      {"slanted bars", {rect(2, 100, 100, 200, 3.5), rect(2, 100, 200, 200, 3.5),
-                        rect(2, 100, 100, 3.5, 100), rect(2, 300, 100, 3.5, 100)}, 0},
+      {"slanted bars", {rect(2, 100, 100, 200, 4), rect(2, 100, 200, 200, 4),
+                        rect(2, 100, 100, 4, 100), rect(2, 300, 100, 4, 100)}, 0},
       {"filled boxes only", {filled(100, 100, 100, 50, 0, 0, 0), filled(200, 100, 100, 50, 0, 0, 0)}, 0},
   };
   for (const Case &c : cases) {
