@@ -21,6 +21,10 @@ const size_t kMaxRules = 10000;
 const size_t kMaxCandidatePoints = 50000;
 // Rectangles further out than this (points) are refused like non-numbers.
 const double kMaxCoordinate = 1e6;
+// Smallest table outline: a header and one row of small print are about 20
+// high; narrower than 30 it is a box or a mark, not a table.
+const double kMinTableHeight = 20;
+const double kMinTableWidth = 30;
 
 double tr(double v) { return std::trunc(v); }
 
@@ -615,7 +619,7 @@ void validateTables(ZQPdfPage &page, size_t first, const TableGrid &grid) {
   const auto &aligned = grid.alignedPoints;
   for (size_t t = first; t < page.tables.size(); ++t) {
     ZQPdfTable &T = page.tables[t];
-    if (tr(T.height) < 30 || tr(T.width) < 30) {
+    if (tr(T.height) < kMinTableHeight || tr(T.width) < kMinTableWidth) {
       T.isTable = false;
       continue;
     }
