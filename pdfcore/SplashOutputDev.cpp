@@ -12,6 +12,7 @@
 #include <splash/SplashPattern.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -165,9 +166,13 @@ void blackFor(SplashColorMode mode, SplashColorPtr c) {
 
 // Appends a bar for a stroked straight segment (in points) that runs along
 // an axis and paints a line thinner than the bar limit, like a thin filled
-// rectangle of the painted area. Equal bars are kept once.
-void appendStrokeRule(std::vector<GfxRuleRecord> &rules, double x0, double y0, double x1, double y1,
-                      double thickness, int r, int g, int b) {
+// rectangle of the painted area. Equal bars are kept once (seen holds the
+// page's stroke bars); past the page's limit no more are kept, since table
+// detection refuses such pages anyway.
+void appendStrokeRule(std::vector<GfxRuleRecord> &rules, std::set<std::array<double, 4>> &seen, double x0,
+                      double y0, double x1, double y1, double thickness, int r, int g, int b) {
+  const size_t kMaxStrokeRules = 20000;
+  if (seen.size() >= kMaxStrokeRules) return;
   const double kAxisTolerance = 0.5;
   GfxRuleRecord rule;
   if (std::fabs(y1 - y0) <= kAxisTolerance) {
@@ -185,8 +190,7 @@ void appendStrokeRule(std::vector<GfxRuleRecord> &rules, double x0, double y0, d
   }
   const int W = truncToInt(rule.width), H = truncToInt(rule.height);
   if ((W < 4) == (H < 4) || rule.width == 0 || rule.height == 0) return;
-  for (const GfxRuleRecord &old : rules)
-    if (old.x == rule.x && old.y == rule.y && old.width == rule.width && old.height == rule.height) return;
+  if (!seen.insert({rule.x, rule.y, rule.width, rule.height}).second) return;
   rule.kind = 2;
   rule.lineRed = r;
   rule.lineGreen = g;
@@ -437,6 +441,7 @@ void SplashOutputDev::startPage(int pageNum, GfxGraphicsState *state) {
     if (w < 1 || h < 1 || static_cast<long long>(w) * h > (1LL << 28)) w = h = 1;
   }
   newBitmapRasterizer(w, h);
+  strokeRuleKeys.clear();
   SplashColor black;
   blackFor(colorMode, black);
   rasterizer->setStrokePattern(solidPattern(black[0], black[1], black[2], black[3]));
@@ -672,7 +677,7 @@ SplashPath *SplashOutputDev::convertPath(GfxGraphicsState *state, GfxPathRecord 
       }
 
       if (strokeRules && !curve && !rectCaptured) {
-        appendStrokeRule(globalSettings->capturedRules, segX * s, segY * s, px[0] * s, py[0] * s, strokeThickness,
+        appendStrokeRule(globalSettings->capturedRules, strokeRuleKeys, segX * s, segY * s, px[0] * s, py[0] * s, strokeThickness,
                          strokeR, strokeG, strokeB);
       }
       segX = px[count - 1];

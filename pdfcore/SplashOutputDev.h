@@ -14,7 +14,9 @@
 
 #include <splash/SplashTypes.h>
 
+#include <array>
 #include <memory>
+#include <set>
 
 #include "pdfcore/OutputDev.h"
 
@@ -167,6 +169,7 @@ private:
   Type3GlyphStackEntry *type3GlyphStack = nullptr;
   SplashFont *currentFont = nullptr;  // never set: no glyph rasteriser
   int needFontUpdate = 0;
+  std::set<std::array<double, 4>> strokeRuleKeys;  // x, y, width, height of the page's stroke bars
 };
 
 }  // namespace pdfcore

@@ -173,6 +173,22 @@ TEST_F(RasterFixture, StrokedSegmentsAlongAnAxisAreBars) {
   EXPECT_TRUE(gs().capturedRules.empty());
 }
 
+TEST_F(RasterFixture, StrokeBarsOfAPageAreLimited) {
+  // 21000 different short lines in one stroked path.
+  std::string content = "0.1 w\n";
+  for (int i = 0; i < 21000; ++i) {
+    const int x = 10 + (i % 100) * 5, y = 10 + (i / 100) * 3;
+    content += std::to_string(x) + " " + std::to_string(y) + " m " + std::to_string(x + 4) + ".5 " +
+               std::to_string(y) + " l\n";
+  }
+  runPage(content + "S");
+  EXPECT_EQ(gs().capturedRules.size(), 20000u);
+  // The next page starts counting again.
+  gs().clearCaptureLists();
+  runPage("1 w 100 100 m 300 100 l S");
+  EXPECT_EQ(gs().capturedRules.size(), 1u);
+}
+
 TEST_F(RasterFixture, RuleGeometryAndColoursInPoints) {
   runPage("1 0 0 rg 0 0 1 RG 100 100 50 20 re f 200 300 60 40 re S");
   ASSERT_EQ(gs().capturedRules.size(), 2u);
