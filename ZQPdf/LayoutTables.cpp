@@ -21,6 +21,10 @@ const size_t kMaxRules = 10000;
 const size_t kMaxCandidatePoints = 50000;
 // Rectangles further out than this (points) are refused like non-numbers.
 const double kMaxCoordinate = 1e6;
+// Smallest table outline: a header and one row of small print are about 20
+// high; narrower than 30 it is a box or a mark, not a table.
+const double kMinTableHeight = 20;
+const double kMinTableWidth = 30;
 
 double tr(double v) { return std::trunc(v); }
 
@@ -191,9 +195,10 @@ void collectRules(TableGrid &grid, std::vector<GfxRuleRecord> &captured) {
       c.lineY0 = r.y;
       c.lineX1 = r.x + r.width;
       c.lineY1 = r.y + r.height;
-      if (within(c.lineX0, c.lineX1, 2))
+      // Every bar the capture makes (thin side under 4) is a line.
+      if (within(c.lineX0, c.lineX1, 3))
         c.lineX0 = c.lineX1;
-      if (within(c.lineY0, c.lineY1, 2))
+      if (within(c.lineY0, c.lineY1, 3))
         c.lineY0 = c.lineY1;
       if (c.lineX0 > c.lineX1)
         std::swap(c.lineX0, c.lineX1);
@@ -266,18 +271,10 @@ void snapRulesToRects(TableGrid &grid) {
   }
 }
 
-void classifyRules(TableGrid &grid, const std::vector<GfxRuleRecord> &captured) {
-  std::map<double, int> filledTops;
-  for (const GfxRuleRecord &r : captured)
-    if (r.kind == kFilled)
-      ++filledTops[r.y];
+void classifyRules(TableGrid &grid) {
+  // A bar stays on the line it is drawn on, whatever fills lie beside it.
   for (GfxRuleRecord &r : grid.rules) {
     if (r.kind == kBar) {
-      auto it = filledTops.find(r.lineY0);
-      if (it != filledTops.end()) {
-        r.lineY0 += it->second;
-        r.lineY1 += it->second;
-      }
       GfxRuleRecord line;
       line.x = line.y = line.width = line.height = 0;
       line.lineX0 = r.lineX0;
@@ -410,18 +407,20 @@ void dedupCrossPoints(TableGrid &grid) {
             if (Q.arms[a])
               pts[i].arms[a] = true;
         }
-        if (P.arms[L] && Q.arms[R] && within1(Q.y, P.y) && P.x > Q.x)
+        // Confirmed whatever brought the arm in: the point's own tests or a
+        // duplicate merged into it.
+        if (Q.arms[R] && within1(Q.y, P.y) && P.x > Q.x)
           confirmed[L] = true;
-        if (P.arms[U] && Q.arms[D] && within1(Q.x, P.x) && P.y > Q.y)
+        if (Q.arms[D] && within1(Q.x, P.x) && P.y > Q.y)
           confirmed[U] = true;
-        if (P.arms[R] && Q.arms[L] && within1(Q.y, P.y) && Q.x > P.x)
+        if (Q.arms[L] && within1(Q.y, P.y) && Q.x > P.x)
           confirmed[R] = true;
-        if (P.arms[D] && Q.arms[U] && within1(Q.x, P.x) && Q.y > P.y)
+        if (Q.arms[U] && within1(Q.x, P.x) && Q.y > P.y)
           confirmed[D] = true;
       }
     }
     for (int a = 0; a < 4; ++a)
-      if (P.arms[a] && !confirmed[a])
+      if (!confirmed[a])
         pts[i].arms[a] = false;
   }
   for (const TableCrossPoint &p : pts)
@@ -482,7 +481,7 @@ bool buildTableGrid(TableGrid &grid, std::vector<GfxRuleRecord> &captured) {
     return false;
   }
   snapRulesToRects(grid);
-  classifyRules(grid, captured);
+  classifyRules(grid);
   findCrossPoints(grid);
   if (grid.candidatePoints.size() > kMaxCandidatePoints) {
     grid = TableGrid();
@@ -620,7 +619,7 @@ void validateTables(ZQPdfPage &page, size_t first, const TableGrid &grid) {
   const auto &aligned = grid.alignedPoints;
   for (size_t t = first; t < page.tables.size(); ++t) {
     ZQPdfTable &T = page.tables[t];
-    if (tr(T.height) < 30 || tr(T.width) < 30) {
+    if (tr(T.height) < kMinTableHeight || tr(T.width) < kMinTableWidth) {
       T.isTable = false;
       continue;
     }
@@ -719,6 +718,9 @@ bool CellBuilder::build() {
 }
 
 bool CellBuilder::measureCellSpan(int y, int r) {
+  // Each candidate is measured afresh: a failed one leaves nothing behind.
+  C_.columnSpan = 1;
+  C_.rowSpan = 1;
   for (int x : grid_.xPositions)
     if (columnInTable(x) && x - 1 > C_.x0 && C_.x1 > x + 1)
       ++C_.columnSpan;

@@ -36,7 +36,7 @@ void detectTables(ZQPdf *model, int pageIndex,
 // detectTables runs them. Exposed for tests.
 void collectRules(TableGrid &grid, std::vector<pdfcore::GfxRuleRecord> &captured);
 void snapRulesToRects(TableGrid &grid);
-void classifyRules(TableGrid &grid, const std::vector<pdfcore::GfxRuleRecord> &captured);
+void classifyRules(TableGrid &grid);
 bool countVerticalTouches(const TableGrid &grid, const pdfcore::GfxRuleRecord &horizontal);
 bool countHorizontalTouches(const TableGrid &grid, const pdfcore::GfxRuleRecord &vertical);
 void pruneRules(TableGrid &grid);

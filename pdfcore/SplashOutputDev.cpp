@@ -12,6 +12,7 @@
 #include <splash/SplashPattern.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -161,6 +162,40 @@ int truncToInt(double v) {
 void blackFor(SplashColorMode mode, SplashColorPtr c) {
   std::memset(c, 0, splashMaxColorComps);
   if (mode == splashModeXBGR8) c[3] = 255;
+}
+
+// Appends a bar for a stroked straight segment (in points) that runs along
+// an axis and paints a line thinner than the bar limit, like a thin filled
+// rectangle of the painted area. Equal bars are kept once (seen holds the
+// page's stroke bars); past the page's limit no more are kept, since table
+// detection refuses such pages anyway.
+void appendStrokeRule(std::vector<GfxRuleRecord> &rules, std::set<std::array<double, 4>> &seen, double x0,
+                      double y0, double x1, double y1, double thickness, int r, int g, int b) {
+  const size_t kMaxStrokeRules = 20000;
+  if (seen.size() >= kMaxStrokeRules) return;
+  const double kAxisTolerance = 0.5;
+  GfxRuleRecord rule;
+  if (std::fabs(y1 - y0) <= kAxisTolerance) {
+    rule.x = std::min(x0, x1);
+    rule.width = std::fabs(x1 - x0);
+    rule.y = std::min(y0, y1) - thickness / 2;
+    rule.height = std::fabs(y1 - y0) + thickness;
+  } else if (std::fabs(x1 - x0) <= kAxisTolerance) {
+    rule.y = std::min(y0, y1);
+    rule.height = std::fabs(y1 - y0);
+    rule.x = std::min(x0, x1) - thickness / 2;
+    rule.width = std::fabs(x1 - x0) + thickness;
+  } else {
+    return;
+  }
+  const int W = truncToInt(rule.width), H = truncToInt(rule.height);
+  if ((W < 4) == (H < 4) || rule.width == 0 || rule.height == 0) return;
+  if (!seen.insert({rule.x, rule.y, rule.width, rule.height}).second) return;
+  rule.kind = 2;
+  rule.lineRed = r;
+  rule.lineGreen = g;
+  rule.lineBlue = b;
+  rules.push_back(rule);
 }
 
 }  // namespace
@@ -406,6 +441,7 @@ void SplashOutputDev::startPage(int pageNum, GfxGraphicsState *state) {
     if (w < 1 || h < 1 || static_cast<long long>(w) * h > (1LL << 28)) w = h = 1;
   }
   newBitmapRasterizer(w, h);
+  strokeRuleKeys.clear();
   SplashColor black;
   blackFor(colorMode, black);
   rasterizer->setStrokePattern(solidPattern(black[0], black[1], black[2], black[3]));
@@ -550,11 +586,19 @@ double SplashOutputDev::deviceToPointScale(const double *ctm) {
   return std::isfinite(s) ? s : 0;
 }
 
-SplashPath *SplashOutputDev::convertPath(GfxGraphicsState *state, GfxPathRecord *record) {
+SplashPath *SplashOutputDev::convertPath(GfxGraphicsState *state, GfxPathRecord *record, bool stroking) {
   const double s = deviceToPointScale(defCTM);
   if (globalSettings) globalSettings->captureScale = s;
   const bool capture = globalSettings && captureGraphics && state->capturePaint;
   const bool recordSegments = capture && record;
+  // Stroked straight segments along an axis are rules too.
+  const bool strokeRules = capture && stroking;
+  double strokeThickness = 0;
+  int strokeR = 0, strokeG = 0, strokeB = 0;
+  if (strokeRules) {
+    strokeThickness = std::max(state->getTransformedLineWidth(), 1.0) * s;
+    patternRGB(rasterizer->getStrokePattern(), 0, 0, &strokeR, &strokeG, &strokeB);
+  }
 
   auto *path = new SplashPath();
   GfxPath *gpath = state->getPath();
@@ -579,6 +623,8 @@ SplashPath *SplashOutputDev::convertPath(GfxGraphicsState *state, GfxPathRecord 
     lastFirstY = dy[0] * s;
 
     int segInSubpath = 0;
+    bool rectCaptured = false;
+    double segX = dx[0], segY = dy[0];  // start of the next segment, device space
     int j = 1;
     while (j < n) {
       const bool curve = sub->getCurve(j) && j + 2 < n;
@@ -608,6 +654,7 @@ SplashPath *SplashOutputDev::convertPath(GfxGraphicsState *state, GfxPathRecord 
         if (rule.width == 0 || rule.height == 0) {
           skipSegment = true;
         } else {
+          rectCaptured = true;
           const bool strokeKind = state->pathKind == 0 || state->pathKind == 1;
           int r, g, b;
           patternRGB(strokeKind ? rasterizer->getStrokePattern() : rasterizer->getFillPattern(), 0, 0, &r, &g, &b);
@@ -644,6 +691,13 @@ SplashPath *SplashOutputDev::convertPath(GfxGraphicsState *state, GfxPathRecord 
           }
         }
       }
+
+      if (strokeRules && !curve && !rectCaptured) {
+        appendStrokeRule(globalSettings->capturedRules, strokeRuleKeys, segX * s, segY * s, px[0] * s, py[0] * s, strokeThickness,
+                         strokeR, strokeG, strokeB);
+      }
+      segX = px[count - 1];
+      segY = py[count - 1];
 
       if (recordSegments && !skipSegment) {
         if (!prevSet) {
@@ -700,7 +754,7 @@ SplashPath *SplashOutputDev::convertPath(GfxGraphicsState *state, GfxPathRecord 
 }
 
 void SplashOutputDev::stroke(GfxGraphicsState *state) {
-  std::unique_ptr<SplashPath> path(toRasterPath(state));
+  std::unique_ptr<SplashPath> path(convertPath(state, nullptr, true));
   rasterizer->stroke(path.get());
   pageHasGraphics = 1;
 }
@@ -718,7 +772,7 @@ void SplashOutputDev::eoFill(GfxGraphicsState *state) {
 }
 
 void SplashOutputDev::strokeAndRecord(GfxGraphicsState *state, GfxPathRecord *record) {
-  std::unique_ptr<SplashPath> path(toRasterPathRecording(state, record));
+  std::unique_ptr<SplashPath> path(convertPath(state, record, true));
   rasterizer->stroke(path.get());
   pageHasGraphics = 1;
 }

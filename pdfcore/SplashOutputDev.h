@@ -14,7 +14,9 @@
 
 #include <splash/SplashTypes.h>
 
+#include <array>
 #include <memory>
+#include <set>
 
 #include "pdfcore/OutputDev.h"
 
@@ -128,7 +130,8 @@ public:
 
   //----- path conversion (the caller owns the result)
   // The state's current path in device space. Stores the device-to-point
-  // factor and, with capture active, examines "re" rectangles for rules.
+  // factor and, with capture active, examines "re" rectangles for rules
+  // (and, when the path is stroked, its straight segments along an axis).
   SplashPath *toRasterPath(GfxGraphicsState *state);
   // The same, also filling record with the path's segments, colour, line
   // width and painting kind while capture is active.
@@ -142,7 +145,9 @@ public:
   int pageHasGraphics = 0;
 
 private:
-  SplashPath *convertPath(GfxGraphicsState *state, GfxPathRecord *record);
+  // stroking: the path is about to be stroked (its straight segments along an
+  // axis are captured as rules).
+  SplashPath *convertPath(GfxGraphicsState *state, GfxPathRecord *record, bool stroking = false);
   static double deviceToPointScale(const double *ctm);
   void newBitmapRasterizer(int w, int h);
   void drawCachedGlyph(Type3GlyphCache *cache, const unsigned char *data, double x, double y);
@@ -165,6 +170,7 @@ private:
   Type3GlyphStackEntry *type3GlyphStack = nullptr;
   SplashFont *currentFont = nullptr;  // never set: no glyph rasteriser
   int needFontUpdate = 0;
+  std::set<std::array<double, 4>> strokeRuleKeys;  // x, y, width, height of the page's stroke bars
 };
 
 }  // namespace pdfcore

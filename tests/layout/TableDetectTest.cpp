@@ -253,10 +253,10 @@ TEST(TableDetect, NonTables) {
       {"one rule crossing another", {hbar(100, 300, 150), vbar(200, 100, 200)}, 0},
       {"two parallel rules", {hbar(100, 300, 100), hbar(100, 300, 200)}, 0},
       {"lone outlined box", {box(100, 100, 200, 100)}, 1},
-      {"grid 29 units high", ruledGrid({100, 200, 300, 400}, {100, 114, 129}), 1},
+      {"grid 19 units high", ruledGrid({100, 200, 300, 400}, {100, 110, 119}), 1},
       {"grid 29 units wide", ruledGrid({100, 110, 129}, {100, 150, 200}), 1},
-      {"slanted bars", {rect(2, 100, 100, 200, 3.5), rect(2, 100, 200, 200, 3.5),
-                        rect(2, 100, 100, 3.5, 100), rect(2, 300, 100, 3.5, 100)}, 0},
+      {"slanted bars", {rect(2, 100, 100, 200, 4), rect(2, 100, 200, 200, 4),
+                        rect(2, 100, 100, 4, 100), rect(2, 300, 100, 4, 100)}, 0},
       {"filled boxes only", {filled(100, 100, 100, 50, 0, 0, 0), filled(200, 100, 100, 50, 0, 0, 0)}, 0},
   };
   for (const Case &c : cases) {

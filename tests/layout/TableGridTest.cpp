@@ -81,14 +81,17 @@ TEST(TableGrid, BarsBecomeLinesAtTheirSecondEdge) {
       {"vertical 2.9 wide", rect(2, 100, 50, 2.9, 100), 1, 102.9},
       {"vertical drawn leftwards", rect(2, 102.9, 150, -2.9, -100), 1, 102.9 - 2.9},
       {"horizontal 1 high", rect(2, 100, 50, 200, 1), 2, 51},
-      {"vertical 3.5 wide stays slanted", rect(2, 100, 50, 3.5, 100), 0, 0},
+      // Every bar the capture makes is a line, 3-unit separators included.
+      {"vertical 3 wide", rect(2, 100, 50, 3, 100), 1, 103},
+      {"horizontal 3.9 high", rect(2, 100, 50, 200, 3.9), 2, 53.9},
+      {"vertical 4 wide stays slanted", rect(2, 100, 50, 4, 100), 0, 0},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
     TableGrid grid;
     std::vector<GfxRuleRecord> captured = {c.bar};
     collectRules(grid, captured);
-    classifyRules(grid, captured);
+    classifyRules(grid);
     EXPECT_EQ(grid.verticalRules.size(), c.direction == 1 ? 1u : 0u);
     EXPECT_EQ(grid.horizontalRules.size(), c.direction == 2 ? 1u : 0u);
     if (c.direction == 1) {
@@ -96,8 +99,9 @@ TEST(TableGrid, BarsBecomeLinesAtTheirSecondEdge) {
       EXPECT_DOUBLE_EQ(grid.verticalRules[0].lineX1, c.at);
       EXPECT_LT(grid.verticalRules[0].lineY0, grid.verticalRules[0].lineY1);
     }
-    if (c.direction == 2)
+    if (c.direction == 2) {
       EXPECT_DOUBLE_EQ(grid.horizontalRules[0].lineY0, c.at);
+    }
   }
 }
 
@@ -139,15 +143,15 @@ TEST(TableGrid, BoxesSnapToEarlierBoxes) {
   EXPECT_FALSE(q.snapRight);
 }
 
-TEST(TableGrid, BarsLevelWithFilledBoxesMoveDown) {
+TEST(TableGrid, BarsLevelWithFilledBoxesStayOnTheirLine) {
   TableGrid grid;
   std::vector<GfxRuleRecord> captured = {rect(3, 100, 100, 50, 20), rect(3, 200, 100, 50, 20),
                                          hbar(100, 300, 100), rect(3, 100, 100.5, 50, 20)};
   collectRules(grid, captured);
-  classifyRules(grid, captured);
+  classifyRules(grid);
   ASSERT_EQ(grid.horizontalRules.size(), 1u);
-  EXPECT_DOUBLE_EQ(grid.horizontalRules[0].lineY0, 102);
-  EXPECT_DOUBLE_EQ(grid.horizontalRules[0].lineY1, 102);
+  EXPECT_DOUBLE_EQ(grid.horizontalRules[0].lineY0, 100);
+  EXPECT_DOUBLE_EQ(grid.horizontalRules[0].lineY1, 100);
 }
 
 TEST(TableGrid, PruningKeepsRulesTouchingTwoOthers) {
@@ -229,8 +233,9 @@ TEST(TableGrid, NearbyPointsMerge) {
   EXPECT_DOUBLE_EQ(grid.crossPoints[0].x, 100.2);
   EXPECT_DOUBLE_EQ(grid.crossPoints[0].y, 50.9);
   EXPECT_TRUE(grid.candidatePoints[1].matched);
-  // Its own arms were confirmed; the merged ones are added unexamined.
-  EXPECT_EQ(armsOf(grid.crossPoints[0]), "LRUD");
+  // The duplicate's arms are examined like the point's own: no rule leaves
+  // it to the left or upwards.
+  EXPECT_EQ(armsOf(grid.crossPoints[0]), "RD");
   // No point lies below (200, 50.5) or right of (100.5, 150) with the
   // opposite arm.
   EXPECT_EQ(armsOf(grid.crossPoints[1]), "L");

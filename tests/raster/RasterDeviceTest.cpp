@@ -126,6 +126,72 @@ TEST_F(RasterFixture, RulesFromRectanglesByPaintingAndSize) {
   }
 }
 
+TEST_F(RasterFixture, StrokedSegmentsAlongAnAxisAreBars) {
+  struct Case {
+    const char *content;
+    const char *rules;  // "x,y wxh" per rule, in points from the top of the page
+  } cases[] = {
+      {"1 w 100 100 m 300 100 l S", "100.0,691.5 200.0x1.0;"},
+      {"1 w 100 100 m 100 300 l S", "99.5,492.0 1.0x200.0;"},
+      // A hairline paints one device pixel.
+      {"0 w 100 100 m 300 100 l S", "100.0,691.6 200.0x0.7;"},
+      {"3.5 w 100 100 m 300 100 l S", "100.0,690.2 200.0x3.5;"},
+      // Thicker than the bar limit, slanted, curved or filled: no bar.
+      {"4.5 w 100 100 m 300 100 l S", ""},
+      {"1 w 100 100 m 300 200 l S", ""},
+      {"1 w 100 100 m 200 100 300 100 400 100 c S", ""},
+      {"100 100 m 300 100 l 300 300 l f", ""},
+      // Each straight segment of a polyline; the closing diagonal is none.
+      {"1 w 100 100 m 300 100 l 300 300 l h S", "100.0,691.5 200.0x1.0;299.5,492.0 1.0x200.0;"},
+      // The same line drawn back again is one bar.
+      {"1 w 100 100 m 300 100 l S 300 100 m 100 100 l S", "100.0,691.5 200.0x1.0;"},
+      // A flat rectangle is a line when stroked; a stroked box stays an outlined box.
+      {"1 w 100 100 200 0 re S", "100.0,691.5 200.0x1.0;"},
+      {"1 w 100 100 200 50 re S", "100.0,692.0 200.0x-50.0 k1;"},
+      // The stroke of a fill-and-stroke operator.
+      {"1 w 100 100 m 300 100 l B", "100.0,691.5 200.0x1.0;"},
+      // Segments shorter than 4 are none.
+      {"1 w 100 100 m 103 100 l S", ""},
+  };
+  for (const Case &c : cases) {
+    gs().clearCaptureLists();
+    runPage(c.content);
+    std::string rules;
+    for (const auto &r : gs().capturedRules) {
+      char buf[96];
+      std::snprintf(buf, sizeof buf, "%.1f,%.1f %.1fx%.1f%s;", r.x, r.y, r.width, r.height, r.kind == 2 ? "" : " k1");
+      rules += buf;
+    }
+    EXPECT_EQ(rules, c.rules) << c.content;
+  }
+
+  gs().clearCaptureLists();
+  runPage("0 0 1 RG 1 w 100 100 m 300 100 l S");
+  ASSERT_EQ(gs().capturedRules.size(), 1u);
+  const auto &bar = gs().capturedRules[0];
+  EXPECT_EQ((std::vector<int>{bar.lineRed, bar.lineGreen, bar.lineBlue}), (std::vector<int>{0, 0, 255}));
+  // Without capture nothing is recorded.
+  gs().clearCaptureLists();
+  runPage("1 w 100 100 m 300 100 l S", 0);
+  EXPECT_TRUE(gs().capturedRules.empty());
+}
+
+TEST_F(RasterFixture, StrokeBarsOfAPageAreLimited) {
+  // 21000 different short lines in one stroked path.
+  std::string content = "0.1 w\n";
+  for (int i = 0; i < 21000; ++i) {
+    const int x = 10 + (i % 100) * 5, y = 10 + (i / 100) * 3;
+    content += std::to_string(x) + " " + std::to_string(y) + " m " + std::to_string(x + 4) + ".5 " +
+               std::to_string(y) + " l\n";
+  }
+  runPage(content + "S");
+  EXPECT_EQ(gs().capturedRules.size(), 20000u);
+  // The next page starts counting again.
+  gs().clearCaptureLists();
+  runPage("1 w 100 100 m 300 100 l S");
+  EXPECT_EQ(gs().capturedRules.size(), 1u);
+}
+
 TEST_F(RasterFixture, RuleGeometryAndColoursInPoints) {
   runPage("1 0 0 rg 0 0 1 RG 100 100 50 20 re f 200 300 60 40 re S");
   ASSERT_EQ(gs().capturedRules.size(), 2u);

@@ -34,8 +34,10 @@ const Case kCases[] = {
     {"sample-files/002-trivial-libre-office-writer/002-trivial-libre-office-writer.pdf", 1.0, 1.0, 0.99, 1.0},
     {"sample-files/004-pdflatex-4-pages/pdflatex-4-pages.pdf", 1.0, 1.0, 0.99, 1.0},
     // Footnote marks stand as words of their own ("750 1"), where pdftotext glues them to the
-    // number before ("7501"): three words of 183.
-    {"sample-files/011-google-doc-document/google-doc-document.pdf", 0.97, 0.97, 0.99, 1.0},
+    // number before ("7501"): three words of 183. The ruled table of countries is a table in a
+    // text box, which LibreOffice's text export leaves out (measured 0.809); the printed PDF
+    // keeps its words.
+    {"sample-files/011-google-doc-document/google-doc-document.pdf", 0.78, 0.97, 0.99, 1.0},
     // Two columns. The first lines of the right column share a baseline with the heading
     // "Abstract" of the left one and come before the abstract's text, as pdftotext puts them too,
     // which leaves about one line in nine out of the PDF's order (measured 0.883).
@@ -48,7 +50,9 @@ const Case kCases[] = {
     // first column's text, run-in labels ("AGENCY:", "SUMMARY:") follow the words of their
     // line, and running heads and footers sit elsewhere than in pdftotext's order.
     {"realworld/federal-register-2020-17221.pdf", 0.97, 0.97, 0.96, 0.82},
-    {"realworld/issue-33-lorem-ipsum.pdf", 1.0, 1.0, 0.99, 1.0},
+    // The two ruled tables are tables in text boxes, left out of the text export (measured
+    // 0.373); every word is in the printed PDF.
+    {"realworld/issue-33-lorem-ipsum.pdf", 0.35, 1.0, 0.99, 1.0},
     {"realworld/scotus-transcript-p1.pdf", 1.0, 1.0, 0.99, 1.0},
 };
 
