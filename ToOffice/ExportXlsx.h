@@ -6,7 +6,9 @@ class ZQPdf;
 struct EXP_WORD_PARAM;
 
 // One worksheet per detected table that has cells (pages in order, tables of
-// a page in list order). Reads only wszDstPath of the record. False when a
+// a page in list order), its cells laid onto a regular grid
+// (makeOfficeTableGrid); without any table one empty worksheet, and the log
+// says that no table was found. Reads only wszDstPath of the record. False when a
 // folder the template must provide is missing; true once the parts are
 // written, also when zip or the move onto the output path failed (that is
 // shown to the user as an alert).

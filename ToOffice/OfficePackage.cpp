@@ -7,12 +7,14 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cerrno>
 #include <vector>
 
 #include "ExportWord.h"
 #include "FileSystem.h"
 #include "TextConvert.h"
+#include "ZQPdf.h"
 
 extern char **environ;
 
@@ -86,6 +88,13 @@ std::string escapeXml(const std::string &text) { return escapeXmlText(text, fals
 std::string escapeXmlAttribute(const std::string &text) { return escapeXmlText(text, true); }
 
 int emuFromPoints(double points) { return truncateToInt(points * 9525.0 * 4.0 / 3.0); }
+
+bool textContinues(const ZQPdfText &previous, const ZQPdfText &next) {
+  // A tenth of the font size is well below the width of a space.
+  const double size = std::max(previous.fontSize, next.fontSize);
+  const double gap = next.xMin - previous.xMax;
+  return std::fabs(gap) <= std::max(0.5, 0.1 * size);
+}
 
 // ---- Package assembly ----
 

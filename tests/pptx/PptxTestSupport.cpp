@@ -112,7 +112,10 @@ int runProgram(const std::vector<std::string> &args, std::string *output) {
 }
 
 bool wellFormed(const std::string &xml, std::string *message) {
-  if (findProgram("xmllint").empty()) return true;
+  if (findProgram("xmllint").empty()) {
+    if (message) *message = "xmllint is not installed";
+    return false;
+  }
   testsupport::TempDir dir;
   testsupport::writeFile(dir.file("part.xml"), xml);
   const int rc = runProgram({"xmllint", "--noout", dir.file("part.xml")});

@@ -23,7 +23,7 @@ testing::AssertionResult contains(const std::string &text, const std::string &ne
 testing::AssertionResult lacks(const std::string &text, const std::string &needle);
 // Number of non-overlapping occurrences of needle in text.
 size_t countOf(const std::string &text, const std::string &needle);
-// Whether xmllint accepts the text as well-formed XML (true when xmllint is missing).
+// Whether xmllint accepts the text as well-formed XML (false when xmllint is missing).
 bool wellFormed(const std::string &xml, std::string *message = nullptr);
 // The full path of a program found on PATH, empty when absent.
 std::string findProgram(const std::string &name);
