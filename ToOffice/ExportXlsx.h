@@ -15,5 +15,6 @@ struct EXP_WORD_PARAM;
 bool exportXlsxByTable(ZQPdf *document, EXP_WORD_PARAM *param);
 
 // One worksheet per page, the page's texts laid into a grid of rows and
-// columns. Results as exportXlsxByTable.
+// columns; one empty worksheet for a document without pages. Results as
+// exportXlsxByTable.
 bool exportXlsxByPage(ZQPdf *document, EXP_WORD_PARAM *param);

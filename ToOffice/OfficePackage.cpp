@@ -90,10 +90,12 @@ std::string escapeXmlAttribute(const std::string &text) { return escapeXmlText(t
 int emuFromPoints(double points) { return truncateToInt(points * 9525.0 * 4.0 / 3.0); }
 
 bool textContinues(const ZQPdfText &previous, const ZQPdfText &next) {
-  // A tenth of the font size is well below the width of a space.
+  // A tenth of the font size is well below the width of a space; a raised or
+  // lowered text (a footnote mark) is apart even when it touches.
   const double size = std::max(previous.fontSize, next.fontSize);
   const double gap = next.xMin - previous.xMax;
-  return std::fabs(gap) <= std::max(0.5, 0.1 * size);
+  const double rise = next.baseline - previous.baseline;
+  return std::fabs(gap) <= std::max(0.5, 0.1 * size) && std::fabs(rise) <= std::max(0.5, 0.15 * size);
 }
 
 // ---- Package assembly ----

@@ -33,8 +33,9 @@ std::string escapeXmlAttribute(const std::string &text);
 int emuFromPoints(double points);
 
 // True when `next`, written right after `previous` in one line of a cell,
-// continues it without a gap (a word split by a change of font); false when
-// the page shows space between them, so the writers put a space there.
+// continues it without a gap on the same baseline (a word split by a change
+// of font); false when the page shows them apart (space between them, or one
+// raised like a footnote mark), so the writers put a space there.
 bool textContinues(const ZQPdfText &previous, const ZQPdfText &next);
 
 // ---- Package assembly ----

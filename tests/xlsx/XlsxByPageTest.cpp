@@ -58,6 +58,13 @@ TEST_F(XlsxByPage, EveryPageIsAWorksheetAlsoWithoutTexts) {
   EXPECT_NE(std::string::npos, sheet1.find("<row r=\"1\" spans=\"1:2\"><c r=\"A1\" s=\"1\" t=\"s\"><v>1</v></c>"
                                            "<c r=\"B1\" s=\"1\" t=\"s\"><v>2</v></c></row>"))
       << sheet1;
+
+  // A document without pages still gets the worksheet a workbook needs.
+  ZQPdf none;
+  const std::string noPages = convert(none, &ok);
+  ASSERT_TRUE(ok);
+  EXPECT_EQ(1, countOf(part(noPages, "xl/workbook.xml"), "<sheet ")) << part(noPages, "xl/workbook.xml");
+  EXPECT_NE(std::string::npos, part(noPages, "xl/worksheets/sheet1.xml").find("<sheetData></sheetData>"));
 }
 
 TEST_F(XlsxByPage, DimensionFollowsRowsAndColumns) {
