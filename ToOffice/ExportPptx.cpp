@@ -12,7 +12,9 @@
 #include "ExportWord.h"
 #include "FileCopy.h"
 #include "FileSystem.h"
+#include "LinkSafety.h"
 #include "OfficePackage.h"
+#include "OfficeTableGrid.h"
 #include "ZQPdf.h"
 
 namespace {
@@ -179,7 +181,7 @@ std::string pptxImageRelationship(const std::string &fileName, int j) {
 std::vector<std::string> pptxSlideLinks(const ZQPdfPage &page) {
   std::vector<std::string> links;
   for (const ZQPdfLink &link : page.links) {
-    if (link.kind != ZQPdfLink::kUri) continue;
+    if (link.kind != ZQPdfLink::kUri || uriRunsScript(link.uri)) continue;
     if (std::find(links.begin(), links.end(), link.uri) == links.end()) links.push_back(link.uri);
   }
   return links;
@@ -335,7 +337,9 @@ void writePptxSlides(const std::string &slidesDir, const std::string &mediaDir, 
 namespace {
 
 std::string borders() {
-  std::string s = "<a:tcPr anchor=\"ctr\">";
+  // Narrow margins: the PDF's rows leave no room for the default ones, and
+  // rows that grow push the table off the slide.
+  std::string s = "<a:tcPr marL=\"12700\" marR=\"12700\" marT=\"0\" marB=\"0\" anchor=\"ctr\">";
   for (const char *side : {"lnL", "lnR", "lnT", "lnB"})
     s += std::string("<a:") + side +
          " w=\"0\" cap=\"flat\" cmpd=\"sng\" algn=\"ctr\"><a:solidFill><a:srgbClr val=\"000000\" /></a:solidFill>"
@@ -351,14 +355,16 @@ std::string fill(const ZQPdfTableCell &cell) {
   return "<a:solidFill><a:srgbClr val=\"ffffff\"/></a:solidFill></a:tcPr></a:tc>";
 }
 
-const char kEmptyBody[] =
-    "<a:txBody><a:bodyPr/><a:lstStyle/><a:p><a:endParaRPr lang=\"en-US\" dirty=\"0\" altLang=\"zh-CN\"/></a:p>"
-    "</a:txBody><a:tcPr/></a:tc>\n";
+// An empty paragraph of the smallest size: the default size would make its
+// row taller than the PDF's.
+const char kEmptyParagraph[] = "<a:p><a:endParaRPr lang=\"en-US\" sz=\"100\" dirty=\"0\" altLang=\"zh-CN\"/></a:p>";
+const std::string kEmptyBody =
+    std::string("<a:txBody><a:bodyPr/><a:lstStyle/>") + kEmptyParagraph + "</a:txBody><a:tcPr/></a:tc>\n";
 
 // Body, borders and fill of a cell that carries text, after its opening tag.
-std::string cellContent(const ZQPdfTableCell &cell, const std::vector<std::string> &links) {
-  return "<a:txBody><a:bodyPr/><a:lstStyle/>" + pptxCellText(cell.texts, links) + "</a:txBody>\n" + borders() +
-         fill(cell);
+std::string cellContent(const OfficeTableBlock &block, const std::vector<std::string> &links) {
+  return "<a:txBody><a:bodyPr/><a:lstStyle/>" + pptxCellText(block.texts, links) + "</a:txBody>\n" + borders() +
+         fill(*block.cell);
 }
 
 // Runs of one cell text (already symbol-resolved); the single-text flag adds
@@ -384,7 +390,7 @@ std::string pptxCellText(const std::vector<ZQPdfText *> &texts, const std::vecto
   std::vector<const ZQPdfText *> order;
   for (const ZQPdfText *text : texts)
     if (text) order.push_back(text);
-  if (order.empty()) return "<a:p><a:endParaRPr lang=\"en-US\" dirty=\"0\" altLang=\"zh-CN\"/></a:p>";
+  if (order.empty()) return kEmptyParagraph;
   if (order.size() == 1) {
     ZQPdfText t = *order.front();
     resolveSymbolFont(t);
@@ -408,6 +414,8 @@ std::string pptxCellText(const std::vector<ZQPdfText *> &texts, const std::vecto
     resolveSymbolFont(t);
     if (previous && std::fabs(t.baseline - previous->baseline) >= 3)
       s += endParagraphProperties(*previous) + "</a:p>\n<a:p>";
+    else if (previous && !textContinues(*previous, t))
+      s += "<a:r>" + runProperties(t) + "</a:rPr><a:t> </a:t></a:r>";
     s += cellRuns(t, links, false);
     previous = &t;
   }
@@ -415,28 +423,25 @@ std::string pptxCellText(const std::vector<ZQPdfText *> &texts, const std::vecto
   return s;
 }
 
-std::string pptxTableCell(const ZQPdfTableCell &cell, const std::vector<std::string> &links) {
+std::string pptxTableRow(const OfficeTableGrid &grid, int row, const std::vector<std::string> &links) {
   std::string s;
-  const std::string colSpan = num(cell.columnSpan), rowSpan = num(cell.rowSpan);
-  if (cell.columnSpan == 1 && cell.rowSpan == 1) s += "<a:tc>" + cellContent(cell, links);
-  if (cell.columnSpan > 1 && cell.rowSpan == 1) {
-    s += "<a:tc gridSpan=\"" + colSpan + "\">" + cellContent(cell, links);
-    for (int i = 1; i < cell.columnSpan; ++i) s += std::string("<a:tc hMerge=\"1\">") + kEmptyBody;
-  }
-  if (cell.mergeFirst) {
-    s += "<a:tc rowSpan=\"" + rowSpan + "\"";
-    if (cell.columnSpan >= 2) s += " gridSpan=\"" + colSpan + "\"";
-    s += ">" + cellContent(cell, links);
-    if (cell.columnSpan >= 2)
-      for (int i = 1; i < cell.columnSpan; ++i) s += "<a:tc hMerge=\"1\"  rowSpan=\"" + rowSpan + "\">" + kEmptyBody;
-  }
-  if (cell.mergeNext) {
-    if (cell.columnSpan < 2) {
-      s += std::string("<a:tc vMerge=\"1\">") + kEmptyBody;
-    } else {
-      s += "<a:tc gridSpan=\"" + colSpan + "\" vMerge=\"1\">" + kEmptyBody;
-      for (int i = 1; i < cell.columnSpan; ++i) s += std::string("<a:tc hMerge=\"1\" vMerge=\"1\">") + kEmptyBody;
+  for (int column = 1; column <= grid.columns; ++column) {
+    const int o = grid.owner(row, column);
+    if (o < 0) {
+      s += "<a:tc>" + kEmptyBody;
+      continue;
     }
+    const OfficeTableBlock &b = grid.blocks[o];
+    const std::string rowSpan = b.rowSpan > 1 ? " rowSpan=\"" + num(b.rowSpan) + "\"" : "";
+    const std::string gridSpan = b.columnSpan > 1 ? " gridSpan=\"" + num(b.columnSpan) + "\"" : "";
+    if (b.row == row && b.column == column)
+      s += "<a:tc" + rowSpan + gridSpan + ">" + cellContent(b, links);
+    else if (b.row == row)
+      s += "<a:tc hMerge=\"1\"" + rowSpan + ">" + kEmptyBody;
+    else if (b.column == column)
+      s += "<a:tc" + gridSpan + " vMerge=\"1\">" + kEmptyBody;
+    else
+      s += "<a:tc hMerge=\"1\" vMerge=\"1\">" + kEmptyBody;
   }
   return s;
 }
@@ -450,27 +455,14 @@ std::string pptxTable(const ZQPdfTable &table, const std::vector<std::string> &l
        "\" cy=\"" + emu(table.height) + "\"/></p:xfrm><a:graphic><a:graphicData uri=\"" + kTableNs +
        "\"><a:tbl><a:tblPr><a:tableStyleId>{616DA210-FB5B-4158-B5E0-FEB733F419BA}</a:tableStyleId></a:tblPr>"
        "<a:tblGrid>\n";
-  for (int c = 1; c <= table.columnCount; ++c) {
-    for (const ZQPdfTableCell &cell : table.cells) {
-      if (cell.column == c && cell.columnSpan == 1) {
-        s += "<a:gridCol w=\"" + emu(cell.width) + "\"/>\n";
-        break;
-      }
-    }
-  }
+  const OfficeTableGrid grid = makeOfficeTableGrid(table);
+  for (double width : grid.columnWidths) s += "<a:gridCol w=\"" + emu(width) + "\"/>\n";
   s += "</a:tblGrid>\n";
-  bool first = true;
-  int row = 0;
-  for (const ZQPdfTableCell &cell : table.cells) {
-    if (first) {
-      s += "<a:tr h=\"" + emu(cell.height) + "\">\n";
-      row = cell.row;
-      first = false;
-    } else if (cell.row > row) {
-      s += "</a:tr>\n<a:tr h=\"" + emu(cell.height) + "\">";
-      row = cell.row;
-    }
-    s += pptxTableCell(cell, links);
+  for (int row = 1; row <= grid.rows; ++row) {
+    if (row > 1) s += "</a:tr>\n";
+    s += "<a:tr h=\"" + emu(grid.rowHeights[row - 1]) + "\">";
+    if (row == 1) s += "\n";
+    s += pptxTableRow(grid, row, links);
   }
   s += "</a:tr></a:tbl></a:graphicData></a:graphic></p:graphicFrame>";
   return s;

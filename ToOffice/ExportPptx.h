@@ -12,7 +12,7 @@ class ZQPdfText;
 class ZQPdfImage;
 struct ZQPdfGraphicPath;
 struct ZQPdfTable;
-struct ZQPdfTableCell;
+struct OfficeTableGrid;
 
 // Writes the presentation at param->wszDstPath, assembled from the template
 // folder "pptRes.bundle" of the resources. True when the package was made and
@@ -28,7 +28,8 @@ void writePptxPresentationRels(const std::string &path, int slideCount);
 // The relationship element of picture number j stored as ../media/<fileName>.
 std::string pptxImageRelationship(const std::string &fileName, int j);
 // The slide's hyperlink list: each distinct URI of the page's URI links once,
-// in link order. Its positions give the "link" relationship ids.
+// in link order, leaving out those that would run script (uriRunsScript);
+// runs linked to them stay as plain text. Its positions give the "link" relationship ids.
 std::vector<std::string> pptxSlideLinks(const ZQPdfPage &page);
 
 // ---- Slides ----
@@ -46,6 +47,9 @@ void resolveSymbolFont(ZQPdfText &text);
 std::string pptxTextBox(ZQPdfText text, int k, const std::vector<std::string> &links);
 
 // ---- Tables ----
+// The table on the regular grid of makeOfficeTableGrid: every row holds one
+// a:tc per grid column, merged cells through gridSpan, rowSpan, hMerge and vMerge.
 std::string pptxTable(const ZQPdfTable &table, const std::vector<std::string> &links);
-std::string pptxTableCell(const ZQPdfTableCell &cell, const std::vector<std::string> &links);
+// The a:tc elements of one row (1-based) of the grid.
+std::string pptxTableRow(const OfficeTableGrid &grid, int row, const std::vector<std::string> &links);
 std::string pptxCellText(const std::vector<ZQPdfText *> &texts, const std::vector<std::string> &links);

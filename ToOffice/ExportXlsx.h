@@ -6,12 +6,15 @@ class ZQPdf;
 struct EXP_WORD_PARAM;
 
 // One worksheet per detected table that has cells (pages in order, tables of
-// a page in list order). Reads only wszDstPath of the record. False when a
+// a page in list order), its cells laid onto a regular grid
+// (makeOfficeTableGrid); without any table one empty worksheet, and the log
+// says that no table was found. Reads only wszDstPath of the record. False when a
 // folder the template must provide is missing; true once the parts are
 // written, also when zip or the move onto the output path failed (that is
 // shown to the user as an alert).
 bool exportXlsxByTable(ZQPdf *document, EXP_WORD_PARAM *param);
 
 // One worksheet per page, the page's texts laid into a grid of rows and
-// columns. Results as exportXlsxByTable.
+// columns; one empty worksheet for a document without pages. Results as
+// exportXlsxByTable.
 bool exportXlsxByPage(ZQPdf *document, EXP_WORD_PARAM *param);

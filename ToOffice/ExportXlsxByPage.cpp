@@ -1,4 +1,5 @@
 // Excel writer, one worksheet per page.
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <set>
@@ -179,6 +180,9 @@ void writePageWorksheets(const std::string &worksheetsFolder, const std::string 
     writeXlsxPartFile(appendInt(worksheetsFolder + "/sheet", ++k) + ".xml",
                       reencodeMultibyte(pageWorksheet(grid, book)));
   }
+  // A workbook needs a worksheet: a document without pages gets an empty one.
+  if (k == 0)
+    writeXlsxPartFile(worksheetsFolder + "/sheet1.xml", reencodeMultibyte(pageWorksheet(makePageTextGrid(empty), book)));
   writeXlsxSharedStringsForPages(sharedStringsPath, static_cast<int>(book.allCellTexts.size()),
                                  static_cast<int>(book.uniqueCellTexts.size()), book.uniqueCellTexts);
   writeXlsxStylesForPages(stylesPath, book.fonts);
@@ -188,7 +192,7 @@ void writePageWorksheets(const std::string &worksheetsFolder, const std::string 
 
 bool exportXlsxByPage(ZQPdf *document, EXP_WORD_PARAM *param) {
   if (!document || !param) return false;
-  const int sheetCount = static_cast<int>(document->pages.size());
+  const int sheetCount = std::max(1, static_cast<int>(document->pages.size()));
   OfficeWorkFolder work("excelRes.bundle", kExcelWorkName);
   const std::string &w = work.path();
   auto exists = [&w](const char *relative) { return !w.empty() && platform::pathExists(w + "/" + relative); };

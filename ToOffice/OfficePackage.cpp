@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cerrno>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "FileCopy.h"
 #include "FileSystem.h"
 #include "TextConvert.h"
+#include "ZQPdf.h"
 
 extern char **environ;
 
@@ -87,6 +89,15 @@ std::string escapeXml(const std::string &text) { return escapeXmlText(text, fals
 std::string escapeXmlAttribute(const std::string &text) { return escapeXmlText(text, true); }
 
 int emuFromPoints(double points) { return truncateToInt(points * 9525.0 * 4.0 / 3.0); }
+
+bool textContinues(const ZQPdfText &previous, const ZQPdfText &next) {
+  // A tenth of the font size is well below the width of a space; a raised or
+  // lowered text (a footnote mark) is apart even when it touches.
+  const double size = std::max(previous.fontSize, next.fontSize);
+  const double gap = next.xMin - previous.xMax;
+  const double rise = next.baseline - previous.baseline;
+  return std::fabs(gap) <= std::max(0.5, 0.1 * size) && std::fabs(rise) <= std::max(0.5, 0.15 * size);
+}
 
 // ---- Package assembly ----
 

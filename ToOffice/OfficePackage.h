@@ -9,6 +9,7 @@
 #include "NumberFormat.h"
 
 struct EXP_WORD_PARAM;
+class ZQPdfText;
 
 // ---- XML text helpers ----
 
@@ -32,6 +33,12 @@ std::string escapeXmlAttribute(const std::string &text);
 // Points to EMU: points * 9525 * 4 / 3 in double precision, truncated toward
 // zero (NaN gives 0, out-of-range values are clamped to int).
 int emuFromPoints(double points);
+
+// True when `next`, written right after `previous` in one line of a cell,
+// continues it without a gap on the same baseline (a word split by a change
+// of font); false when the page shows them apart (space between them, or one
+// raised like a footnote mark), so the writers put a space there.
+bool textContinues(const ZQPdfText &previous, const ZQPdfText &next);
 
 // ---- Package assembly ----
 

@@ -1,5 +1,5 @@
 // Text helpers of the HTML writer: escaping, number formatting, font names in
-// style attributes and the test for links that would run script.
+// style attributes.
 #pragma once
 #include <string>
 
@@ -16,6 +16,3 @@ std::string htmlEscapeAttribute(const std::string &text);
 // attribute or the declaration (quotes, "<", ">", "&", ";", braces,
 // backslash, controls) are left out.
 std::string htmlFontName(const std::string &name);
-// True when following the URI would run script: its scheme (blanks and
-// controls ignored, any case) is javascript, vbscript or data.
-bool htmlUriRunsScript(const std::string &uri);

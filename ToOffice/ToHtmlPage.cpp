@@ -12,6 +12,7 @@
 #include "FileCopy.h"
 #include "FSStringFunctions.h"
 #include "FileSystem.h"
+#include "LinkSafety.h"
 #include "TextConvert.h"
 #include "ToHtml.h"
 #include "ToHtmlMarkup.h"
@@ -378,7 +379,7 @@ bool isSymbolFont(const ZQPdfText &text) {
 }
 
 std::wstring htmlLink(const std::string &uri, const std::wstring &text) {
-  if (htmlUriRunsScript(uri)) return text;
+  if (uriRunsScript(uri)) return text;
   return L"<a href=\"" + Utf8ToWide(htmlEscapeAttribute(uri)) + L"\">" + text + L"</a>";
 }
 

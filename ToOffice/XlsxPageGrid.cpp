@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "NumberFormat.h"
+#include "OfficePackage.h"
 #include "ZQPdf.h"
 
 namespace {
@@ -99,31 +100,38 @@ PageTextGrid makePageTextGrid(const ZQPdfPage &page) {
     lookupColumn(grid.columnEdges, first.xMax, end);
     GridCell cell;
     cell.firstColumn = start;
-    cell.lastColumn = end;
+    cell.lastColumn = std::max(start, end);
     cell.row = rowNumber;
     cell.text = wideToXmlText(first.wideText);
-    int limit = end;
+    int limit = cell.lastColumn;
     addStyle(grid, first, cell.text);
 
     start = 1;
     end = 1;
+    const ZQPdfText *previous = &first;
     for (size_t k = 1; k < row.size(); ++k) {
       const ZQPdfText &text = *row[k];
       lookupColumn(grid.columnEdges, text.xMin, start);
       lookupColumn(grid.columnEdges, text.xMax, end);
       const std::string cellText = wideToXmlText(text.wideText);
-      if (start > limit) {
+      const bool continues = textContinues(*previous, text);
+      previous = &text;
+      if (start > limit || (!continues && start > cell.firstColumn)) {
+        // Texts apart on the page get cells of their own where the grid has
+        // a column for them; the cell before ends short of it.
+        cell.lastColumn = std::min(cell.lastColumn, start - 1);
         closeCell(grid, cell);
         cell.firstColumn = start;
-        cell.lastColumn = end;
+        cell.lastColumn = std::max(start, end);
         cell.row = rowNumber;
         cell.text = cellText;
         addStyle(grid, text, cellText);
       } else {
+        if (!continues && !cell.text.empty() && !cellText.empty()) cell.text += ' ';
         cell.text += cellText;
-        cell.lastColumn = end;
+        cell.lastColumn = std::max(cell.lastColumn, end);
       }
-      limit = end;
+      limit = cell.lastColumn;
     }
     closeCell(grid, cell);
   }

@@ -150,13 +150,31 @@ void writeXlsxAppProps(const std::string &path, int sheetCount) {
   writeXlsxPartFile(path, s);
 }
 
-std::string escapeXmlNoSpaces(const std::string &text) {
+std::string collapseBlanks(const std::string &text) {
   std::string out;
   out.reserve(text.size());
-  for (char ch : text) {
-    const unsigned char c = static_cast<unsigned char>(ch);
-    if (c == ' ' || forbiddenByte(c)) continue;
-    switch (c) {
+  bool blank = false;
+  for (char c : text) {
+    if (c == ' ' || c == '\t' || c == '\n' || c == '\r') {
+      blank = true;
+      continue;
+    }
+    if (blank && !out.empty()) out += ' ';
+    blank = false;
+    out += c;
+  }
+  return out;
+}
+
+std::string escapeXmlCellText(const std::string &text) {
+  std::string allowed;
+  allowed.reserve(text.size());
+  for (char ch : text)
+    if (!forbiddenByte(static_cast<unsigned char>(ch))) allowed += ch;
+  std::string out;
+  out.reserve(allowed.size());
+  for (char ch : collapseBlanks(allowed)) {
+    switch (ch) {
       case '&': out += "&amp;"; break;
       case '<': out += "&lt;"; break;
       case '>': out += "&gt;"; break;
@@ -188,7 +206,7 @@ std::string wideToXmlText(const std::wstring &wideText) {
     if (c == 0) break;
     if (!forbiddenInXml(c)) kept += c;
   }
-  return escapeXmlNoSpaces(WideToUtf8(kept));
+  return escapeXmlCellText(WideToUtf8(kept));
 }
 
 std::string reencodeMultibyte(const std::string &text) {

@@ -36,10 +36,13 @@ bool writeXlsxPartFile(const std::string &path, const std::string &text);
 // default font and of fontCount collected fonts (font numbers 2 on), cell styles.
 std::string xlsxStylesAfterFonts(int fontCount);
 
-// Element text of a cell: every blank removed, "&", "<", ">" as entities, and
+// Runs of blanks (space, tab, line feed, carriage return) as one space, none
+// at the ends.
+std::string collapseBlanks(const std::string &text);
+// Element text of a cell: collapseBlanks, then "&", "<", ">" as entities, and
 // control characters that XML 1.0 forbids dropped.
-std::string escapeXmlNoSpaces(const std::string &text);
-// A wide text as UTF-8 passed through escapeXmlNoSpaces.
+std::string escapeXmlCellText(const std::string &text);
+// A wide text as UTF-8 passed through escapeXmlCellText.
 std::string wideToXmlText(const std::wstring &wideText);
 // The text up to its first zero byte, decoded and re-encoded as UTF-8 (invalid
 // sequences become U+FFFD).

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "ExportPptx.h"
 #include "PptxTestSupport.h"
+#include "TextConvert.h"
 #include "ZQPdf.h"
 
 using pptxtest::contains;
@@ -56,8 +59,23 @@ TEST(PptxTable, TwoByTwoGrid) {
   EXPECT_TRUE(tableWellFormed(frame, &why)) << why;
 }
 
+// The a:tc elements of each row, start tags only.
+std::vector<std::vector<std::string>> rowCells(const std::string &frame) {
+  std::vector<std::vector<std::string>> rows;
+  for (size_t tr = frame.find("<a:tr "); tr != std::string::npos; tr = frame.find("<a:tr ", tr + 1)) {
+    const size_t end = frame.find("</a:tr>", tr);
+    rows.emplace_back();
+    for (size_t tc = frame.find("<a:tc", tr); tc < end; tc = frame.find("<a:tc", tc + 1)) {
+      if (frame.compare(tc, 6, "<a:tc>") != 0 && frame.compare(tc, 6, "<a:tc ") != 0) continue;
+      rows.back().push_back(frame.substr(tc, frame.find('>', tc) + 1 - tc));
+    }
+  }
+  return rows;
+}
+
 TEST(PptxTable, SpansAndMerges) {
-  // Row 1: one cell over three columns. Rows 2-3: a 2 x 2 block, then an ordinary cell.
+  // Row 1: one cell over three columns. Rows 2-3: a 2 x 2 block split in two
+  // records, then a tall cell split likewise.
   ZQPdfTableCell wide = cell(1, 1, 300, 20, 3, 1);
   ZQPdfTableCell top = cell(2, 1, 200, 20, 2, 2);
   top.mergeFirst = true;
@@ -67,42 +85,78 @@ TEST(PptxTable, SpansAndMerges) {
   tall.mergeFirst = true;
   ZQPdfTableCell tallBelow = cell(3, 3, 100, 20, 1, 2);
   tallBelow.mergeNext = true;
-  const ZQPdfTable t = table({wide, top, tall, lower, tallBelow}, 3);
-  const std::string frame = pptxTable(t, {});
-
-  EXPECT_TRUE(contains(pptxTableCell(wide, {}), "<a:tc gridSpan=\"3\"><a:txBody>"));
-  EXPECT_EQ(countOf(pptxTableCell(wide, {}), "<a:tc hMerge=\"1\"><a:txBody>"), 2u);
-
-  const std::string topXml = pptxTableCell(top, {});
-  EXPECT_EQ(topXml.rfind("<a:tc rowSpan=\"2\" gridSpan=\"2\"><a:txBody>", 0), 0u);
-  EXPECT_EQ(countOf(topXml, "<a:tc hMerge=\"1\"  rowSpan=\"2\"><a:txBody>"), 1u);
-  EXPECT_EQ(countOf(topXml, "<a:tcPr anchor=\"ctr\">"), 1u);  // placeholders carry no borders
-
-  const std::string lowerXml = pptxTableCell(lower, {});
-  EXPECT_EQ(lowerXml.rfind("<a:tc gridSpan=\"2\" vMerge=\"1\"><a:txBody>", 0), 0u);
-  EXPECT_EQ(countOf(lowerXml, "<a:tc hMerge=\"1\" vMerge=\"1\">"), 1u);
-  EXPECT_EQ(countOf(lowerXml, "<a:tcPr/>"), 2u);
-
-  EXPECT_EQ(pptxTableCell(tall, {}).rfind("<a:tc rowSpan=\"2\"><a:txBody>", 0), 0u);
-  EXPECT_EQ(pptxTableCell(tallBelow, {}).rfind("<a:tc vMerge=\"1\"><a:txBody>", 0), 0u);
-  // A tall cell without either merge flag writes nothing.
-  EXPECT_EQ(pptxTableCell(cell(1, 1, 10, 10, 1, 2), {}), "");
-
-  // Every row has three a:tc; only column 3 has a cell of span 1, so the grid has one column.
-  EXPECT_EQ(countOf(frame, "<a:tc>") + countOf(frame, "<a:tc "), 9u);
-  EXPECT_EQ(countOf(frame, "<a:gridCol "), 1u);
-  EXPECT_EQ(countOf(frame, "<a:tr "), 3u);
+  const std::string frame = pptxTable(table({wide, top, tall, lower, tallBelow}, 3), {});
+  const std::vector<std::vector<std::string>> expected = {
+      {"<a:tc gridSpan=\"3\">", "<a:tc hMerge=\"1\">", "<a:tc hMerge=\"1\">"},
+      {"<a:tc rowSpan=\"2\" gridSpan=\"2\">", "<a:tc hMerge=\"1\" rowSpan=\"2\">", "<a:tc rowSpan=\"2\">"},
+      {"<a:tc gridSpan=\"2\" vMerge=\"1\">", "<a:tc hMerge=\"1\" vMerge=\"1\">", "<a:tc vMerge=\"1\">"},
+  };
+  EXPECT_EQ(rowCells(frame), expected) << frame;
+  // The 300 points of the wide cell less column 3's 100 are shared by columns 1 and 2.
+  EXPECT_EQ(countOf(frame, "<a:gridCol w=\"1270000\"/>"), 3u);
+  EXPECT_EQ(countOf(frame, "<a:tcPr marL="), 3u);  // only the cells that carry text have borders
   std::string why;
   EXPECT_TRUE(tableWellFormed(frame, &why)) << why;
+}
+
+TEST(PptxTable, CellsOffTheGridAreFoldedWithTheirTexts) {
+  struct Case {
+    const char *name;
+    std::vector<ZQPdfTableCell> cells;
+    int columns;
+    std::vector<std::vector<std::string>> rows;
+  };
+  // A title over two rows with header cells written into its lower row anyway.
+  ZQPdfTableCell title = cell(1, 1, 300, 20, 3, 2);
+  title.mergeFirst = true;
+  ZQPdfTableCell titleBelow = cell(2, 1, 300, 20, 3, 2);
+  titleBelow.mergeNext = true;
+  // Rows with more cells than the two columns the table counts.
+  const std::vector<Case> cases = {
+      {"header cells inside a title",
+       {title, titleBelow, cell(2, 1), cell(2, 2, 100, 20, 2), cell(3, 1), cell(3, 2), cell(3, 3)},
+       3,
+       {{"<a:tc rowSpan=\"2\" gridSpan=\"3\">", "<a:tc hMerge=\"1\" rowSpan=\"2\">", "<a:tc hMerge=\"1\" rowSpan=\"2\">"},
+        {"<a:tc vMerge=\"1\" gridSpan=\"3\">", "<a:tc hMerge=\"1\" vMerge=\"1\">", "<a:tc hMerge=\"1\" vMerge=\"1\">"},
+        {"<a:tc>", "<a:tc>", "<a:tc>"}}},
+      {"more cells in a row than columns counted",
+       {cell(1, 1), cell(1, 2), cell(2, 1), cell(2, 2), cell(2, 3), cell(2, 4)},
+       2,
+       {{"<a:tc>", "<a:tc>", "<a:tc>", "<a:tc>"}, {"<a:tc>", "<a:tc>", "<a:tc>", "<a:tc>"}}},
+  };
+  for (Case c : cases) {
+    // Each cell gets a text of its own; none may be lost.
+    std::vector<std::unique_ptr<ZQPdfText>> texts;
+    for (size_t i = 0; i < c.cells.size(); ++i) {
+      if (c.cells[i].mergeNext) continue;
+      texts.push_back(std::make_unique<ZQPdfText>(
+          pptxtest::makeText(10.0 * i, 0, 10.0 * i + 8, 10, L"w" + std::to_wstring(i))));
+      texts.back()->baseline = 10;
+      c.cells[i].texts.push_back(texts.back().get());
+    }
+    const std::string frame = pptxTable(table(c.cells, c.columns), {});
+    std::vector<std::vector<std::string>> rows = rowCells(frame);
+    // gridSpan and vMerge may come in either order on the folded cell's lower row.
+    for (auto &row : rows)
+      for (std::string &tc : row)
+        if (tc == "<a:tc gridSpan=\"3\" vMerge=\"1\">") tc = "<a:tc vMerge=\"1\" gridSpan=\"3\">";
+    EXPECT_EQ(rows, c.rows) << c.name << "\n" << frame;
+    for (size_t r = 0; r < rows.size(); ++r)
+      EXPECT_EQ(rows[r].size(), countOf(frame, "<a:gridCol ")) << c.name << " row " << r + 1;
+    for (const auto &t : texts)
+      EXPECT_EQ(countOf(frame, "<a:t>" + WideToUtf8(t->wideText) + "</a:t>"), 1u) << c.name;
+    std::string why;
+    EXPECT_TRUE(tableWellFormed(frame, &why)) << c.name << why;
+  }
 }
 
 TEST(PptxTable, FillColour) {
   ZQPdfTableCell filled = cell(1, 1);
   filled.hasFill = true;
   filled.fillColor = 200;  // red 200
-  EXPECT_TRUE(contains(pptxTableCell(filled, {}), "<a:srgbClr val=\"C80000\"/></a:solidFill></a:tcPr></a:tc>"));
-  filled.hasFill = false;
-  EXPECT_TRUE(contains(pptxTableCell(filled, {}), "<a:srgbClr val=\"ffffff\"/>"));
+  const std::string frame = pptxTable(table({filled, cell(1, 2)}, 2), {});
+  EXPECT_EQ(countOf(frame, "<a:srgbClr val=\"C80000\"/></a:solidFill></a:tcPr></a:tc>"), 1u);
+  EXPECT_EQ(countOf(frame, "<a:srgbClr val=\"ffffff\"/></a:solidFill></a:tcPr></a:tc>"), 1u);
 }
 
 class PptxCellText : public testing::Test {
@@ -118,7 +172,8 @@ protected:
 };
 
 TEST_F(PptxCellText, EmptyAndSingleText) {
-  EXPECT_EQ(pptxCellText({}, {}), "<a:p><a:endParaRPr lang=\"en-US\" dirty=\"0\" altLang=\"zh-CN\"/></a:p>");
+  // An empty cell takes the smallest size, or its row grows past the PDF's.
+  EXPECT_EQ(pptxCellText({}, {}), "<a:p><a:endParaRPr lang=\"en-US\" sz=\"100\" dirty=\"0\" altLang=\"zh-CN\"/></a:p>");
   add(L"x<y", 0, 100);
   const std::string p = pptxCellText(ptrs, {});
   EXPECT_EQ(p.rfind("<a:p><a:r><a:rPr lang=\"en-US\" altLang=\"zh-CN\" dirty=\"0\" smtClean=\"0\" sz=\"1200\" >", 0),
@@ -142,6 +197,21 @@ TEST_F(PptxCellText, ParagraphsFollowBaselines) {
     EXPECT_LT(p.find("<a:t>a</a:t>"), p.find("<a:t>b</a:t>"));
     EXPECT_EQ(countOf(p, "<a:endParaRPr"), c.paragraphs);
   }
+}
+
+TEST_F(PptxCellText, TextsApartOnOneLineKeepASpace) {
+  add(L"18,870", 10, 100);  // ends at 30
+  add(L"23,022", 45, 100);  // 15 points further: two numbers
+  add(L"Hand", 70, 100);    // ends at 90
+  add(L"gun", 90.5, 100);   // continues the word
+  const std::string p = pptxCellText(ptrs, {});
+  EXPECT_EQ(countOf(p, "<a:p>"), 1u);
+  EXPECT_EQ(countOf(p, "<a:t> </a:t>"), 2u) << p;
+  EXPECT_TRUE(contains(p, "<a:t>18,870</a:t></a:r><a:r>"));
+  EXPECT_TRUE(contains(p, "<a:t>Hand</a:t></a:r><a:r><a:rPr"));
+  EXPECT_LT(p.find("<a:t> </a:t>"), p.find("<a:t>23,022</a:t>"));
+  EXPECT_GT(p.rfind("<a:t> </a:t>"), p.find("<a:t>23,022</a:t>"));
+  EXPECT_LT(p.rfind("<a:t> </a:t>"), p.find("<a:t>Hand</a:t>"));
 }
 
 TEST_F(PptxCellText, SamePlaceIsWrittenOnce) {

@@ -61,6 +61,13 @@ TEST_F(XlsxByPage, EveryPageIsAWorksheetAlsoWithoutTexts) {
   EXPECT_NE(std::string::npos, sheet1.find("<row r=\"1\" spans=\"1:2\"><c r=\"A1\" s=\"1\" t=\"s\"><v>1</v></c>"
                                            "<c r=\"B1\" s=\"1\" t=\"s\"><v>2</v></c></row>"))
       << sheet1;
+
+  // A document without pages still gets the worksheet a workbook needs.
+  ZQPdf none;
+  const std::string noPages = convert(none, &ok);
+  ASSERT_TRUE(ok);
+  EXPECT_EQ(1, countOf(part(noPages, "xl/workbook.xml"), "<sheet ")) << part(noPages, "xl/workbook.xml");
+  EXPECT_NE(std::string::npos, part(noPages, "xl/worksheets/sheet1.xml").find("<sheetData></sheetData>"));
 }
 
 TEST_F(XlsxByPage, DimensionFollowsRowsAndColumns) {
@@ -103,10 +110,9 @@ TEST_F(XlsxByPage, ColumnWidthsFollowTheEdgeGaps) {
       << sheet;
 }
 
-TEST_F(XlsxByPage, CellsStartingInAnOccupiedColumnMoveRight) {
+TEST_F(XlsxByPage, TextsSharingAColumnShareACellAndNoMergeRunsBackwards) {
   // Edges 10, 100, 200, 300, 400, 500; the page's right edge 510 is dropped, so
-  // a text ending past 500 has no end column and the next text opens a cell in
-  // the same column as it.
+  // a text ending past 500 has no end column of its own.
   ZQPdf doc;
   ZQPdfPage &page = *addPage(doc, 510);
   for (double x : {10.0, 100.0, 200.0, 300.0, 400.0, 500.0}) addText(page, at("h", x, x + 5, 50));
@@ -114,18 +120,22 @@ TEST_F(XlsxByPage, CellsStartingInAnOccupiedColumnMoveRight) {
   addText(page, at("b", 200, 505, 100));
   addText(page, at("c", 210, 220, 100));
   addText(page, at("d", 300, 350, 100));
-  // The second row: a cell passed over in the last column is not written.
   addText(page, at("x", 400, 505, 150));
   addText(page, at("y", 410, 420, 150));
-  const std::string sheet = part(convert(doc), "xl/worksheets/sheet1.xml");
+  const std::string out = convert(doc);
+  const std::string sheet = part(out, "xl/worksheets/sheet1.xml");
   const std::string row2 = between(sheet, "<row r=\"2\" spans=\"1:5\">", "</row>");
+  EXPECT_EQ(3, countOf(row2, "<c ")) << row2;
   EXPECT_NE(std::string::npos, row2.find("<c r=\"B2\""));
   EXPECT_NE(std::string::npos, row2.find("<c r=\"C2\""));
-  EXPECT_NE(std::string::npos, row2.find("<c r=\"D2\""));
-  EXPECT_NE(std::string::npos, row2.find("<c r=\"E2\"")) << row2;
+  EXPECT_NE(std::string::npos, row2.find("<c r=\"D2\"")) << row2;
   const std::string row3 = between(sheet, "<row r=\"3\" spans=\"1:5\">", "</row>");
   EXPECT_EQ(1, countOf(row3, "<c ")) << row3;
   EXPECT_NE(std::string::npos, row3.find("<c r=\"E3\""));
+  EXPECT_EQ(std::string::npos, sheet.find("<mergeCell ")) << sheet;
+  const std::string sst = part(out, "xl/sharedStrings.xml");
+  EXPECT_NE(std::string::npos, sst.find("<t>b c</t>")) << sst;
+  EXPECT_NE(std::string::npos, sst.find("<t>x y</t>")) << sst;
 }
 
 TEST_F(XlsxByPage, SharedStringsStylesAndMerges) {
@@ -196,7 +206,7 @@ TEST_F(XlsxByPage, HostileTextsAndFaceNamesStayWellFormed) {
   addText(page, at("]]>", 150, 190, 100));
   const std::string out = convert(doc);
   const std::string sst = part(out, "xl/sharedStrings.xml");
-  EXPECT_NE(std::string::npos, sst.find("<t>&lt;/t&gt;&amp;\"q\"</t>")) << sst;
+  EXPECT_NE(std::string::npos, sst.find("<t>&lt;/t&gt;&amp; \"q\"</t>")) << sst;
   EXPECT_NE(std::string::npos, sst.find("<t>]]&gt;</t>")) << sst;
   EXPECT_NE(std::string::npos,
             part(out, "xl/styles.xml").find("<color rgb=\"563412\"/><name val=\"Q&amp;A &quot;Sans&quot; &lt;x&gt;\"/>"));

@@ -4,6 +4,7 @@
 
 #include "ExportXlsx.h"
 #include "FileSystem.h"
+#include "MyLog.h"
 #include "XlsxTestSupport.h"
 
 using namespace xlsxtest;
@@ -90,7 +91,7 @@ TEST_F(XlsxByTable, OneWorksheetPerTableWithCellsInPageAndListOrder) {
   const std::string sheet3 = part(out, "xl/worksheets/sheet3.xml");
   const std::string sst = part(out, "xl/sharedStrings.xml");
   EXPECT_NE(std::string::npos, sst.find("<si><t>Apple</t>"));
-  EXPECT_NE(std::string::npos, sheet3.find("<v>0</v>")) << sheet3; // "Apple  " sorts first
+  EXPECT_NE(std::string::npos, sheet3.find("<v>0</v>")) << sheet3; // "Apple" sorts first
   EXPECT_EQ(0u, testsupport::readFile(out).find("PK")) << "the empty file of the text pass is replaced";
 }
 
@@ -101,7 +102,7 @@ TEST_F(XlsxByTable, SharedStringsAreCountedPerCellAndStoredOnce) {
   // 9 non-empty cells in the big table, the vertical block counted once, plus two one-cell tables.
   EXPECT_NE(std::string::npos, sst.find("count=\"11\" uniqueCount=\"9\"")) << sst;
   EXPECT_EQ(1, countOf(sst, "<t>Apple</t>"));
-  EXPECT_NE(std::string::npos, sst.find("<t>fresh&amp;&lt;crisp&gt;</t>")) << sst;
+  EXPECT_NE(std::string::npos, sst.find("<t>fresh &amp; &lt;crisp&gt;</t>")) << sst;
   EXPECT_EQ(9, countOf(sst, "<phoneticPr fontId=\"1\" type=\"noConversion\"/></si>"));
 }
 
@@ -151,19 +152,59 @@ TEST_F(XlsxByTable, FontsAreOrderedBySizeColourAndFaceAndStyleTheirCells) {
   EXPECT_NE(std::string::npos, sheet.find("<c r=\"A2\" s=\"1\" t=\"s\">"));
 }
 
-TEST_F(XlsxByTable, NoTablesGiveAWorkbookWithoutSheets) {
+TEST_F(XlsxByTable, NoTablesGiveOneEmptyWorksheetAndSaySoInTheLog) {
   ZQPdf doc;
   addPage(doc)->tables.emplace_back();
   bool ok = false;
   const std::string out = convert(doc, &ok);
   ASSERT_TRUE(ok);
-  EXPECT_NE(std::string::npos, part(out, "xl/workbook.xml").find("<sheets></sheets>"));
+  const std::string workbook = part(out, "xl/workbook.xml");
+  EXPECT_EQ(1, countOf(workbook, "<sheet ")) << workbook;
+  EXPECT_EQ(1, countOf(part(out, "[Content_Types].xml"), "PartName=\"/xl/worksheets/sheet1.xml\""));
+  EXPECT_NE(std::string::npos, part(out, "xl/_rels/workbook.xml.rels").find("Target=\"worksheets/sheet1.xml\""));
+  const std::string sheet = part(out, "xl/worksheets/sheet1.xml");
+  EXPECT_NE(std::string::npos, sheet.find("<dimension ref=\"A1\"/>")) << sheet;
+  EXPECT_NE(std::string::npos, sheet.find("<sheetData></sheetData>")) << sheet;
   EXPECT_NE(std::string::npos, part(out, "xl/styles.xml").find("<fonts count=\"2\">"));
-  EXPECT_NE(std::string::npos, part(out, "xl/styles.xml").find("<cellXfs count=\"1\">"));
   EXPECT_NE(std::string::npos, part(out, "xl/sharedStrings.xml").find("count=\"0\" uniqueCount=\"0\""));
-  EXPECT_NE(std::string::npos, part(out, "xl/_rels/workbook.xml.rels").find("Id=\"rId1\" Type=\"http://schemas."
-                                                                              "openxmlformats.org/officeDocument/"
-                                                                              "2006/relationships/theme\""));
+  const std::string log = testsupport::readFile(myLogWorkDir() + "/log/" + myLogExecutableName() + ".log");
+  EXPECT_NE(std::string::npos, log.find("no table found")) << log;
+  ASSERT_TRUE(haveTool("xmllint")) << "xmllint is not installed";
+  for (const std::string &name : partNames(out))
+    EXPECT_EQ(0, std::system(("unzip -p '" + out + "' '" + memberPattern(name) + "' | xmllint --noout - 2>/dev/null").c_str()))
+        << name;
+
+  // A table found: no such line.
+  ZQPdf withTable;
+  addTable(*addPage(withTable), {{1, 1, 0, 0, 72, 10, {{"t", 0, 0, 5, 9}}}});
+  const size_t before = log.size();
+  convert(withTable);
+  const std::string after = testsupport::readFile(myLogWorkDir() + "/log/" + myLogExecutableName() + ".log");
+  EXPECT_EQ(std::string::npos, after.find("no table found", before)) << after;
+}
+
+TEST_F(XlsxByTable, OverlappingCellsGiveMergesThatNeverOverlap) {
+  // A title over rows 1-2 with header cells written into row 2 anyway, then a
+  // row of values; every text stays, in the title's cell.
+  ZQPdf doc;
+  const TextSpec title{"Firearm checks", 0, 0, 80, 12}, h1{"State", 0, 14, 30, 24}, h2{"Permit", 40, 14, 70, 24};
+  addTable(*addPage(doc), {
+                              {1, 1, 0, 0, 300, 13, {title}, 3, 2, true},
+                              {2, 1, 0, 13, 300, 26, {}, 3, 2, false, true},
+                              {2, 1, 0, 13, 100, 26, {h1}},
+                              {2, 2, 100, 13, 300, 26, {h2}, 2},
+                              {3, 1, 0, 26, 100, 39, {{"Alabama", 0, 28, 40, 38}}},
+                              {3, 2, 100, 26, 200, 39, {{"18,870", 110, 28, 140, 38}}},
+                              {3, 3, 200, 26, 300, 39, {{"23,022", 210, 28, 240, 38}}},
+                          });
+  const std::string out = convert(doc);
+  const std::string sheet = part(out, "xl/worksheets/sheet1.xml");
+  EXPECT_NE(std::string::npos, sheet.find("<mergeCells count=\"1\"><mergeCell ref=\"A1:C2\"/></mergeCells>")) << sheet;
+  const std::string sst = part(out, "xl/sharedStrings.xml");
+  EXPECT_NE(std::string::npos, sst.find("<t>Firearm checks State Permit</t>")) << sst;
+  EXPECT_NE(std::string::npos, sst.find("<t>18,870</t>")) << sst;
+  EXPECT_NE(std::string::npos, sst.find("<t>23,022</t>")) << sst;
+  EXPECT_NE(std::string::npos, sheet.find("<c r=\"C3\"")) << sheet;
 }
 
 TEST_F(XlsxByTable, RowsOfTablesWithEmptyCells) {
@@ -174,9 +215,10 @@ TEST_F(XlsxByTable, RowsOfTablesWithEmptyCells) {
   };
   const TextSpec b{"b", 0, 0, 5, 10, kSong, 11, 0};
   const std::vector<Case> cases = {
-      {"no text at all", {{1, 1, 0, 0, 72, 10, {}}, {1, 2, 72, 0, 144, 10, {}}}, "<sheetData><row></row></sheetData>"},
+      {"no text at all", {{1, 1, 0, 0, 72, 10, {}}, {1, 2, 72, 0, 144, 10, {}}},
+       "<sheetData><row r=\"1\" spans=\"1:2\"></row></sheetData>"},
       {"first cell empty", {{1, 1, 0, 0, 72, 10, {}}, {1, 2, 72, 0, 144, 10, {b}}},
-       "<sheetData><row></row><row r=\"1\" spans=\"1:2\"><c r=\"B1\"  t=\"s\"><v>0</v></c></row></sheetData>"},
+       "<sheetData><row r=\"1\" spans=\"1:2\"><c r=\"B1\"  t=\"s\"><v>0</v></c></row></sheetData>"},
       {"empty cell opening a row",
        {{1, 1, 0, 0, 72, 10, {b}}, {2, 1, 0, 10, 72, 40, {}}, {2, 2, 72, 10, 144, 40, {b}}},
        "<sheetData><row r=\"1\" spans=\"1:2\"><c r=\"A1\"  t=\"s\"><v>0</v></c></row>"
@@ -198,7 +240,7 @@ TEST_F(XlsxByTable, HostileTextsAndFaceNamesStayWellFormed) {
                    {1, 2, 72, 0, 144, 10, {{"]]></t></si>", 0, 0, 9, 9, "Arial", 9, 0}}}});
   const std::string out = convert(doc);
   const std::string sst = part(out, "xl/sharedStrings.xml");
-  EXPECT_NE(std::string::npos, sst.find("<t>a\"b'&lt;c&gt;&amp;de</t>")) << sst;
+  EXPECT_NE(std::string::npos, sst.find("<t>a\"b'&lt;c&gt;&amp;d e</t>")) << sst;
   EXPECT_NE(std::string::npos, sst.find("<t>]]&gt;&lt;/t&gt;&lt;/si&gt;</t>")) << sst;
   const std::string styles = part(out, "xl/styles.xml");
   EXPECT_NE(std::string::npos, styles.find("<color rgb=\"563412\"/><name val=\"Q&amp;A &quot;Sans&quot; &lt;x&gt;\"/>"))

@@ -54,7 +54,7 @@ TEST_F(XlsxInOffice, TableWorkbookKeepsCellTexts) {
   setOutput(param, out);
   ASSERT_TRUE(exportXlsxByTable(&doc, &param));
   const std::vector<std::string> csv = sheetsAsCsv(out, 2);
-  EXPECT_EQ("Item,Price\nA&B<both>,\ntall,\xE5\xAE\x8Bx\n,last\n", csv[0]);
+  EXPECT_EQ("Item,Price\nA&B <both>,\ntall,\xE5\xAE\x8B x\n,last\n", csv[0]);
   EXPECT_EQ("second\n", csv[1]);
 }
 
@@ -72,7 +72,7 @@ TEST_F(XlsxInOffice, PageWorkbookKeepsCellTexts) {
   setOutput(param, out);
   ASSERT_TRUE(exportXlsxByPage(&doc, &param));
   const std::vector<std::string> csv = sheetsAsCsv(out, 3);
-  EXPECT_EQ("Name,Value\nspansbothcolumns,\n,x<y&z\n", csv[0]);
+  EXPECT_EQ("Name,Value\nspans both columns,\n,x < y & z\n", csv[0]);
   EXPECT_EQ(std::string::npos, csv[1].find_first_not_of("\r\n,")) << csv[1];
   EXPECT_EQ("third\n", csv[2]);
 }

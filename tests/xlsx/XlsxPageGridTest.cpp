@@ -100,25 +100,35 @@ TEST(XlsxPageGrid, ColumnEdgesKeepLeftEdgesAtLeast20PointsApart) {
 
 TEST(XlsxPageGrid, TextsOfARowFormCellsByColumn) {
   // Edges at 0, 100, 200, 300, 400 and the page's right edge 500 (five columns),
-  // given by a row of texts at the top; the row under test is below it.
+  // given by a row of texts at the top; the row under test is below it (its
+  // left edges within 20 points of those give no edges of their own).
   struct Case {
     const char *name;
     std::vector<TextSpec> row;
     std::vector<CellShape> cells;
   };
   const Case cases[] = {
-      {"second text in the first text's column joins it",
+      {"second text in the first text's column joins it after a space",
        {at("a", 200, 250, 200), at("b", 210, 280, 200)},
-       {{3, 3, 2, "ab"}}},
+       {{3, 3, 2, "a b"}}},
+      {"a text touching the one before continues its word",
+       {at("Hand", 200, 215, 200), at("gun", 215.3, 230, 200)},
+       {{3, 3, 2, "Handgun"}}},
+      {"a raised footnote mark touching a number is apart from it",
+       {at("83,190,556", 200, 215, 200), {"2", 215, 197, 217, 205}},
+       {{3, 3, 2, "83,190,556 2"}}},
+      {"numbers of neighbouring columns get cells of their own",
+       {at("18,870", 100, 205, 200), at("23,022", 207, 212, 200), at("22,650", 216, 219, 200)},
+       {{2, 2, 2, "18,870"}, {3, 3, 2, "23,022 22,650"}}},
       {"text in the next column begins a cell",
        {at("a", 200, 250, 200), at("b", 300, 320, 200)},
        {{3, 3, 2, "a"}, {4, 4, 2, "b"}}},
       {"a spanning cell ends where its last text ends",
        {at("wide", 100, 450, 200), at("b", 110, 250, 200), at("c", 300, 320, 200)},
-       {{2, 3, 2, "wideb"}, {4, 4, 2, "c"}}},
+       {{2, 3, 2, "wide b"}, {4, 4, 2, "c"}}},
       {"blanks and markup in cell texts",
        {at("x < y", 0, 50, 200), at("A & B", 100, 150, 200)},
-       {{1, 1, 2, "x&lt;y"}, {2, 2, 2, "A&amp;B"}}},
+       {{1, 1, 2, "x &lt; y"}, {2, 2, 2, "A &amp; B"}}},
   };
   for (const Case &c : cases) {
     ZQPdf doc;
@@ -165,7 +175,7 @@ TEST(XlsxPageGrid, FontsAndStyleRecordsComeFromTheTextsThatBeginCells) {
   EXPECT_EQ("plain", grid.cellStyles[0].text);
   EXPECT_EQ((XlsxFont{"Arial", 10, 0xFF}), grid.cellStyles[1].font);
   EXPECT_EQ("red", grid.cellStyles[1].text);
-  EXPECT_EQ("redmore", grid.cellTexts[1]);
+  EXPECT_EQ("red more", grid.cellTexts[1]);
   EXPECT_EQ((std::set<XlsxFont>{{"Arial", 10, 0xFF}}), grid.fonts);
 }
 

@@ -27,16 +27,19 @@ TEST(XlsxParts, CellRefRowReadsTheLastNumber) {
 
 TEST(XlsxParts, CellTextEscaping) {
   const std::pair<std::string, std::string> cases[] = {
-      {"a b&c", "ab&amp;c"},
+      {"a b&c", "a b&amp;c"},
       {"   ", ""},
+      {"  Two-Column  Document\twith \n Lorem  ", "Two-Column Document with Lorem"},
+      {"January 3, 2024", "January 3, 2024"},
       {"<>", "&lt;&gt;"},
       {"&amp;", "&amp;amp;"},
-      {"\"quoted\" 'single'\ttab\nline", "\"quoted\"'single'\ttab\nline"},
+      {"\"quoted\" 'single'", "\"quoted\" 'single'"},
+      {"a \x01 b", "a b"},
       {std::string("bell\x07nul\0end", 12), "bellnulend"},
   };
-  for (const auto &[in, out] : cases) EXPECT_EQ(out, escapeXmlNoSpaces(in)) << in;
-  EXPECT_EQ("x&lt;y", wideToXmlText(L"x < y"));
-  EXPECT_EQ("\xE5\xAE\x8B\xE4\xBD\x93", wideToXmlText(L"\u5B8B \u4F53"));
+  for (const auto &[in, out] : cases) EXPECT_EQ(out, escapeXmlCellText(in)) << in;
+  EXPECT_EQ("x &lt; y", wideToXmlText(L" x <  y "));
+  EXPECT_EQ("\xE5\xAE\x8B \xE4\xBD\x93", wideToXmlText(L"\u5B8B \u4F53"));
   EXPECT_EQ("ab", wideToXmlText(std::wstring(L"a\x01\xFFFF" L"b")));
   EXPECT_EQ("Q&amp;A &quot;x&quot; &lt;y&gt;", xlsxAttributeText("Q&A \"x\" <y>\x02"));
 }

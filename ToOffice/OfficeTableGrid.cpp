@@ -1,0 +1,198 @@
+// The regular grid of a detected table for the Office writers.
+#include "OfficeTableGrid.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <set>
+
+#include "ZQPdf.h"
+
+namespace {
+
+// Spans beyond this are taken as damaged records.
+const int kMaxSpan = 4096;
+
+struct Record {
+  const ZQPdfTableCell *cell;
+  int row0, row1, column0, column1; // inclusive, original numbering
+  int sizeRow1;                      // last row its height describes
+};
+
+struct Extent {
+  int first, last;
+  double size;
+};
+
+bool usable(double v) { return std::isfinite(v) && v > 0; }
+
+// Sizes of n tracks: single-track extents first, then what spanning extents
+// leave over, then an even share of the total, then the mean of the others.
+std::vector<double> trackSizes(int n, const std::vector<Extent> &extents, double total) {
+  std::vector<double> size(n, 0);
+  std::vector<bool> known(n, false);
+  for (const Extent &e : extents) {
+    if (e.first == e.last && !known[e.first] && usable(e.size)) {
+      size[e.first] = e.size;
+      known[e.first] = true;
+    }
+  }
+  for (const Extent &e : extents) {
+    if (e.first == e.last || !usable(e.size)) continue;
+    double rest = e.size;
+    int unknown = 0;
+    for (int i = e.first; i <= e.last; ++i) {
+      if (known[i]) rest -= size[i];
+      else ++unknown;
+    }
+    if (unknown == 0 || !usable(rest)) continue;
+    for (int i = e.first; i <= e.last; ++i) {
+      if (known[i]) continue;
+      size[i] = rest / unknown;
+      known[i] = true;
+    }
+  }
+  double sum = 0;
+  int unknown = 0;
+  for (int i = 0; i < n; ++i) {
+    if (known[i]) sum += size[i];
+    else ++unknown;
+  }
+  if (unknown == 0) return size;
+  double share = usable(total) ? (total - sum) / unknown : 0;
+  if (!usable(share)) share = n > unknown ? sum / (n - unknown) : 0;
+  if (!usable(share)) share = 12;
+  for (int i = 0; i < n; ++i)
+    if (!known[i]) size[i] = share;
+  return size;
+}
+
+// Consecutive numbers for the rows (or columns) that some record covers.
+std::map<int, int> compact(const std::vector<Record> &records, bool rows) {
+  std::set<int> covered;
+  for (const Record &r : records) {
+    const int first = rows ? r.row0 : r.column0, last = rows ? r.row1 : r.column1;
+    for (int i = first; i <= last; ++i) covered.insert(i);
+  }
+  std::map<int, int> number;
+  int n = 0;
+  for (int i : covered) number[i] = ++n;
+  return number;
+}
+
+void addTexts(OfficeTableBlock &block, const std::vector<ZQPdfText *> &texts) {
+  for (ZQPdfText *t : texts)
+    if (t && std::find(block.texts.begin(), block.texts.end(), t) == block.texts.end()) block.texts.push_back(t);
+}
+
+}  // namespace
+
+OfficeTableGrid makeOfficeTableGrid(const ZQPdfTable &table) {
+  OfficeTableGrid grid;
+  if (table.cells.empty()) return grid;
+
+  int lastRowStart = 1, lastColumnStart = std::max(1, std::min(table.columnCount, kMaxSpan));
+  for (const ZQPdfTableCell &cell : table.cells) {
+    lastRowStart = std::max(lastRowStart, cell.row);
+    lastColumnStart = std::max(lastColumnStart, cell.column);
+  }
+  std::vector<Record> records;
+  records.reserve(table.cells.size());
+  for (const ZQPdfTableCell &cell : table.cells) {
+    Record r;
+    r.cell = &cell;
+    r.row0 = std::max(1, cell.row);
+    r.column0 = std::max(1, cell.column);
+    const int rowSpan = cell.mergeNext ? 1 : std::min(std::max(1, cell.rowSpan), kMaxSpan);
+    const int columnSpan = std::min(std::max(1, cell.columnSpan), kMaxSpan);
+    r.row1 = std::max(r.row0, std::min(r.row0 + rowSpan - 1, lastRowStart));
+    r.column1 = std::max(r.column0, std::min(r.column0 + columnSpan - 1, std::max(lastColumnStart, r.column0)));
+    // The first part of a split cell measures its own row only.
+    r.sizeRow1 = cell.mergeFirst ? r.row0 : r.row1;
+    records.push_back(r);
+  }
+
+  const std::map<int, int> rowNumber = compact(records, true), columnNumber = compact(records, false);
+  grid.rows = static_cast<int>(rowNumber.size());
+  grid.columns = static_cast<int>(columnNumber.size());
+  grid.owners.assign(static_cast<size_t>(grid.rows) * grid.columns, -1);
+
+  std::vector<Extent> widths, heights;
+  for (const Record &r : records) {
+    widths.push_back({columnNumber.at(r.column0) - 1, columnNumber.at(r.column1) - 1, r.cell->width});
+    heights.push_back({rowNumber.at(r.row0) - 1, rowNumber.at(r.sizeRow1) - 1, r.cell->height});
+  }
+  grid.columnWidths = trackSizes(grid.columns, widths, table.width);
+  grid.rowHeights = trackSizes(grid.rows, heights, table.height);
+
+  auto ownerAt = [&grid](int row, int column) -> int & {
+    return grid.owners[(row - 1) * grid.columns + (column - 1)];
+  };
+  for (const Record &r : records) {
+    int top = rowNumber.at(r.row0), bottom = rowNumber.at(r.row1);
+    int left = columnNumber.at(r.column0), right = columnNumber.at(r.column1);
+    int target = -1;
+    // Grow the area over every block it touches, folding those blocks into
+    // the earliest of them, until it touches nothing new.
+    for (;;) {
+      std::set<int> touched;
+      for (int y = top; y <= bottom; ++y)
+        for (int x = left; x <= right; ++x)
+          if (ownerAt(y, x) >= 0) touched.insert(ownerAt(y, x));
+      if (target >= 0) touched.insert(target);
+      if (touched.empty()) break;
+      const int keep = *touched.begin();
+      bool grew = false;
+      for (int o : touched) {
+        OfficeTableBlock &b = grid.blocks[o];
+        const int bottomB = b.row + b.rowSpan - 1, rightB = b.column + b.columnSpan - 1;
+        if (b.row < top || b.column < left || bottomB > bottom || rightB > right) grew = true;
+        top = std::min(top, b.row);
+        left = std::min(left, b.column);
+        bottom = std::max(bottom, bottomB);
+        right = std::max(right, rightB);
+        if (o != keep) {
+          addTexts(grid.blocks[keep], b.texts);
+          b.texts.clear();
+          b.rowSpan = b.columnSpan = 0; // folded away
+        }
+      }
+      target = keep;
+      if (!grew) break;
+    }
+    if (target < 0) {
+      target = static_cast<int>(grid.blocks.size());
+      OfficeTableBlock block;
+      block.cell = r.cell;
+      grid.blocks.push_back(block);
+    }
+    OfficeTableBlock &b = grid.blocks[target];
+    b.row = top;
+    b.column = left;
+    b.rowSpan = bottom - top + 1;
+    b.columnSpan = right - left + 1;
+    addTexts(b, r.cell->texts);
+    for (int y = top; y <= bottom; ++y)
+      for (int x = left; x <= right; ++x) ownerAt(y, x) = target;
+  }
+
+  // Drop the blocks folded away and number the rest in reading order.
+  std::vector<int> order;
+  for (size_t i = 0; i < grid.blocks.size(); ++i)
+    if (grid.blocks[i].rowSpan > 0) order.push_back(static_cast<int>(i));
+  std::sort(order.begin(), order.end(), [&grid](int a, int b) {
+    const OfficeTableBlock &x = grid.blocks[a], &y = grid.blocks[b];
+    return x.row != y.row ? x.row < y.row : x.column < y.column;
+  });
+  std::vector<int> renumber(grid.blocks.size(), -1);
+  std::vector<OfficeTableBlock> kept;
+  kept.reserve(order.size());
+  for (int i : order) {
+    renumber[i] = static_cast<int>(kept.size());
+    kept.push_back(std::move(grid.blocks[i]));
+  }
+  grid.blocks = std::move(kept);
+  for (int &o : grid.owners)
+    if (o >= 0) o = renumber[o];
+  return grid;
+}

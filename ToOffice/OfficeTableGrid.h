@@ -1,0 +1,35 @@
+// The regular grid of a detected table for the Office writers: every grid
+// position belongs to at most one block, blocks never overlap, and every
+// text of every cell lands in exactly one block.
+#pragma once
+#include <vector>
+
+class ZQPdfText;
+struct ZQPdfTable;
+struct ZQPdfTableCell;
+
+// One cell of the grid, possibly merged over several rows and columns.
+struct OfficeTableBlock {
+  int row = 1, column = 1;         // 1-based top-left position
+  int rowSpan = 1, columnSpan = 1; // at least 1
+  const ZQPdfTableCell *cell = nullptr;   // the first record of the block (fill, font)
+  std::vector<ZQPdfText *> texts;         // texts of all records folded in, each once
+};
+
+struct OfficeTableGrid {
+  int rows = 0, columns = 0;
+  std::vector<double> columnWidths; // points, one per column
+  std::vector<double> rowHeights;   // points, one per row
+  std::vector<OfficeTableBlock> blocks; // by top row, then left column
+  std::vector<int> owners;              // rows * columns block numbers, -1 where no cell lies
+
+  // The block number at a 1-based position, -1 when none.
+  int owner(int row, int column) const { return owners[(row - 1) * columns + (column - 1)]; }
+};
+
+// Lays the table's cell records onto a grid. A record marked as the lower
+// part of a cell split over rows covers its own row only and is folded into
+// the block above it. Records that overlap are folded into one block that
+// covers both (repeated until nothing overlaps). Rows and columns that no
+// record covers are left out. Widths and heights come from the records' edges.
+OfficeTableGrid makeOfficeTableGrid(const ZQPdfTable &table);

@@ -1,0 +1,92 @@
+// Links that would run script stay dead in every writer that makes links live.
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "LinkSafety.h"
+#include "OfficeSupport.h"
+#include "PdfError.h"
+#include "TestSupport.h"
+
+namespace {
+
+using officetest::quoted;
+
+TEST(LinkSafety, SchemesThatRunScriptInAnyCaseAndSpacing) {
+  const struct {
+    const char *uri;
+    bool runs;
+  } cases[] = {
+      {"javascript:alert(1)", true},
+      {"JaVaScRiPt:alert(1)", true},
+      {"java\tscript:alert(1)", true},
+      {" \x01java\nscr ipt:x", true},
+      {"vbscript:msgbox", true},
+      {"VBScript:x", true},
+      {"data:text/html,<b>x</b>", true},
+      {"DATA:image/png;base64,AAAA", true},
+      {"http://example.com/javascript:x", false},
+      {"https://example.com/?q=data:", false},
+      {"mailto:someone@example.com", false},
+      {"relative/page.html", false},
+      {"javascript", false},
+      {"", false},
+      {"xjavascript:alert(1)", false},
+  };
+  for (const auto &c : cases) EXPECT_EQ(uriRunsScript(c.uri), c.runs) << c.uri;
+}
+
+// One line of text per link; the last link is an ordinary web address.
+std::string linksPdf(const std::vector<std::string> &uris) {
+  testsupport::TestPage page;
+  std::string content = "BT /F1 12 Tf 72 700 Td";
+  std::string annots;
+  std::vector<std::string> objects;
+  for (size_t i = 0; i < uris.size(); ++i) {
+    content += " (line" + std::to_string(i) + " word) Tj 0 -30 Td";
+    const int top = 715 - 30 * static_cast<int>(i);
+    objects.push_back("<< /Type /Annot /Subtype /Link /Rect [70 " + std::to_string(top - 20) + " 200 " +
+                      std::to_string(top) + "] /Border [0 0 0] /A << /S /URI /URI (" + uris[i] + ") >> >>");
+    annots += std::to_string(testsupport::firstExtraObject(1) + static_cast<int>(i)) + " 0 R ";
+  }
+  page.content = content + " ET";
+  page.extra = "/Annots [" + annots + "]";
+  return testsupport::buildPdf({page}, objects);
+}
+
+TEST(LinkSafety, DeckAndSiteMakeNoScriptLinkLive) {
+  ASSERT_TRUE(officetest::haveProgram("unzip"));
+  testsupport::TempDir dir;
+  officetest::WorkFolderScope work(dir.file("work"));
+  // PDF string syntax: \t is a tab, \( a parenthesis.
+  const std::vector<std::string> uris = {"javascript:alert\\(1\\)", "JaVaScRiPt:alert\\(2\\)",
+                                         "java\\tscript:alert\\(3\\)", " vbscript:msgbox", "data:text/html,x",
+                                         "http://example.com/safe"};
+  const std::string pdf = dir.file("links.pdf");
+  testsupport::writeFile(pdf, linksPdf(uris));
+  pdfcore::setErrQuiet(true);
+  ASSERT_EQ(officetest::convert(pdf, dir.file("links.pptx"), kFormatPowerPoint), 1);
+  ASSERT_EQ(officetest::convert(pdf, dir.file("links.html"), kFormatHtml), 1);
+  pdfcore::setErrQuiet(false);
+
+  std::string rels, slide;
+  ASSERT_EQ(officetest::run("unzip -p " + quoted(dir.file("links.pptx")) + " ppt/slides/_rels/slide1.xml.rels", &rels),
+            0);
+  ASSERT_EQ(officetest::run("unzip -p " + quoted(dir.file("links.pptx")) + " ppt/slides/slide1.xml", &slide), 0);
+  const std::string page = testsupport::readFile(dir.file("links_html/page1.html"));
+  ASSERT_FALSE(page.empty());
+  // The safe link is live in both: the test really reaches the links.
+  EXPECT_NE(rels.find("Target=\"http://example.com/safe\""), std::string::npos) << rels;
+  EXPECT_NE(page.find("http://example.com/safe"), std::string::npos) << page;
+  for (const char *bad : {"script", "SCRIPT", "Script", "data:"}) {
+    EXPECT_EQ(rels.find(bad), std::string::npos) << bad << "\n" << rels;
+    EXPECT_EQ(page.find(bad), std::string::npos) << bad;
+  }
+  EXPECT_EQ(slide.find("link1"), std::string::npos) << "only one hyperlink relationship exists";
+  // The texts of the dead links stay.
+  for (int i = 0; i < 5; ++i)
+    EXPECT_NE(slide.find("line" + std::to_string(i)), std::string::npos) << i;
+}
+
+}  // namespace

@@ -1,0 +1,197 @@
+// The regular grid the Office writers lay detected table cells onto.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "OfficeTableGrid.h"
+#include "PptxTestSupport.h"
+#include "TextConvert.h"
+#include "ZQPdf.h"
+
+namespace {
+
+struct Rec {
+  int row, column, rowSpan = 1, columnSpan = 1;
+  const char *text = "";
+  bool first = false, next = false;
+  double width = 50, height = 10;
+};
+
+struct Block {
+  int row, column, rowSpan, columnSpan;
+  std::string texts;  // texts of the block joined by "|"
+};
+
+class GridBuilder {
+public:
+  ZQPdfTable table(const std::vector<Rec> &recs) {
+    ZQPdfTable t;
+    t.width = 300;
+    t.height = 100;
+    ZQPdfText *shared = nullptr;  // the lower part of a split cell repeats the texts of the first
+    for (const Rec &r : recs) {
+      ZQPdfTableCell c;
+      c.row = r.row;
+      c.column = r.column;
+      c.rowSpan = r.rowSpan;
+      c.columnSpan = r.columnSpan;
+      c.mergeFirst = r.first;
+      c.mergeNext = r.next;
+      c.width = r.width;
+      c.height = r.height;
+      if (r.next && shared) {
+        c.texts.push_back(shared);
+      } else if (*r.text) {
+        texts_.push_back(std::make_unique<ZQPdfText>(pptxtest::makeText(0, 0, 10, 10, Utf8ToWide(r.text))));
+        texts_.back()->text = r.text;
+        c.texts.push_back(texts_.back().get());
+        if (r.first) shared = texts_.back().get();
+      }
+      t.cells.push_back(c);
+    }
+    return t;
+  }
+
+private:
+  std::vector<std::unique_ptr<ZQPdfText>> texts_;
+};
+
+std::vector<Block> blocks(const OfficeTableGrid &grid) {
+  std::vector<Block> out;
+  for (const OfficeTableBlock &b : grid.blocks) {
+    std::string texts;
+    for (const ZQPdfText *t : b.texts) texts += (texts.empty() ? "" : "|") + t->text;
+    out.push_back({b.row, b.column, b.rowSpan, b.columnSpan, texts});
+  }
+  return out;
+}
+
+std::string describe(const std::vector<Block> &list) {
+  std::string s;
+  for (const Block &b : list)
+    s += "(" + std::to_string(b.row) + "," + std::to_string(b.column) + " " + std::to_string(b.rowSpan) + "x" +
+         std::to_string(b.columnSpan) + " " + b.texts + ") ";
+  return s;
+}
+
+// Every position is owned by the block that covers it, and by no other.
+void expectOwnersMatchBlocks(const OfficeTableGrid &grid, const std::string &name) {
+  ASSERT_EQ(grid.owners.size(), static_cast<size_t>(grid.rows * grid.columns)) << name;
+  for (int r = 1; r <= grid.rows; ++r) {
+    for (int c = 1; c <= grid.columns; ++c) {
+      int covering = -1, count = 0;
+      for (size_t i = 0; i < grid.blocks.size(); ++i) {
+        const OfficeTableBlock &b = grid.blocks[i];
+        if (b.row <= r && r < b.row + b.rowSpan && b.column <= c && c < b.column + b.columnSpan) {
+          covering = static_cast<int>(i);
+          ++count;
+        }
+      }
+      EXPECT_LE(count, 1) << name << " overlap at " << r << "," << c;
+      EXPECT_EQ(grid.owner(r, c), covering) << name << " at " << r << "," << c;
+    }
+  }
+}
+
+TEST(OfficeTableGrid, CellsBecomeNonOverlappingBlocksKeepingEveryText) {
+  struct Case {
+    const char *name;
+    std::vector<Rec> recs;
+    int rows, columns;
+    std::vector<Block> expected;
+  };
+  const std::vector<Case> cases = {
+      {"regular 2 x 2",
+       {{1, 1, 1, 1, "a"}, {1, 2, 1, 1, "b"}, {2, 1, 1, 1, "c"}, {2, 2, 1, 1, "d"}},
+       2, 2,
+       {{1, 1, 1, 1, "a"}, {1, 2, 1, 1, "b"}, {2, 1, 1, 1, "c"}, {2, 2, 1, 1, "d"}}},
+      {"cell split over two rows is one block, its text once",
+       {{1, 1, 2, 2, "tall", true}, {1, 3, 1, 1, "x"}, {2, 1, 2, 2, "", false, true}, {2, 3, 1, 1, "y"}},
+       2, 3,
+       {{1, 1, 2, 2, "tall"}, {1, 3, 1, 1, "x"}, {2, 3, 1, 1, "y"}}},
+      {"header cells written into the lower row of a title are folded into it",
+       {{1, 1, 2, 3, "title", true}, {2, 1, 2, 3, "", false, true}, {2, 1, 1, 1, "h1"}, {2, 2, 1, 2, "h2"},
+        {3, 1, 1, 1, "v1"}, {3, 2, 1, 1, "v2"}, {3, 3, 1, 1, "v3"}},
+       3, 3,
+       {{1, 1, 2, 3, "title|h1|h2"}, {3, 1, 1, 1, "v1"}, {3, 2, 1, 1, "v2"}, {3, 3, 1, 1, "v3"}}},
+      {"folding repeats until nothing overlaps",
+       {{1, 1, 1, 2, "a"}, {1, 2, 2, 1, "b"}, {2, 1, 1, 1, "c"}, {2, 3, 1, 1, "d"}},
+       2, 3,
+       {{1, 1, 2, 2, "a|b|c"}, {2, 3, 1, 1, "d"}}},
+      {"a later cell that reaches over an earlier one folds it in",
+       {{1, 2, 1, 1, "right"}, {2, 1, 1, 1, "below"}, {1, 1, 2, 2, "big"}},
+       2, 2,
+       {{1, 1, 2, 2, "right|below|big"}}},
+      {"rows and columns no cell covers are left out",
+       {{1, 1, 1, 1, "a"}, {1, 4, 1, 1, "b"}, {5, 1, 1, 1, "c"}, {5, 4, 1, 1, "d"}},
+       2, 2,
+       {{1, 1, 1, 1, "a"}, {1, 2, 1, 1, "b"}, {2, 1, 1, 1, "c"}, {2, 2, 1, 1, "d"}}},
+      {"a lower part without its first part keeps its text",
+       {{1, 1, 1, 1, "a"}, {2, 1, 2, 1, "orphan", false, true}},
+       2, 1,
+       {{1, 1, 1, 1, "a"}, {2, 1, 1, 1, "orphan"}}},
+      {"damaged numbers and spans",
+       {{0, -3, 0, -1, "z"}, {1, 2, 100000, 1, "long"}, {2, 1, 1, 1000000, "wide"}},
+       2, 2,
+       {{1, 1, 2, 2, "z|long|wide"}}},
+      {"a gap in the grid stays without owner",
+       {{1, 1, 1, 1, "a"}, {1, 2, 1, 1, "b"}, {2, 2, 1, 1, "c"}},
+       2, 2,
+       {{1, 1, 1, 1, "a"}, {1, 2, 1, 1, "b"}, {2, 2, 1, 1, "c"}}},
+  };
+  for (const Case &c : cases) {
+    GridBuilder builder;
+    const ZQPdfTable table = builder.table(c.recs);
+    const OfficeTableGrid grid = makeOfficeTableGrid(table);
+    EXPECT_EQ(grid.rows, c.rows) << c.name;
+    EXPECT_EQ(grid.columns, c.columns) << c.name;
+    const std::vector<Block> got = blocks(grid);
+    EXPECT_EQ(describe(got), describe(c.expected)) << c.name;
+    expectOwnersMatchBlocks(grid, c.name);
+    EXPECT_EQ(grid.columnWidths.size(), static_cast<size_t>(grid.columns)) << c.name;
+    EXPECT_EQ(grid.rowHeights.size(), static_cast<size_t>(grid.rows)) << c.name;
+  }
+  EXPECT_EQ(makeOfficeTableGrid(ZQPdfTable()).rows, 0);
+}
+
+TEST(OfficeTableGrid, SizesComeFromSingleCellsThenWhatSpansLeave) {
+  GridBuilder builder;
+  // Column 3 is measured alone; the span over 1-3 leaves 200 for columns 1 and 2.
+  // Row 1's first part of a split cell measures row 1 only; row 2 has no cell of its own.
+  Rec wide{1, 1, 1, 3, "w"};
+  wide.width = 300;
+  wide.height = 20;
+  Rec single{2, 3, 1, 1, "s"};
+  single.width = 100;
+  single.height = 15;
+  Rec split{2, 1, 2, 2, "t", true};
+  split.width = 200;
+  split.height = 15;
+  Rec lower{3, 1, 2, 2, "", false, true};
+  lower.width = 200;
+  lower.height = 30;
+  Rec nothing{3, 3, 1, 1, ""};
+  nothing.width = -5;   // unusable: takes an even share
+  nothing.height = 30;
+  const OfficeTableGrid grid = makeOfficeTableGrid(builder.table({wide, single, split, lower, nothing}));
+  ASSERT_EQ(grid.columns, 3);
+  EXPECT_DOUBLE_EQ(grid.columnWidths[0], 100);
+  EXPECT_DOUBLE_EQ(grid.columnWidths[1], 100);
+  EXPECT_DOUBLE_EQ(grid.columnWidths[2], 100);
+  ASSERT_EQ(grid.rows, 3);
+  EXPECT_DOUBLE_EQ(grid.rowHeights[0], 20);
+  EXPECT_DOUBLE_EQ(grid.rowHeights[1], 15);
+  EXPECT_DOUBLE_EQ(grid.rowHeights[2], 30);
+
+  // Nothing measured: the table's size shared out evenly.
+  Rec a{1, 1, 1, 1, "a"}, b{1, 2, 1, 1, "b"};
+  a.width = b.width = a.height = b.height = 0;
+  const OfficeTableGrid even = makeOfficeTableGrid(builder.table({a, b}));
+  EXPECT_DOUBLE_EQ(even.columnWidths[0], 150);
+  EXPECT_DOUBLE_EQ(even.columnWidths[1], 150);
+  EXPECT_DOUBLE_EQ(even.rowHeights[0], 100);
+}
+
+}  // namespace
