@@ -34,18 +34,21 @@ const ZQPdfColumnLayout &layoutOf(const ZQPdfPage *page, const ZQPdfText *t) {
   return page->columnLayouts[t->layoutIndex - 1];
 }
 
-// "\sect..." opening one column layout as a section with its columns.
+// "\sect..." opening one column layout as a section with its columns. Word
+// processors differ on a margin set by a continuous section (LibreOffice keeps
+// the first section's), so the first column starts at the page's edge and its
+// paragraphs are indented from there.
 std::string sectionPrefix(const ZQPdfColumnLayout &l, double pageWidth) {
   std::string out = "\\sect\\sectd\\sbknone ";
   int n = std::min(l.columnCount, int(kZQPdfMaxColumns));
   if (n < 2)
     return out;
   out = appendInt(out + "\\cols", n);
-  out = appendInt(out + "\\marglsxn", toTwips(l.minLeft));
+  out += "\\colsx0";
   for (int c = 1; c <= n; ++c) {
     double width;
     if (c == 1)
-      width = l.columnLeft[1] - l.minLeft;
+      width = l.columnLeft[1];
     else if (c == n)
       width = pageWidth - l.columnLeft[n - 1];
     else
@@ -213,7 +216,7 @@ private:
         addBlank(block_, -gap / kPointsPerCm, false);
         gap = 0;
       }
-      double indentPoints = layout.columnCount >= 2 ? t->xMin - layout.minLeft : t->xMin;
+      double indentPoints = t->xMin;
       float indent = std::max(0.0f, toCmF(indentPoints));
       float spacing = static_cast<float>(-(gap + static_cast<float>(height)) / kPointsPerCm);
       first = addRuns(block_, t, spacing, false);
@@ -237,8 +240,6 @@ private:
         double indentPoints = t->xMin;
         if (t->columnIndex > 0 && t->columnIndex < kZQPdfMaxColumns)
           indentPoints = t->xMin - layout.columnLeft[t->columnIndex];
-        else if (layout.columnCount >= 2)
-          indentPoints = t->xMin - layout.minLeft;
         indent = toCmF(indentPoints);
         spacing = -(rest + height) / kPointsPerCm;
       } else {
@@ -279,31 +280,107 @@ private:
     }
   }
 
+  // A text line that runs across cells (a row of figures read as one line)
+  // would wrap inside its cell and overflow the table's frame: each word goes
+  // to the cell of its row that holds its middle. The later parts of a cell
+  // split at a grid line share its texts: only the first part writes them.
+  static std::vector<std::vector<ZQPdfText>> textsByCell(const ZQPdfTable &table) {
+    std::vector<std::vector<ZQPdfText>> out(table.cells.size());
+    auto cellOf = [&](size_t own, const ZQPdfSubText &w, double baseline) {
+      double mid = (w.xMin + w.xMax) / 2;
+      const ZQPdfTableCell &c = table.cells[own];
+      if (c.x0 <= mid && mid <= c.x1)
+        return own;
+      for (size_t k = 0; k < table.cells.size(); ++k) {
+        const ZQPdfTableCell &d = table.cells[k];
+        if (!d.mergeNext && d.x0 <= mid && mid < d.x1 && d.y0 <= baseline && baseline <= d.y1)
+          return k;
+      }
+      return own;
+    };
+    for (size_t i = 0; i < table.cells.size(); ++i) {
+      if (table.cells[i].mergeNext)
+        continue;
+      for (const ZQPdfText *ct : table.cells[i].texts) {
+        if (!ct)
+          continue;
+        size_t current = table.cells.size();
+        for (const ZQPdfSubText &w : ct->words) {
+          size_t k = cellOf(i, w, ct->baseline);
+          if (k != current) {
+            ZQPdfText piece = *ct;
+            piece.words.clear();
+            piece.text.clear();
+            piece.wideText.clear();
+            piece.xMin = w.xMin;
+            out[k].push_back(piece);
+            current = k;
+          }
+          ZQPdfText &piece = out[k].back();
+          piece.words.push_back(w);
+          piece.xMax = w.xMax;
+          piece.text += w.text;
+          piece.wideText += w.wideText;
+        }
+        if (ct->words.empty())
+          out[i].push_back(*ct);
+      }
+    }
+    for (std::vector<ZQPdfText> &texts : out)
+      std::stable_sort(texts.begin(), texts.end(), compareTextsByPosition);
+    return out;
+  }
+
+  // True when the later part of a split cell covers another cell of its row:
+  // a row's cells must follow each other from left to right.
+  static bool overlapsRow(const ZQPdfTable &table, size_t i) {
+    const ZQPdfTableCell &c = table.cells[i];
+    if (!c.mergeNext)
+      return false;
+    for (size_t k = 0; k < table.cells.size(); ++k) {
+      const ZQPdfTableCell &d = table.cells[k];
+      if (k != i && d.row == c.row && !d.mergeNext && d.x0 < c.x1 - 1 && c.x0 < d.x1 - 1)
+        return true;
+    }
+    return false;
+  }
+
   void addTable(const ZQPdfTable &table) {
+    const std::vector<std::vector<ZQPdfText>> cellTexts = textsByCell(table);
     int left = toTwips(table.x);
     doc_.addTable(left, toTwips(table.y), toTwips(table.x + table.width), toTwips(table.y + table.height));
     RtfTable *rtfTable = doc_.lastTable();
     int row = 0;
-    for (const ZQPdfTableCell &cell : table.cells) {
+    for (size_t i = 0; i < table.cells.size(); ++i) {
+      const ZQPdfTableCell &cell = table.cells[i];
       if (cell.row > row || !rtfTable->lastRow()) {
         rtfTable->addRow();
         row = std::max(row, cell.row);
       }
+      if (overlapsRow(table, i))
+        continue;
       RtfRow *rtfRow = rtfTable->lastRow();
       float cellx = static_cast<float>(truncateToInt(cell.x1 * 20 - left));
       rtfRow->addCell(cell.mergeFirst, cell.mergeNext, cellx, 3, static_cast<float>(cell.width * 20));
-      addCellTexts(rtfRow->lastCell(), cell);
+      addCellTexts(rtfRow->lastCell(), cell, cellTexts[i]);
     }
   }
 
-  void addCellTexts(RtfCell *rtfCell, const ZQPdfTableCell &cell) {
+  // A cell text's indent from the cell's left edge, kept small enough for the
+  // text to end 5 points inside the cell (borders included) (right-aligned figures otherwise wrap).
+  static double cellIndent(const ZQPdfText &ct, const ZQPdfTableCell &cell) {
+    double indent = ct.xMin - cell.x0;
+    double room = (cell.x1 - cell.x0) - (ct.xMax - ct.xMin) - 5;
+    return std::min(indent, std::max(room, 0.0));
+  }
+
+  void addCellTexts(RtfCell *rtfCell, const ZQPdfTableCell &cell, const std::vector<ZQPdfText> &texts) {
     PreviousText previous;
     bool firstText = true;
     double bottom = 0;
     RtfParagraph *lastRun = nullptr;
-    for (const ZQPdfText *ct : cell.texts) {
-      if (!ct)
-        continue;
+    for (const ZQPdfText &text : texts) {
+      const ZQPdfText *ct = &text;
       double height = ct->yMax - ct->yMin;
       if (firstText) {
         double gap = ct->yMin - cell.y0;
@@ -311,7 +388,7 @@ private:
           addBlank(rtfCell, -10 / kPointsPerCm, true);
           gap -= 10;
         }
-        float indent = std::max(0.0f, toCmF(ct->xMin - cell.x0));
+        float indent = std::max(0.0f, toCmF(cellIndent(*ct, cell)));
         float spacing = static_cast<float>(-(gap + static_cast<float>(height)) / kPointsPerCm);
         if (RtfParagraph *first = addRuns(rtfCell, ct, spacing, true)) {
           first->pardPlain = true;
@@ -333,7 +410,7 @@ private:
           if (lastRun)
             lastRun->parAfter = true;
           double rest = addGap(rtfCell, ct->yMin - bottom, true);
-          float indent = toCmF(ct->xMin - cell.x0);
+          float indent = toCmF(cellIndent(*ct, cell));
           double spacing = -(height + rest) / kPointsPerCm;
           if (RtfParagraph *first = addRuns(rtfCell, ct, spacing, true)) {
             first->pardPlain = true;
