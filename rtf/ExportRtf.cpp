@@ -13,16 +13,15 @@
 namespace {
 
 const double kPointsPerCm = 28.346;
-const wchar_t kBlankText[] = L"\\par ";
 
 float toCmF(double points) { return static_cast<float>(points / kPointsPerCm); }
 double toCm(double points) { return points / kPointsPerCm; }
 
-// A picture that reaches the paper's bottom edge (a page-sized background) makes word
-// processors start another page: it ends half a point inside the page.
-double heightOnPage(const ZQPdfImage &image, double pageHeight) {
-  const double room = pageHeight - 0.5 - image.y;
-  return (pageHeight > 0 && room > 0 && image.height > room) ? room : image.height;
+// A picture that reaches the paper's bottom or right edge (a page-sized background)
+// makes word processors start another page: it ends half a point inside the page.
+double extentOnPage(double start, double extent, double pageExtent) {
+  const double room = pageExtent - 0.5 - start;
+  return (pageExtent > 0 && room > 0 && extent > room) ? room : extent;
 }
 int toTwips(double points) { return truncateToInt(points * 20); }
 int halfPoints(double points) { return truncateToInt(points * 2); }
@@ -107,8 +106,9 @@ public:
     }
     for (const ZQPdfImage *image : page->images)
       if (image)
-        doc_.addPicture(image->pngPath, toCm(image->x), toCm(image->y), toCm(image->width),
-                        toCm(heightOnPage(*image, page->height)));
+        doc_.addPicture(image->pngPath, toCm(image->x), toCm(image->y),
+                        toCm(extentOnPage(image->x, image->width, page->width)),
+                        toCm(extentOnPage(image->y, image->height, page->height)));
     for (const ZQPdfGraphicPath &path : page->graphicPaths)
       addShape(path);
 
@@ -152,8 +152,9 @@ private:
   }
 
   void addBlank(RtfTextBlock *block, double lineSpacing, bool inTable) {
-    block->addParagraph(kBlankText, 0, 0, false, false, 0, false, false);
+    block->addParagraph(std::wstring(), 0, 0, false, false, 0, false, false);
     RtfParagraph *p = block->lastParagraph();
+    p->blank = true;
     p->lineSpacing = lineSpacing;
     if (inTable)
       p->setInTable(true);

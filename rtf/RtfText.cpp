@@ -64,12 +64,9 @@ void appendRtfChars(std::string &out, const std::wstring &text) {
   }
 }
 
-const wchar_t kParText[] = L"\\par ";
-
 }  // namespace
 
 std::string escapeRtfText(const std::wstring &text) {
-  if (text == kParText) return "\\par";
   if (text == L" ") return " ";
   std::string out = "{";
   appendRtfChars(out, text);
@@ -84,7 +81,6 @@ std::string escapeRtfUtf8(const std::string &utf8) {
 }
 
 std::string rtfHyperlinkField(const std::wstring &text, const std::string &url, int color) {
-  if (text == kParText) return "\\par";
   if (text == L" ") return " ";
   // A double quote would close the target early: percent-encode it.
   std::string target;
@@ -122,7 +118,13 @@ std::string RtfParagraph::toRtf() const {
   out += std::to_string(size != 0 ? size : 18);
   if (bold) out += "\\b";
   if (italic) out += "\\i";
-  if (hyperlink) {
+  if (blank) {
+    if (color != 0) {
+      out += "\\cf";
+      out += std::to_string(color);
+    }
+    out += "\\par";
+  } else if (hyperlink) {
     out += rtfHyperlinkField(text, url, color);
   } else {
     if (color != 0) {

@@ -12,8 +12,8 @@ int truncateToInt(double value);
 // a + b computed without overflow, clamped to the int range.
 int addClamped(int a, int b);
 
-// Text in RTF form: "\par " gives "\par", one space gives " ", anything else is
-// braced and escaped character by character (stops at the first NUL).
+// Text in RTF form: one space gives " ", anything else is braced and escaped
+// character by character (stops at the first NUL).
 std::string escapeRtfText(const std::wstring &text);
 // UTF-8 bytes taken from a PDF (font names, link targets) written as RTF text:
 // backslash and braces escaped, characters outside ASCII as "\u" values.
@@ -34,6 +34,7 @@ public:
   bool parAfter = false;     // ends its paragraph
   bool columnBefore = false; // column break before the run
   bool pardPlain = false;    // starts a paragraph
+  bool blank = false;        // a blank line: the paragraph mark alone, text unused
   double lineSpacing = 0;    // cm; negative means exactly
   float indent = 0;          // cm
   std::string prefix;        // RTF written before the run, unchanged
