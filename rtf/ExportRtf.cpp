@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,6 +14,14 @@
 namespace {
 
 const double kPointsPerCm = 28.346;
+// The smallest exact line height written for a line that shares its place with another.
+const double kMinLinePoints = 1.0;
+// How far left of its column's text edge a line may end and still count as full.
+const double kFullLineSlack = 5.0;
+// Room left past the end of a spread line, in points.
+const double kLineEndRoom = 2.0;
+// Fewest words of a line that is spread: short lines are seldom justified.
+const size_t kFullLineWords = 5;
 
 float toCmF(double points) { return static_cast<float>(points / kPointsPerCm); }
 double toCm(double points) { return points / kPointsPerCm; }
@@ -113,12 +122,14 @@ public:
       addShape(path);
 
     bottom_ = 0;
+    lineEnded_ = false;
     latestFirstRun_ = nullptr;
     lastPrefixedLayout_ = 0;
     previousOnPage_ = false;
-    for (const ZQPdfText *t : page->texts)
-      if (t)
-        addFlowText(t);
+    findRightEdges();
+    for (size_t i = 0; i < page->texts.size(); ++i)
+      if (page->texts[i])
+        addFlowText(page->texts[i], i + 1 < page->texts.size() ? page->texts[i + 1] : nullptr);
 
     for (const ZQPdfText *t : page->frameTexts)
       if (t)
@@ -203,7 +214,53 @@ private:
     return first;
   }
 
-  void addFlowText(const ZQPdfText *t) {
+  // Texts of single-column layouts share one column, the page's.
+  std::pair<int, int> columnKey(const ZQPdfText *t) const {
+    if (layoutOf(page_, t).columnCount < 2)
+      return {0, 0};
+    return {t->layoutIndex, t->columnIndex};
+  }
+
+  // The right edge of the text of each column: the largest xMax of its texts.
+  void findRightEdges() {
+    rightEdges_.clear();
+    for (const ZQPdfText *t : page_->texts) {
+      if (!t)
+        continue;
+      auto key = columnKey(t);
+      auto it = rightEdges_.find(key);
+      if (it == rightEdges_.end())
+        rightEdges_[key] = t->xMax;
+      else
+        it->second = std::max(it->second, t->xMax);
+    }
+  }
+
+  // Right edge of the text's column in the document: the next column's left edge,
+  // or the page's right edge.
+  double columnRight(const ZQPdfColumnLayout &layout, const ZQPdfText *t) const {
+    int n = std::min(layout.columnCount, int(kZQPdfMaxColumns));
+    if (n >= 2 && t->columnIndex >= 0 && t->columnIndex + 1 < n)
+      return layout.columnLeft[t->columnIndex + 1];
+    return page_->width;
+  }
+
+  // A line that reaches its column's right edge and goes on in the line right below
+  // it is justified in the PDF: it is written as a line of its own spread from its
+  // left to its right end, so that the word processor's fonts, narrower or wider,
+  // keep the PDF's line breaks and word places.
+  bool isFullLine(const ZQPdfText *t, const ZQPdfText *next) const {
+    if (!next || next->columnBreak || columnKey(next) != columnKey(t) || t->words.size() < kFullLineWords)
+      return false;
+    const double height = t->yMax - t->yMin;
+    const double step = next->baseline - t->baseline;
+    if (!(step >= 0.8 * height && step < 2 * height && std::fabs(next->xMin - t->xMin) < 3 * height))
+      return false;
+    auto it = rightEdges_.find(columnKey(t));
+    return it != rightEdges_.end() && t->xMax >= it->second - kFullLineSlack;
+  }
+
+  void addFlowText(const ZQPdfText *t, const ZQPdfText *next) {
     const ZQPdfColumnLayout &layout = layoutOf(page_, t);
     double height = t->yMax - t->yMin;
     RtfParagraph *first = nullptr;
@@ -228,13 +285,20 @@ private:
       bottom_ = t->yMax;
     } else {
       double newBottom = t->yMax;
-      if (previousOnPage_ && t->layoutIndex == previous_.layoutIndex) {
+      const bool sameLayout = previousOnPage_ && t->layoutIndex == previous_.layoutIndex;
+      if (sameLayout) {
         newBottom = std::max(t->yMax, bottom_);
         bottom_ = previous_.yMax;
       }
       double spacing;
       float indent = 0;
-      if (t->blockStart) {
+      if (!t->blockStart && lineEnded_) {
+        double indentPoints = t->xMin;
+        if (t->columnIndex > 0 && t->columnIndex < kZQPdfMaxColumns)
+          indentPoints = t->xMin - layout.columnLeft[t->columnIndex];
+        indent = toCmF(indentPoints);
+        spacing = latestFirstRun_ ? latestFirstRun_->lineSpacing : -height / kPointsPerCm;
+      } else if (t->blockStart) {
         if (RtfParagraph *last = block_->lastParagraph())
           last->parAfter = true;
         double rest = addGap(block_, t->yMin - bottom_, false);
@@ -243,6 +307,12 @@ private:
           indentPoints = t->xMin - layout.columnLeft[t->columnIndex];
         indent = toCmF(indentPoints);
         spacing = -(rest + height) / kPointsPerCm;
+        // A text that starts above the bottom mark shares its line with the text before
+        // (a sub- or superscript, a tall bracket): its line only adds what reaches below
+        // the mark, so such lines do not push the page's text onto another page.
+        const double overlap = bottom_ - t->yMin;
+        if (overlap > 0 && sameLayout && !t->columnBreak)
+          spacing = -std::max(height - overlap, kMinLinePoints) / kPointsPerCm;
       } else {
         spacing = latestFirstRun_ ? latestFirstRun_->lineSpacing : -height / kPointsPerCm;
       }
@@ -253,6 +323,20 @@ private:
         first->columnBefore = t->columnBreak;
       }
       bottom_ = newBottom;
+    }
+    lineEnded_ = false;
+    if (first && isFullLine(t, next)) {
+      // A little room past the line's end: rounding must not push its last word onto
+      // a line of its own.
+      const float right = std::max(0.0f, toCmF(columnRight(layout, t) - t->xMax - kLineEndRoom));
+      for (auto run = block_->paragraphs.rbegin(); run != block_->paragraphs.rend(); ++run) {
+        (*run)->distributed = true;
+        (*run)->rightIndent = right;
+        if (run->get() == first)
+          break;
+      }
+      block_->lastParagraph()->parAfter = true;
+      lineEnded_ = true;
     }
     if (first) {
       latestFirstRun_ = first;
@@ -435,6 +519,8 @@ private:
   double bottom_ = 0;
   RtfParagraph *latestFirstRun_ = nullptr;
   int lastPrefixedLayout_ = 0;
+  bool lineEnded_ = false; // the text written last ended its own paragraph
+  std::map<std::pair<int, int>, double> rightEdges_;
 };
 
 }  // namespace

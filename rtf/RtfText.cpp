@@ -110,9 +110,14 @@ std::string RtfParagraph::toRtf() const {
     out += "\\li";
     out += std::to_string(truncateToInt(indentTwips));
   }
+  float rightTwips = rightIndent * 567.0f;
+  if (rightTwips > 20) {
+    out += "\\ri";
+    out += std::to_string(truncateToInt(rightTwips));
+  }
   out += "\\sl";
   out += std::to_string(truncateToInt(narrow(lineSpacing * 567.0)));
-  out += "\\slmult0 \\ql{\\f";
+  out += distributed ? "\\slmult0 \\qd{\\f" : "\\slmult0 \\ql{\\f";
   out += std::to_string(font);
   out += "\\fs";
   out += std::to_string(size != 0 ? size : 18);

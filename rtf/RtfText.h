@@ -37,6 +37,8 @@ public:
   bool blank = false;        // a blank line: the paragraph mark alone, text unused
   double lineSpacing = 0;    // cm; negative means exactly
   float indent = 0;          // cm
+  float rightIndent = 0;     // cm
+  bool distributed = false;  // spread over the line from indent to right indent, last line included
   std::string prefix;        // RTF written before the run, unchanged
   bool hyperlink = false;
   std::string url;           // hyperlink target (UTF-8)
