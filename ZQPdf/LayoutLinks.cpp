@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "ZQPdf.h"
@@ -45,16 +46,29 @@ class LinkRuns {
 public:
   explicit LinkRuns(std::vector<ZQPdfText *> &list) : list_(list) {}
 
-  // Applies one URI link; false once a portion started beyond its text's end.
-  bool apply(const ZQPdfLink &link);
+  // Applies one URI link, the entry `index` of the page's links; false once a
+  // portion started beyond its text's end.
+  bool apply(const ZQPdfLink &link, int index) {
+    linkIndex_ = index;
+    return apply(link);
+  }
   // Writes the current text's remainder if characters are pending.
   void finish() {
     if (pending_)
       writeRemainder();
     pending_ = false;
   }
+  // Gives each word of a cut text the index of the link whose span holds the
+  // middle of the word's characters, so that word-based writers agree with the spans.
+  void markWords() const;
 
 private:
+  struct LinkRange {
+    long long start, end;
+    int index;
+  };
+  bool apply(const ZQPdfLink &link);
+
   // Appends characters [start, end) of chars to the text as one span. A
   // portion ending beyond the characters or before its start runs to the end.
   bool appendSpan(ZQPdfText &text, const std::wstring &chars, long long start, long long end,
@@ -69,8 +83,10 @@ private:
     ZQPdfTextSpan span;
     span.isLink = isLink ? 1 : 0;
     span.text = chars.substr(static_cast<size_t>(start), static_cast<size_t>(end - start));
-    if (isLink)
+    if (isLink) {
       span.url = url;
+      ranges_[&text].push_back({start, end, linkIndex_});
+    }
     text.linkSpans.push_back(std::move(span));
     text.hasLinks = true;
     return true;
@@ -97,7 +113,28 @@ private:
   double charWidth_ = 0.0;
   bool pending_ = false;
   size_t searchStart_ = 0;
+  int linkIndex_ = -1;
+  std::unordered_map<ZQPdfText *, std::vector<LinkRange>> ranges_;
 };
+
+void LinkRuns::markWords() const {
+  for (const auto &entry : ranges_) {
+    ZQPdfText &t = *entry.first;
+    size_t from = 0;
+    for (ZQPdfSubText &w : t.words) {
+      if (w.wideText.empty())
+        continue;
+      size_t at = t.wideText.find(w.wideText, from);
+      if (at == std::wstring::npos)
+        continue;
+      from = at + w.wideText.size();
+      long long mid = static_cast<long long>(at + w.wideText.size() / 2);
+      for (const LinkRange &r : entry.second)
+        if (r.start <= mid && mid < r.end)
+          w.linkIndex = r.index;
+    }
+  }
+}
 
 bool LinkRuns::apply(const ZQPdfLink &link) {
   if (link.kind != ZQPdfLink::kUri)
@@ -112,6 +149,10 @@ bool LinkRuns::apply(const ZQPdfLink &link) {
     if (t.wideText.empty() || !isFinite(t.xMin, t.xMax, t.baseline, 0.0))
       continue;
     if (!(link.yTop < t.baseline && t.baseline < link.yBottom))
+      continue;
+    // Only text inside the box is linked: a box that ends left of the text
+    // or starts right of it is not this text's link.
+    if (!(link.x1 > t.xMin && link.x0 < t.xMax))
       continue;
     const std::wstring &chars = t.wideText;
     const double tx0 = std::trunc(t.xMin);
@@ -188,6 +229,8 @@ bool LinkRuns::apply(const ZQPdfLink &link) {
     pending_ = false;
     makeCurrent(static_cast<long>(i), t, w);
     long long k = countPast015((link.x1 - t.xMin) / w);
+    if (k <= 0)
+      continue;
     if (!appendSpan(t, chars, 0, k, true, url))
       return false;
     position_ = k;
@@ -237,12 +280,13 @@ void splitRunsAtLinks(ZQPdf *model, int pageIndex) {
 
   LinkRuns runs(ordered);
   bool complete = true;
-  for (const ZQPdfLink &link : page->links) {
-    if (!runs.apply(link)) {
+  for (size_t i = 0; i < page->links.size(); ++i) {
+    if (!runs.apply(page->links[i], static_cast<int>(i))) {
       complete = false;
       break;
     }
   }
   if (complete)
     runs.finish();
+  runs.markWords();
 }

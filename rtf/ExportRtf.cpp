@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,16 +14,23 @@
 namespace {
 
 const double kPointsPerCm = 28.346;
-const wchar_t kBlankText[] = L"\\par ";
+// The smallest exact line height written for a line that shares its place with another.
+const double kMinLinePoints = 1.0;
+// How far left of its column's text edge a line may end and still count as full.
+const double kFullLineSlack = 5.0;
+// Room left past the end of a spread line, in points.
+const double kLineEndRoom = 2.0;
+// Fewest words of a line that is spread: short lines are seldom justified.
+const size_t kFullLineWords = 5;
 
 float toCmF(double points) { return static_cast<float>(points / kPointsPerCm); }
 double toCm(double points) { return points / kPointsPerCm; }
 
-// A picture that reaches the paper's bottom edge (a page-sized background) makes word
-// processors start another page: it ends half a point inside the page.
-double heightOnPage(const ZQPdfImage &image, double pageHeight) {
-  const double room = pageHeight - 0.5 - image.y;
-  return (pageHeight > 0 && room > 0 && image.height > room) ? room : image.height;
+// A picture that reaches the paper's bottom or right edge (a page-sized background)
+// makes word processors start another page: it ends half a point inside the page.
+double extentOnPage(double start, double extent, double pageExtent) {
+  const double room = pageExtent - 0.5 - start;
+  return (pageExtent > 0 && room > 0 && extent > room) ? room : extent;
 }
 int toTwips(double points) { return truncateToInt(points * 20); }
 int halfPoints(double points) { return truncateToInt(points * 2); }
@@ -34,18 +42,21 @@ const ZQPdfColumnLayout &layoutOf(const ZQPdfPage *page, const ZQPdfText *t) {
   return page->columnLayouts[t->layoutIndex - 1];
 }
 
-// "\sect..." opening one column layout as a section with its columns.
+// "\sect..." opening one column layout as a section with its columns. Word
+// processors differ on a margin set by a continuous section (LibreOffice keeps
+// the first section's), so the first column starts at the page's edge and its
+// paragraphs are indented from there.
 std::string sectionPrefix(const ZQPdfColumnLayout &l, double pageWidth) {
   std::string out = "\\sect\\sectd\\sbknone ";
   int n = std::min(l.columnCount, int(kZQPdfMaxColumns));
   if (n < 2)
     return out;
   out = appendInt(out + "\\cols", n);
-  out = appendInt(out + "\\marglsxn", toTwips(l.minLeft));
+  out += "\\colsx0";
   for (int c = 1; c <= n; ++c) {
     double width;
     if (c == 1)
-      width = l.columnLeft[1] - l.minLeft;
+      width = l.columnLeft[1];
     else if (c == n)
       width = pageWidth - l.columnLeft[n - 1];
     else
@@ -104,18 +115,21 @@ public:
     }
     for (const ZQPdfImage *image : page->images)
       if (image)
-        doc_.addPicture(image->pngPath, toCm(image->x), toCm(image->y), toCm(image->width),
-                        toCm(heightOnPage(*image, page->height)));
+        doc_.addPicture(image->pngPath, toCm(image->x), toCm(image->y),
+                        toCm(extentOnPage(image->x, image->width, page->width)),
+                        toCm(extentOnPage(image->y, image->height, page->height)));
     for (const ZQPdfGraphicPath &path : page->graphicPaths)
       addShape(path);
 
     bottom_ = 0;
+    lineEnded_ = false;
     latestFirstRun_ = nullptr;
     lastPrefixedLayout_ = 0;
     previousOnPage_ = false;
-    for (const ZQPdfText *t : page->texts)
-      if (t)
-        addFlowText(t);
+    findRightEdges();
+    for (size_t i = 0; i < page->texts.size(); ++i)
+      if (page->texts[i])
+        addFlowText(page->texts[i], i + 1 < page->texts.size() ? page->texts[i + 1] : nullptr);
 
     for (const ZQPdfText *t : page->frameTexts)
       if (t)
@@ -149,8 +163,9 @@ private:
   }
 
   void addBlank(RtfTextBlock *block, double lineSpacing, bool inTable) {
-    block->addParagraph(kBlankText, 0, 0, false, false, 0, false, false);
+    block->addParagraph(std::wstring(), 0, 0, false, false, 0, false, false);
     RtfParagraph *p = block->lastParagraph();
+    p->blank = true;
     p->lineSpacing = lineSpacing;
     if (inTable)
       p->setInTable(true);
@@ -199,7 +214,53 @@ private:
     return first;
   }
 
-  void addFlowText(const ZQPdfText *t) {
+  // Texts of single-column layouts share one column, the page's.
+  std::pair<int, int> columnKey(const ZQPdfText *t) const {
+    if (layoutOf(page_, t).columnCount < 2)
+      return {0, 0};
+    return {t->layoutIndex, t->columnIndex};
+  }
+
+  // The right edge of the text of each column: the largest xMax of its texts.
+  void findRightEdges() {
+    rightEdges_.clear();
+    for (const ZQPdfText *t : page_->texts) {
+      if (!t)
+        continue;
+      auto key = columnKey(t);
+      auto it = rightEdges_.find(key);
+      if (it == rightEdges_.end())
+        rightEdges_[key] = t->xMax;
+      else
+        it->second = std::max(it->second, t->xMax);
+    }
+  }
+
+  // Right edge of the text's column in the document: the next column's left edge,
+  // or the page's right edge.
+  double columnRight(const ZQPdfColumnLayout &layout, const ZQPdfText *t) const {
+    int n = std::min(layout.columnCount, int(kZQPdfMaxColumns));
+    if (n >= 2 && t->columnIndex >= 0 && t->columnIndex + 1 < n)
+      return layout.columnLeft[t->columnIndex + 1];
+    return page_->width;
+  }
+
+  // A line that reaches its column's right edge and goes on in the line right below
+  // it is justified in the PDF: it is written as a line of its own spread from its
+  // left to its right end, so that the word processor's fonts, narrower or wider,
+  // keep the PDF's line breaks and word places.
+  bool isFullLine(const ZQPdfText *t, const ZQPdfText *next) const {
+    if (!next || next->columnBreak || columnKey(next) != columnKey(t) || t->words.size() < kFullLineWords)
+      return false;
+    const double height = t->yMax - t->yMin;
+    const double step = next->baseline - t->baseline;
+    if (!(step >= 0.8 * height && step < 2 * height && std::fabs(next->xMin - t->xMin) < 3 * height))
+      return false;
+    auto it = rightEdges_.find(columnKey(t));
+    return it != rightEdges_.end() && t->xMax >= it->second - kFullLineSlack;
+  }
+
+  void addFlowText(const ZQPdfText *t, const ZQPdfText *next) {
     const ZQPdfColumnLayout &layout = layoutOf(page_, t);
     double height = t->yMax - t->yMin;
     RtfParagraph *first = nullptr;
@@ -213,7 +274,7 @@ private:
         addBlank(block_, -gap / kPointsPerCm, false);
         gap = 0;
       }
-      double indentPoints = layout.columnCount >= 2 ? t->xMin - layout.minLeft : t->xMin;
+      double indentPoints = t->xMin;
       float indent = std::max(0.0f, toCmF(indentPoints));
       float spacing = static_cast<float>(-(gap + static_cast<float>(height)) / kPointsPerCm);
       first = addRuns(block_, t, spacing, false);
@@ -224,23 +285,34 @@ private:
       bottom_ = t->yMax;
     } else {
       double newBottom = t->yMax;
-      if (previousOnPage_ && t->layoutIndex == previous_.layoutIndex) {
+      const bool sameLayout = previousOnPage_ && t->layoutIndex == previous_.layoutIndex;
+      if (sameLayout) {
         newBottom = std::max(t->yMax, bottom_);
         bottom_ = previous_.yMax;
       }
       double spacing;
       float indent = 0;
-      if (t->blockStart) {
+      if (!t->blockStart && lineEnded_) {
+        double indentPoints = t->xMin;
+        if (t->columnIndex > 0 && t->columnIndex < kZQPdfMaxColumns)
+          indentPoints = t->xMin - layout.columnLeft[t->columnIndex];
+        indent = toCmF(indentPoints);
+        spacing = latestFirstRun_ ? latestFirstRun_->lineSpacing : -height / kPointsPerCm;
+      } else if (t->blockStart) {
         if (RtfParagraph *last = block_->lastParagraph())
           last->parAfter = true;
         double rest = addGap(block_, t->yMin - bottom_, false);
         double indentPoints = t->xMin;
         if (t->columnIndex > 0 && t->columnIndex < kZQPdfMaxColumns)
           indentPoints = t->xMin - layout.columnLeft[t->columnIndex];
-        else if (layout.columnCount >= 2)
-          indentPoints = t->xMin - layout.minLeft;
         indent = toCmF(indentPoints);
         spacing = -(rest + height) / kPointsPerCm;
+        // A text that starts above the bottom mark shares its line with the text before
+        // (a sub- or superscript, a tall bracket): its line only adds what reaches below
+        // the mark, so such lines do not push the page's text onto another page.
+        const double overlap = bottom_ - t->yMin;
+        if (overlap > 0 && sameLayout && !t->columnBreak)
+          spacing = -std::max(height - overlap, kMinLinePoints) / kPointsPerCm;
       } else {
         spacing = latestFirstRun_ ? latestFirstRun_->lineSpacing : -height / kPointsPerCm;
       }
@@ -251,6 +323,20 @@ private:
         first->columnBefore = t->columnBreak;
       }
       bottom_ = newBottom;
+    }
+    lineEnded_ = false;
+    if (first && isFullLine(t, next)) {
+      // A little room past the line's end: rounding must not push its last word onto
+      // a line of its own.
+      const float right = std::max(0.0f, toCmF(columnRight(layout, t) - t->xMax - kLineEndRoom));
+      for (auto run = block_->paragraphs.rbegin(); run != block_->paragraphs.rend(); ++run) {
+        (*run)->distributed = true;
+        (*run)->rightIndent = right;
+        if (run->get() == first)
+          break;
+      }
+      block_->lastParagraph()->parAfter = true;
+      lineEnded_ = true;
     }
     if (first) {
       latestFirstRun_ = first;
@@ -279,31 +365,107 @@ private:
     }
   }
 
+  // A text line that runs across cells (a row of figures read as one line)
+  // would wrap inside its cell and overflow the table's frame: each word goes
+  // to the cell of its row that holds its middle. The later parts of a cell
+  // split at a grid line share its texts: only the first part writes them.
+  static std::vector<std::vector<ZQPdfText>> textsByCell(const ZQPdfTable &table) {
+    std::vector<std::vector<ZQPdfText>> out(table.cells.size());
+    auto cellOf = [&](size_t own, const ZQPdfSubText &w, double baseline) {
+      double mid = (w.xMin + w.xMax) / 2;
+      const ZQPdfTableCell &c = table.cells[own];
+      if (c.x0 <= mid && mid <= c.x1)
+        return own;
+      for (size_t k = 0; k < table.cells.size(); ++k) {
+        const ZQPdfTableCell &d = table.cells[k];
+        if (!d.mergeNext && d.x0 <= mid && mid < d.x1 && d.y0 <= baseline && baseline <= d.y1)
+          return k;
+      }
+      return own;
+    };
+    for (size_t i = 0; i < table.cells.size(); ++i) {
+      if (table.cells[i].mergeNext)
+        continue;
+      for (const ZQPdfText *ct : table.cells[i].texts) {
+        if (!ct)
+          continue;
+        size_t current = table.cells.size();
+        for (const ZQPdfSubText &w : ct->words) {
+          size_t k = cellOf(i, w, ct->baseline);
+          if (k != current) {
+            ZQPdfText piece = *ct;
+            piece.words.clear();
+            piece.text.clear();
+            piece.wideText.clear();
+            piece.xMin = w.xMin;
+            out[k].push_back(piece);
+            current = k;
+          }
+          ZQPdfText &piece = out[k].back();
+          piece.words.push_back(w);
+          piece.xMax = w.xMax;
+          piece.text += w.text;
+          piece.wideText += w.wideText;
+        }
+        if (ct->words.empty())
+          out[i].push_back(*ct);
+      }
+    }
+    for (std::vector<ZQPdfText> &texts : out)
+      std::stable_sort(texts.begin(), texts.end(), compareTextsByPosition);
+    return out;
+  }
+
+  // True when the later part of a split cell covers another cell of its row:
+  // a row's cells must follow each other from left to right.
+  static bool overlapsRow(const ZQPdfTable &table, size_t i) {
+    const ZQPdfTableCell &c = table.cells[i];
+    if (!c.mergeNext)
+      return false;
+    for (size_t k = 0; k < table.cells.size(); ++k) {
+      const ZQPdfTableCell &d = table.cells[k];
+      if (k != i && d.row == c.row && !d.mergeNext && d.x0 < c.x1 - 1 && c.x0 < d.x1 - 1)
+        return true;
+    }
+    return false;
+  }
+
   void addTable(const ZQPdfTable &table) {
+    const std::vector<std::vector<ZQPdfText>> cellTexts = textsByCell(table);
     int left = toTwips(table.x);
     doc_.addTable(left, toTwips(table.y), toTwips(table.x + table.width), toTwips(table.y + table.height));
     RtfTable *rtfTable = doc_.lastTable();
     int row = 0;
-    for (const ZQPdfTableCell &cell : table.cells) {
+    for (size_t i = 0; i < table.cells.size(); ++i) {
+      const ZQPdfTableCell &cell = table.cells[i];
       if (cell.row > row || !rtfTable->lastRow()) {
         rtfTable->addRow();
         row = std::max(row, cell.row);
       }
+      if (overlapsRow(table, i))
+        continue;
       RtfRow *rtfRow = rtfTable->lastRow();
       float cellx = static_cast<float>(truncateToInt(cell.x1 * 20 - left));
       rtfRow->addCell(cell.mergeFirst, cell.mergeNext, cellx, 3, static_cast<float>(cell.width * 20));
-      addCellTexts(rtfRow->lastCell(), cell);
+      addCellTexts(rtfRow->lastCell(), cell, cellTexts[i]);
     }
   }
 
-  void addCellTexts(RtfCell *rtfCell, const ZQPdfTableCell &cell) {
+  // A cell text's indent from the cell's left edge, kept small enough for the
+  // text to end 5 points inside the cell (borders included) (right-aligned figures otherwise wrap).
+  static double cellIndent(const ZQPdfText &ct, const ZQPdfTableCell &cell) {
+    double indent = ct.xMin - cell.x0;
+    double room = (cell.x1 - cell.x0) - (ct.xMax - ct.xMin) - 5;
+    return std::min(indent, std::max(room, 0.0));
+  }
+
+  void addCellTexts(RtfCell *rtfCell, const ZQPdfTableCell &cell, const std::vector<ZQPdfText> &texts) {
     PreviousText previous;
     bool firstText = true;
     double bottom = 0;
     RtfParagraph *lastRun = nullptr;
-    for (const ZQPdfText *ct : cell.texts) {
-      if (!ct)
-        continue;
+    for (const ZQPdfText &text : texts) {
+      const ZQPdfText *ct = &text;
       double height = ct->yMax - ct->yMin;
       if (firstText) {
         double gap = ct->yMin - cell.y0;
@@ -311,7 +473,7 @@ private:
           addBlank(rtfCell, -10 / kPointsPerCm, true);
           gap -= 10;
         }
-        float indent = std::max(0.0f, toCmF(ct->xMin - cell.x0));
+        float indent = std::max(0.0f, toCmF(cellIndent(*ct, cell)));
         float spacing = static_cast<float>(-(gap + static_cast<float>(height)) / kPointsPerCm);
         if (RtfParagraph *first = addRuns(rtfCell, ct, spacing, true)) {
           first->pardPlain = true;
@@ -333,7 +495,7 @@ private:
           if (lastRun)
             lastRun->parAfter = true;
           double rest = addGap(rtfCell, ct->yMin - bottom, true);
-          float indent = toCmF(ct->xMin - cell.x0);
+          float indent = toCmF(cellIndent(*ct, cell));
           double spacing = -(height + rest) / kPointsPerCm;
           if (RtfParagraph *first = addRuns(rtfCell, ct, spacing, true)) {
             first->pardPlain = true;
@@ -357,6 +519,8 @@ private:
   double bottom_ = 0;
   RtfParagraph *latestFirstRun_ = nullptr;
   int lastPrefixedLayout_ = 0;
+  bool lineEnded_ = false; // the text written last ended its own paragraph
+  std::map<std::pair<int, int>, double> rightEdges_;
 };
 
 }  // namespace

@@ -29,7 +29,9 @@ int RtfRow::addCell(bool vmergeFirst, bool vmerge, float cellx, int widthType, f
 RtfCell *RtfRow::lastCell() { return cells.empty() ? nullptr : cells.back().get(); }
 
 std::string RtfRow::toRtf() const {
-  std::string out = "\\pard\\plain \n\\trowd\\irow0\\irowband0";
+  // Cells without inner margins: the cell text keeps its place and width.
+  std::string out = "\\pard\\plain \n\\trowd\\irow0\\irowband0\\trgaph0\\trpaddl0\\trpaddr0\\trpaddt0\\trpaddb0"
+                    "\\trpaddfl3\\trpaddfr3\\trpaddft3\\trpaddfb3";
   for (const auto &cell : cells) out += cell->propertiesRtf();
   for (const auto &cell : cells) out += cell->contentRtf();
   out += "\\row";
@@ -52,6 +54,7 @@ std::string RtfTable::toRtf() const {
   out += "\\shpwr3\\shpwrk0\\shpfblwtxt1\\shpz3\n";
   out += "{\\sp{\\sn shapeType}{\\sv 1}}\n"
          "{\\sp{\\sn lTxid}{\\sv 31832}}\n"
+         "{\\sp{\\sn fFitShapeToText}{\\sv 1}}\n"
          "{\\sp{\\sn fFilled}{\\sv 0}}\n"
          "{\\sp{\\sn fLine}{\\sv 0}}\n"
          "{\\sp{\\sn dxTextLeft}{\\sv 0}}\n"

@@ -45,12 +45,9 @@ void appendRtfChars(std::string &out, const std::wstring &text) {
   }
 }
 
-const wchar_t kParText[] = L"\\par ";
-
 }  // namespace
 
 std::string escapeRtfText(const std::wstring &text) {
-  if (text == kParText) return "\\par";
   if (text == L" ") return " ";
   std::string out = "{";
   appendRtfChars(out, text);
@@ -65,7 +62,6 @@ std::string escapeRtfUtf8(const std::string &utf8) {
 }
 
 std::string rtfHyperlinkField(const std::wstring &text, const std::string &url, int color) {
-  if (text == kParText) return "\\par";
   if (text == L" ") return " ";
   // A double quote would close the target early: percent-encode it.
   std::string target;
@@ -95,15 +91,26 @@ std::string RtfParagraph::toRtf() const {
     out += "\\li";
     out += std::to_string(truncateToInt(indentTwips));
   }
+  float rightTwips = rightIndent * 567.0f;
+  if (rightTwips > 20) {
+    out += "\\ri";
+    out += std::to_string(truncateToInt(rightTwips));
+  }
   out += "\\sl";
   out += std::to_string(truncateToInt(narrow(lineSpacing * 567.0)));
-  out += "\\slmult0 \\ql{\\f";
+  out += distributed ? "\\slmult0 \\qd{\\f" : "\\slmult0 \\ql{\\f";
   out += std::to_string(font);
   out += "\\fs";
   out += std::to_string(size != 0 ? size : 18);
   if (bold) out += "\\b";
   if (italic) out += "\\i";
-  if (hyperlink) {
+  if (blank) {
+    if (color != 0) {
+      out += "\\cf";
+      out += std::to_string(color);
+    }
+    out += "\\par";
+  } else if (hyperlink) {
     out += rtfHyperlinkField(text, url, color);
   } else {
     if (color != 0) {

@@ -6,8 +6,8 @@
 
 #include "NumberFormat.h"
 
-// Text in RTF form: "\par " gives "\par", one space gives " ", anything else is
-// braced and escaped character by character (stops at the first NUL).
+// Text in RTF form: one space gives " ", anything else is braced and escaped
+// character by character (stops at the first NUL).
 std::string escapeRtfText(const std::wstring &text);
 // UTF-8 bytes taken from a PDF (font names, link targets) written as RTF text:
 // backslash and braces escaped, characters outside ASCII as "\u" values.
@@ -28,8 +28,11 @@ public:
   bool parAfter = false;     // ends its paragraph
   bool columnBefore = false; // column break before the run
   bool pardPlain = false;    // starts a paragraph
+  bool blank = false;        // a blank line: the paragraph mark alone, text unused
   double lineSpacing = 0;    // cm; negative means exactly
   float indent = 0;          // cm
+  float rightIndent = 0;     // cm
+  bool distributed = false;  // spread over the line from indent to right indent, last line included
   std::string prefix;        // RTF written before the run, unchanged
   bool hyperlink = false;
   std::string url;           // hyperlink target (UTF-8)

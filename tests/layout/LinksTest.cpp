@@ -112,9 +112,16 @@ TEST(LinkRuns, OneTextIsCutAtLinkEdges) {
     EXPECT_TRUE(out.hasLinks);
     for (const ZQPdfTextSpan &s : out.linkSpans)
       EXPECT_EQ(s.url, s.isLink ? "http://example.org/" : "");
-    // The words are left alone.
+    // The text's one word takes the link of the span that holds its middle character
+    // (each link here makes one link span, in link order).
+    int expectedIndex = -1, links = 0;
+    for (const Span &sp : spansOf(out)) {
+      if (sp.start <= 11 && 11 < sp.start + sp.length && sp.isLink)
+        expectedIndex = links;
+      links += sp.isLink;
+    }
     ASSERT_EQ(out.words.size(), 1u);
-    EXPECT_EQ(out.words[0].linkIndex, -1);
+    EXPECT_EQ(out.words[0].linkIndex, expectedIndex);
     (void)t;
   }
 }
@@ -130,6 +137,10 @@ TEST(LinkRuns, LinksThatDoNotApplyChangeNothing) {
       {"baseline on the top edge", ZQPdfLink::kUri, 90, 330, 50, 60},
       {"baseline on the bottom edge", ZQPdfLink::kUri, 90, 330, 40, 50},
       {"starts at the text's right edge", ZQPdfLink::kUri, 320, 400, 40, 60},
+      // A box left of the text on its line: the text is not linked, nor written twice.
+      {"ends left of the text", ZQPdfLink::kUri, 20, 90, 40, 60},
+      {"ends at the text's left edge", ZQPdfLink::kUri, 20, 100, 40, 60},
+      {"ends less than a character into the text", ZQPdfLink::kUri, 20, 101, 40, 60},
       {"not a number", ZQPdfLink::kUri, std::nan(""), 330, 40, 60},
       {"infinite", ZQPdfLink::kUri, -HUGE_VAL, HUGE_VAL, 40, 60},
   };
@@ -143,6 +154,37 @@ TEST(LinkRuns, LinksThatDoNotApplyChangeNothing) {
     EXPECT_FALSE(p.page->texts[0]->hasLinks);
     EXPECT_TRUE(p.page->texts[0]->linkSpans.empty());
   }
+}
+
+// Word-based writers (Word) and span-based ones (PowerPoint) show the same link: a word takes
+// the index of the link whose span holds its middle; its characters are written once.
+TEST(LinkRuns, WordsTakeTheLinkOfTheirSpan) {
+  LinkPage p;
+  ZQPdfText *t = p.text(100, 180, 50, 8);
+  t->wideText = L"ab cd ef";
+  t->words.clear();
+  const wchar_t *words[] = {L"ab", L"cd", L"ef"};
+  for (int k = 0; k < 3; ++k) {
+    ZQPdfSubText w;
+    w.wideText = words[k];
+    w.xMin = 100 + 30 * k;
+    w.xMax = w.xMin + 20;
+    t->words.push_back(w);
+  }
+  p.link(10, 20, 40, 60, ZQPdfLink::kGoTo);  // index 0: not a URI
+  p.link(130, 150, 40, 60);                  // index 1: over "cd"
+  p.link(400, 500, 40, 60);                  // index 2: nowhere
+  p.run();
+  const ZQPdfText &out = *p.page->texts[0];
+  EXPECT_EQ(describe(spansOf(out)), "P[0+3] L[3+2] P[5+3] ");
+  std::wstring all;
+  for (const ZQPdfTextSpan &s : out.linkSpans)
+    all += s.text;
+  EXPECT_EQ(all, out.wideText);
+  ASSERT_EQ(out.words.size(), 3u);
+  EXPECT_EQ(out.words[0].linkIndex, -1);
+  EXPECT_EQ(out.words[1].linkIndex, 1);
+  EXPECT_EQ(out.words[2].linkIndex, -1);
 }
 
 TEST(LinkRuns, TextsKeepReadingOrderWithoutDuplicates) {

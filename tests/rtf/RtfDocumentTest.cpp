@@ -226,7 +226,8 @@ void buildFullDocument(RtfDocument &doc, const std::string &pngPath) {
   // Page 1: flowing text.
   doc.addTextBlock();
   RtfTextBlock *block = doc.lastTextBlock();
-  block->addParagraph(L"\\par ", 0, 0, false, false, 0, false, false);
+  block->addParagraph(L"", 0, 0, false, false, 0, false, false);
+  block->lastParagraph()->blank = true;
   block->lastParagraph()->lineSpacing = -10 / 28.346;
   const std::wstring words[] = {L"Quorbel ", L"converts ", L"{braced} ", L"text."};
   for (const auto &w : words) {

@@ -133,6 +133,7 @@ const char kTableHead[] =
     "\\shpwr3\\shpwrk0\\shpfblwtxt1\\shpz3\n"
     "{\\sp{\\sn shapeType}{\\sv 1}}\n"
     "{\\sp{\\sn lTxid}{\\sv 31832}}\n"
+    "{\\sp{\\sn fFitShapeToText}{\\sv 1}}\n"
     "{\\sp{\\sn fFilled}{\\sv 0}}\n"
     "{\\sp{\\sn fLine}{\\sv 0}}\n"
     "{\\sp{\\sn dxTextLeft}{\\sv 0}}\n"
@@ -141,6 +142,9 @@ const char kTableHead[] =
     "{\\sp{\\sn dyTextBottom}{\\sv 0}}\n"
     "{\\sp{\\sn fBehindDocument}{\\sv 1}}\n"
     "{\\shptxt\\pard\\li5\\sl240\\slmult1\\sb34\\f3\\fs21\\b0\\expnd0\\expndtw1\\charscalex100";
+
+// Rows have no cell margins: a cell's text keeps its place and width.
+#define kRowPadding "\\trgaph0\\trpaddl0\\trpaddr0\\trpaddt0\\trpaddb0\\trpaddfl3\\trpaddfr3\\trpaddft3\\trpaddfb3"
 
 const char kBorders[] =
     "\\clbrdrl\\brdrs\\brdrw15 \\clbrdrt\\brdrs\\brdrw15 \\clbrdrr\\brdrs\\brdrw15 "
@@ -153,7 +157,7 @@ TEST(RtfTableText, EmptyTableAndEmptyRow) {
   EXPECT_EQ(table.addRow(), 1);
   ASSERT_NE(table.lastRow(), nullptr);
   EXPECT_EQ(table.lastRow()->lastCell(), nullptr);
-  EXPECT_EQ(table.lastRow()->toRtf(), "\\pard\\plain \n\\trowd\\irow0\\irowband0\\row");
+  EXPECT_EQ(table.lastRow()->toRtf(), "\\pard\\plain \n\\trowd\\irow0\\irowband0" kRowPadding "\\row");
 }
 
 TEST(RtfTableText, CellDefinitions) {
@@ -193,13 +197,13 @@ TEST(RtfTableText, RowsWriteDefinitionsThenContents) {
 
   const std::string b = kBorders;
   std::string expected = std::string(kTableHead) +
-      "\\pard\\plain \n\\trowd\\irow0\\irowband0"
+      "\\pard\\plain \n\\trowd\\irow0\\irowband0" kRowPadding
       "\\clvertalt " + b + "\\cltxlrtb\\clftsWidth3\\clwWidth2000\\cellx2000 \n"
       "\\clvertalt " + b + "\\cltxlrtb\\clftsWidth3\\clwWidth2000\\cellx4000 \n"
       "\\plain\\intbl\\sl0\\slmult0 \\ql{\\f0\\fs20{a1}}\n\\cell\n"
       "\\cell\n"
       "\\row"
-      "\\pard\\plain \n\\trowd\\irow0\\irowband0"
+      "\\pard\\plain \n\\trowd\\irow0\\irowband0" kRowPadding
       "\\clvmgf\\clvertalt " + b + "\\cltxlrtb\\clftsWidth3\\clwWidth4000\\cellx4000 \n"
       "\\plain\\intbl\\sl0\\slmult0 \\ql{\\f0\\fs18{b}}\n\\cell\n"
       "\\row}}}\n";

@@ -36,7 +36,9 @@ struct EscapeCase {
 
 TEST(RtfEscape, TextFollowsTheCharacterRule) {
   const EscapeCase cases[] = {
-      {"paragraph mark", L"\\par ", "\\par"},
+      // A text that reads like a paragraph mark is text like any other: blank lines are
+      // marked on the run, never in its text.
+      {"paragraph mark is text", L"\\par ", "{\\\\par }"},
       {"single space", L" ", " "},
       {"empty", L"", "{}"},
       {"plain ascii", L"Hello, world.", "{Hello, world.}"},
@@ -83,7 +85,8 @@ TEST(RtfHyperlink, FieldText) {
        "{\\field {\\*\\fldinst {HYPERLINK \"http://a.example/\" }}{\\fldrslt {\\cf0 Go}}}"},
       {"colour index", L"a{b}", "u", 3,
        "{\\field {\\*\\fldinst {HYPERLINK \"u\" }}{\\fldrslt {\\cf3 a\\{b\\}}}}"},
-      {"paragraph mark gives no field", L"\\par ", "u", 1, "\\par"},
+      {"paragraph mark is linked text", L"\\par ", "u", 1,
+       "{\\field {\\*\\fldinst {HYPERLINK \"u\" }}{\\fldrslt {\\cf1 \\\\par }}}"},
       {"space gives no field", L" ", "u", 1, " "},
       {"empty text", L"", "u", 0,
        "{\\field {\\*\\fldinst {HYPERLINK \"u\" }}{\\fldrslt {\\cf0 }}}"},
@@ -142,8 +145,12 @@ TEST(RtfParagraphText, RunsGiveTheirExactText) {
        "\\plain\\li22\\sl0\\slmult0 \\ql{\\f0\\fs18{}}\n"},
       {"negative indent", makeRun([](RtfParagraph &p) { p.indent = -1; }),
        "\\plain\\sl0\\slmult0 \\ql{\\f0\\fs18{}}\n"},
-      {"blank paragraph", makeRun([](RtfParagraph &p) { p.color = 2; p.text = L"\\par "; }),
+      {"blank paragraph", makeRun([](RtfParagraph &p) { p.color = 2; p.blank = true; p.text = L"ignored"; }),
        "\\plain\\sl0\\slmult0 \\ql{\\f0\\fs18\\cf2\\par}\n"},
+      {"blank hyperlink run is a mark only", makeRun([](RtfParagraph &p) { p.blank = true; p.hyperlink = true; p.url = "u"; }),
+       "\\plain\\sl0\\slmult0 \\ql{\\f0\\fs18\\par}\n"},
+      {"text reading like a mark", makeRun([](RtfParagraph &p) { p.text = L"\\par "; }),
+       "\\plain\\sl0\\slmult0 \\ql{\\f0\\fs18{\\\\par }}\n"},
       {"exact spacing of 10 points", makeRun([](RtfParagraph &p) { p.lineSpacing = -10 / 28.346; }),
        "\\plain\\sl-200\\slmult0 \\ql{\\f0\\fs18{}}\n"},
       {"flags in order", makeRun([](RtfParagraph &p) {

@@ -1,6 +1,8 @@
 // Word documents written from real PDFs, read back by LibreOffice: the words come through in
-// reading order, and the page count and paper size match the source.
+// reading order and in their places on the page, links stay links, and the page count and
+// paper size match the source.
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cwctype>
@@ -55,6 +57,26 @@ const Case kCases[] = {
     {"realworld/issue-33-lorem-ipsum.pdf", 0.35, 1.0, 0.99, 1.0},
     {"realworld/scotus-transcript-p1.pdf", 1.0, 1.0, 0.99, 1.0},
 };
+
+// Files on which the words' places are measured, as a set: words of the PDF found on the same
+// page of LibreOffice's print, and the shares within 10 and 2 points of their place once each
+// page's median shift is taken off (a font with another ascent moves every word alike).
+const char *const kPlacedFiles[] = {
+    "realworld/federal-register-2020-17221.pdf",
+    "realworld/issue-33-lorem-ipsum.pdf",
+    "realworld/nics-background-checks-2015-11.pdf",
+    "sample-files/026-latex-multicolumn/multicolumn.pdf",
+    "sample-files/004-pdflatex-4-pages/pdflatex-4-pages.pdf",
+};
+// Measured mean (LibreOffice 7.4, poppler 22.12): found 0.989, within 10 pt 0.783, within 2 pt
+// 0.323. Words not found: the rotated margin note of the federal register pages, and the
+// nics table's figures in cells narrower than the substituted font's text.
+const double kMinPlacedFound = 0.985;
+const double kMinWithin10 = 0.70;
+const double kMinWithin2 = 0.30;
+
+// A file whose text is a URI link.
+const char kLinkFile[] = "sample-files/016-libre-office-link/libre-office-link.pdf";
 
 std::string baseName(const std::string &path) {
   std::string name = path.substr(path.rfind('/') + 1);
@@ -199,6 +221,96 @@ PdfInfo pdfInfo(const std::string &path) {
   return info;
 }
 
+struct BoxWord {
+  std::string text;
+  double x, y; // top-left corner
+};
+
+// Words of each page as pdftotext -bbox gives them.
+std::vector<std::vector<BoxWord>> pageWords(const std::string &pdf) {
+  std::vector<std::vector<BoxWord>> pages;
+  const std::string out = capture("pdftotext -bbox '" + pdf + "' - 2>/dev/null");
+  size_t start = 0;
+  while (start < out.size()) {
+    size_t end = out.find('\n', start);
+    if (end == std::string::npos) end = out.size();
+    const std::string line = out.substr(start, end - start);
+    start = end + 1;
+    if (line.find("<page ") != std::string::npos) {
+      pages.emplace_back();
+      continue;
+    }
+    size_t at = line.find("<word ");
+    if (at == std::string::npos || pages.empty()) continue;
+    double x0, y0, x1, y1;
+    if (sscanf(line.c_str() + at, "<word xMin=\"%lf\" yMin=\"%lf\" xMax=\"%lf\" yMax=\"%lf\">", &x0, &y0, &x1,
+               &y1) != 4)
+      continue;
+    size_t open = line.find('>', at);
+    size_t close = line.rfind("</word>");
+    if (open == std::string::npos || close == std::string::npos || close < open) continue;
+    pages.back().push_back({line.substr(open + 1, close - open - 1), x0, y0});
+  }
+  return pages;
+}
+
+struct Placement {
+  size_t words = 0, found = 0, within2 = 0, within10 = 0;
+};
+
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  const size_t n = v.size();
+  return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+// Per page, each word of the source is paired with the nearest unpaired word of the same text
+// on the same page of the other (greedy by distance); the pairs' shifts less the page's
+// median shift are counted within 2 and 10 points.
+Placement placement(const std::vector<std::vector<BoxWord>> &source,
+                    const std::vector<std::vector<BoxWord>> &other) {
+  Placement r;
+  for (size_t p = 0; p < source.size(); ++p) {
+    r.words += source[p].size();
+    if (p >= other.size()) continue;
+    std::map<std::string, std::vector<const BoxWord *>> a, b;
+    for (const BoxWord &w : source[p]) a[w.text].push_back(&w);
+    for (const BoxWord &w : other[p]) b[w.text].push_back(&w);
+    std::vector<double> dxs, dys;
+    for (const auto &entry : a) {
+      auto it = b.find(entry.first);
+      if (it == b.end()) continue;
+      struct Pair {
+        double d;
+        size_t i, j;
+      };
+      std::vector<Pair> pairs;
+      for (size_t i = 0; i < entry.second.size(); ++i)
+        for (size_t j = 0; j < it->second.size(); ++j)
+          pairs.push_back({std::hypot(entry.second[i]->x - it->second[j]->x, entry.second[i]->y - it->second[j]->y), i, j});
+      std::sort(pairs.begin(), pairs.end(), [](const Pair &x, const Pair &y) {
+        return x.d != y.d ? x.d < y.d : (x.i != y.i ? x.i < y.i : x.j < y.j);
+      });
+      std::vector<bool> usedA(entry.second.size()), usedB(it->second.size());
+      for (const Pair &q : pairs) {
+        if (usedA[q.i] || usedB[q.j]) continue;
+        usedA[q.i] = usedB[q.j] = true;
+        dxs.push_back(entry.second[q.i]->x - it->second[q.j]->x);
+        dys.push_back(entry.second[q.i]->y - it->second[q.j]->y);
+      }
+    }
+    if (dxs.empty()) continue;
+    const double mx = median(dxs), my = median(dys);
+    for (size_t k = 0; k < dxs.size(); ++k) {
+      const double d = std::hypot(dxs[k] - mx, dys[k] - my);
+      ++r.found;
+      if (d <= 2.0) ++r.within2;
+      if (d <= 10.0) ++r.within10;
+    }
+  }
+  return r;
+}
+
 class WordEndToEnd : public testing::Test {
 protected:
   struct Converted {
@@ -209,16 +321,22 @@ protected:
     std::string officeText;  // LibreOffice's plain-text export of the Word file
     std::string officePdfText;
     PdfInfo source, office;
+    std::string sourcePdf, officePdf;
   };
 
   static void SetUpTestSuite() {
     if (!toolsInstalled()) return;
     dir_ = std::make_unique<TempDir>();
+    std::vector<std::string> files;
+    for (const Case &c : kCases) files.push_back(c.corpus);
+    for (const char *f : kPlacedFiles)
+      if (std::find(files.begin(), files.end(), f) == files.end()) files.push_back(f);
+    files.push_back(kLinkFile);
     std::string docs;
-    for (const Case &c : kCases) {
-      const std::string name = baseName(c.corpus);
+    for (const std::string &corpus : files) {
+      const std::string name = baseName(corpus);
       const std::string pdf = dir_->file(name + ".pdf");
-      testsupport::writeFile(pdf, testsupport::readFile(testsupport::corpusPath(c.corpus)));
+      testsupport::writeFile(pdf, testsupport::readFile(testsupport::corpusPath(corpus)));
       Converted r;
       r.doc = dir_->file(name + ".doc");
       EXP_WORD_PARAM param;
@@ -232,23 +350,28 @@ protected:
       r.layoutText = capture("pdftotext -layout '" + pdf + "' - 2>/dev/null");
       r.readingText = capture("pdftotext '" + pdf + "' - 2>/dev/null");
       r.source = pdfInfo(pdf);
+      r.sourcePdf = pdf;
       docs += " '" + r.doc + "'";
-      converted_[c.corpus] = std::move(r);
+      converted_[corpus] = std::move(r);
     }
-    // One LibreOffice run per output kind, both at once, each with a profile of its own.
-    auto office = [&](const std::string &kind, const std::string &format) {
+    // One LibreOffice run per output kind, all at once, each with a profile of its own.
+    auto office = [&](const std::string &kind, const std::string &format, const std::string &inputs) {
       return "soffice -env:UserInstallation=file://" + dir_->file("profile-" + kind) +
-             " --headless --convert-to " + format + " --outdir '" + dir_->file(kind) + "'" + docs + " >/dev/null 2>&1";
+             " --headless --convert-to " + format + " --outdir '" + dir_->file(kind) + "'" + inputs + " >/dev/null 2>&1";
     };
-    std::system(("(" + office("txt", "txt:Text") + ") & " + office("pdf", "pdf") + "; wait").c_str());
-    for (const Case &c : kCases) {
-      Converted &r = converted_[c.corpus];
-      const std::string name = baseName(c.corpus);
+    const std::string linkDoc = " '" + converted_[kLinkFile].doc + "'";
+    std::system(("(" + office("txt", "txt:Text", docs) + ") & (" + office("odt", "odt", linkDoc) + ") & " +
+                 office("pdf", "pdf", docs) + "; wait")
+                    .c_str());
+    for (const std::string &corpus : files) {
+      Converted &r = converted_[corpus];
+      const std::string name = baseName(corpus);
       r.officeText = testsupport::readFile(dir_->file("txt/" + name + ".txt"));
-      const std::string officePdf = dir_->file("pdf/" + name + ".pdf");
-      r.officePdfText = capture("pdftotext -layout '" + officePdf + "' - 2>/dev/null");
-      r.office = pdfInfo(officePdf);
+      r.officePdf = dir_->file("pdf/" + name + ".pdf");
+      r.officePdfText = capture("pdftotext -layout '" + r.officePdf + "' - 2>/dev/null");
+      r.office = pdfInfo(r.officePdf);
     }
+    linkOdtContent_ = capture("unzip -p '" + dir_->file("odt/" + baseName(kLinkFile) + ".odt") + "' content.xml 2>/dev/null");
   }
 
   static void TearDownTestSuite() {
@@ -261,10 +384,11 @@ protected:
   }
 
   static testing::AssertionResult toolsInstalled() {
-    testing::AssertionResult programs = testsupport::installed({"soffice", "pdftotext", "pdfinfo"});
+    testing::AssertionResult programs = testsupport::installed({"soffice", "pdftotext", "pdfinfo", "unzip"});
     return programs ? testsupport::officeInstalled("writer") : programs;
   }
 
+  static inline std::string linkOdtContent_;
   static inline std::unique_ptr<TempDir> dir_;
   static inline std::map<std::string, Converted> converted_;
 };
@@ -312,6 +436,35 @@ TEST_F(WordEndToEnd, PagesAndPaperSizeMatch) {
   }
 }
 
+TEST_F(WordEndToEnd, WordsKeepTheirPlaces) {
+  Placement total;
+  double found = 0, within10 = 0, within2 = 0;
+  for (const char *f : kPlacedFiles) {
+    const Converted &r = converted_[f];
+    const auto source = pageWords(r.sourcePdf);
+    const auto office = pageWords(r.officePdf);
+    EXPECT_EQ(office.size(), source.size()) << f;
+    const Placement p = placement(source, office);
+    ASSERT_GT(p.words, 0u) << f;
+    found += static_cast<double>(p.found) / p.words;
+    within10 += static_cast<double>(p.within10) / p.words;
+    within2 += static_cast<double>(p.within2) / p.words;
+    std::printf("%s: found %.3f, within 10 pt %.3f, within 2 pt %.3f\n", f, static_cast<double>(p.found) / p.words,
+                static_cast<double>(p.within10) / p.words, static_cast<double>(p.within2) / p.words);
+  }
+  const double n = sizeof kPlacedFiles / sizeof kPlacedFiles[0];
+  EXPECT_GE(found / n, kMinPlacedFound);
+  EXPECT_GE(within10 / n, kMinWithin10);
+  EXPECT_GE(within2 / n, kMinWithin2);
+}
+
+// LibreOffice opens the written link as a hyperlink to the PDF's target.
+TEST_F(WordEndToEnd, LinksStayLinks) {
+  EXPECT_NE(testsupport::readFile(converted_[kLinkFile].doc).find("HYPERLINK \"https://martin-thoma.com/\""),
+            std::string::npos);
+  EXPECT_NE(linkOdtContent_.find("xlink:href=\"https://martin-thoma.com/\""), std::string::npos);
+}
+
 // The measures themselves, on texts whose answer is known.
 TEST(WordEndToEndMeasures, ShareAndOrder) {
   EXPECT_DOUBLE_EQ(wordShare("a b a c", "A, b!"), 0.5);
@@ -331,6 +484,19 @@ TEST(WordEndToEndMeasures, ShareAndOrder) {
   EXPECT_DOUBLE_EQ(repeated.found, 1.0);
   EXPECT_NEAR(repeated.inOrder, 3.0 / 4, 1e-9);
   EXPECT_DOUBLE_EQ(lineOrder(source, "five six seven").found, 0.0);
+}
+
+TEST(WordEndToEndMeasures, Placement) {
+  // Page 1: every word moved alike by (5, 3) but "c", which moved 4 more to the right; "x"
+  // is missing. Page 2 of the source has no page in the other.
+  const std::vector<std::vector<BoxWord>> source = {
+      {{"a", 10, 10}, {"b", 50, 10}, {"c", 90, 10}, {"a", 10, 30}, {"x", 0, 0}}, {{"d", 1, 1}}};
+  const std::vector<std::vector<BoxWord>> other = {{{"a", 15, 13}, {"b", 55, 13}, {"c", 99, 13}, {"a", 15, 33}}};
+  const Placement p = placement(source, other);
+  EXPECT_EQ(p.words, 6u);
+  EXPECT_EQ(p.found, 4u);
+  EXPECT_EQ(p.within2, 3u);
+  EXPECT_EQ(p.within10, 4u);
 }
 
 }  // namespace

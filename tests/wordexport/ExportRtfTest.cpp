@@ -17,7 +17,6 @@ using wordtest::Model;
 namespace {
 
 const double kCm = 28.346;
-const std::wstring kBlank = L"\\par ";
 
 // Line spacing of a blank paragraph of the given height in points.
 double blank(double points) { return -points / kCm; }
@@ -30,7 +29,7 @@ struct Run {
 std::vector<Run> runsOf(const RtfTextBlock *block) {
   std::vector<Run> out;
   for (const auto &p : block->paragraphs)
-    out.push_back({p->text == kBlank, p->lineSpacing});
+    out.push_back({p->blank, p->lineSpacing});
   return out;
 }
 
@@ -38,7 +37,7 @@ std::vector<Run> runsOf(const RtfTextBlock *block) {
 std::vector<const RtfParagraph *> textRuns(const RtfTextBlock *block) {
   std::vector<const RtfParagraph *> out;
   for (const auto &p : block->paragraphs)
-    if (p->text != kBlank)
+    if (!p->blank)
       out.push_back(p.get());
   return out;
 }
@@ -122,6 +121,23 @@ TEST(ExportRtf, WordRuns) {
     EXPECT_EQ(runs[k]->lineSpacing, runs[0]->lineSpacing);
   }
   EXPECT_FALSE(runs[2]->parAfter);  // the page's last run ends no paragraph
+}
+
+// Blank lines are marked on the run: a word of the PDF that reads like a paragraph mark
+// is written as text.
+TEST(ExportRtf, WordReadingAsParagraphMarkStaysText) {
+  Model m;
+  ZQPdfPage *page = m.addPage();
+  m.add(page, 72, 40, 300, 52, L"a \\par b");
+  RtfDocument doc;
+  buildRtfDocument(m.pdf.get(), doc);
+  const RtfTextBlock *block = doc.textBlocks[0].get();
+  auto runs = textRuns(block);
+  ASSERT_EQ(runs.size(), 3u);
+  EXPECT_EQ(runs[1]->text, L"\\par ");
+  EXPECT_NE(block->toRtf().find("{\\\\par }"), std::string::npos);
+  // The gap above the text is still made of blank lines.
+  EXPECT_TRUE(block->paragraphs[0]->blank);
 }
 
 TEST(ExportRtf, BlankParagraphsBeforeTheFirstText) {
@@ -214,14 +230,15 @@ TEST(ExportRtf, OneSectionPerLayoutWithItsColumns) {
   EXPECT_EQ(order, (std::vector<std::wstring>{L"Heading ", L"a0 ", L"a1 ", L"b0 ", L"b1 ", L"c0 ", L"c1 "}));
   EXPECT_EQ(runs[0]->prefix, "\\sect\\sectd\\sbknone ");
   EXPECT_EQ(runs[1]->prefix,
-            "\\sect\\sectd\\sbknone \\cols3\\marglsxn1440\\colno1\\colw3560\\colno2\\colw3400\\colno3\\colw3840");
+            "\\sect\\sectd\\sbknone \\cols3\\colsx0\\colno1\\colw5000\\colno2\\colw3400\\colno3\\colw3840");
   for (int k = 2; k < 7; ++k)
     EXPECT_EQ(runs[k]->prefix, "") << k;
   // Column breaks before the first text of every later column.
   for (int k = 0; k < 7; ++k)
     EXPECT_EQ(runs[k]->columnBefore, k == 3 || k == 5) << k;
-  // Indents from the column's own left edge.
-  EXPECT_FLOAT_EQ(runs[1]->indent, 0);
+  // The first column starts at the page's edge (no section margin, which LibreOffice
+  // ignores after the first section); later ones indent from their own left edge.
+  EXPECT_FLOAT_EQ(runs[1]->indent, float(72 / kCm));
   EXPECT_FLOAT_EQ(runs[3]->indent, 0);
 }
 
@@ -298,28 +315,34 @@ TEST(ExportRtf, FreeTextWordsBecomeFrames) {
   }
 }
 
+// A picture reaching the paper's bottom or right edge would start another page.
 TEST(ExportRtf, PicturesEndInsideThePage) {
   struct Case {
-    double y, height, expected;
+    double start, extent, expected;
   } cases[] = {
       {0, 792, 791.5},    // a page-sized background
-      {692, 100, 99.5},   // reaching the bottom edge
+      {692, 100, 99.5},   // reaching the edge
       {600, 300, 191.5},  // running off the page
       {100, 200, 200},    // inside: unchanged
-      {792, 10, 10},      // starting below the page: left as it is
+      {792, 10, 10},      // starting beyond the page: left as it is
   };
-  for (const Case &c : cases) {
-    Model m;
-    ZQPdfPage *page = m.addPage(612, 792);
-    auto *image = new ZQPdfImage();
-    image->y = c.y;
-    image->width = 100;
-    image->height = c.height;
-    page->images.push_back(image);
-    RtfDocument doc;
-    buildRtfDocument(m.pdf.get(), doc);
-    ASSERT_EQ(doc.pictures.size(), 1u);
-    EXPECT_NEAR(doc.pictures[0]->height, c.expected / 28.346, 1e-6) << c.y << " " << c.height;
+  for (bool across : {false, true}) {
+    for (const Case &c : cases) {
+      Model m;
+      // The page is as wide as it is high, so both edges take the same cases.
+      ZQPdfPage *page = m.addPage(792, 792);
+      auto *image = new ZQPdfImage();
+      (across ? image->x : image->y) = c.start;
+      (across ? image->width : image->height) = c.extent;
+      (across ? image->height : image->width) = 100;
+      page->images.push_back(image);
+      RtfDocument doc;
+      buildRtfDocument(m.pdf.get(), doc);
+      ASSERT_EQ(doc.pictures.size(), 1u);
+      const RtfPicture &p = *doc.pictures[0];
+      EXPECT_NEAR(across ? p.width : p.height, c.expected / 28.346, 1e-6) << across << " " << c.start << " " << c.extent;
+      EXPECT_NEAR(across ? p.height : p.width, 100 / 28.346, 1e-6);
+    }
   }
 }
 
@@ -487,7 +510,7 @@ TEST(ExportRtf, TextsOfATableCell) {
   const RtfParagraph &runB = *rc.paragraphs[2];
   const RtfParagraph &blank2 = *rc.paragraphs[3];
   const RtfParagraph &runC = *rc.paragraphs[4];
-  EXPECT_EQ(blank1.text, kBlank);
+  EXPECT_TRUE(blank1.blank);
   EXPECT_DOUBLE_EQ(blank1.lineSpacing, blank(10));
   EXPECT_EQ(runA.text, L"A ");
   EXPECT_TRUE(runA.pardPlain);
@@ -496,7 +519,7 @@ TEST(ExportRtf, TextsOfATableCell) {
   EXPECT_FALSE(runB.pardPlain);
   EXPECT_EQ(runB.lineSpacing, runA.lineSpacing);
   EXPECT_TRUE(runB.parAfter);
-  EXPECT_EQ(blank2.text, kBlank);
+  EXPECT_TRUE(blank2.blank);
   EXPECT_DOUBLE_EQ(blank2.lineSpacing, blank(15));
   EXPECT_TRUE(runC.pardPlain);
   EXPECT_FLOAT_EQ(runC.indent, float(4 / kCm));
@@ -504,6 +527,76 @@ TEST(ExportRtf, TextsOfATableCell) {
   EXPECT_FALSE(runC.parAfter);
   // Table texts stay out of the flow.
   EXPECT_TRUE(textRuns(doc.textBlocks[0].get()).empty());
+}
+
+// A row of figures read as one text line goes word by word into the cells that hold the
+// words; the later part of a cell split at a grid line writes no text of its own and is left
+// out where it would cover another cell of its row; a text's indent leaves it room in its cell.
+TEST(ExportRtf, TableTextsStayInTheirCells) {
+  Model m;
+  ZQPdfPage *page = m.addPage();
+  ZQPdfTable table;
+  table.x = 100;
+  table.y = 100;
+  auto cellAt = [](int row, double x0, double x1, double y0, double y1) {
+    ZQPdfTableCell c;
+    c.row = row;
+    c.x0 = x0;
+    c.x1 = x1;
+    c.y0 = y0;
+    c.y1 = y1;
+    c.width = x1 - x0;
+    return c;
+  };
+  // Row 1: a title cell over the whole width, split at the grid line below it.
+  ZQPdfTableCell title = cellAt(1, 100, 400, 100, 120);
+  title.mergeFirst = true;
+  ZQPdfText *heading = wordtest::makeText(110, 105, 200, 117, L"Title");
+  title.texts.push_back(heading);
+  table.cells.push_back(title);
+  ZQPdfTableCell titleRest = cellAt(2, 100, 400, 120, 150);
+  titleRest.mergeNext = true;
+  titleRest.texts.push_back(heading);
+  // Row 2: three cells; one text line runs over all three, right-aligned figures.
+  ZQPdfText *figures = wordtest::makeText(160, 130, 370, 142, L"10 20 30");
+  ZQPdfTableCell left = cellAt(2, 100, 200, 120, 150);
+  left.texts.push_back(figures);
+  table.cells.push_back(titleRest);
+  table.cells.push_back(left);
+  table.cells.push_back(cellAt(2, 200, 300, 120, 150));
+  table.cells.push_back(cellAt(2, 300, 400, 120, 150));
+  for (ZQPdfText *t : {heading, figures}) {
+    t->inTable = true;
+    page->tableTexts.push_back(t);
+  }
+  page->tables.push_back(table);
+  RtfDocument doc;
+  buildRtfDocument(m.pdf.get(), doc);
+  const RtfTable &rt = *doc.tables[0];
+  ASSERT_EQ(rt.rows.size(), 2u);
+  ASSERT_EQ(rt.rows[0]->cells.size(), 1u);
+  EXPECT_EQ(rt.rows[0]->cells[0]->paragraphs.size(), 1u);
+  ASSERT_EQ(rt.rows[1]->cells.size(), 3u);  // the title's later part is left out
+  int lastCellx = 0;
+  const wchar_t *expected[] = {L"10 ", L"20 ", L"30 "};
+  for (size_t k = 0; k < 3; ++k) {
+    const RtfCell &cell = *rt.rows[1]->cells[k];
+    EXPECT_GT(cell.cellx, lastCellx);
+    lastCellx = cell.cellx;
+    std::vector<std::wstring> texts;
+    for (const auto &p : cell.paragraphs)
+      if (!p->blank)
+        texts.push_back(p->text);
+    EXPECT_EQ(texts, std::vector<std::wstring>{expected[k]}) << k;
+  }
+  // "10" spans x 160 to 230 in a cell from 100 to 200: its indent of 60 points would run it
+  // past the cell's right edge, so it is cut to 100 - 70 - 5 = 25 points.
+  const RtfParagraph *first = nullptr;
+  for (const auto &p : rt.rows[1]->cells[0]->paragraphs)
+    if (!p->blank)
+      first = p.get();
+  ASSERT_TRUE(first);
+  EXPECT_FLOAT_EQ(first->indent, float(25 / kCm));
 }
 
 // Every word of every text reaches the document exactly once, as a flow run
