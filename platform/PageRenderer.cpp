@@ -15,8 +15,6 @@ namespace platform {
 
 struct PageRenderer::Impl {
   std::unique_ptr<PDFDoc> doc;
-  // One device for every page, so fonts are loaded once per document.
-  std::unique_ptr<SplashOutputDev> dev;
 };
 
 PageRenderer::PageRenderer(const std::string &path, const std::string &ownerPassword, const std::string &userPassword)
@@ -53,15 +51,13 @@ RgbImage PageRenderer::render(int page, int dpi, long long maxPixels) {
     pdfcore::error(-1, "Page %d is too large to render at %d dpi", page, dpi);
     return out;
   }
-  if (!impl_->dev) {
-    SplashColor white = {0xff, 0xff, 0xff, 0xff};
-    impl_->dev = std::make_unique<SplashOutputDev>(splashModeRGB8, 4, false, white);
-    impl_->dev->setFontAntialias(true);
-    impl_->dev->setVectorAntialias(true);
-    impl_->dev->startDoc(impl_->doc.get());
-  }
-  impl_->doc->displayPageSlice(impl_->dev.get(), page, dpi, dpi, 0, true, false, false, 0, 0, pw, ph);
-  SplashBitmap *bitmap = impl_->dev->getBitmap();
+  SplashColor white = {0xff, 0xff, 0xff, 0xff};
+  SplashOutputDev dev(splashModeRGB8, 4, false, white);
+  dev.setFontAntialias(true);
+  dev.setVectorAntialias(true);
+  dev.startDoc(impl_->doc.get());
+  impl_->doc->displayPageSlice(&dev, page, dpi, dpi, 0, true, false, false, 0, 0, pw, ph);
+  SplashBitmap *bitmap = dev.getBitmap();
   if (!bitmap || bitmap->getWidth() <= 0 || bitmap->getHeight() <= 0) return out;
   out.width = pw;
   out.height = ph;
