@@ -169,7 +169,7 @@ TEST_F(XlsxByTable, NoTablesGiveOneEmptyWorksheetAndSaySoInTheLog) {
   EXPECT_NE(std::string::npos, part(out, "xl/sharedStrings.xml").find("count=\"0\" uniqueCount=\"0\""));
   const std::string log = testsupport::readFile(myLogWorkDir() + "/log/" + myLogExecutableName() + ".log");
   EXPECT_NE(std::string::npos, log.find("no table found")) << log;
-  ASSERT_TRUE(haveTool("xmllint")) << "xmllint is not installed";
+  ASSERT_TRUE(testsupport::installed({"xmllint"}));
   for (const std::string &name : partNames(out))
     EXPECT_EQ(0, std::system(("unzip -p '" + out + "' '" + memberPattern(name) + "' | xmllint --noout - 2>/dev/null").c_str()))
         << name;
