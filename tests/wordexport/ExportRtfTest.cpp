@@ -168,7 +168,7 @@ TEST(ExportRtf, BlankParagraphsBetweenParagraphs) {
       {20, {10, 10}, 0},
       {10, {10}, 0},
       {9, {}, 9},
-      {-5, {}, 0},  // above the bottom mark
+      {-5, {}, -5},  // above the bottom mark: its line adds only what reaches below it
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.gap);
