@@ -70,7 +70,9 @@ TEST_F(WorkFolderFixture, ConversionsLeaveNoWorkFolders) {
                         std::make_pair(kFormatExcel, "a.xlsx"), std::make_pair(kFormatHtml, "a.html")}) {
     SCOPED_TRACE(c.second);
     ASSERT_EQ(convert(c.first, c.second), 1);
-    EXPECT_EQ(entries(work), std::vector<std::string>{}) << "no tmpimg-, pptTemp or excelTemp";
+    std::vector<std::string> left = entries(work);
+    left.erase(std::remove(left.begin(), left.end(), "log"), left.end());  // the log stays
+    EXPECT_EQ(left, std::vector<std::string>{}) << "no tmpimg-, pptTemp or excelTemp";
   }
 }
 

@@ -269,9 +269,19 @@ TEST_F(RasterFixture, CaptureFollowsTheTextPassSpaceOnRotatedAndCroppedPages) {
     EXPECT_NEAR(line.segments[0].x1, b.first, 1e-6);
     EXPECT_NEAR(line.segments[0].y1, b.second, 1e-6);
 
-    // The filled rectangle: a filled-box rule from one corner to the opposite one.
-    ASSERT_EQ(gs().capturedRules.size(), 1u);
-    const auto &rule = gs().capturedRules[0];
+    // The stroked line is a bar over the painted line (2 wide), the filled rectangle a
+    // filled-box rule from one corner to the opposite one.
+    ASSERT_EQ(gs().capturedRules.size(), 2u);
+    const auto &bar = gs().capturedRules[0];
+    EXPECT_EQ(bar.kind, 2);
+    // Half the line's width (1 point) on each side across the line, none along it.
+    const bool vertical = std::fabs(a.first - b.first) < 1e-6;
+    const double hx = vertical ? 1 : 0, hy = vertical ? 0 : 1;
+    EXPECT_NEAR(std::min(bar.x, bar.x + bar.width), std::min(a.first, b.first) - hx, 1e-6);
+    EXPECT_NEAR(std::max(bar.x, bar.x + bar.width), std::max(a.first, b.first) + hx, 1e-6);
+    EXPECT_NEAR(std::min(bar.y, bar.y + bar.height), std::min(a.second, b.second) - hy, 1e-6);
+    EXPECT_NEAR(std::max(bar.y, bar.y + bar.height), std::max(a.second, b.second) + hy, 1e-6);
+    const auto &rule = gs().capturedRules[1];
     EXPECT_EQ(rule.kind, 3);
     const auto r0 = textPoint(200, 400), r2 = textPoint(250, 430);
     EXPECT_NEAR(rule.x, r0.first, 1e-6);

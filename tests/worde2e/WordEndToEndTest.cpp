@@ -68,12 +68,14 @@ const char *const kPlacedFiles[] = {
     "sample-files/026-latex-multicolumn/multicolumn.pdf",
     "sample-files/004-pdflatex-4-pages/pdflatex-4-pages.pdf",
 };
-// Measured mean (LibreOffice 7.4, poppler 22.12): found 0.989, within 10 pt 0.783, within 2 pt
-// 0.323. Words not found: the rotated margin note of the federal register pages, and the
-// nics table's figures in cells narrower than the substituted font's text.
+// Measured mean (LibreOffice 7.4, poppler 22.12): found 0.988, within 10 pt 0.779, within 2 pt
+// 0.263. Words not found: the rotated margin note of the federal register pages, and the
+// nics table's figures in cells narrower than the substituted font's text. The ruled tables of
+// issue-33 are written as tables, whose cell texts LibreOffice sets a few points off the PDF's
+// lines (that file alone: 0.188 within 2 pt, against 0.542 as free text).
 const double kMinPlacedFound = 0.985;
 const double kMinWithin10 = 0.70;
-const double kMinWithin2 = 0.30;
+const double kMinWithin2 = 0.25;
 
 // A file whose text is a URI link.
 const char kLinkFile[] = "sample-files/016-libre-office-link/libre-office-link.pdf";
