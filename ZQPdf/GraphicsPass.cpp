@@ -77,6 +77,9 @@ void runGraphicsPass(pdfcore::PdfDocument &doc, pdfcore::SplashOutputDev &raster
     platform::RgbImage &image = raster ? *raster : own;
     rasterFromBitmap(rasterDev.getBitmap(), image);
     runLayoutPasses(settings, model, pageIndex, image, nFormat, tempDir);
+  } else {
+    // A page of text alone still has its links.
+    splitRunsAtLinks(model, pageIndex);
   }
   clearPageCapture(settings);
   settings->captureCounter = 0;

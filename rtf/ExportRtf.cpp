@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ColumnLayout.h"
+#include "LinkSafety.h"
 #include "RtfDocument.h"
 #include "ZQPdf/ZQPdf.h"
 
@@ -203,7 +204,8 @@ private:
         run->setInTable(true);
       if (w.linkIndex >= 0 && w.linkIndex < static_cast<int>(page_->links.size())) {
         const ZQPdfLink &link = page_->links[w.linkIndex];
-        if (link.kind == ZQPdfLink::kUri) {
+        // A link that would run script stays plain text.
+        if (link.kind == ZQPdfLink::kUri && !uriRunsScript(link.uri)) {
           run->hyperlink = true;
           run->url = link.uri;
         }

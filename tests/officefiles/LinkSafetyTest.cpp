@@ -55,7 +55,7 @@ std::string linksPdf(const std::vector<std::string> &uris) {
   return testsupport::buildPdf({page}, objects);
 }
 
-TEST(LinkSafety, DeckAndSiteMakeNoScriptLinkLive) {
+TEST(LinkSafety, DeckSiteAndWordFileMakeNoScriptLinkLive) {
   ASSERT_TRUE(officetest::haveProgram("unzip"));
   testsupport::TempDir dir;
   officetest::WorkFolderScope work(dir.file("work"));
@@ -68,6 +68,7 @@ TEST(LinkSafety, DeckAndSiteMakeNoScriptLinkLive) {
   pdfcore::setErrQuiet(true);
   ASSERT_EQ(officetest::convert(pdf, dir.file("links.pptx"), kFormatPowerPoint), 1);
   ASSERT_EQ(officetest::convert(pdf, dir.file("links.html"), kFormatHtml), 1);
+  ASSERT_EQ(officetest::convert(pdf, dir.file("links.doc"), kFormatWord), 1);
   pdfcore::setErrQuiet(false);
 
   std::string rels, slide;
@@ -76,17 +77,29 @@ TEST(LinkSafety, DeckAndSiteMakeNoScriptLinkLive) {
   ASSERT_EQ(officetest::run("unzip -p " + quoted(dir.file("links.pptx")) + " ppt/slides/slide1.xml", &slide), 0);
   const std::string page = testsupport::readFile(dir.file("links_html/page1.html"));
   ASSERT_FALSE(page.empty());
+  const std::string doc = testsupport::readFile(dir.file("links.doc"));
+  EXPECT_NE(doc.find("HYPERLINK \"http://example.com/safe\""), std::string::npos) << doc;
+  // Each word of the safe link is a field of its own; no other field exists.
+  size_t fields = 0, safeFields = 0;
+  for (size_t at = doc.find("HYPERLINK"); at != std::string::npos; at = doc.find("HYPERLINK", at + 1)) {
+    ++fields;
+    if (doc.compare(at, 35, "HYPERLINK \"http://example.com/safe\"") == 0) ++safeFields;
+  }
+  EXPECT_EQ(fields, safeFields) << doc;
   // The safe link is live in both: the test really reaches the links.
   EXPECT_NE(rels.find("Target=\"http://example.com/safe\""), std::string::npos) << rels;
   EXPECT_NE(page.find("http://example.com/safe"), std::string::npos) << page;
   for (const char *bad : {"script", "SCRIPT", "Script", "data:"}) {
     EXPECT_EQ(rels.find(bad), std::string::npos) << bad << "\n" << rels;
     EXPECT_EQ(page.find(bad), std::string::npos) << bad;
+    EXPECT_EQ(doc.find(bad), std::string::npos) << bad;
   }
   EXPECT_EQ(slide.find("link1"), std::string::npos) << "only one hyperlink relationship exists";
   // The texts of the dead links stay.
-  for (int i = 0; i < 5; ++i)
+  for (int i = 0; i < 5; ++i) {
     EXPECT_NE(slide.find("line" + std::to_string(i)), std::string::npos) << i;
+    EXPECT_NE(doc.find("line" + std::to_string(i)), std::string::npos) << i;
+  }
 }
 
 }  // namespace
