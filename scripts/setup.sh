@@ -2,15 +2,17 @@
 # Installs what building, running and testing Quorbel needs, from Debian's packages, when missing.
 # Usage: setup.sh [--tests]
 set -euo pipefail
-# Building, and the application: zip packs the PowerPoint and Excel documents.
+# Building, and the application: zip packs the PowerPoint and Excel documents; page images of
+# PDFs whose fonts are not embedded need fonts of the standard families' metrics (Liberation).
 packages=(g++ cmake make pkg-config googletest libgtest-dev libpoppler-private-dev poppler-data
-          libfreeimage-dev qt6-base-dev zip)
+          libfreeimage-dev qt6-base-dev zip fontconfig fonts-liberation2 fonts-dejavu-core)
 # The tests and benchmarks start these: poppler's text extraction and page information, LibreOffice
-# to open written documents, unzip and xmllint to read packages, Python with openpyxl to load
+# to open written documents (with fonts metric-compatible with Times, Arial and Courier, or it lays
+# out every page with wider faces), unzip and xmllint to read packages, Python with openpyxl to load
 # workbooks, and time to measure peak memory.
 if [ "${1:-}" = "--tests" ]; then
   packages+=(poppler-utils libreoffice-writer-nogui libreoffice-impress-nogui libreoffice-calc-nogui
-             unzip libxml2-utils python3 python3-openpyxl time)
+             unzip libxml2-utils python3 python3-openpyxl time fonts-dejavu-extra)
 fi
 missing=()
 for p in "${packages[@]}"; do
