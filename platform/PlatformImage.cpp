@@ -92,52 +92,39 @@ static Dib loadDib(const std::string &path) {
   return Dib(FreeImage_Load(fif, path.c_str(), 0));
 }
 
-RgbImage readImage(const std::string &path) {
-  RgbImage out;
+namespace {
+
+// The file's pixels, top row first, as RGB (3 channels) or RGBA (4).
+template <class Image, int Channels>
+Image readPixels(const std::string &path) {
+  Image out;
   Dib loaded = loadDib(path);
   if (!loaded) return out;
-  Dib rgb(FreeImage_ConvertTo24Bits(loaded.get()));
-  if (!rgb) return out;
-  out.width = static_cast<int>(FreeImage_GetWidth(rgb.get()));
-  out.height = static_cast<int>(FreeImage_GetHeight(rgb.get()));
-  out.pixels.resize(static_cast<size_t>(out.width) * out.height * 3);
+  Dib converted(Channels == 4 ? FreeImage_ConvertTo32Bits(loaded.get()) : FreeImage_ConvertTo24Bits(loaded.get()));
+  if (!converted) return out;
+  out.width = static_cast<int>(FreeImage_GetWidth(converted.get()));
+  out.height = static_cast<int>(FreeImage_GetHeight(converted.get()));
+  out.pixels.resize(static_cast<size_t>(out.width) * out.height * Channels);
   for (int y = 0; y < out.height; ++y) {
-    const BYTE *src = FreeImage_GetScanLine(rgb.get(), out.height - 1 - y);
+    const BYTE *src = FreeImage_GetScanLine(converted.get(), out.height - 1 - y);
     uint8_t *dst = out.row(y);
     for (int x = 0; x < out.width; ++x) {
       dst[0] = src[FI_RGBA_RED];
       dst[1] = src[FI_RGBA_GREEN];
       dst[2] = src[FI_RGBA_BLUE];
-      dst += 3;
-      src += 3;
+      if (Channels == 4) dst[3] = src[FI_RGBA_ALPHA];
+      dst += Channels;
+      src += Channels;
     }
   }
   return out;
 }
 
-RgbaImage readImageRgba(const std::string &path) {
-  RgbaImage out;
-  Dib loaded = loadDib(path);
-  if (!loaded) return out;
-  Dib rgba(FreeImage_ConvertTo32Bits(loaded.get()));
-  if (!rgba) return out;
-  out.width = static_cast<int>(FreeImage_GetWidth(rgba.get()));
-  out.height = static_cast<int>(FreeImage_GetHeight(rgba.get()));
-  out.pixels.resize(static_cast<size_t>(out.width) * out.height * 4);
-  for (int y = 0; y < out.height; ++y) {
-    const BYTE *src = FreeImage_GetScanLine(rgba.get(), out.height - 1 - y);
-    uint8_t *dst = out.row(y);
-    for (int x = 0; x < out.width; ++x) {
-      dst[0] = src[FI_RGBA_RED];
-      dst[1] = src[FI_RGBA_GREEN];
-      dst[2] = src[FI_RGBA_BLUE];
-      dst[3] = src[FI_RGBA_ALPHA];
-      dst += 4;
-      src += 4;
-    }
-  }
-  return out;
-}
+}  // namespace
+
+RgbImage readImage(const std::string &path) { return readPixels<RgbImage, 3>(path); }
+
+RgbaImage readImageRgba(const std::string &path) { return readPixels<RgbaImage, 4>(path); }
 
 int readImageDpi(const std::string &path) {
   Dib dib = loadDib(path);
