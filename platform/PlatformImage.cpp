@@ -14,9 +14,14 @@ struct DibDeleter {
 };
 using Dib = std::unique_ptr<FIBITMAP, DibDeleter>;
 
-Dib toDib(const RgbImage &image) {
-  if (image.empty() || image.pixels.size() < static_cast<size_t>(image.width) * image.height * 3) return nullptr;
-  Dib dib(FreeImage_Allocate(image.width, image.height, 24));
+// The image as a FreeImage bitmap of 24 (RGB) or 32 (RGBA) bits.
+template <class Image, int Channels>
+Dib imageToDib(const Image &image) {
+  if (image.empty() || image.pixels.size() < static_cast<size_t>(image.width) * image.height * Channels)
+    return nullptr;
+  Dib dib(Channels == 4 ? FreeImage_Allocate(image.width, image.height, 32, FI_RGBA_RED_MASK, FI_RGBA_GREEN_MASK,
+                                             FI_RGBA_BLUE_MASK)
+                        : FreeImage_Allocate(image.width, image.height, 24));
   if (!dib) return nullptr;
   for (int y = 0; y < image.height; ++y) {
     // FreeImage stores rows bottom-up, pixels in BGR order on little-endian machines.
@@ -26,31 +31,17 @@ Dib toDib(const RgbImage &image) {
       dst[FI_RGBA_RED] = src[0];
       dst[FI_RGBA_GREEN] = src[1];
       dst[FI_RGBA_BLUE] = src[2];
-      dst += 3;
-      src += 3;
+      if (Channels == 4) dst[FI_RGBA_ALPHA] = src[3];
+      dst += Channels;
+      src += Channels;
     }
   }
   return dib;
 }
 
-Dib toDib(const RgbaImage &image) {
-  if (image.empty() || image.pixels.size() < static_cast<size_t>(image.width) * image.height * 4) return nullptr;
-  Dib dib(FreeImage_Allocate(image.width, image.height, 32, FI_RGBA_RED_MASK, FI_RGBA_GREEN_MASK, FI_RGBA_BLUE_MASK));
-  if (!dib) return nullptr;
-  for (int y = 0; y < image.height; ++y) {
-    BYTE *dst = FreeImage_GetScanLine(dib.get(), image.height - 1 - y);
-    const uint8_t *src = image.row(y);
-    for (int x = 0; x < image.width; ++x) {
-      dst[FI_RGBA_RED] = src[0];
-      dst[FI_RGBA_GREEN] = src[1];
-      dst[FI_RGBA_BLUE] = src[2];
-      dst[FI_RGBA_ALPHA] = src[3];
-      dst += 4;
-      src += 4;
-    }
-  }
-  return dib;
-}
+Dib toDib(const RgbImage &image) { return imageToDib<RgbImage, 3>(image); }
+
+Dib toDib(const RgbaImage &image) { return imageToDib<RgbaImage, 4>(image); }
 
 }  // namespace
 

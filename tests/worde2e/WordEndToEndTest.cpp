@@ -205,15 +205,23 @@ struct PdfInfo {
   std::vector<PageSize> sizes;
 };
 
+// The lines of a program's output.
+std::vector<std::string> linesOf(const std::string &text) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    lines.push_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+  return lines;
+}
+
 PdfInfo pdfInfo(const std::string &path) {
   PdfInfo info;
   const std::string out = capture("pdfinfo -f 1 -l 100000 '" + path + "' 2>/dev/null");
-  size_t start = 0;
-  while (start < out.size()) {
-    size_t end = out.find('\n', start);
-    if (end == std::string::npos) end = out.size();
-    const std::string line = out.substr(start, end - start);
-    start = end + 1;
+  for (const std::string &line : linesOf(out)) {
     int page;
     PageSize size;
     if (sscanf(line.c_str(), "Pages: %d", &info.pages) == 1) continue;
@@ -232,12 +240,7 @@ struct BoxWord {
 std::vector<std::vector<BoxWord>> pageWords(const std::string &pdf) {
   std::vector<std::vector<BoxWord>> pages;
   const std::string out = capture("pdftotext -bbox '" + pdf + "' - 2>/dev/null");
-  size_t start = 0;
-  while (start < out.size()) {
-    size_t end = out.find('\n', start);
-    if (end == std::string::npos) end = out.size();
-    const std::string line = out.substr(start, end - start);
-    start = end + 1;
+  for (const std::string &line : linesOf(out)) {
     if (line.find("<page ") != std::string::npos) {
       pages.emplace_back();
       continue;
