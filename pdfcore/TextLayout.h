@@ -296,6 +296,7 @@ int convertCharset(const char *from, const char *to, const char *input, int inLe
 struct TextOutputStream {
   FILE *file = nullptr;
   bool markWritten = false;  // the file already starts with FE FF
+  std::string buffer;        // the UTF-16 bytes of the run being written
 };
 void writeTextChunk(void *stream, const char *text, int len);
 

@@ -231,20 +231,70 @@ int convertCharset(const char *from, const char *to, const char *input, int inLe
   return static_cast<int>(out - output);
 }
 
+namespace {
+
+// Appends the UTF-16BE form of UTF-8 text, stopping at the first sequence that is not
+// UTF-8 (overlong forms, surrogates, values past U+10FFFF and cut-off sequences included).
+void appendUtf16BE(const unsigned char *p, size_t len, std::string &out) {
+  size_t i = 0;
+  while (i < len) {
+    const unsigned int c = p[i];
+    unsigned int cp;
+    size_t n;
+    if (c < 0x80) {
+      cp = c;
+      n = 1;
+    } else if (c >= 0xC2 && c <= 0xDF) {
+      cp = c & 0x1F;
+      n = 2;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+      cp = c & 0x0F;
+      n = 3;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+      cp = c & 0x07;
+      n = 4;
+    } else {
+      return;
+    }
+    if (len - i < n) return;
+    for (size_t k = 1; k < n; ++k) {
+      const unsigned int b = p[i + k];
+      if ((b & 0xC0) != 0x80) return;
+      cp = (cp << 6) | (b & 0x3F);
+    }
+    if ((n == 3 && (cp < 0x800 || (cp >= 0xD800 && cp < 0xE000))) || (n == 4 && (cp < 0x10000 || cp > 0x10FFFF)))
+      return;
+    i += n;
+    if (cp >= 0x10000) {
+      const unsigned int hi = 0xD800 + ((cp - 0x10000) >> 10), lo = 0xDC00 + ((cp - 0x10000) & 0x3FF);
+      out += static_cast<char>(hi >> 8);
+      out += static_cast<char>(hi & 0xFF);
+      out += static_cast<char>(lo >> 8);
+      out += static_cast<char>(lo & 0xFF);
+    } else {
+      out += static_cast<char>(cp >> 8);
+      out += static_cast<char>(cp & 0xFF);
+    }
+  }
+}
+
+}  // namespace
+
 void writeTextChunk(void *stream, const char *text, int len) {
   auto *s = static_cast<TextOutputStream *>(stream);
   if (!s || !s->file || !globalSettings || globalSettings->exportFormat != 0) return;
   if (len <= 0) return;
-  // Every UTF-8 byte yields at most two UTF-16 bytes.
-  std::vector<char> buf(2 * static_cast<size_t>(len) + 2);
-  const int n = convertCharset("UTF-8", "UTF-16BE", text, len, buf.data(),
-                               static_cast<int>(buf.size()));
-  if (n <= 0) return;
+  // Converted by hand: opening a converter for each of the many small runs cost more
+  // than the rest of the writing.
+  std::string &buf = s->buffer;
+  buf.clear();
+  appendUtf16BE(reinterpret_cast<const unsigned char *>(text), static_cast<size_t>(len), buf);
+  if (buf.empty()) return;
   if (!s->markWritten) {
     std::fwrite("\xfe\xff", 1, 2, s->file);
     s->markWritten = true;
   }
-  std::fwrite(buf.data(), 1, static_cast<size_t>(n), s->file);
+  std::fwrite(buf.data(), 1, buf.size(), s->file);
 }
 
 }  // namespace pdfcore

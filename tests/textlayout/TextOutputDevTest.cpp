@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "GlobalSettings.h"
@@ -86,6 +87,41 @@ TEST(TextFile, OtherFormatsWriteNothing) {
   }
   // Without settings nothing is written either.
   EXPECT_EQ(writeChunks({"Hi"}), "");
+}
+
+// The writer decodes UTF-8 itself; it must give what iconv gives, bad sequences included:
+// every one- and two-byte input, and three- and four-byte inputs around each boundary.
+TEST(TextFile, RunsConvertAsIconvDoes) {
+  SettingsScope scope;
+  std::vector<std::string> inputs;
+  for (int a = 0; a < 256; ++a) {
+    inputs.push_back(std::string(1, static_cast<char>(a)));
+    for (int b = 0; b < 256; ++b) inputs.push_back({static_cast<char>(a), static_cast<char>(b)});
+  }
+  const unsigned char edges[] = {0x00, 0x7F, 0x80, 0x8F, 0x90, 0x9F, 0xA0, 0xBF, 0xC0, 0xFF};
+  for (int lead = 0xC0; lead < 0x100; ++lead)
+    for (unsigned char b : edges)
+      for (unsigned char c : edges) {
+        inputs.push_back({static_cast<char>(lead), static_cast<char>(b), static_cast<char>(c)});
+        inputs.push_back({static_cast<char>(lead), static_cast<char>(b), static_cast<char>(c), '\x80', 'z'});
+      }
+  inputs.push_back("x\xE2\x82");  // cut off at the end
+  for (const std::string &in : inputs) {
+    char *written = nullptr;
+    size_t size = 0;
+    TextOutputStream s;
+    s.file = open_memstream(&written, &size);
+    ASSERT_NE(s.file, nullptr);
+    pdfcore::writeTextChunk(&s, in.data(), static_cast<int>(in.size()));
+    std::fclose(s.file);
+    const std::string ours(written, size);
+    free(written);
+    char out[32];
+    const int n = pdfcore::convertCharset("UTF-8", "UTF-16BE", in.data(), static_cast<int>(in.size()), out, sizeof out);
+    ASSERT_GE(n, 0);
+    const std::string expected = n > 0 ? "\xFE\xFF" + std::string(out, static_cast<size_t>(n)) : std::string();
+    ASSERT_EQ(hex(ours), hex(expected)) << "input " << hex(in);
+  }
 }
 
 TEST(TextFile, ConvertCharsetReportsUnknownConverter) {
