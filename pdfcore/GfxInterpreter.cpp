@@ -115,17 +115,18 @@ const int GfxInterpreter::numOps = sizeof(opTab) / sizeof(opTab[0]);
 // Resource scopes
 //------------------------------------------------------------------------
 
-GfxResourceScope::GfxResourceScope(XRef *xref, Dict *resDict, GfxResourceScope *nextA) : next(nextA) {
+GfxResourceScope::GfxResourceScope(XRef *xref, Dict *resDict, GfxResourceScope *nextA, GfxFontCache *fontCache)
+    : next(nextA) {
   if (!resDict) return;
   Object fontObj = resDict->lookupNF("Font").copy();
   if (fontObj.isRef()) {
     Object resolved = fontObj.fetch(xref);
     if (resolved.isDict()) {
       Ref r = fontObj.getRef();
-      fonts = std::make_unique<GfxFontDict>(xref, &r, resolved.getDict());
+      fonts = std::make_unique<GfxFontDict>(xref, &r, resolved.getDict(), fontCache);
     }
   } else if (fontObj.isDict()) {
-    fonts = std::make_unique<GfxFontDict>(xref, nullptr, fontObj.getDict());
+    fonts = std::make_unique<GfxFontDict>(xref, nullptr, fontObj.getDict(), fontCache);
   }
   xObjDict = resDict->lookup("XObject");
   colorSpaceDict = resDict->lookup("ColorSpace");
@@ -143,8 +144,8 @@ GfxResourceScope::~GfxResourceScope() = default;
 
 GfxInterpreter::GfxInterpreter(XRef *xrefA, OutputDev *outA, int pageNum, Dict *resDict, double hDPI,
                                double vDPI, const PDFRectangle *box, const PDFRectangle *cropBox, int rotate,
-                               GfxAbortCheckFunc abortCheckA, void *abortCheckDataA)
-    : xref(xrefA), out(outA) {
+                               GfxAbortCheckFunc abortCheckA, void *abortCheckDataA, GfxFontCache *fontCacheA)
+    : xref(xrefA), out(outA), fontCache(fontCacheA) {
   subPage = false;
   pushResources(resDict);
   state = new GfxGraphicsState(hDPI, vDPI, box, rotate, out->upsideDown());
@@ -401,7 +402,7 @@ long long GfxInterpreter::getPos() { return parser ? static_cast<long long>(pars
 // Resources
 //------------------------------------------------------------------------
 
-void GfxInterpreter::pushResources(Dict *resDict) { res = new GfxResourceScope(xref, resDict, res); }
+void GfxInterpreter::pushResources(Dict *resDict) { res = new GfxResourceScope(xref, resDict, res, fontCache); }
 
 void GfxInterpreter::popResources() {
   GfxResourceScope *next = res->next;

@@ -49,6 +49,7 @@ class GfxPatchMeshShading;
 struct GfxPatch;
 struct GfxPathRecord;
 class GfxFontDict;
+class GfxFontCache;
 struct FontTextMaps;
 class GfxInterpreter;
 
@@ -57,7 +58,7 @@ typedef bool (*GfxAbortCheckFunc)(void *data);
 // One level of the resource stack (page, form, pattern cell, Type 3 font resources,
 // annotation appearance).
 struct GfxResourceScope {
-  GfxResourceScope(XRef *xref, Dict *resDict, GfxResourceScope *nextA);
+  GfxResourceScope(XRef *xref, Dict *resDict, GfxResourceScope *nextA, GfxFontCache *fontCache = nullptr);
   ~GfxResourceScope();
   GfxResourceScope(const GfxResourceScope &) = delete;
   GfxResourceScope &operator=(const GfxResourceScope &) = delete;
@@ -110,10 +111,12 @@ public:
   // a finely stepped background does not starve the rest of the page.
   static constexpr long long maxCellRuns = maxTilingCells;
 
-  // Page interpreter. cropBox may be null (no crop clip); resDict may be null.
+  // Page interpreter. cropBox may be null (no crop clip); resDict may be null. fontCacheA:
+  // the document's fonts shared between pages, or null to make the fonts of this page.
   GfxInterpreter(XRef *xrefA, OutputDev *outA, int pageNum, Dict *resDict, double hDPI, double vDPI,
                  const PDFRectangle *box, const PDFRectangle *cropBox, int rotate,
-                 GfxAbortCheckFunc abortCheckA = nullptr, void *abortCheckDataA = nullptr);
+                 GfxAbortCheckFunc abortCheckA = nullptr, void *abortCheckDataA = nullptr,
+                 GfxFontCache *fontCacheA = nullptr);
   // Sub-page interpreter: 72 dpi, no rotation, no page start on the device.
   GfxInterpreter(XRef *xrefA, OutputDev *outA, Dict *resDict, const PDFRectangle *box,
                  const PDFRectangle *cropBox, GfxAbortCheckFunc abortCheckA = nullptr,
@@ -283,6 +286,7 @@ private:
 
   XRef *xref;
   OutputDev *out;
+  GfxFontCache *fontCache = nullptr;  // not owned
   bool subPage = false;
   GfxResourceScope *res = nullptr;  // innermost scope; the stack is owned
   int updateLevel = 0;

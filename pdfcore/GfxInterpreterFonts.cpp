@@ -41,7 +41,25 @@ bool identityEncoding(Dict *fontDict) {
 
 }  // namespace
 
-GfxFontDict::GfxFontDict(XRef *xrefA, const Ref *fontDictRef, Dict *fontDict) : xref(xrefA) {
+const GfxFontCache::Font *GfxFontCache::find(Ref ref) {
+  if (settings != globalSettings) {
+    fonts.clear();
+    settings = globalSettings;
+  }
+  auto it = fonts.find(ref);
+  return it == fonts.end() ? nullptr : &it->second;
+}
+
+void GfxFontCache::insert(Ref ref, Font font) {
+  if (settings != globalSettings) {
+    fonts.clear();
+    settings = globalSettings;
+  }
+  fonts[ref] = std::move(font);
+}
+
+GfxFontDict::GfxFontDict(XRef *xrefA, const Ref *fontDictRef, Dict *fontDict, GfxFontCache *cacheA)
+    : xref(xrefA), cache(cacheA) {
   if (!fontDict) return;
   for (int i = 0; i < fontDict->getLength(); ++i) {
     Entry e;
@@ -54,6 +72,21 @@ GfxFontDict::~GfxFontDict() = default;
 
 void GfxFontDict::load(const std::string &tag, Entry &e) {
   e.tried = true;
+  if (cache && e.ref.isRef()) {
+    const Ref ref = e.ref.getRef();
+    if (const GfxFontCache::Font *cached = cache->find(ref)) {
+      e.font = cached->font;
+      e.maps = cached->maps;
+      return;
+    }
+    make(tag, e);
+    cache->insert(ref, {e.font, e.maps});
+    return;
+  }
+  make(tag, e);
+}
+
+void GfxFontDict::make(const std::string &tag, Entry &e) {
   Object dictObj = e.ref.fetch(xref);
   if (!dictObj.isDict()) return;
   Ref id;

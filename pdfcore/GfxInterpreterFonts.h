@@ -16,10 +16,31 @@ class Dict;
 
 namespace pdfcore {
 
+class GlobalSettings;
+
+// Fonts of one document by object, made once and shared by every page: a font object
+// always yields the same font. Fonts that fail to load are remembered too. Text maps
+// depend on the settings object, so the cache empties when another one is published.
+class GfxFontCache {
+public:
+  struct Font {
+    std::shared_ptr<GfxFont> font;
+    std::shared_ptr<const FontTextMaps> maps;
+  };
+  // The cached font of an object, or null when it has not been made yet.
+  const Font *find(Ref ref);
+  void insert(Ref ref, Font font);
+
+private:
+  const GlobalSettings *settings = nullptr;
+  std::map<Ref, Font> fonts;
+};
+
 class GfxFontDict {
 public:
   // fontDictRef: the reference through which the "Font" dictionary was reached, or null.
-  GfxFontDict(XRef *xrefA, const Ref *fontDictRef, Dict *fontDict);
+  // cache: the document's font cache, or null to make every font here.
+  GfxFontDict(XRef *xrefA, const Ref *fontDictRef, Dict *fontDict, GfxFontCache *cache = nullptr);
   ~GfxFontDict();
   GfxFontDict(const GfxFontDict &) = delete;
   GfxFontDict &operator=(const GfxFontDict &) = delete;
@@ -38,8 +59,10 @@ private:
     std::shared_ptr<const FontTextMaps> maps;
   };
   void load(const std::string &tag, Entry &e);
+  void make(const std::string &tag, Entry &e);
 
   XRef *xref;
+  GfxFontCache *cache;
   std::map<std::string, Entry> entries;
 };
 

@@ -12,6 +12,7 @@
 #include <poppler/Page.h>
 #include <poppler/XRef.h>
 
+#include "GfxInterpreterFonts.h"
 #include "PdfError.h"
 #include "TextConvert.h"
 #include "ZQPdf.h"
@@ -153,6 +154,7 @@ PdfDocument::PdfDocument(const std::string &fileNameA, const std::string &ownerP
     doc.reset();
     return;
   }
+  fontCache = std::make_unique<GfxFontCache>();
   ok = true;
 }
 

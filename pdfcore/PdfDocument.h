@@ -13,6 +13,7 @@ class ZQPdf;
 namespace pdfcore {
 
 class OutputDev;
+class GfxFontCache;
 
 class PdfDocument {
 public:
@@ -51,6 +52,8 @@ public:
 private:
   std::string fileName;
   std::unique_ptr<PDFDoc> doc;
+  // Fonts shared by the pages; declared after doc so that it goes first.
+  std::unique_ptr<GfxFontCache> fontCache;
   bool ok = false;
   int errorCode = kErrorNone;
 };

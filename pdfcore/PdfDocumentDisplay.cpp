@@ -51,7 +51,7 @@ void PdfDocument::displayPage(OutputDev *out, int page, double hDPI, double vDPI
   if (doLinks) links = p->getLinks();
   {
     GfxInterpreter gfx(doc->getXRef(), out, page, p->getResourceDict(), hDPI, vDPI, box, crop ? cropBox : nullptr,
-                       rot, abortCheck, abortCheckData);
+                       rot, abortCheck, abortCheckData, fontCache.get());
     Object contents = p->getContents();
     if (!contents.isNull()) {
       gfx.saveState();

@@ -357,6 +357,69 @@ TEST(PdfDocumentDisplay, PrintCommandsAnnouncesThePage) {
   EXPECT_EQ(out.find("***** page 2 *****\n"), 0u) << out;
 }
 
+// A ToUnicode map that gives the character for the code of "a".
+std::string toUnicodeOfA(const char *utf16Hex) {
+  return testsupport::streamObject(
+      "", std::string("/CIDInit /ProcSet findresource begin 12 dict begin begincmap /CMapName /T def "
+                      "1 begincodespacerange <00> <FF> endcodespacerange 1 beginbfchar <61> <") +
+              utf16Hex + "> endbfchar endcmap CMapName currentdict /CMap defineresource pop end end");
+}
+
+std::string helveticaWith(int toUnicodeObject) {
+  return "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /ToUnicode " + std::to_string(toUnicodeObject) +
+         " 0 R >>";
+}
+
+// The texts of each displayed page, in the order of the page model.
+std::vector<std::string> pageTexts(TextPass &pass) {
+  std::vector<std::string> out;
+  for (ZQPdfPage *p : pass.model().pages) {
+    std::string joined;
+    for (ZQPdfText *t : p->texts) joined += (joined.empty() ? "" : " ") + t->text;
+    out.push_back(joined);
+  }
+  return out;
+}
+
+// Fonts are made once per document and shared by its pages: a font is known by its object,
+// not by the name a page gives it, and another document's object of the same number is
+// another font. Each font here draws "a" as the character its ToUnicode map names.
+TEST(PdfDocumentDisplay, FontsSharedByPagesAreKnownByTheirObject) {
+  SettingsScope settings;
+  TempDir dir;
+  const int first = firstExtraObject(3);
+  const std::string a = std::to_string(first) + " 0 R", b = std::to_string(first + 1) + " 0 R";
+  auto pageWith = [](const std::string &fonts) {
+    TestPage p;
+    p.content = "BT /F1 12 Tf 72 700 Td (a) Tj ET BT /F2 12 Tf 300 700 Td (a) Tj ET";
+    p.resources = "<< /Font << " + fonts + " >> >>";
+    return p;
+  };
+  const std::vector<std::string> objects = {helveticaWith(first + 2), helveticaWith(first + 3),
+                                            toUnicodeOfA("0058"), toUnicodeOfA("0059"), toUnicodeOfA("005A")};
+  const std::string direct = helveticaWith(first + 4);
+  pdfcore::PdfDocument doc(writePdf(
+      dir, "shared.pdf",
+      buildPdf({pageWith("/F1 " + a + " /F2 " + b), pageWith("/F1 " + b + " /F2 " + a),
+                pageWith("/F1 " + direct + " /F2 " + a)},
+               objects)));
+  // The same layout, its fonts drawing other characters.
+  pdfcore::PdfDocument other(writePdf(
+      dir, "other.pdf",
+      buildPdf({pageWith("/F1 " + a + " /F2 " + b), pageWith("/F1 " + b + " /F2 " + a),
+                pageWith("/F1 " + direct + " /F2 " + a)},
+               {helveticaWith(first + 2), helveticaWith(first + 3), toUnicodeOfA("0031"), toUnicodeOfA("0032"),
+                toUnicodeOfA("0033")})));
+  ASSERT_TRUE(doc.isOk());
+  ASSERT_TRUE(other.isOk());
+  TextPass pass;
+  for (int page : {1, 2, 3, 1}) pass.display(doc, page);
+  for (int page : {1, 2, 3}) pass.display(other, page);
+  pass.display(doc, 2);
+  const std::vector<std::string> expected = {"X Y", "Y X", "Z X", "X Y", "1 2", "2 1", "3 1", "Y X"};
+  EXPECT_EQ(pageTexts(pass), expected);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Link geometry: links land where the text is, in the page model's coordinates.
 
