@@ -376,17 +376,25 @@ TEST(TextPass, AstralCharactersFromMapsAndReplacementText) {
   EXPECT_NE(bytes.find(std::string("\xd8\x3d\xde\x00", 4)), std::string::npos);
 }
 
-// Where pdftotext's own text is not what the page shows, the level the file
-// is held at against it and why.
-struct ReferenceFault {
+// Files whose pdftotext text is not what the page shows are held to a reference of
+// their own: the words the page shows, read off a rendering and pdftotext -bbox.
+struct OwnReference {
   const char *file;
-  double minRecall;
+  const char *text;
 };
-const ReferenceFault kReferenceFaults[] = {
-    // Labels drawn four times over themselves: where the last copy runs on
-    // into its value, pdftotext keeps a second copy of the label. The page
-    // shows each label once, and so does the text here.
-    {"issue-842-example.pdf", 0.84},
+const OwnReference kOwnReferences[] = {
+    // Each label is drawn four times, 0.24 pt apart, to look bold; pdftotext keeps
+    // two copies of it, the page shows it once.
+    {"issue-842-example.pdf",
+     "\xe5\xae\x89\xe5\xbe\xbd\xe5\xae\x89\xe5\x88\xa9\xe5\x90\x88\xe6\x88\x90\xe9\x9d\xa9"
+     "\xe8\x82\xa1\xe4\xbb\xbd\xe6\x9c\x89\xe9\x99\x90\xe5\x85\xac\xe5\x8f\xb8\n"  // 安徽安利合成革股份有限公司
+     "ANHUI ANLI ARTIFICIAL LEATHER CO.,LTD.\n"
+     "2011 \xe5\xb9\xb4\xe5\xb9\xb4\xe5\xba\xa6\xe6\x8a\xa5\xe5\x91\x8a\n"  // 2011 年年度报告
+     "\xe8\x82\xa1\xe7\xa5\xa8\xe4\xbb\xa3\xe7\xa0\x81\xef\xbc\x9a" "300218\n"  // 股票代码：300218
+     "\xe8\x82\xa1\xe7\xa5\xa8\xe7\xae\x80\xe7\xa7\xb0\xef\xbc\x9a"
+     "\xe5\xae\x89\xe5\x88\xa9\xe8\x82\xa1\xe4\xbb\xbd\n"  // 股票简称：安利股份
+     "\xe6\x8a\xab\xe9\x9c\xb2\xe6\x97\xa5\xe6\x9c\x9f\xef\xbc\x9a" "2012 \xe5\xb9\xb4 3 "
+     "\xe6\x9c\x88 27 \xe6\x97\xa5\n"},  // 披露日期：2012 年 3 月 27 日
 };
 
 // The user passwords of the protected corpus files.
@@ -408,9 +416,10 @@ std::string shellQuote(const std::string &s) {
 }
 
 // For every text PDF of the corpus (the protected ones with their passwords),
-// the plain text against pdftotext -layout, measured by the shared word-bag
-// tool: at least 98 % of its words found and at most 2 % of ours extra, and
-// at least 99.8 % found on average.
+// the plain text against pdftotext -layout (or the file's own reference),
+// measured by the shared word-bag tool: at least 98 % of its words found and at
+// most 2 % of ours extra, and at least 99.8 % found on average. A file with its
+// own reference must match it word for word.
 TEST(TextPass, CorpusWordsMatchPdftotext) {
   ASSERT_TRUE(testsupport::installed({"pdftotext"}));
   SettingsScope scope;
@@ -424,8 +433,8 @@ TEST(TextPass, CorpusWordsMatchPdftotext) {
   ASSERT_FALSE(pdfs.empty());
   const bool quiet = pdfcore::errQuiet();
   pdfcore::setErrQuiet(true);
-  int checked = 0, sound = 0;
-  double recallSum = 0, soundRecallSum = 0;
+  int checked = 0;
+  double recallSum = 0;
   for (const std::string &pdf : pdfs) {
     SCOPED_TRACE(pdf);
     const std::string password = userPasswordOf(pdf);
@@ -446,8 +455,15 @@ TEST(TextPass, CorpusWordsMatchPdftotext) {
     if (const char *dump = std::getenv("TEXTPASS_DUMP")) {
       testsupport::writeFile(std::string(dump) + "/" + pdf.substr(pdf.rfind('/') + 1) + ".txt", text);
     }
+    const OwnReference *own = nullptr;
+    for (const OwnReference &r : kOwnReferences) {
+      const size_t n = std::strlen(r.file);
+      if (pdf.size() >= n && pdf.compare(pdf.size() - n, n, r.file) == 0) own = &r;
+    }
+    const std::string reference = own ? dir.file("shown.txt") : theirs;
+    if (own) testsupport::writeFile(reference, own->text);
     const std::string measured =
-        readCommand("/usr/bin/python3 " + shellQuote(wordbag) + " " + shellQuote(ours) + " " + shellQuote(theirs));
+        readCommand("/usr/bin/python3 " + shellQuote(wordbag) + " " + shellQuote(ours) + " " + shellQuote(reference));
     double recall = -1, extra = -1;
     long refWords = -1, ourWords = -1;
     ASSERT_EQ(std::sscanf(measured.c_str(), "recall %lf extra %lf ref_words %ld our_words %ld", &recall, &extra,
@@ -455,30 +471,20 @@ TEST(TextPass, CorpusWordsMatchPdftotext) {
               4)
         << "wordbag.py said: " << measured;
     if (refWords == 0) continue;  // no text layer
-    std::printf("  %-45s words %6ld recall %.4f extra %.4f\n", pdf.substr(pdf.rfind('/') + 1).c_str(), refWords,
-                recall, extra);
-    double minRecall = 0.98;
-    bool fault = false;
-    for (const ReferenceFault &f : kReferenceFaults) {
-      const size_t n = std::strlen(f.file);
-      if (pdf.size() >= n && pdf.compare(pdf.size() - n, n, f.file) == 0) {
-        minRecall = f.minRecall;
-        fault = true;
-      }
+    std::printf("  %-45s words %6ld recall %.4f extra %.4f%s\n", pdf.substr(pdf.rfind('/') + 1).c_str(), refWords,
+                recall, extra, own ? " (own reference)" : "");
+    if (own) {
+      EXPECT_EQ(recall, 1.0) << text;
+      EXPECT_EQ(extra, 0.0) << text;
+    } else {
+      EXPECT_GE(recall, 0.98);
+      EXPECT_LE(extra, 0.02);
     }
-    EXPECT_GE(recall, minRecall);
-    EXPECT_LE(extra, 0.02);
     ++checked;
     recallSum += recall;
-    if (!fault) {
-      ++sound;
-      soundRecallSum += recall;
-    }
   }
   pdfcore::setErrQuiet(quiet);
-  EXPECT_GT(checked, 40);
-  ASSERT_GT(sound, 0);
-  std::printf("  mean recall %.5f over %d files, %.5f over the %d whose reference shows the page\n",
-              recallSum / checked, checked, soundRecallSum / sound, sound);
-  EXPECT_GE(soundRecallSum / sound, 0.998);
+  ASSERT_GT(checked, 40);
+  std::printf("  mean recall %.5f over %d files\n", recallSum / checked, checked);
+  EXPECT_GE(recallSum / checked, 0.998);
 }
