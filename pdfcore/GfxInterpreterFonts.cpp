@@ -41,21 +41,32 @@ bool identityEncoding(Dict *fontDict) {
 
 }  // namespace
 
+void GfxFontCache::checkSettings() {
+  if (settings == globalSettings) return;
+  fonts.clear();
+  settings = globalSettings;
+}
+
 const GfxFontCache::Font *GfxFontCache::find(Ref ref) {
-  if (settings != globalSettings) {
-    fonts.clear();
-    settings = globalSettings;
-  }
+  checkSettings();
   auto it = fonts.find(ref);
-  return it == fonts.end() ? nullptr : &it->second;
+  if (it == fonts.end()) return nullptr;
+  it->second.lastUse = ++clock;
+  return &it->second.font;
 }
 
 void GfxFontCache::insert(Ref ref, Font font) {
-  if (settings != globalSettings) {
-    fonts.clear();
-    settings = globalSettings;
+  checkSettings();
+  auto it = fonts.find(ref);
+  if (it == fonts.end() && fonts.size() >= capacity) {
+    auto oldest = fonts.begin();
+    for (auto i = fonts.begin(); i != fonts.end(); ++i)
+      if (i->second.lastUse < oldest->second.lastUse) oldest = i;
+    fonts.erase(oldest);
   }
-  fonts[ref] = std::move(font);
+  Slot &slot = fonts[ref];
+  slot.font = std::move(font);
+  slot.lastUse = ++clock;
 }
 
 GfxFontDict::GfxFontDict(XRef *xrefA, const Ref *fontDictRef, Dict *fontDict, GfxFontCache *cacheA)

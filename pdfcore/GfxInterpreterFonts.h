@@ -18,22 +18,33 @@ namespace pdfcore {
 
 class GlobalSettings;
 
-// Fonts of one document by object, made once and shared by every page: a font object
+// Fonts of one document by object, made once and shared by the pages: a font object
 // always yields the same font. Fonts that fail to load are remembered too. Text maps
 // depend on the settings object, so the cache empties when another one is published.
+// It holds at most `capacity` fonts and lets the least recently used one go first, so
+// files that give every page fonts of its own do not pile them up.
 class GfxFontCache {
 public:
+  static constexpr size_t capacity = 128;
   struct Font {
     std::shared_ptr<GfxFont> font;
     std::shared_ptr<const FontTextMaps> maps;
   };
-  // The cached font of an object, or null when it has not been made yet.
+  // The cached font of an object, or null when it is not held.
   const Font *find(Ref ref);
   void insert(Ref ref, Font font);
+  size_t size() const { return fonts.size(); }
 
 private:
+  struct Slot {
+    Font font;
+    unsigned long long lastUse = 0;
+  };
+  void checkSettings();
+
   const GlobalSettings *settings = nullptr;
-  std::map<Ref, Font> fonts;
+  unsigned long long clock = 0;
+  std::map<Ref, Slot> fonts;
 };
 
 class GfxFontDict {

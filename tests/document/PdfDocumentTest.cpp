@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include "GfxInterpreterFonts.h"
 #include "GlobalSettings.h"
 #include "PdfDocument.h"
 #include "TestSupport.h"
@@ -418,6 +419,30 @@ TEST(PdfDocumentDisplay, FontsSharedByPagesAreKnownByTheirObject) {
   pass.display(doc, 2);
   const std::vector<std::string> expected = {"X Y", "Y X", "Z X", "X Y", "1 2", "2 1", "3 1", "Y X"};
   EXPECT_EQ(pageTexts(pass), expected);
+}
+
+// A file that gives every page fonts of its own must not pile them up: past its capacity
+// the cache lets the least recently used font go; another settings object empties it.
+TEST(PdfDocumentDisplay, FontCacheKeepsRecentFontsWithinItsCapacity) {
+  SettingsScope settings;
+  pdfcore::GfxFontCache cache;
+  const int capacity = static_cast<int>(pdfcore::GfxFontCache::capacity);
+  auto ref = [](int num) { return Ref{num, 0}; };
+  for (int i = 1; i <= capacity; ++i) cache.insert(ref(i), {});
+  ASSERT_NE(cache.find(ref(1)), nullptr);  // now the most recently used
+  cache.insert(ref(capacity + 1), {});
+  EXPECT_EQ(cache.size(), pdfcore::GfxFontCache::capacity);
+  EXPECT_NE(cache.find(ref(1)), nullptr);
+  EXPECT_EQ(cache.find(ref(2)), nullptr);
+  EXPECT_NE(cache.find(ref(3)), nullptr);
+  EXPECT_NE(cache.find(ref(capacity + 1)), nullptr);
+  for (int i = 0; i < 3 * capacity; ++i) cache.insert(ref(1000 + i), {});
+  EXPECT_EQ(cache.size(), pdfcore::GfxFontCache::capacity);
+  EXPECT_NE(cache.find(ref(1000 + 3 * capacity - 1)), nullptr);
+
+  SettingsScope other;
+  EXPECT_EQ(cache.find(ref(1000 + 3 * capacity - 1)), nullptr);
+  EXPECT_EQ(cache.size(), 0u);
 }
 
 // ---------------------------------------------------------------------------------------------
