@@ -119,8 +119,11 @@ std::string RtfParagraph::toRtf() const {
     }
     out += escapeRtfText(text);
   }
+  // LibreOffice joins a cell's paragraphs when the mark of a table text box's run
+  // stands outside the run's group: there it goes inside.
+  if (parAfter && inTable) out += "\\par";
   out += '}';
-  if (parAfter) out += "\\par";
+  if (parAfter && !inTable) out += "\\par";
   out += '\n';
   return out;
 }

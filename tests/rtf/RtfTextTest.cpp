@@ -157,7 +157,15 @@ TEST(RtfParagraphText, RunsGiveTheirExactText) {
          p.prefix = "\\sect\\sectd\\sbknone "; p.columnBefore = true; p.inTable = true;
          p.italic = true; p.bold = true; p.parAfter = true; p.text = L"a";
        }),
-       "\\sect\\sectd\\sbknone \\column\\plain\\intbl\\sl0\\slmult0 \\ql{\\f0\\fs18\\b\\i{a}}\\par\n"},
+       "\\sect\\sectd\\sbknone \\column\\plain\\intbl\\sl0\\slmult0 \\ql{\\f0\\fs18\\b\\i{a}\\par}\n"},
+      // LibreOffice joins a table text box's paragraphs whose marks stand outside their runs.
+      {"flow run ends its paragraph after its group", makeRun([](RtfParagraph &p) { p.parAfter = true; p.text = L"a"; }),
+       "\\plain\\sl0\\slmult0 \\ql{\\f0\\fs18{a}}\\par\n"},
+      {"cell run ends its paragraph inside its group", makeRun([](RtfParagraph &p) {
+         p.inTable = true; p.parAfter = true; p.hyperlink = true; p.url = "u"; p.text = L"a";
+       }),
+       "\\plain\\intbl\\sl0\\slmult0 \\ql{\\f0\\fs18{\\field {\\*\\fldinst {HYPERLINK \"u\" }}"
+       "{\\fldrslt {\\cf0 a}}}\\par}\n"},
       {"hyperlink with colour 0", makeRun([](RtfParagraph &p) {
          p.hyperlink = true; p.url = "http://q/"; p.text = L"Go";
        }),
