@@ -23,6 +23,9 @@ public:
   bool italic = false;
   bool fontBreakAfter = false; // ended at a font change: no space follows
   int linkIndex = -1;          // index into the page's links, -1 for none
+  // Reading direction on the page: 0 left to right, 1 top to bottom,
+  // 2 right to left (upside down), 3 bottom to top.
+  int rotation = 0;
 };
 
 // A stretch of a text line cut at link borders.

@@ -352,7 +352,10 @@ private:
     previousOnPage_ = true;
   }
 
-  // Every word of a free text becomes a frame of its own.
+  // Every word of a free text becomes a frame of its own. A turned word reads in
+  // its direction. The box reaches past the word's end, as far as an em per
+  // character and not past the page: a word processor breaks a word that does
+  // not fit its box into letters.
   void addFrames(const ZQPdfText *t) {
     for (const ZQPdfSubText &w : t->words) {
       auto p = std::make_unique<RtfParagraph>();
@@ -362,8 +365,20 @@ private:
       p->bold = w.bold;
       p->italic = w.italic;
       p->color = model_->colorIndex(t->color);
-      doc_.addTextFrame(toCm(w.xMin), toCm(w.yMin), toCm(w.xMax - w.xMin), toCm(w.yMax - w.yMin),
-                        std::move(p));
+      double x0 = w.xMin, y0 = w.yMin, x1 = w.xMax, y1 = w.yMax;
+      const double room = static_cast<double>(w.wideText.size()) * w.fontSize;
+      int flow = 0;
+      if (w.rotation == 1) {
+        flow = 3;
+        y1 = std::max(y1, std::min(y0 + room, page_->height));
+      } else if (w.rotation == 3) {
+        flow = 2;
+        y0 = std::min(y0, std::max(y1 - room, 0.0));
+      } else if (w.rotation == 0) {
+        x1 = std::max(x1, std::min(x0 + room, page_->width));
+      }
+      doc_.addTextFrame(toCm(x0), toCm(y0), toCm(x1 - x0), toCm(y1 - y0), std::move(p));
+      doc_.textFrames.back()->textFlow = flow;
     }
   }
 

@@ -19,7 +19,9 @@ std::string RtfTextFrame::toRtf() const {
          "{\\sp{\\sn fLine}{\\sv 0}}{\\sp{\\sn dxTextLeft}{\\sv 0}}{\\sp{\\sn dyTextTop}{\\sv 0}}"
          "{\\sp{\\sn dxTextRight}{\\sv 0}}{\\sp{\\sn dyTextBottom}{\\sv 0}}"
          "{\\sp{\\sn posrelh}{\\sv 1}}{\\sp{\\sn posrelv}{\\sv 1}}"
-         "{\\sp{\\sn fBehindDocument}{\\sv 1}}{\\shptxt";
+         "{\\sp{\\sn fBehindDocument}{\\sv 1}}";
+  if (textFlow != 0) out += "{\\sp{\\sn txflTextFlow}{\\sv " + std::to_string(textFlow) + "}}";
+  out += "{\\shptxt";
   out += paragraph->toRtf();
   out += "}}}\n";
   return out;

@@ -16,6 +16,9 @@ public:
   double width;  // cm
   double height; // cm
   std::unique_ptr<RtfParagraph> paragraph;
+  // Direction of the text in the box (the drawing format's text flow): 0 across,
+  // 2 bottom to top, 3 top to bottom.
+  int textFlow = 0;
 
   std::string toRtf() const;
 };

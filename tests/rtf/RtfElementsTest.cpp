@@ -69,6 +69,21 @@ TEST(RtfTextFrameText, HyperlinkRunSitsInsideTheTextBox) {
   EXPECT_NE(inside.find("{\\fldrslt {\\cf0 site}}}"), std::string::npos);
 }
 
+// The text flow property stands with the others, before the text box, only for turned text.
+TEST(RtfTextFrameText, TurnedTextNamesItsFlow) {
+  for (int flow : {2, 3}) {
+    RtfTextFrame frame(1, 1, 1, 1, run(L"up"));
+    frame.textFlow = flow;
+    const std::string rtf = frame.toRtf();
+    const std::string props = kFrameProperties;
+    const std::string expected = props.substr(0, props.size() - 8) + "{\\sp{\\sn txflTextFlow}{\\sv " +
+                                 std::to_string(flow) + "}}{\\shptxt\\plain";
+    EXPECT_NE(rtf.find(expected), std::string::npos) << flow;
+  }
+  RtfTextFrame across(1, 1, 1, 1, run(L"a"));
+  EXPECT_EQ(across.toRtf().find("txflTextFlow"), std::string::npos);
+}
+
 TEST(RtfTextFrameText, NullParagraphBecomesAnEmptyRun) {
   RtfTextFrame frame(0, 0, 1, 1, nullptr);
   ASSERT_NE(frame.paragraph, nullptr);

@@ -229,6 +229,31 @@ TEST(TextPass, FontChangeRunsOnOnlyWithoutGap) {
   }
 }
 
+// Words carry the direction they read in on the page, for writers that set turned text.
+TEST(TextPass, WordsKeepTheirReadingDirection) {
+  SettingsScope scope;
+  testsupport::TempDir dir;
+  testsupport::TestPage pageDesc;
+  pageDesc.width = 300;
+  pageDesc.height = 300;
+  pageDesc.content =
+      "BT /F1 10 Tf 1 0 0 1 100 150 Tm (across) Tj "
+      "0 1 -1 0 30 100 Tm (upward) Tj "
+      "0 -1 1 0 270 200 Tm (downward) Tj "
+      "-1 0 0 -1 200 280 Tm (upside) Tj ET";
+  pageDesc.resources = "<< /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> >>";
+  const std::string pdfPath = dir.file("in.pdf"), txtPath = dir.file("out.txt");
+  testsupport::writeFile(pdfPath, testsupport::buildPdf({pageDesc}));
+  TextOutputDev *dev = nullptr;
+  ASSERT_TRUE(runTextPass(pdfPath, txtPath, &dev, true));
+  std::unique_ptr<TextOutputDev> owner(dev);
+  ASSERT_EQ(dev->pageModel.pages.size(), 1u);
+  std::map<std::string, int> rotations;
+  for (const ZQPdfText *t : dev->pageModel.pages[0]->texts)
+    for (const ZQPdfSubText &w : t->words) rotations[w.text] = w.rotation;
+  EXPECT_EQ(rotations, (std::map<std::string, int>{{"across", 0}, {"downward", 1}, {"upside", 2}, {"upward", 3}}));
+}
+
 // Plain text is written page by page and nothing reads the texts afterwards:
 // the device keeps the pages (sizes, links) but not their texts, and the
 // file is the same as when it keeps them.

@@ -293,7 +293,7 @@ TEST(ExportRtf, FreeTextWordsBecomeFrames) {
   for (size_t k = 0; k < t->words.size(); ++k) {
     ZQPdfSubText &w = t->words[k];
     w.xMin = 100;
-    w.xMax = 110;
+    w.xMax = 150;
     w.yMin = 100 + k * 60;
     w.yMax = w.yMin + 50;
     w.color = 0;  // the frame takes the text's colour
@@ -308,10 +308,54 @@ TEST(ExportRtf, FreeTextWordsBecomeFrames) {
     EXPECT_EQ(f.paragraph->text, texts[k]);
     EXPECT_EQ(f.paragraph->color, 1);
     EXPECT_EQ(f.paragraph->size, 20);
+    EXPECT_EQ(f.textFlow, 0);
     EXPECT_DOUBLE_EQ(f.left, 100 / kCm);
     EXPECT_DOUBLE_EQ(f.top, (100 + k * 60) / kCm);
-    EXPECT_DOUBLE_EQ(f.width, 10 / kCm);
+    EXPECT_DOUBLE_EQ(f.width, 50 / kCm);  // wider than an em per character: kept
     EXPECT_DOUBLE_EQ(f.height, 50 / kCm);
+  }
+}
+
+// A turned word reads in its direction, and every frame leaves its word room to run on in a
+// wider font (an em per character), up to the page's edge: a word processor breaks a word
+// that does not fit its box into letters.
+TEST(ExportRtf, FrameWordsReadInTheirDirectionWithRoomToRunOn) {
+  struct Case {
+    const char *name;
+    int rotation;
+    double xMin, yMin, xMax, yMax;  // the word's box; 4 characters of 5 points: room 20
+    int flow;
+    double left, top, right, bottom;  // the frame's box, points
+  } cases[] = {
+      {"across", 0, 100, 100, 104, 108, 0, 100, 100, 120, 108},
+      {"across, at the page's right edge", 0, 600, 100, 604, 108, 0, 600, 100, 612, 108},
+      {"top to bottom", 1, 100, 100, 105, 112, 3, 100, 100, 105, 120},
+      {"top to bottom, at the page's foot", 1, 100, 780, 105, 790, 3, 100, 780, 105, 792},
+      {"bottom to top", 3, 18, 765, 23, 774, 2, 18, 754, 23, 774},
+      {"bottom to top, at the page's head", 3, 18, 5, 23, 15, 2, 18, 0, 23, 15},
+      {"upside down", 2, 100, 100, 104, 108, 0, 100, 100, 104, 108},
+  };
+  for (const Case &c : cases) {
+    Model m;
+    ZQPdfPage *page = m.addPage();
+    // A narrow text box makes the text free; the frame follows its word's box.
+    ZQPdfText *t = m.add(page, c.xMin, c.yMin, c.xMin + 1, c.yMax, L"word");
+    ZQPdfSubText &w = t->words[0];
+    w.xMin = c.xMin;
+    w.yMin = c.yMin;
+    w.xMax = c.xMax;
+    w.yMax = c.yMax;
+    w.fontSize = 5;
+    w.rotation = c.rotation;
+    RtfDocument doc;
+    buildRtfDocument(m.pdf.get(), doc);
+    ASSERT_EQ(doc.textFrames.size(), 1u) << c.name;
+    const RtfTextFrame &f = *doc.textFrames[0];
+    EXPECT_EQ(f.textFlow, c.flow) << c.name;
+    EXPECT_NEAR(f.left, c.left / kCm, 1e-9) << c.name;
+    EXPECT_NEAR(f.top, c.top / kCm, 1e-9) << c.name;
+    EXPECT_NEAR(f.width, (c.right - c.left) / kCm, 1e-9) << c.name;
+    EXPECT_NEAR(f.height, (c.bottom - c.top) / kCm, 1e-9) << c.name;
   }
 }
 
