@@ -250,9 +250,11 @@ void splitRunsAtLinks(ZQPdf *model, int pageIndex) {
   if (!page)
     return;
 
-  // Links are matched in position order; of equivalent texts the first in page order
-  // survives. The page keeps its texts in reading order, as the text pass made it: row
-  // order would mix the columns of a many-column page.
+  // Links are matched in position order; of equivalent texts with the same characters
+  // (a text drawn twice) the first in page order survives. Other texts at one place stay:
+  // turned lines on one vertical line share baseline and left edge. The page keeps its
+  // texts in reading order, as the text pass made it: row order would mix the columns of
+  // a many-column page.
   std::vector<ZQPdfText *> list;
   list.reserve(page->texts.size());
   std::unordered_set<ZQPdfText *> seen;
@@ -266,7 +268,14 @@ void splitRunsAtLinks(ZQPdf *model, int pageIndex) {
   ordered.reserve(list.size());
   std::unordered_set<ZQPdfText *> dropped;
   for (ZQPdfText *t : list) {
-    if (!ordered.empty() && !compareTextsByPosition(*ordered.back(), *t))
+    bool copy = false;
+    // Equivalent texts stand together in the sorted list.
+    for (size_t k = ordered.size(); k-- > 0 && !compareTextsByPosition(*ordered[k], *t);)
+      if (ordered[k]->wideText == t->wideText) {
+        copy = true;
+        break;
+      }
+    if (copy)
       dropped.insert(t);
     else
       ordered.push_back(t);

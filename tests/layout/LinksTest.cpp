@@ -192,12 +192,28 @@ TEST(LinkRuns, TextsKeepReadingOrderWithoutDuplicates) {
   ZQPdfText *lower = p.text(50, 100, 200.7, 5, L'k');
   ZQPdfText *right = p.text(120, 150, 100.2, 3, L'x');
   ZQPdfText *left = p.text(10, 40, 100.9, 3, L'p');
-  // Same truncated baseline and xMin as `right`: the later one goes.
-  p.text(120, 180, 100.6, 6, L'q');
+  // Same truncated baseline and xMin as `right` and other characters: a text of its own.
+  ZQPdfText *other = p.text(120, 180, 100.6, 6, L'q');
+  // The same again with `right`'s characters: a copy drawn over it, which goes.
+  p.text(120, 150, 100.4, 3, L'x');
   p.run();
-  EXPECT_EQ(p.page->texts, (std::vector<ZQPdfText *>{lower, right, left}));
+  EXPECT_EQ(p.page->texts, (std::vector<ZQPdfText *>{lower, right, left, other}));
   for (const ZQPdfText *t : p.page->texts)
     EXPECT_TRUE(t->linkSpans.empty());
+}
+
+// Lines turned a quarter share their baseline (an x) and left edge when one stands above
+// the other: both stay.
+TEST(LinkRuns, TurnedLinesOnOneVerticalLineAreKept) {
+  LinkPage p;
+  ZQPdfText *lower = p.text(591.1, 594.8, 594.0, 18, L'a');
+  lower->yMin = 732;
+  lower->yMax = 774;
+  ZQPdfText *upper = p.text(591.1, 594.8, 594.0, 18, L'b');
+  upper->yMin = 686;
+  upper->yMax = 728;
+  p.run();
+  EXPECT_EQ(p.page->texts, (std::vector<ZQPdfText *>{lower, upper}));
 }
 
 TEST(LinkRuns, SearchFollowsReadingOrder) {
