@@ -45,7 +45,8 @@ const Case kCases[] = {
     // which leaves about one line in nine out of the PDF's order (measured 0.883).
     {"sample-files/026-latex-multicolumn/multicolumn.pdf", 1.0, 1.0, 0.98, 0.85},
     // Three columns on 15 pages. The rotated margin note on every page ("jbell on ... with
-    // PROPOSALS") is written as a shape, which neither LibreOffice export keeps; a bold
+    // PROPOSALS") is written as turned text frames, which LibreOffice's text export leaves
+    // out (its printed PDF has them); a bold
     // small-type word followed by body text loses its space ("ADDRESSESsection"); graphic
     // reference lines differ. Measured: 0.988 of words (0.986 in the printed PDF), 0.985 of
     // lines found, 0.863 in order: on page 1 the top of the second column comes before the
@@ -68,17 +69,38 @@ const char *const kPlacedFiles[] = {
     "sample-files/026-latex-multicolumn/multicolumn.pdf",
     "sample-files/004-pdflatex-4-pages/pdflatex-4-pages.pdf",
 };
-// Measured mean (LibreOffice 7.4, poppler 22.12): found 0.988, within 10 pt 0.779, within 2 pt
-// 0.263. Words not found: the rotated margin note of the federal register pages, and the
-// nics table's figures in cells narrower than the substituted font's text. The ruled tables of
-// issue-33 are written as tables, whose cell texts LibreOffice sets a few points off the PDF's
-// lines (that file alone: 0.188 within 2 pt, against 0.542 as free text).
-const double kMinPlacedFound = 0.985;
+// Measured mean (LibreOffice 7.4, poppler 22.12): found 0.999, within 10 pt 0.794, within 2 pt
+// 0.259. Words not found, all on the federal register's pages: run-in labels and small
+// capitals drawn in one font at two sizes ("AGENCY" and its larger ":", "E" and "STIMATED"),
+// which pdftotext splits at the change of size and the text pass keeps as one word. The ruled
+// tables of issue-33 are written as tables, whose cell texts LibreOffice sets a few points off
+// the PDF's lines (that file alone: 0.191 within 2 pt, against 0.542 as free text); the rows
+// of the nics table come out about a point taller each than the PDF's (0.077 within 2 pt).
+const double kMinPlacedFound = 0.99;
 const double kMinWithin10 = 0.70;
 const double kMinWithin2 = 0.25;
 
 // A file whose text is a URI link.
 const char kLinkFile[] = "sample-files/016-libre-office-link/libre-office-link.pdf";
+
+// A hand-written page: a ruled table whose cells hold three lines each, a margin note turned
+// to read upwards, and two turned references on one vertical line at the right edge.
+const char kTurnedAndRuledFile[] = "turned-and-ruled.pdf";
+
+std::string turnedAndRuledPdf() {
+  testsupport::TestPage page;
+  page.width = 300;
+  page.height = 200;
+  page.content =
+      "0 0 0 RG 0.75 w 40 60 m 200 60 l S 40 120 m 200 120 l S "
+      "40 60 m 40 120 l S 120 60 m 120 120 l S 200 60 m 200 120 l S "
+      "BT /F1 7 Tf 1 0 0 1 50 108 Tm (Colorado) Tj 1 0 0 1 50 100 Tm (Connecticut) Tj "
+      "1 0 0 1 50 92 Tm (District of Columbia) Tj 1 0 0 1 170 108 Tm (4,144) Tj "
+      "1 0 0 1 170 100 Tm (9,631) Tj 1 0 0 1 163 92 Tm (264,140) Tj "
+      "/F1 1 Tf 0 5 -5 0 22 18 Tm (jbell on DSKJLSW7X2PROD with PROPOSALS) Tj "
+      "0 4 -4 0 290 18 Tm [(EP06AU20.014</GPH>) -1000 (EP06AU20.015</GPH>)] TJ ET";
+  return testsupport::buildPdf({page});
+}
 
 std::string baseName(const std::string &path) {
   std::string name = path.substr(path.rfind('/') + 1);
@@ -337,11 +359,14 @@ protected:
     for (const char *f : kPlacedFiles)
       if (std::find(files.begin(), files.end(), f) == files.end()) files.push_back(f);
     files.push_back(kLinkFile);
+    files.push_back(kTurnedAndRuledFile);
     std::string docs;
     for (const std::string &corpus : files) {
       const std::string name = baseName(corpus);
       const std::string pdf = dir_->file(name + ".pdf");
-      testsupport::writeFile(pdf, testsupport::readFile(testsupport::corpusPath(corpus)));
+      testsupport::writeFile(pdf, corpus == kTurnedAndRuledFile
+                                      ? turnedAndRuledPdf()
+                                      : testsupport::readFile(testsupport::corpusPath(corpus)));
       Converted r;
       r.doc = dir_->file(name + ".doc");
       EXP_WORD_PARAM param;
@@ -461,6 +486,29 @@ TEST_F(WordEndToEnd, WordsKeepTheirPlaces) {
   EXPECT_GE(found / n, kMinPlacedFound);
   EXPECT_GE(within10 / n, kMinWithin10);
   EXPECT_GE(within2 / n, kMinWithin2);
+}
+
+// Turned words read in their direction, each line of a table cell stays a line of its own
+// and two turned lines on one vertical line both stay: LibreOffice prints every word of the
+// page near its place.
+TEST_F(WordEndToEnd, TurnedWordsAndCellLinesAreAllPrinted) {
+  const Converted &r = converted_[kTurnedAndRuledFile];
+  ASSERT_TRUE(r.ok);
+  EXPECT_NE(testsupport::readFile(r.doc).find("\\trowd"), std::string::npos) << "the rules make a table";
+  const auto source = pageWords(r.sourcePdf);
+  const auto office = pageWords(r.officePdf);
+  ASSERT_EQ(source.size(), 1u);
+  ASSERT_EQ(office.size(), 1u);
+  ASSERT_EQ(source[0].size(), 15u);
+  const Placement p = placement(source, office);
+  EXPECT_EQ(p.found, p.words);
+  EXPECT_EQ(p.within10, p.words);
+  // A cell's lines keep their order from the top, one line each.
+  std::map<std::string, double> top;
+  for (const BoxWord &w : office[0]) top[w.text] = w.y;
+  for (const auto &pair : {std::make_pair("Colorado", "Connecticut"), std::make_pair("Connecticut", "District"),
+                           std::make_pair("4,144", "9,631"), std::make_pair("9,631", "264,140")})
+    EXPECT_GT(top[pair.second], top[pair.first] + 5) << pair.first << " / " << pair.second;
 }
 
 // LibreOffice opens the written link as a hyperlink to the PDF's target.
