@@ -453,18 +453,60 @@ private:
     doc_.addTable(left, toTwips(table.y), toTwips(table.x + table.width), toTwips(table.y + table.height));
     RtfTable *rtfTable = doc_.lastTable();
     int row = 0;
+    // Top and bottom of each row's cells, in points.
+    std::vector<std::pair<double, double>> rowSpans;
     for (size_t i = 0; i < table.cells.size(); ++i) {
       const ZQPdfTableCell &cell = table.cells[i];
       if (cell.row > row || !rtfTable->lastRow()) {
         rtfTable->addRow();
+        rowSpans.emplace_back(cell.y0, cell.y1);
         row = std::max(row, cell.row);
       }
       if (overlapsRow(table, i))
         continue;
+      rowSpans.back().first = std::min(rowSpans.back().first, cell.y0);
+      rowSpans.back().second = std::max(rowSpans.back().second, cell.y1);
       RtfRow *rtfRow = rtfTable->lastRow();
       float cellx = static_cast<float>(truncateToInt(cell.x1 * 20 - left));
       rtfRow->addCell(cell.mergeFirst, cell.mergeNext, cellx, 3, static_cast<float>(cell.width * 20));
       addCellTexts(rtfRow->lastCell(), cell, cellTexts[i]);
+    }
+    // Each row is at least as tall as on the page, up to the next row's top:
+    // rows sized by their text alone would drift up row after row.
+    for (size_t r = 0; r < rowSpans.size(); ++r) {
+      double bottom = r + 1 < rowSpans.size() ? rowSpans[r + 1].first : rowSpans[r].second;
+      double height = bottom - rowSpans[r].first;
+      if (height > 0)
+        rtfTable->rows[r]->height = toTwips(height);
+    }
+  }
+
+  // Puts the words of a cell's text, from the run at index from on, at tab stops
+  // where the PDF has them, so that the word processor's font, narrower or wider,
+  // does not move them along the line. The stops go to the paragraph's first run;
+  // a word keeps its space when it is glued to the word before or when its stop
+  // would not lie right of the previous one. lineStop is the line's last stop or
+  // indent, in points from the cell's left edge.
+  static void tabWords(RtfCell *rtfCell, size_t from, const ZQPdfText &ct, const ZQPdfTableCell &cell,
+                       RtfParagraph *lineFirst, double &lineStop) {
+    const double cellWidth = cell.x1 - cell.x0;
+    for (size_t k = 0; k < ct.words.size() && from + k < rtfCell->paragraphs.size(); ++k) {
+      const size_t index = from + k;
+      RtfParagraph *run = rtfCell->paragraphs[index].get();
+      if (!lineFirst || run == lineFirst || index == 0)
+        continue;
+      RtfParagraph *previous = rtfCell->paragraphs[index - 1].get();
+      if (previous->blank || previous->text.empty() || previous->text.back() != L' ')
+        continue;
+      const ZQPdfSubText &w = ct.words[k];
+      // The rest of the line must still fit in the cell (as for the indent).
+      double stop = std::min(w.xMin - cell.x0, cellWidth - (ct.xMax - w.xMin) - 5);
+      if (!(stop > lineStop + 1))
+        continue;
+      previous->text.pop_back();
+      run->tabBefore = true;
+      lineFirst->tabStops.push_back(toTwips(stop));
+      lineStop = stop;
     }
   }
 
@@ -481,9 +523,12 @@ private:
     bool firstText = true;
     double bottom = 0;
     RtfParagraph *lastRun = nullptr;
+    RtfParagraph *lineFirst = nullptr; // first run of the paragraph being written
+    double lineStop = 0;
     for (const ZQPdfText &text : texts) {
       const ZQPdfText *ct = &text;
       double height = ct->yMax - ct->yMin;
+      const size_t from = rtfCell->paragraphs.size();
       if (firstText) {
         double gap = ct->yMin - cell.y0;
         while (gap >= 20) {
@@ -495,6 +540,8 @@ private:
         if (RtfParagraph *first = addRuns(rtfCell, ct, spacing, true)) {
           first->pardPlain = true;
           first->indent = indent;
+          lineFirst = first;
+          lineStop = indent * kPointsPerCm;
         }
         bottom = ct->yMax;
         firstText = false;
@@ -518,10 +565,13 @@ private:
             first->pardPlain = true;
             if (indent > 0)
               first->indent = indent;
+            lineFirst = first;
+            lineStop = std::max(0.0f, indent) * kPointsPerCm;
           }
         }
         bottom = newBottom;
       }
+      tabWords(rtfCell, from, *ct, cell, lineFirst, lineStop);
       lastRun = rtfCell->lastParagraph();
       previous.set(ct);
     }

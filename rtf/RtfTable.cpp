@@ -32,6 +32,7 @@ std::string RtfRow::toRtf() const {
   // Cells without inner margins: the cell text keeps its place and width.
   std::string out = "\\pard\\plain \n\\trowd\\irow0\\irowband0\\trgaph0\\trpaddl0\\trpaddr0\\trpaddt0\\trpaddb0"
                     "\\trpaddfl3\\trpaddfr3\\trpaddft3\\trpaddfb3";
+  if (height > 0) out += "\\trrh" + std::to_string(height);
   for (const auto &cell : cells) out += cell->propertiesRtf();
   for (const auto &cell : cells) out += cell->contentRtf();
   out += "\\row";

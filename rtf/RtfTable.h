@@ -22,6 +22,7 @@ public:
 class RtfRow {
 public:
   std::vector<std::unique_ptr<RtfCell>> cells;
+  int height = 0; // least height in twips, borders included; 0 leaves it to the contents
 
   // cellx and width are truncated toward zero; returns the number of cells.
   int addCell(bool vmergeFirst, bool vmerge, float cellx, int widthType, float width);

@@ -96,6 +96,10 @@ std::string RtfParagraph::toRtf() const {
     out += "\\ri";
     out += std::to_string(truncateToInt(rightTwips));
   }
+  for (int stop : tabStops) {
+    out += "\\tx";
+    out += std::to_string(stop);
+  }
   out += "\\sl";
   out += std::to_string(truncateToInt(narrow(lineSpacing * 567.0)));
   out += distributed ? "\\slmult0 \\qd{\\f" : "\\slmult0 \\ql{\\f";
@@ -104,6 +108,7 @@ std::string RtfParagraph::toRtf() const {
   out += std::to_string(size != 0 ? size : 18);
   if (bold) out += "\\b";
   if (italic) out += "\\i";
+  if (tabBefore && !blank) out += "\\tab";
   if (blank) {
     if (color != 0) {
       out += "\\cf";
@@ -119,11 +124,10 @@ std::string RtfParagraph::toRtf() const {
     }
     out += escapeRtfText(text);
   }
-  // LibreOffice joins a cell's paragraphs when the mark of a table text box's run
-  // stands outside the run's group: there it goes inside.
-  if (parAfter && inTable) out += "\\par";
+  // The mark sits inside the run's group: LibreOffice drops a bare one that
+  // follows a group in a table of a text box.
+  if (parAfter) out += "\\par";
   out += '}';
-  if (parAfter && !inTable) out += "\\par";
   out += '\n';
   return out;
 }

@@ -33,6 +33,8 @@ public:
   float indent = 0;          // cm
   float rightIndent = 0;     // cm
   bool distributed = false;  // spread over the line from indent to right indent, last line included
+  std::vector<int> tabStops; // left tab stops of the paragraph, twips from its left edge
+  bool tabBefore = false;     // a tab before the text: the run starts at the next tab stop
   std::string prefix;        // RTF written before the run, unchanged
   bool hyperlink = false;
   std::string url;           // hyperlink target (UTF-8)

@@ -206,6 +206,7 @@ TEST(RtfTableText, RowsWriteDefinitionsThenContents) {
   row->lastCell()->addParagraph(L"a1", 0, 20, false, false, 0, true, false);
   EXPECT_EQ(row->addCell(false, false, 4000, 3, 2000), 2);
   table.addRow();
+  table.lastRow()->height = 250; // at least 12.5 points tall
   table.lastRow()->addCell(true, false, 4000, 3, 4000);
   table.lastRow()->lastCell()->addParagraph(L"b", 0, 0, false, false, 0, false, false);
   table.lastRow()->lastCell()->lastParagraph()->setInTable(true);
@@ -218,7 +219,7 @@ TEST(RtfTableText, RowsWriteDefinitionsThenContents) {
       "\\plain\\intbl\\sl0\\slmult0 \\ql{\\f0\\fs20{a1}}\n\\cell\n"
       "\\cell\n"
       "\\row"
-      "\\pard\\plain \n\\trowd\\irow0\\irowband0" kRowPadding
+      "\\pard\\plain \n\\trowd\\irow0\\irowband0" kRowPadding "\\trrh250"
       "\\clvmgf\\clvertalt " + b + "\\cltxlrtb\\clftsWidth3\\clwWidth4000\\cellx4000 \n"
       "\\plain\\intbl\\sl0\\slmult0 \\ql{\\f0\\fs18{b}}\n\\cell\n"
       "\\row}}}\n";

@@ -158,9 +158,15 @@ TEST(RtfParagraphText, RunsGiveTheirExactText) {
          p.italic = true; p.bold = true; p.parAfter = true; p.text = L"a";
        }),
        "\\sect\\sectd\\sbknone \\column\\plain\\intbl\\sl0\\slmult0 \\ql{\\f0\\fs18\\b\\i{a}\\par}\n"},
-      // LibreOffice joins a table text box's paragraphs whose marks stand outside their runs.
-      {"flow run ends its paragraph after its group", makeRun([](RtfParagraph &p) { p.parAfter = true; p.text = L"a"; }),
-       "\\plain\\sl0\\slmult0 \\ql{\\f0\\fs18{a}}\\par\n"},
+      // LibreOffice loses a mark after the group in a table of a text box.
+      {"mark inside the group", makeRun([](RtfParagraph &p) { p.parAfter = true; p.hyperlink = true; p.url = "u"; p.text = L"x"; }),
+       "\\plain\\sl0\\slmult0 \\ql{\\f0\\fs18{\\field {\\*\\fldinst {HYPERLINK \"u\" }}{\\fldrslt {\\cf0 x}}}\\par}\n"},
+      {"tab stops after the indents, tab before the text", makeRun([](RtfParagraph &p) {
+         p.pardPlain = true; p.indent = 1; p.tabStops = {1200, 2400}; p.tabBefore = true; p.bold = true; p.text = L"b";
+       }),
+       "\\pard\\plain\\li567\\tx1200\\tx2400\\sl0\\slmult0 \\ql{\\f0\\fs18\\b\\tab{b}}\n"},
+      {"blank paragraph takes no tab", makeRun([](RtfParagraph &p) { p.blank = true; p.tabBefore = true; }),
+       "\\plain\\sl0\\slmult0 \\ql{\\f0\\fs18\\par}\n"},
       {"cell run ends its paragraph inside its group", makeRun([](RtfParagraph &p) {
          p.inTable = true; p.parAfter = true; p.hyperlink = true; p.url = "u"; p.text = L"a";
        }),

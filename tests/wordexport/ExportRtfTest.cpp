@@ -556,7 +556,12 @@ TEST(ExportRtf, TextsOfATableCell) {
   const RtfParagraph &runC = *rc.paragraphs[4];
   EXPECT_TRUE(blank1.blank);
   EXPECT_DOUBLE_EQ(blank1.lineSpacing, blank(10));
-  EXPECT_EQ(runA.text, L"A ");
+  // B sits on A's line at a tab stop 60 points from the cell's left edge.
+  EXPECT_EQ(runA.text, L"A");
+  EXPECT_EQ(runA.tabStops, std::vector<int>{1200});
+  EXPECT_TRUE(runB.tabBefore);
+  EXPECT_TRUE(runC.tabStops.empty());
+  EXPECT_FALSE(runC.tabBefore);
   EXPECT_TRUE(runA.pardPlain);
   EXPECT_FLOAT_EQ(runA.indent, float(10 / kCm));
   EXPECT_DOUBLE_EQ(runA.lineSpacing, float(-(15 + 12) / kCm));
@@ -731,3 +736,104 @@ TEST(ExportRtf, OfficeSuiteReadsTheWords) {
 }
 
 }  // namespace
+
+// Words after the first of a cell's line start at tab stops where the PDF has them
+// (twips from the cell's left edge), stops go to the line's first run, and the space
+// before a tabbed word is dropped.
+TEST(ExportRtf, CellWordsStartAtTheirTabStops) {
+  struct WordBox {
+    double x0, x1;
+    bool spaceAfter;
+  };
+  struct StopCase {
+    const char *name;
+    std::vector<WordBox> words;
+    std::vector<int> stops;        // of the line's first run
+    std::vector<bool> tabBefore;   // per run
+  };
+  // The cell runs from 100 to 300 points.
+  const StopCase cases[] = {
+      {"words at their places", {{110, 130, true}, {160, 180, true}, {200, 230, true}}, {1200, 2000}, {false, true, true}},
+      {"glued words keep together", {{110, 130, false}, {130, 150, true}, {200, 230, true}}, {2000}, {false, false, true}},
+      // The line must end 5 points inside the cell: the last word's stop moves left.
+      {"line ending at the right edge", {{110, 130, true}, {280, 300, true}}, {3500}, {false, true}},
+      // A word starting where the one before starts (an overstruck word) gets no stop.
+      {"stop not right of the indent", {{110, 130, true}, {110.5, 140, true}}, {}, {false, false}},
+  };
+  for (const StopCase &c : cases) {
+    Model m;
+    ZQPdfPage *page = m.addPage();
+    ZQPdfTableCell cell;
+    cell.x0 = 100;
+    cell.y0 = 100;
+    cell.x1 = 300;
+    cell.y1 = 130;
+    cell.width = 200;
+    ZQPdfText *t = wordtest::makeText(c.words.front().x0, 105, c.words.back().x1, 117, L"");
+    for (const WordBox &b : c.words) {
+      ZQPdfSubText w;
+      w.xMin = b.x0;
+      w.xMax = b.x1;
+      w.yMin = 105;
+      w.yMax = 117;
+      w.wideText = L"w";
+      w.text = "w";
+      w.fontName = "Arial";
+      w.fontSize = 10;
+      w.fontBreakAfter = !b.spaceAfter;
+      t->words.push_back(w);
+      t->wideText += L"w ";
+    }
+    t->inTable = true;
+    page->tableTexts.push_back(t);
+    cell.texts.push_back(t);
+    ZQPdfTable table;
+    table.x = 100;
+    table.y = 100;
+    table.cells.push_back(cell);
+    page->tables.push_back(table);
+    RtfDocument doc;
+    buildRtfDocument(m.pdf.get(), doc);
+    const RtfCell &rc = *doc.tables[0]->rows[0]->cells[0];
+    ASSERT_EQ(rc.paragraphs.size(), c.words.size()) << c.name;
+    EXPECT_EQ(rc.paragraphs[0]->tabStops, c.stops) << c.name;
+    for (size_t k = 0; k < c.words.size(); ++k) {
+      EXPECT_EQ(rc.paragraphs[k]->tabBefore, c.tabBefore[k]) << c.name << " run " << k;
+      // A run followed by a tabbed word ends without its space.
+      const bool nextTabbed = k + 1 < c.words.size() && c.tabBefore[k + 1];
+      const std::wstring expected = c.words[k].spaceAfter && !nextTabbed ? L"w " : L"w";
+      EXPECT_EQ(rc.paragraphs[k]->text, expected) << c.name << " run " << k;
+    }
+  }
+}
+
+// Each row is at least as tall as on the page, measured to the next row's top, so
+// that rows do not drift up; the last row ends at its cells' bottom.
+TEST(ExportRtf, RowsKeepTheirHeightOnThePage) {
+  Model m;
+  ZQPdfPage *page = m.addPage();
+  ZQPdfTable table;
+  table.x = 100;
+  table.y = 100;
+  const double tops[] = {100, 120, 150.5};
+  const double bottoms[] = {119.5, 150.5, 175};
+  for (int r = 0; r < 3; ++r)
+    for (int k = 0; k < 2; ++k) {
+      ZQPdfTableCell cell;
+      cell.row = r + 1;
+      cell.x0 = 100 + 50 * k;
+      cell.x1 = cell.x0 + 50;
+      cell.width = 50;
+      cell.y0 = tops[r];
+      cell.y1 = bottoms[r];
+      table.cells.push_back(cell);
+    }
+  page->tables.push_back(table);
+  RtfDocument doc;
+  buildRtfDocument(m.pdf.get(), doc);
+  const RtfTable &rt = *doc.tables[0];
+  ASSERT_EQ(rt.rows.size(), 3u);
+  EXPECT_EQ(rt.rows[0]->height, 400);
+  EXPECT_EQ(rt.rows[1]->height, 610);
+  EXPECT_EQ(rt.rows[2]->height, 490);
+}
