@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <set>
 #include <memory>
 #include <string>
 #include <vector>
@@ -23,6 +24,8 @@ const double kFullLineSlack = 5.0;
 const double kLineEndRoom = 2.0;
 // Fewest words of a line that is spread: short lines are seldom justified.
 const size_t kFullLineWords = 5;
+// Width of the cells' borders (15 twips).
+const double kCellBorderPoints = 0.75;
 
 float toCmF(double points) { return static_cast<float>(points / kPointsPerCm); }
 double toCm(double points) { return points / kPointsPerCm; }
@@ -357,47 +360,70 @@ private:
   // character and not past the page: a word processor breaks a word that does
   // not fit its box into letters.
   void addFrames(const ZQPdfText *t) {
-    for (const ZQPdfSubText &w : t->words) {
-      auto p = std::make_unique<RtfParagraph>();
-      p->text = w.wideText;
-      p->font = model_->fontIndex(w.fontName);
-      p->size = halfPoints(w.fontSize);
-      p->bold = w.bold;
-      p->italic = w.italic;
-      p->color = model_->colorIndex(t->color);
-      double x0 = w.xMin, y0 = w.yMin, x1 = w.xMax, y1 = w.yMax;
-      const double room = static_cast<double>(w.wideText.size()) * w.fontSize;
-      int flow = 0;
-      if (w.rotation == 1) {
-        flow = 3;
-        y1 = std::max(y1, std::min(y0 + room, page_->height));
-      } else if (w.rotation == 3) {
-        flow = 2;
-        y0 = std::min(y0, std::max(y1 - room, 0.0));
-      } else if (w.rotation == 0) {
-        x1 = std::max(x1, std::min(x0 + room, page_->width));
-      }
-      doc_.addTextFrame(toCm(x0), toCm(y0), toCm(x1 - x0), toCm(y1 - y0), std::move(p));
-      doc_.textFrames.back()->textFlow = flow;
+    for (const ZQPdfSubText &w : t->words)
+      addWordFrame(w, t->color);
+  }
+
+  void addWordFrame(const ZQPdfSubText &w, int color) {
+    auto p = std::make_unique<RtfParagraph>();
+    p->text = w.wideText;
+    p->font = model_->fontIndex(w.fontName);
+    p->size = halfPoints(w.fontSize);
+    p->bold = w.bold;
+    p->italic = w.italic;
+    p->color = model_->colorIndex(color);
+    double x0 = w.xMin, y0 = w.yMin, x1 = w.xMax, y1 = w.yMax;
+    const double room = static_cast<double>(w.wideText.size()) * w.fontSize;
+    int flow = 0;
+    if (w.rotation == 1) {
+      flow = 3;
+      y1 = std::max(y1, std::min(y0 + room, page_->height));
+    } else if (w.rotation == 3) {
+      flow = 2;
+      y0 = std::min(y0, std::max(y1 - room, 0.0));
+    } else if (w.rotation == 0) {
+      x1 = std::max(x1, std::min(x0 + room, page_->width));
     }
+    doc_.addTextFrame(toCm(x0), toCm(y0), toCm(x1 - x0), toCm(y1 - y0), std::move(p));
+    doc_.textFrames.back()->textFlow = flow;
   }
 
   // A text line that runs across cells (a row of figures read as one line)
   // would wrap inside its cell and overflow the table's frame: each word goes
   // to the cell of its row that holds its middle. The later parts of a cell
   // split at a grid line share its texts: only the first part writes them.
-  static std::vector<std::vector<ZQPdfText>> textsByCell(const ZQPdfTable &table) {
+  // A text held by a cell spanning rows and by a cell of a lower row is
+  // written once, in the cell that holds its baseline. A word below the first
+  // part of a split cell whose lower part is left out has no cell to go to: it
+  // goes to loose (with its text's colour), to be placed on the page by itself.
+  static std::vector<std::vector<ZQPdfText>> textsByCell(const ZQPdfTable &table,
+                                                         std::vector<std::pair<ZQPdfSubText, int>> &loose) {
     std::vector<std::vector<ZQPdfText>> out(table.cells.size());
+    std::set<std::pair<const ZQPdfText *, size_t>> placed;
+    const size_t none = table.cells.size();
+    // True when the split cell own has a written part at this baseline.
+    auto partHolds = [&](size_t own, double baseline) {
+      const ZQPdfTableCell &c = table.cells[own];
+      for (size_t k = own + 1; k < table.cells.size(); ++k) {
+        const ZQPdfTableCell &d = table.cells[k];
+        if (d.mergeNext && std::fabs(d.x0 - c.x0) < 1 && std::fabs(d.x1 - c.x1) < 1 && d.y0 <= baseline &&
+            baseline <= d.y1)
+          return !overlapsRow(table, k);
+      }
+      return false;
+    };
     auto cellOf = [&](size_t own, const ZQPdfSubText &w, double baseline) {
       double mid = (w.xMin + w.xMax) / 2;
       const ZQPdfTableCell &c = table.cells[own];
-      if (c.x0 <= mid && mid <= c.x1)
+      if (c.x0 <= mid && mid <= c.x1 && (!c.mergeFirst || baseline <= c.y1))
         return own;
       for (size_t k = 0; k < table.cells.size(); ++k) {
         const ZQPdfTableCell &d = table.cells[k];
         if (!d.mergeNext && d.x0 <= mid && mid < d.x1 && d.y0 <= baseline && baseline <= d.y1)
           return k;
       }
+      if (c.mergeFirst && baseline > c.y1 && !partHolds(own, baseline))
+        return none;
       return own;
     };
     for (size_t i = 0; i < table.cells.size(); ++i) {
@@ -407,8 +433,16 @@ private:
         if (!ct)
           continue;
         size_t current = table.cells.size();
-        for (const ZQPdfSubText &w : ct->words) {
+        for (size_t n = 0; n < ct->words.size(); ++n) {
+          const ZQPdfSubText &w = ct->words[n];
+          if (!placed.insert({ct, n}).second)
+            continue;
           size_t k = cellOf(i, w, ct->baseline);
+          if (k == none) {
+            loose.emplace_back(w, ct->color);
+            current = none;
+            continue;
+          }
           if (k != current) {
             ZQPdfText piece = *ct;
             piece.words.clear();
@@ -448,13 +482,17 @@ private:
   }
 
   void addTable(const ZQPdfTable &table) {
-    const std::vector<std::vector<ZQPdfText>> cellTexts = textsByCell(table);
+    std::vector<std::pair<ZQPdfSubText, int>> loose;
+    const std::vector<std::vector<ZQPdfText>> cellTexts = textsByCell(table, loose);
+    for (const auto &word : loose)
+      addWordFrame(word.first, word.second);
     int left = toTwips(table.x);
     doc_.addTable(left, toTwips(table.y), toTwips(table.x + table.width), toTwips(table.y + table.height));
     RtfTable *rtfTable = doc_.lastTable();
     int row = 0;
     // Top and bottom of each row's cells, in points.
     std::vector<std::pair<double, double>> rowSpans;
+    double rowRight = table.x; // right edge of the row's last written cell
     for (size_t i = 0; i < table.cells.size(); ++i) {
       const ZQPdfTableCell &cell = table.cells[i];
       if (cell.row > row || !rtfTable->lastRow()) {
@@ -467,9 +505,14 @@ private:
       rowSpans.back().first = std::min(rowSpans.back().first, cell.y0);
       rowSpans.back().second = std::max(rowSpans.back().second, cell.y1);
       RtfRow *rtfRow = rtfTable->lastRow();
+      // A cell starts where the row's cell before it ends (the table's left edge for
+      // the first): its texts are placed from there.
+      ZQPdfTableCell placed = cell;
+      placed.x0 = rtfRow->cells.empty() ? table.x : rowRight;
+      rowRight = cell.x1;
       float cellx = static_cast<float>(truncateToInt(cell.x1 * 20 - left));
       rtfRow->addCell(cell.mergeFirst, cell.mergeNext, cellx, 3, static_cast<float>(cell.width * 20));
-      addCellTexts(rtfRow->lastCell(), cell, cellTexts[i]);
+      addCellTexts(rtfRow->lastCell(), placed, cellTexts[i]);
     }
     // Each row is at least as tall as on the page, up to the next row's top:
     // rows sized by their text alone would drift up row after row.
@@ -530,7 +573,8 @@ private:
       double height = ct->yMax - ct->yMin;
       const size_t from = rtfCell->paragraphs.size();
       if (firstText) {
-        double gap = ct->yMin - cell.y0;
+        // The cell's top border takes its width from the row before the text.
+        double gap = std::max(0.0, ct->yMin - cell.y0 - kCellBorderPoints);
         while (gap >= 20) {
           addBlank(rtfCell, -10 / kPointsPerCm, true);
           gap -= 10;

@@ -558,13 +558,14 @@ TEST(ExportRtf, TextsOfATableCell) {
   EXPECT_DOUBLE_EQ(blank1.lineSpacing, blank(10));
   // B sits on A's line at a tab stop 60 points from the cell's left edge.
   EXPECT_EQ(runA.text, L"A");
+  // The gap of 25 points less the cell's top border of 0.75: one blank of 10, then the rest.
+  EXPECT_DOUBLE_EQ(runA.lineSpacing, float(-(14.25 + 12) / kCm));
   EXPECT_EQ(runA.tabStops, std::vector<int>{1200});
   EXPECT_TRUE(runB.tabBefore);
   EXPECT_TRUE(runC.tabStops.empty());
   EXPECT_FALSE(runC.tabBefore);
   EXPECT_TRUE(runA.pardPlain);
   EXPECT_FLOAT_EQ(runA.indent, float(10 / kCm));
-  EXPECT_DOUBLE_EQ(runA.lineSpacing, float(-(15 + 12) / kCm));
   EXPECT_FALSE(runB.pardPlain);
   EXPECT_EQ(runB.lineSpacing, runA.lineSpacing);
   EXPECT_TRUE(runB.parAfter);
@@ -836,4 +837,67 @@ TEST(ExportRtf, RowsKeepTheirHeightOnThePage) {
   EXPECT_EQ(rt.rows[0]->height, 400);
   EXPECT_EQ(rt.rows[1]->height, 610);
   EXPECT_EQ(rt.rows[2]->height, 490);
+}
+
+// A header cell spanning two rows whose lower part overlaps the second row's cells
+// (its part is left out): a text it shares with a cell of that row is written once,
+// there, placed from where that row's written cells start; a word under no cell
+// of the row becomes a frame at its place instead of growing the first row.
+TEST(ExportRtf, TextsOfACellSpanningRowsAreWrittenOnce) {
+  Model m;
+  ZQPdfPage *page = m.addPage();
+  ZQPdfTable table;
+  table.x = 100;
+  table.y = 100;
+  auto cellAt = [](int row, double x0, double x1, double y0, double y1) {
+    ZQPdfTableCell c;
+    c.row = row;
+    c.x0 = x0;
+    c.x1 = x1;
+    c.y0 = y0;
+    c.y1 = y1;
+    c.width = x1 - x0;
+    return c;
+  };
+  ZQPdfText *title = wordtest::makeText(200, 104, 260, 116, L"Title");
+  ZQPdfText *stub = wordtest::makeText(105, 128, 140, 140, L"Head");
+  ZQPdfText *column = wordtest::makeText(160, 128, 190, 140, L"Col");
+  ZQPdfTableCell top = cellAt(1, 100, 400, 100, 120);
+  top.mergeFirst = true;
+  top.texts = {title, stub, column};
+  ZQPdfTableCell topRest = cellAt(2, 100, 400, 120, 150);
+  topRest.mergeNext = true;
+  topRest.texts = top.texts;
+  ZQPdfTableCell left = cellAt(2, 150, 250, 120, 150);
+  left.texts = {column};
+  table.cells = {top, topRest, left, cellAt(2, 250, 400, 120, 150)};
+  for (ZQPdfText *t : {title, stub, column}) {
+    t->inTable = true;
+    page->tableTexts.push_back(t);
+  }
+  page->tables.push_back(table);
+  RtfDocument doc;
+  buildRtfDocument(m.pdf.get(), doc);
+
+  auto words = [](const RtfCell &cell) {
+    std::vector<std::wstring> out;
+    for (const auto &p : cell.paragraphs)
+      if (!p->blank)
+        out.push_back(p->text);
+    return out;
+  };
+  const RtfTable &rt = *doc.tables[0];
+  ASSERT_EQ(rt.rows.size(), 2u);
+  ASSERT_EQ(rt.rows[0]->cells.size(), 1u);
+  EXPECT_EQ(words(*rt.rows[0]->cells[0]), std::vector<std::wstring>{L"Title "});
+  ASSERT_EQ(rt.rows[1]->cells.size(), 2u);
+  EXPECT_EQ(words(*rt.rows[1]->cells[0]), std::vector<std::wstring>{L"Col "});
+  EXPECT_TRUE(words(*rt.rows[1]->cells[1]).empty());
+  // The row's first written cell starts at the table's left edge, 60 points left of "Col".
+  const RtfParagraph *col = rt.rows[1]->cells[0]->paragraphs.back().get();
+  EXPECT_FLOAT_EQ(col->indent, float(60 / kCm));
+  ASSERT_EQ(doc.textFrames.size(), 1u);
+  EXPECT_EQ(doc.textFrames[0]->paragraph->text, L"Head");
+  EXPECT_FLOAT_EQ(static_cast<float>(doc.textFrames[0]->left), static_cast<float>(105 / kCm));
+  EXPECT_FLOAT_EQ(static_cast<float>(doc.textFrames[0]->top), static_cast<float>(128 / kCm));
 }
