@@ -69,16 +69,15 @@ const char *const kPlacedFiles[] = {
     "sample-files/026-latex-multicolumn/multicolumn.pdf",
     "sample-files/004-pdflatex-4-pages/pdflatex-4-pages.pdf",
 };
-// Measured mean (LibreOffice 7.4, poppler 22.12): found 0.999, within 10 pt 0.794, within 2 pt
-// 0.259. Words not found, all on the federal register's pages: run-in labels and small
-// capitals drawn in one font at two sizes ("AGENCY" and its larger ":", "E" and "STIMATED"),
-// which pdftotext splits at the change of size and the text pass keeps as one word. The ruled
-// tables of issue-33 are written as tables, whose cell texts LibreOffice sets a few points off
-// the PDF's lines (that file alone: 0.191 within 2 pt, against 0.542 as free text); the rows
-// of the nics table come out about a point taller each than the PDF's (0.077 within 2 pt).
+// Measured mean (LibreOffice 7.4, poppler 22.12): found 0.999, within 10 pt 0.91, within 2 pt
+// 0.63. Words not found, all on the federal register's pages: run-in labels and small capitals
+// drawn in one font at two sizes ("AGENCY" and its larger ":", "E" and "STIMATED"), which
+// pdftotext splits at the change of size and the text pass keeps as one word. Cell words sit at
+// tab stops where the PDF has them, so the ruled tables of issue-33 and nics keep their places;
+// the flow text's words move along lines that the substituted fonts make shorter or longer.
 const double kMinPlacedFound = 0.99;
 const double kMinWithin10 = 0.70;
-const double kMinWithin2 = 0.25;
+const double kMinWithin2 = 0.30;
 
 // A file whose text is a URI link.
 const char kLinkFile[] = "sample-files/016-libre-office-link/libre-office-link.pdf";
