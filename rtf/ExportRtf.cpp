@@ -602,9 +602,14 @@ private:
         } else {
           if (lastRun)
             lastRun->parAfter = true;
-          double rest = addGap(rtfCell, ct->yMin - bottom, true);
+          const double gap = ct->yMin - bottom;
+          double rest = addGap(rtfCell, gap, true);
           float indent = toCmF(cellIndent(*ct, cell));
           double spacing = -(height + rest) / kPointsPerCm;
+          // A line that starts above the one before ends adds only what reaches below
+          // it: tightly set lines otherwise push the cell's later lines down.
+          if (gap < 0)
+            spacing = -std::max(height + gap, kMinLinePoints) / kPointsPerCm;
           if (RtfParagraph *first = addRuns(rtfCell, ct, spacing, true)) {
             first->pardPlain = true;
             if (indent > 0)

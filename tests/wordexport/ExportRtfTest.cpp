@@ -901,3 +901,37 @@ TEST(ExportRtf, TextsOfACellSpanningRowsAreWrittenOnce) {
   EXPECT_FLOAT_EQ(static_cast<float>(doc.textFrames[0]->left), static_cast<float>(105 / kCm));
   EXPECT_FLOAT_EQ(static_cast<float>(doc.textFrames[0]->top), static_cast<float>(128 / kCm));
 }
+
+// Lines of a cell set closer than their boxes are tall advance by their pitch, not
+// by their height: otherwise every line pushes the cell's later lines further down.
+TEST(ExportRtf, TightLinesOfACellKeepTheirPitch) {
+  Model m;
+  ZQPdfPage *page = m.addPage();
+  ZQPdfTableCell cell;
+  cell.x0 = 100;
+  cell.y0 = 100;
+  cell.x1 = 300;
+  cell.y1 = 200;
+  cell.width = 200;
+  // Boxes 12 points tall, 8 points apart; the last one only 0.5 points below its neighbour.
+  ZQPdfText *a = wordtest::makeText(110, 105, 150, 117, L"A");
+  ZQPdfText *b = wordtest::makeText(110, 113, 150, 125, L"B");
+  ZQPdfText *c = wordtest::makeText(110, 113.5, 150, 125.5, L"C");
+  c->baseline = b->baseline + 2;  // a line of its own
+  for (ZQPdfText *t : {a, b, c}) {
+    t->inTable = true;
+    page->tableTexts.push_back(t);
+    cell.texts.push_back(t);
+  }
+  ZQPdfTable table;
+  table.x = 100;
+  table.y = 100;
+  table.cells.push_back(cell);
+  page->tables.push_back(table);
+  RtfDocument doc;
+  buildRtfDocument(m.pdf.get(), doc);
+  const RtfCell &rc = *doc.tables[0]->rows[0]->cells[0];
+  ASSERT_EQ(rc.paragraphs.size(), 3u);  // no blank paragraph between the lines
+  EXPECT_DOUBLE_EQ(rc.paragraphs[1]->lineSpacing, -8 / kCm);
+  EXPECT_DOUBLE_EQ(rc.paragraphs[2]->lineSpacing, -1 / kCm);  // at least one point
+}
