@@ -24,6 +24,8 @@ const double kFullLineSlack = 5.0;
 const double kLineEndRoom = 2.0;
 // Fewest words of a line that is spread: short lines are seldom justified.
 const size_t kFullLineWords = 5;
+// Share by which a substituted font may set text wider than the PDF's.
+const double kFontWidthSlack = 0.05;
 // Width of the cells' borders (15 twips).
 const double kCellBorderPoints = 0.75;
 
@@ -524,32 +526,50 @@ private:
     }
   }
 
+  // Where the words of a cell's line stand, in points from the cell's left edge.
+  struct LinePlace {
+    double shift = 0; // the PDF's place less the written place of the words that flow on
+    double end = 0;   // the written end of the line's last word, by the PDF's widths
+    double start = 0; // where the text flowing up to end starts: the last stop or the indent
+  };
+
   // Puts the words of a cell's text, from the run at index from on, at tab stops
   // where the PDF has them, so that the word processor's font, narrower or wider,
-  // does not move them along the line. The stops go to the paragraph's first run;
-  // a word keeps its space when it is glued to the word before or when its stop
-  // would not lie right of the previous one. lineStop is the line's last stop or
-  // indent, in points from the cell's left edge.
+  // does not move them along the line. The stops go to the paragraph's first run.
+  // A word keeps its space and flows on when it is glued to the word before or when
+  // its stop would not lie clear of the text before, even set a little wider: a tab
+  // that the text before has passed jumps to the next stop, which is another word's.
   static void tabWords(RtfCell *rtfCell, size_t from, const ZQPdfText &ct, const ZQPdfTableCell &cell,
-                       RtfParagraph *lineFirst, double &lineStop) {
+                       RtfParagraph *lineFirst, LinePlace &line) {
     const double cellWidth = cell.x1 - cell.x0;
     for (size_t k = 0; k < ct.words.size() && from + k < rtfCell->paragraphs.size(); ++k) {
       const size_t index = from + k;
       RtfParagraph *run = rtfCell->paragraphs[index].get();
-      if (!lineFirst || run == lineFirst || index == 0)
-        continue;
-      RtfParagraph *previous = rtfCell->paragraphs[index - 1].get();
-      if (previous->blank || previous->text.empty() || previous->text.back() != L' ')
-        continue;
       const ZQPdfSubText &w = ct.words[k];
-      // The rest of the line must still fit in the cell (as for the indent).
-      double stop = std::min(w.xMin - cell.x0, cellWidth - (ct.xMax - w.xMin) - 5);
-      if (!(stop > lineStop + 1))
+      const double width = w.xMax - w.xMin;
+      if (!lineFirst || run == lineFirst || index == 0) {
+        if (run == lineFirst) {
+          line.shift = w.xMin - cell.x0 - lineFirst->indent * kPointsPerCm;
+          line.start = lineFirst->indent * kPointsPerCm;
+        }
+        line.end = w.xMin - cell.x0 - line.shift + width;
         continue;
+      }
+      RtfParagraph *previous = rtfCell->paragraphs[index - 1].get();
+      // The rest of the line must still fit in the cell (as for the indent).
+      const double stop = std::min(w.xMin - cell.x0, cellWidth - (ct.xMax - w.xMin) - 5);
+      // The substituted font may set the text before a tenth wider than the PDF.
+      const double clear = line.end + 1 + kFontWidthSlack * (line.end - line.start);
+      if (previous->blank || previous->text.empty() || previous->text.back() != L' ' || !(stop >= clear)) {
+        line.end = w.xMin - cell.x0 - line.shift + width;
+        continue;
+      }
       previous->text.pop_back();
       run->tabBefore = true;
       lineFirst->tabStops.push_back(toTwips(stop));
-      lineStop = stop;
+      line.shift = w.xMin - cell.x0 - stop;
+      line.start = stop;
+      line.end = stop + width;
     }
   }
 
@@ -567,7 +587,7 @@ private:
     double bottom = 0;
     RtfParagraph *lastRun = nullptr;
     RtfParagraph *lineFirst = nullptr; // first run of the paragraph being written
-    double lineStop = 0;
+    LinePlace line;
     for (const ZQPdfText &text : texts) {
       const ZQPdfText *ct = &text;
       double height = ct->yMax - ct->yMin;
@@ -585,7 +605,6 @@ private:
           first->pardPlain = true;
           first->indent = indent;
           lineFirst = first;
-          lineStop = indent * kPointsPerCm;
         }
         bottom = ct->yMax;
         firstText = false;
@@ -615,12 +634,11 @@ private:
             if (indent > 0)
               first->indent = indent;
             lineFirst = first;
-            lineStop = std::max(0.0f, indent) * kPointsPerCm;
           }
         }
         bottom = newBottom;
       }
-      tabWords(rtfCell, from, *ct, cell, lineFirst, lineStop);
+      tabWords(rtfCell, from, *ct, cell, lineFirst, line);
       lastRun = rtfCell->lastParagraph();
       previous.set(ct);
     }

@@ -758,6 +758,10 @@ TEST(ExportRtf, CellWordsStartAtTheirTabStops) {
       {"glued words keep together", {{110, 130, false}, {130, 150, true}, {200, 230, true}}, {2000}, {false, false, true}},
       // The line must end 5 points inside the cell: the last word's stop moves left.
       {"line ending at the right edge", {{110, 130, true}, {280, 300, true}}, {3500}, {false, true}},
+      // A gap of 1.5 points after a word 40 points wide: the word set 5 % wider would pass
+      // the stop, and its tab would jump to the next word's stop.
+      {"gap too narrow for a wider font", {{110, 150, true}, {151.5, 170, true}, {200, 230, true}}, {2000},
+       {false, false, true}},
       // A word starting where the one before starts (an overstruck word) gets no stop.
       {"stop not right of the indent", {{110, 130, true}, {110.5, 140, true}}, {}, {false, false}},
   };
