@@ -557,7 +557,7 @@ private:
       }
       RtfParagraph *previous = rtfCell->paragraphs[index - 1].get();
       // The rest of the line must still fit in the cell (as for the indent).
-      const double stop = std::min(w.xMin - cell.x0, cellWidth - (ct.xMax - w.xMin) - 5);
+      const double stop = std::min(w.xMin - cell.x0, cellWidth - (ct.xMax - w.xMin) - endRoom(ct.xMax - w.xMin));
       // The substituted font may set the text before a tenth wider than the PDF.
       const double clear = line.end + 1 + kFontWidthSlack * (line.end - line.start);
       if (previous->blank || previous->text.empty() || previous->text.back() != L' ' || !(stop >= clear)) {
@@ -573,11 +573,15 @@ private:
     }
   }
 
+  // Room a cell text of this width (points) keeps before the cell's right edge:
+  // a point, and the share by which a substituted font may set it wider.
+  static double endRoom(double width) { return 1 + kFontWidthSlack * std::max(width, 0.0); }
+
   // A cell text's indent from the cell's left edge, kept small enough for the
-  // text to end 5 points inside the cell (borders included) (right-aligned figures otherwise wrap).
+  // text to end its room inside the cell (right-aligned figures otherwise wrap).
   static double cellIndent(const ZQPdfText &ct, const ZQPdfTableCell &cell) {
     double indent = ct.xMin - cell.x0;
-    double room = (cell.x1 - cell.x0) - (ct.xMax - ct.xMin) - 5;
+    double room = (cell.x1 - cell.x0) - (ct.xMax - ct.xMin) - endRoom(ct.xMax - ct.xMin);
     return std::min(indent, std::max(room, 0.0));
   }
 

@@ -640,13 +640,14 @@ TEST(ExportRtf, TableTextsStayInTheirCells) {
     EXPECT_EQ(texts, std::vector<std::wstring>{expected[k]}) << k;
   }
   // "10" spans x 160 to 230 in a cell from 100 to 200: its indent of 60 points would run it
-  // past the cell's right edge, so it is cut to 100 - 70 - 5 = 25 points.
+  // past the cell's right edge, so it is cut to leave a point and 5 % of its width:
+  // 100 - 70 - 4.5 = 25.5 points.
   const RtfParagraph *first = nullptr;
   for (const auto &p : rt.rows[1]->cells[0]->paragraphs)
     if (!p->blank)
       first = p.get();
   ASSERT_TRUE(first);
-  EXPECT_FLOAT_EQ(first->indent, float(25 / kCm));
+  EXPECT_FLOAT_EQ(first->indent, float(25.5 / kCm));
 }
 
 // Every word of every text reaches the document exactly once, as a flow run
@@ -756,8 +757,9 @@ TEST(ExportRtf, CellWordsStartAtTheirTabStops) {
   const StopCase cases[] = {
       {"words at their places", {{110, 130, true}, {160, 180, true}, {200, 230, true}}, {1200, 2000}, {false, true, true}},
       {"glued words keep together", {{110, 130, false}, {130, 150, true}, {200, 230, true}}, {2000}, {false, false, true}},
-      // The line must end 5 points inside the cell: the last word's stop moves left.
-      {"line ending at the right edge", {{110, 130, true}, {280, 300, true}}, {3500}, {false, true}},
+      // The line must end a point and 5 % of its width inside the cell: the last word's
+      // stop moves left.
+      {"line ending at the right edge", {{110, 130, true}, {280, 300, true}}, {3560}, {false, true}},
       // A gap of 1.5 points after a word 40 points wide: the word set 5 % wider would pass
       // the stop, and its tab would jump to the next word's stop.
       {"gap too narrow for a wider font", {{110, 150, true}, {151.5, 170, true}, {200, 230, true}}, {2000},
