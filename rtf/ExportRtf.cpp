@@ -267,10 +267,52 @@ private:
     return it != rightEdges_.end() && t->xMax >= it->second - kFullLineSlack;
   }
 
+  // Puts the words of a line that is a paragraph of its own at tab stops where the
+  // PDF has them (points from origin, its column's left edge), when every word after
+  // a space can take one clear of the text before it, even set a little wider; the
+  // line is then left-aligned over the whole column. Otherwise changes nothing.
+  void tabLine(size_t from, const ZQPdfText *t, double origin) {
+    std::vector<std::pair<size_t, int>> stops; // run index, stop in twips
+    double start = 0, end = 0;
+    for (size_t k = 0; k < t->words.size(); ++k) {
+      const size_t index = from + k;
+      if (index >= block_->paragraphs.size())
+        return;
+      const ZQPdfSubText &w = t->words[k];
+      const double x = w.xMin - origin;
+      if (k == 0) {
+        start = x;
+      } else {
+        const RtfParagraph *previous = block_->paragraphs[index - 1].get();
+        if (!previous->text.empty() && previous->text.back() == L' ') {
+          if (!(x >= end + 1 + kFontWidthSlack * (end - start)))
+            return;
+          stops.emplace_back(index, toTwips(x));
+          start = x;
+        }
+      }
+      end = x + (w.xMax - w.xMin);
+    }
+    if (stops.empty())
+      return;
+    RtfParagraph *first = block_->paragraphs[from].get();
+    for (const auto &stop : stops) {
+      block_->paragraphs[stop.first - 1]->text.pop_back();
+      block_->paragraphs[stop.first]->tabBefore = true;
+      first->tabStops.push_back(stop.second);
+    }
+    for (size_t i = from; i < block_->paragraphs.size(); ++i) {
+      block_->paragraphs[i]->distributed = false;
+      block_->paragraphs[i]->rightIndent = 0;
+    }
+  }
+
   void addFlowText(const ZQPdfText *t, const ZQPdfText *next) {
     const ZQPdfColumnLayout &layout = layoutOf(page_, t);
     double height = t->yMax - t->yMin;
     RtfParagraph *first = nullptr;
+    // The text opens a paragraph of its own: the first of all, or after a paragraph mark.
+    const bool startsParagraph = !previous_.hasText || t->blockStart || lineEnded_;
     if (!previous_.hasText) {
       double gap = t->yMin;
       while (gap >= 20) {
@@ -344,6 +386,12 @@ private:
       }
       block_->lastParagraph()->parAfter = true;
       lineEnded_ = true;
+      const double origin = t->columnIndex > 0 && t->columnIndex < kZQPdfMaxColumns
+                                ? layout.columnLeft[t->columnIndex] : 0.0;
+      // The text's runs, one per word, end the block.
+      const size_t from = block_->paragraphs.size() - t->words.size();
+      if (startsParagraph && first == block_->paragraphs[from].get() && t->xMin >= origin)
+        tabLine(from, t, origin);
     }
     if (first) {
       latestFirstRun_ = first;

@@ -941,3 +941,58 @@ TEST(ExportRtf, TightLinesOfACellKeepTheirPitch) {
   EXPECT_DOUBLE_EQ(rc.paragraphs[1]->lineSpacing, -8 / kCm);
   EXPECT_DOUBLE_EQ(rc.paragraphs[2]->lineSpacing, -1 / kCm);  // at least one point
 }
+
+// A spread line that is a paragraph of its own puts its words at tab stops where the PDF
+// has them and is left-aligned; when one word's gap is too narrow for a slightly wider
+// font, the line stays spread with its spaces.
+TEST(ExportRtf, SpreadLineWordsStartAtTheirTabStops) {
+  struct LineCase {
+    const char *name;
+    double thirdWordStart; // the other words start 78 points apart from 72
+    bool tabbed;
+  };
+  const LineCase cases[] = {
+      {"room before every word", 228, true},
+      {"third word right after the second", 211, false},
+  };
+  for (const LineCase &c : cases) {
+    Model m;
+    ZQPdfPage *page = m.addPage();
+    auto line = [&](double top, bool third) {
+      ZQPdfText *t = m.add(page, 72, top, 522, top + 12, L"");
+      t->words.clear();
+      for (int k = 0; k < 6; ++k) {
+        ZQPdfSubText w;
+        w.xMin = (third && k == 2) ? c.thirdWordStart : 72 + 78 * k;
+        w.xMax = (k == 5) ? 522 : 72 + 78 * k + 60;
+        w.yMin = top;
+        w.yMax = top + 12;
+        w.wideText = L"w";
+        w.text = "w";
+        w.fontName = "Arial";
+        w.fontSize = 10;
+        t->words.push_back(w);
+      }
+      return t;
+    };
+    line(100, true);
+    line(112, false);  // the paragraph's last line
+    RtfDocument doc;
+    buildRtfDocument(m.pdf.get(), doc);
+    const std::vector<const RtfParagraph *> runs = textRuns(doc.textBlocks[0].get());
+    ASSERT_EQ(runs.size(), 12u) << c.name;
+    std::vector<int> stops;
+    if (c.tabbed)
+      stops = {3000, 4560, 6120, 7680, 9240};
+    EXPECT_EQ(runs[0]->tabStops, stops) << c.name;
+    for (size_t k = 0; k < 6; ++k) {
+      EXPECT_EQ(runs[k]->tabBefore, c.tabbed && k > 0) << c.name << " word " << k;
+      EXPECT_EQ(runs[k]->distributed, !c.tabbed) << c.name << " word " << k;
+      EXPECT_EQ(runs[k]->text, c.tabbed && k < 5 ? L"w" : L"w ") << c.name << " word " << k;
+    }
+    EXPECT_TRUE(runs[5]->parAfter) << c.name;
+    // The last line is not spread and takes no stops.
+    EXPECT_TRUE(runs[6]->tabStops.empty()) << c.name;
+    EXPECT_FALSE(runs[7]->tabBefore) << c.name;
+  }
+}
