@@ -42,13 +42,6 @@ std::vector<const RtfParagraph *> textRuns(const RtfTextBlock *block) {
   return out;
 }
 
-const RtfParagraph *runWithText(const RtfTextBlock *block, const std::wstring &text) {
-  for (const auto &p : block->paragraphs)
-    if (p->text == text)
-      return p.get();
-  return nullptr;
-}
-
 TEST(ExportRtf, PaperOnFirstPageSectionHeadersAfter) {
   Model m;
   m.addPage(612, 792);
