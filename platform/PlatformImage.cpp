@@ -2,6 +2,8 @@
 
 #include <FreeImage.h>
 
+#include "PngWriter.h"
+
 #include <cmath>
 #include <cstring>
 
@@ -46,12 +48,20 @@ Dib toDib(const RgbaImage &image) { return imageToDib<RgbaImage, 4>(image); }
 }  // namespace
 
 bool writePng(const RgbaImage &image, const std::string &path, bool fast) {
+  if (fast) {
+    if (image.empty() || image.pixels.size() < static_cast<size_t>(image.width) * image.height * 4) return false;
+    return writePngFile(image.pixels.data(), image.width, image.height, 4, 0, path);
+  }
   Dib dib = toDib(image);
   return dib && FreeImage_Save(FIF_PNG, dib.get(), path.c_str(), fast ? PNG_Z_BEST_SPEED : PNG_DEFAULT) != 0;
 }
 
 bool writeImage(const RgbImage &image, const std::string &path, ImageFormat format, int dpi, int jpegQuality,
                 bool fastPng) {
+  if (format == ImageFormat::Png && fastPng) {
+    if (image.empty() || image.pixels.size() < static_cast<size_t>(image.width) * image.height * 3) return false;
+    return writePngFile(image.pixels.data(), image.width, image.height, 3, dpi, path);
+  }
   Dib dib = toDib(image);
   if (!dib) return false;
   if (dpi > 0) {

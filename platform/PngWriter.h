@@ -1,0 +1,32 @@
+// Fast PNG encoding of 8-bit rasters (zlib), for the pictures and backgrounds that
+// conversions write by the hundred.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+// The PNG file of a raster of `channels` 3 (RGB) or 4 (RGBA, straight alpha) bytes a
+// pixel, rows top-down without padding; dpi > 0 records the resolution. An RGB raster
+// whose pixels are all grey is written as a grey image. False, with `out` empty, when
+// the size or channel count is unusable.
+bool encodePng(const uint8_t *pixels, int width, int height, int channels, int dpi, std::string &out);
+
+struct PngColour {
+  uint8_t r, g, b;
+};
+
+// The PNG file of a palette image: one byte a pixel, an index into `palette` (1 to
+// 256 colours), written with the fewest bits a pixel the palette allows (1, 2, 4 or 8).
+// An index past the palette is the caller's fault and gives an invalid picture.
+bool encodeIndexedPng(const uint8_t *indices, int width, int height, const std::vector<PngColour> &palette,
+                      std::string &out);
+
+// encodePng into a file; false when nothing usable was written (a partial file is removed).
+bool writePngFile(const uint8_t *pixels, int width, int height, int channels, int dpi, const std::string &path);
+
+// Writes the bytes as the whole file; false (and no file) when that fails.
+bool writeBytes(const std::string &bytes, const std::string &path);
+
+}  // namespace platform
