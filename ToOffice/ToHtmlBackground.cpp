@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "FSStringFunctions.h"
+#include "PngWriter.h"
 #include "ToHtml.h"
 #include "ZQPdf.h"
 
@@ -30,13 +32,86 @@ struct Point {
 
 struct Colour {
   uint8_t r, g, b;
+  bool operator==(const Colour &o) const { return r == o.r && g == o.g && b == o.b; }
 };
 
 uint8_t component(int value) { return static_cast<uint8_t>(std::max(0, std::min(255, value))); }
 
+// A page background on white. Pages draw in few colours, so pixels are palette
+// indices (one byte) and the PNG is written with the fewest bits a pixel; past 256
+// colours the drawing goes on in RGB.
+class Background {
+public:
+  Background(int w, int h) : width(w), height(h), indices(static_cast<size_t>(w) * h, 0), palette{{255, 255, 255}} {}
+
+  // Pixels [x0, x1) of the row in the colour.
+  void span(int row, int x0, int x1, Colour colour) {
+    if (x1 <= x0) return;
+    if (rgb.empty()) {
+      const uint8_t i = index(colour);
+      if (rgb.empty()) {
+        std::memset(indices.data() + static_cast<size_t>(row) * width + x0, i, static_cast<size_t>(x1 - x0));
+        return;
+      }
+    }
+    uint8_t *line = rgb.row(row);
+    for (int x = x0; x < x1; ++x) {
+      line[x * 3] = colour.r;
+      line[x * 3 + 1] = colour.g;
+      line[x * 3 + 2] = colour.b;
+    }
+  }
+
+  // Writes the PNG file; false when it cannot be written.
+  bool save(const std::string &path) {
+    if (!rgb.empty()) return saveImagehtml(rgb, path);
+    std::vector<platform::PngColour> entries;
+    for (const Colour &c : palette) entries.push_back({c.r, c.g, c.b});
+    std::string bytes;
+    return platform::encodeIndexedPng(indices.data(), width, height, entries, bytes) &&
+           platform::writeBytes(bytes, path);
+  }
+
+  const int width, height;
+
+private:
+  // The index of the colour, added to the palette when new; a colour past 256 moves
+  // the drawing to RGB (the result is then unused).
+  uint8_t index(Colour colour) {
+    if (palette[last] == colour) return last;
+    for (size_t i = 0; i < palette.size(); ++i) {
+      if (palette[i] == colour) return last = static_cast<uint8_t>(i);
+    }
+    if (palette.size() < 256) {
+      palette.push_back(colour);
+      return last = static_cast<uint8_t>(palette.size() - 1);
+    }
+    toRgb();
+    return 0;
+  }
+
+  void toRgb() {
+    rgb.width = width;
+    rgb.height = height;
+    rgb.pixels.resize(indices.size() * 3);
+    for (size_t i = 0; i < indices.size(); ++i) {
+      const Colour &c = palette[indices[i]];
+      rgb.pixels[i * 3] = c.r;
+      rgb.pixels[i * 3 + 1] = c.g;
+      rgb.pixels[i * 3 + 2] = c.b;
+    }
+    indices = {};
+  }
+
+  std::vector<uint8_t> indices;
+  std::vector<Colour> palette;
+  uint8_t last = 0;
+  platform::RgbImage rgb;  // in use once the palette is full
+};
+
 // Fills the polygon (closed from its last point to its first) with the nonzero
 // winding rule, sampling every pixel at its centre.
-void fillPolygon(platform::RgbImage &image, const std::vector<Point> &points, Colour colour) {
+void fillPolygon(Background &image, const std::vector<Point> &points, Colour colour) {
   if (points.size() < 3) return;
   double minY = points[0].y, maxY = points[0].y;
   for (const Point &p : points) {
@@ -73,18 +148,13 @@ void fillPolygon(platform::RgbImage &image, const std::vector<Point> &points, Co
       // Pixels whose centre lies in [x0, x1).
       const double x0 = std::max(0.0, std::ceil(crossings[i].x - 0.5));
       const double x1 = std::min(static_cast<double>(image.width), std::ceil(crossings[i + 1].x - 0.5));
-      uint8_t *line = image.row(row);
-      for (int x = static_cast<int>(x0); x < static_cast<int>(x1); ++x) {
-        line[x * 3] = colour.r;
-        line[x * 3 + 1] = colour.g;
-        line[x * 3 + 2] = colour.b;
-      }
+      image.span(row, static_cast<int>(x0), static_cast<int>(x1), colour);
     }
   }
 }
 
 // A straight line of the given width (pixels) with butt ends.
-void strokeLine(platform::RgbImage &image, Point a, Point b, double width, Colour colour) {
+void strokeLine(Background &image, Point a, Point b, double width, Colour colour) {
   const double dx = b.x - a.x, dy = b.y - a.y;
   const double length = std::hypot(dx, dy);
   if (length == 0) return;
@@ -101,7 +171,7 @@ double strokePixel(double points) {
   return static_cast<double>(whole * 4 / 3);
 }
 
-void drawPath(platform::RgbImage &image, const ZQPdfGraphicPath &path) {
+void drawPath(Background &image, const ZQPdfGraphicPath &path) {
   if (path.kind >= 2 && path.kind <= 7) {
     std::vector<Point> outline;
     for (const ZQPdfPathSegment &segment : path.segments) {
@@ -124,17 +194,15 @@ void drawPath(platform::RgbImage &image, const ZQPdfGraphicPath &path) {
   }
 }
 
-// The white bitmap of a page at 4/3 scale; empty when the size is unusable.
-platform::RgbImage pageBitmap(const ZQPdfPage &page) {
-  platform::RgbImage image;
+// The page's size at 4/3 scale; false when it is unusable.
+bool pageSize(const ZQPdfPage &page, int &w, int &h) {
   const double width = std::trunc(page.width * 4.0 / 3.0);
   const double height = std::trunc(page.height * 4.0 / 3.0);
   if (!(width >= 1 && height >= 1 && width <= kMaxSide && height <= kMaxSide && width * height <= kMaxPixels))
-    return image;
-  image.width = static_cast<int>(width);
-  image.height = static_cast<int>(height);
-  image.pixels.assign(static_cast<size_t>(image.width) * image.height * 3, 255);
-  return image;
+    return false;
+  w = static_cast<int>(width);
+  h = static_cast<int>(height);
+  return true;
 }
 
 }  // namespace
@@ -150,10 +218,11 @@ void renderPageBackground(const ZQPdf &model, const std::string &imagesFolder) {
   for (const ZQPdfPage *page : model.pages) {
     ++pageNumber;
     if (!page) continue;
-    platform::RgbImage bitmap = pageBitmap(*page);
-    if (bitmap.empty()) continue;
-    for (const ZQPdfGraphicPath &path : page->graphicPaths) drawPath(bitmap, path);
+    int width = 0, height = 0;
+    if (!pageSize(*page, width, height)) continue;
+    Background background(width, height);
+    for (const ZQPdfGraphicPath &path : page->graphicPaths) drawPath(background, path);
     const std::string name = RenameFileNameIfExist(imagesFolder + "bg" + std::to_string(pageNumber) + ".png");
-    if (!name.empty()) saveImagehtml(bitmap, name);
+    if (!name.empty()) background.save(name);
   }
 }

@@ -112,6 +112,29 @@ TEST_F(HtmlBackground, FillUsesNonzeroWindingAndSkipsCurves) {
   EXPECT_EQ(at(image, 250, 10), kWhite);
 }
 
+TEST_F(HtmlBackground, EveryColourSurvivesPagesOfManyColours) {
+  // Pages of up to 256 colours, white included, and past that: each line keeps its
+  // own colour, and what was drawn before the 256th colour too.
+  for (int count : {3, 255, 256, 300}) {
+    SCOPED_TRACE(count);
+    ZQPdf model;
+    ZQPdfPage *page = addPage(model, 300, 400);
+    for (int i = 0; i < count; ++i) {
+      const double y = i + 1;  // a line one pixel wide on pixel row y * 4 / 3 - 1
+      page->graphicPaths.push_back(path(0, 0, 0, 0, {line(10, y, 200, y, i % 256, i / 256, 7)}, 1));
+    }
+    TempDir dir;
+    renderPageBackground(model, dir.path() + "/");
+    const platform::RgbImage image = platform::readImage(dir.file("bg1.png"));
+    ASSERT_EQ(image.width, 400);
+    for (int i = 0; i < count; ++i) {
+      const int row = (i + 1) * 4 / 3 - 1;
+      ASSERT_EQ(at(image, 100, row), (Rgb{i % 256, i / 256, 7})) << "line " << i;
+    }
+    EXPECT_EQ(at(image, 350, 100), kWhite);
+  }
+}
+
 TEST_F(HtmlBackground, PagesAreNumberedInModelOrderAndUnusableSizesSkipped) {
   addPage(model_, 100, 100);
   addPage(model_, 0, 100);     // no pixels
