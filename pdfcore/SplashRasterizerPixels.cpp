@@ -331,7 +331,21 @@ void SplashRasterizer::sampleImage(const ImageBox &box, int w, int h, int bpp,
   const int yp = h / sh, yq = h % sh;
   std::vector<unsigned char> line(static_cast<size_t>(w) * bpp, 0);
   std::vector<int64_t> acc;
-  auto colStart = [&](int64_t c) { return c * w / sw; };
+  // The first source column of output column c is c * w / sw; walked column by column
+  // from c0 with a remainder instead of a division per column.
+  struct ColumnWalk {
+    int64_t w, sw, start, rem;
+    ColumnWalk(int64_t c0, int64_t wA, int64_t swA) : w(wA), sw(swA), start(c0 * wA / swA), rem(c0 * wA % swA) {}
+    int64_t next() {  // the first column of the next output column
+      start += w / sw;
+      rem += w % sw;
+      if (rem >= sw) {
+        rem -= sw;
+        ++start;
+      }
+      return start;
+    }
+  };
   int yt = 0, lastYStep = 1;
   for (int y = 0; y < sh; ++y) {
     yt += yq;
@@ -395,8 +409,9 @@ void SplashRasterizer::sampleImage(const ImageBox &box, int w, int h, int bpp,
     }
     if (visible) acc.assign(static_cast<size_t>(c1 - c0 + 1) * bpp, 0);
     auto accumulate = [&]() {
+      ColumnWalk walk(c0, w, sw);
       for (int64_t c = c0; c <= c1; ++c) {
-        int64_t xs = colStart(c), boxW = std::max<int64_t>(colStart(c + 1) - xs, 1);
+        const int64_t xs = walk.start, boxW = std::max<int64_t>(walk.next() - xs, 1);
         int64_t *a = &acc[static_cast<size_t>(c - c0) * bpp];
         const unsigned char *p = &line[static_cast<size_t>(xs) * bpp];
         if (bpp == 3) {  // the usual RGB case, unrolled
@@ -411,6 +426,12 @@ void SplashRasterizer::sampleImage(const ImageBox &box, int w, int h, int bpp,
           a[2] += b;
           continue;
         }
+        if (bpp == 1) {
+          int64_t v = 0;
+          for (int64_t s = 0; s < boxW; ++s) v += p[s];
+          a[0] += v;
+          continue;
+        }
         for (int64_t s = 0; s < boxW; ++s)
           for (int k = 0; k < bpp; ++k) a[k] += *p++;
       }
@@ -421,8 +442,9 @@ void SplashRasterizer::sampleImage(const ImageBox &box, int w, int h, int bpp,
     }
     if (!visible) continue;
     if (yp == 0) accumulate();
+    ColumnWalk walk(c0, w, sw);
     for (int64_t c = c0; c <= c1; ++c) {
-      int64_t boxW = std::max<int64_t>(colStart(c + 1) - colStart(c), 1);
+      const int64_t xs = walk.start, boxW = std::max<int64_t>(walk.next() - xs, 1);
       int64_t xx = xx0 + box.xSign * c;
       int t = static_cast<int>(std::trunc(yy0 + c * box.yShear1));
       int dx, dy;
