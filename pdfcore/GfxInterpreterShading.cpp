@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include <poppler/Parser.h>
 
@@ -540,6 +541,12 @@ void GfxInterpreter::doRadialShFill(GfxRadialShading *shading) {
   state->pathKind = 3;
   record.shadingKind = 4;
 
+  // The bands first: their count sizes the record, which then grows without copying.
+  struct Band {
+    double sa, sb;
+    GfxColor color;
+  };
+  std::vector<Band> bands;
   int ia = 0;
   double sa = sMin;
   GfxColor colorA, colorB;
@@ -554,16 +561,21 @@ void GfxInterpreter::doRadialShFill(GfxRadialShading *shading) {
       sb = sMin + (static_cast<double>(ib) / radialBands) * (sMax - sMin);
       colorAt(sb, &colorB);
     }
-    colorA = average(colorA, colorB);
-    state->setFillColor(&colorA);
-    out->updateFillColor(state);
-    addCircle(sa);
-    addCircle(sb);
-    out->eoFillAndRecord(state, &record);
-    state->clearPath();
+    bands.push_back({sa, sb, average(colorA, colorB)});
     ia = ib;
     sa = sb;
     colorA = colorB;
+  }
+  // Each band paths two closed circles of nPoints points.
+  if (globalSettings && out->captureGraphics)
+    record.segments.reserve(bands.size() * 2 * (static_cast<size_t>(nPoints) + 1));
+  for (Band &band : bands) {
+    state->setFillColor(&band.color);
+    out->updateFillColor(state);
+    addCircle(band.sa);
+    addCircle(band.sb);
+    out->eoFillAndRecord(state, &record);
+    state->clearPath();
   }
   captureRecord(record);
   state->pathKind = -1;

@@ -740,7 +740,7 @@ SplashPath *SplashOutputDev::convertPath(GfxGraphicsState *state, GfxPathRecord 
       patternRGB(rasterizer->getFillPattern(), truncToInt(mx), truncToInt(my), &record->red, &record->green,
                  &record->blue);
     }
-    if (record->shadingKind != 3) record->segmentGroups.push_back(group);
+    if (record->shadingKind != 3) record->segmentGroups.push_back(std::move(group));
     record->lineWidth = state->getLineWidth();
     if (anyLine && !anyCurve && record->lineWidth > 4.0 && state->pathKind <= 1) {
       // A wide straight stroke is left to the raster, not to the vector paths.
