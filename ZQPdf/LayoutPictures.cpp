@@ -220,15 +220,22 @@ private:
 
   // Paints the colour with coverage a over a pixel of straight (not premultiplied) alpha.
   static void over(uint8_t *px, Rgb color, float a) {
+    if (a >= 1) {  // full cover: what the blend below gives, without it
+      px[0] = color.r;
+      px[1] = color.g;
+      px[2] = color.b;
+      px[3] = 255;
+      return;
+    }
     const float below = px[3] / 255.0f * (1 - a);
     const float out = a + below;
-    auto mix = [&](uint8_t dst, uint8_t src) {
-      return static_cast<uint8_t>(std::lround((src * a + dst * below) / out));
-    };
+    // Rounds half away from zero like lround, for the values here (never negative).
+    auto round = [](float v) { return static_cast<uint8_t>(static_cast<long>(static_cast<double>(v) + 0.5)); };
+    auto mix = [&](uint8_t dst, uint8_t src) { return round((src * a + dst * below) / out); };
     px[0] = mix(px[0], color.r);
     px[1] = mix(px[1], color.g);
     px[2] = mix(px[2], color.b);
-    px[3] = static_cast<uint8_t>(std::lround(out * 255));
+    px[3] = round(out * 255);
   }
 
   bool addSpan(std::vector<float> &coverage, double a, double b, int sub, bool antialias) const {
@@ -340,18 +347,28 @@ void appendPicture(ZQPdfPage *page, double x, double y, double w, double h, int 
   page->images.push_back(image);
 }
 
+// A free file name in the work folder made from base. The folder only gains files
+// during a conversion, so the search goes on from the number the last one took.
+std::string freePictureName(pdfcore::GlobalSettings *settings, const std::string &tempDir, const std::string &base) {
+  const std::string name = tempDir + base + ".png";
+  if (!settings) return RenameFileNameIfExist(name);
+  return RenameFileNameIfExist(name, settings->pictureNameNumbers[name]);
+}
+
 // Saves a picture under a free name made from base; the written path, empty when nothing was written.
-std::string savePicture(const platform::RgbaImage &image, const std::string &tempDir, const std::string &base) {
+std::string savePicture(pdfcore::GlobalSettings *settings, const platform::RgbaImage &image,
+                        const std::string &tempDir, const std::string &base) {
   if (image.empty()) return std::string();
-  const std::string path = RenameFileNameIfExist(tempDir + base + ".png");
+  const std::string path = freePictureName(settings, tempDir, base);
   if (path.empty()) return std::string();
   return saveImage(image, path) ? path : std::string();
 }
 
 // Saves a cut of the page raster likewise.
-std::string saveCut(const platform::RgbImage &image, const std::string &tempDir, const std::string &base) {
+std::string saveCut(pdfcore::GlobalSettings *settings, const platform::RgbImage &image, const std::string &tempDir,
+                    const std::string &base) {
   if (image.empty()) return std::string();
-  const std::string path = RenameFileNameIfExist(tempDir + base + ".png");
+  const std::string path = freePictureName(settings, tempDir, base);
   if (path.empty()) return std::string();
   return saveImageRef(image, path) ? path : std::string();
 }
@@ -535,7 +552,7 @@ int rasterizePathGroups(pdfcore::GlobalSettings *settings, PathBoxQueue &queue, 
       for (int member : *group)
         if (member >= 0 && static_cast<size_t>(member) < paths.size())
           drawRecord(canvas, paths[static_cast<size_t>(member)], map, true);
-      const std::string file = savePicture(canvas.image, tempDir, "GraphicCrossImg_");
+      const std::string file = savePicture(settings, canvas.image, tempDir, "GraphicCrossImg_");
       ++pictureCounter;
       if (!file.empty())
         appendPicture(page, c.x0, c.y0, static_cast<double>(w), static_cast<double>(h), paths[idx].order, file);
@@ -558,7 +575,7 @@ int rasterizePathGroups(pdfcore::GlobalSettings *settings, PathBoxQueue &queue, 
       const double s = captureScale(settings);
       const platform::RgbImage cut = platform::cropImage(raster, truncInt(c.x0 / s), truncInt(c.y0 / s),
                                                          truncInt(w / s), truncInt(h / s));
-      const std::string file = saveCut(cut, tempDir, "PageImgsub_");
+      const std::string file = saveCut(settings, cut, tempDir, "PageImgsub_");
       if (file.empty()) continue;
       appendPicture(page, c.x0, c.y0, static_cast<double>(w), static_cast<double>(h), rec.order, file);
       ++pictureCounter;
@@ -568,7 +585,7 @@ int rasterizePathGroups(pdfcore::GlobalSettings *settings, PathBoxQueue &queue, 
     const PointMap map{static_cast<double>(c.x0), static_cast<double>(c.y0), static_cast<double>(c.y1),
                        static_cast<int>(h), true};
     drawRecord(canvas, rec, map, false);
-    const std::string file = savePicture(canvas.image, tempDir, "GraphicCurveImg_");
+    const std::string file = savePicture(settings, canvas.image, tempDir, "GraphicCurveImg_");
     ++pictureCounter;
     if (!file.empty())
       appendPicture(page, c.x0, c.y0, static_cast<double>(w), static_cast<double>(h), rec.order, file);
@@ -587,7 +604,7 @@ void exportPageImages(pdfcore::GlobalSettings *settings, ZQPdf *model, int pageI
   if (images.size() > 100 || paths.size() > 1000) {
     // A busy page becomes one picture of the whole raster.
     if (nFormat != kFormatExcel) {  // Excel embeds no pictures: its picture has no file
-      strPageImagePath = saveCut(raster, tempDir, "_PageImg_" + std::to_string(pageIndex));
+      strPageImagePath = saveCut(settings, raster, tempDir, "_PageImg_" + std::to_string(pageIndex));
       if (strPageImagePath.empty()) return;
     }
     appendPicture(page, 0, 0, page->width, page->height, images.empty() ? 0 : images.front().order,
@@ -598,7 +615,7 @@ void exportPageImages(pdfcore::GlobalSettings *settings, ZQPdf *model, int pageI
   for (size_t k = 0; k < images.size() && nFormat != kFormatExcel; ++k) {
     const pdfcore::GfxImageRecord &rec = images[k];
     const platform::RgbImage cut = platform::cropImage(raster, rec.x, rec.y, rec.width, rec.height);
-    const std::string file = saveCut(cut, tempDir, "PageImgMasksub_");
+    const std::string file = saveCut(settings, cut, tempDir, "PageImgMasksub_");
     if (file.empty()) continue;
     // A box running off the raster is placed where its cut lies.
     const int cx = std::max(rec.x, 0), cy = std::max(rec.y, 0);
@@ -639,7 +656,7 @@ void exportPageImages(pdfcore::GlobalSettings *settings, ZQPdf *model, int pageI
     const PointMap map{static_cast<double>(c.x0), static_cast<double>(c.y0), 0.0, static_cast<int>(c.height()),
                        false};
     canvas.fill(recordPath(rec, map), clampRgb(rec.red, rec.green, rec.blue), true);
-    const std::string file = savePicture(canvas.image, tempDir, "GraphicFillImg_");
+    const std::string file = savePicture(settings, canvas.image, tempDir, "GraphicFillImg_");
     if (!file.empty())
       appendPicture(page, c.x0, c.y0, static_cast<double>(c.width()), static_cast<double>(c.height()), rec.order,
                     file);

@@ -105,6 +105,18 @@ std::string RenameFileNameIfExist(const std::string &fileName) {
   return freeFileName(fileName).value_or(std::string());
 }
 
+std::string RenameFileNameIfExist(const std::string &fileName, unsigned long long &from) {
+  const PathParts parts = splitPath(fileName);
+  for (unsigned long long n = from;; ++n) {
+    const std::string candidate = n == 0 ? fileName : parts.dir + parts.title + numberSuffix(n) + parts.ext;
+    if (!fits(candidate)) return std::string();
+    if (!pathTaken(candidate)) {
+      from = n + 1;
+      return candidate;
+    }
+  }
+}
+
 std::string RenamePathIfExist(const std::string &fileName) {
   return freePathName(fileName).value_or(std::string());
 }

@@ -52,3 +52,7 @@ std::string GetExtFromFullPath(const std::string &path);
 // Empty when no free name fits in kRenameBufferSize - 1 bytes.
 std::string RenameFileNameIfExist(const std::string &fileName);
 std::string RenamePathIfExist(const std::string &fileName);
+// As RenameFileNameIfExist, but only the numbers from `from` on are tried (0 stands
+// for the argument itself); `from` is then set past the number taken. For a folder
+// that only gains files, each call takes up where the last left off.
+std::string RenameFileNameIfExist(const std::string &fileName, unsigned long long &from);

@@ -124,6 +124,10 @@ public:
   int captureCounter = 0;   // order number of the next captured path or image
   double captureScale = 0;  // device-to-point factor; readers treat 0 as 0.72
 
+  // Picture files of the layout passes: by file name in the work folder, the first
+  // number "(n)" worth trying for the next picture of that name.
+  std::map<std::string, unsigned long long> pictureNameNumbers;
+
   // Pages (1-based) accepted by the page-list test so far.
   std::set<int> selectedPages;
   // Output format code (0 text ... 5 page images); -1 until the driver sets it.

@@ -7,6 +7,8 @@
 
 #include <cstring>
 #include <gtest/gtest.h>
+
+#include <cstdio>
 #include <vector>
 
 namespace {
@@ -92,6 +94,27 @@ TEST_F(FreeNameTest, FileNamesGetNumberBeforeExtension) {
     EXPECT_EQ(fileCandidate(sub + "/" + c.request), dir.file(sub + "/" + c.expected));
     EXPECT_EQ(RenameFileNameIfExist(dir.file(sub + "/" + c.request)), dir.file(sub + "/" + c.expected));
   }
+}
+
+TEST_F(FreeNameTest, NumberedSearchGoesOnFromWhereItLeftOff) {
+  unsigned long long from = 0;
+  touch("p.png");
+  touch("p(2).png");
+  // Each name is written before the next is asked for, as the picture passes do.
+  for (const char *expected : {"p(1).png", "p(3).png", "p(4).png"}) {
+    const std::string name = RenameFileNameIfExist(dir.file("p.png"), from);
+    EXPECT_EQ(name, dir.file(expected));
+    touch(expected);
+  }
+  EXPECT_EQ(from, 5u);
+  // A name freed below the mark is not gone back to; without a mark it is.
+  ASSERT_EQ(std::remove(dir.file("p(1).png").c_str()), 0);
+  EXPECT_EQ(RenameFileNameIfExist(dir.file("p.png"), from), dir.file("p(5).png"));
+  EXPECT_EQ(RenameFileNameIfExist(dir.file("p.png")), dir.file("p(1).png"));
+  // A fresh mark takes the name itself when it is free.
+  unsigned long long fresh = 0;
+  EXPECT_EQ(RenameFileNameIfExist(dir.file("q.png"), fresh), dir.file("q.png"));
+  EXPECT_EQ(fresh, 1u);
 }
 
 TEST_F(FreeNameTest, FoldersAndDanglingLinksCountAsTaken) {
