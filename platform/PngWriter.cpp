@@ -130,9 +130,16 @@ void writeHead(std::string &out, int width, int height, int bitDepth, int colour
   putChunk(out, "pHYs", phys, sizeof phys);
 }
 
-bool isGrey(const uint8_t *pixels, size_t count) {
-  for (size_t i = 0; i < count; ++i, pixels += 3)
+// Whether every pixel of `step` bytes has equal red, green and blue.
+bool isGrey(const uint8_t *pixels, size_t count, size_t step) {
+  for (size_t i = 0; i < count; ++i, pixels += step)
     if (pixels[0] != pixels[1] || pixels[1] != pixels[2]) return false;
+  return true;
+}
+
+bool isOpaque(const uint8_t *rgba, size_t count) {
+  for (size_t i = 0; i < count; ++i)
+    if (rgba[4 * i + 3] != 255) return false;
   return true;
 }
 
@@ -144,29 +151,42 @@ bool encodePng(const uint8_t *pixels, int width, int height, int channels, int d
   // A row, its filter byte included, must fit zlib's 32-bit counts.
   const size_t rowBytes = static_cast<size_t>(width) * channels;
   if (rowBytes + 1 > 0x7fffffffu) return false;
-  // An RGB raster of greys only (scanned pages, black-and-white cuts) is written as grey.
-  if (channels == 3 && isGrey(pixels, static_cast<size_t>(width) * height)) {
+  const size_t count = static_cast<size_t>(width) * height;
+  const size_t step = static_cast<size_t>(channels);
+  const auto same = [&](int y) {
+    const uint8_t *p = pixels + static_cast<size_t>(y) * rowBytes;
+    return std::memcmp(p, p - rowBytes, rowBytes) == 0;
+  };
+  const auto direct = [&](int y) { return pixels + static_cast<size_t>(y) * rowBytes; };
+  // The smallest form that keeps every pixel: RGBA only when something is not
+  // opaque, grey when red, green and blue agree everywhere.
+  bool ok;
+  if (channels == 4 && !isOpaque(pixels, count)) {
+    writeHead(out, width, height, 8, 6, dpi);
+    ok = writeImageData(out, height, rowBytes, 4, same, direct);
+  } else if (isGrey(pixels, count, step)) {
     writeHead(out, width, height, 8, 0, dpi);
     std::vector<uint8_t> grey(static_cast<size_t>(width));
-    const auto same = [&](int y) {
-      const uint8_t *p = pixels + static_cast<size_t>(y) * rowBytes;
-      return std::memcmp(p, p - rowBytes, rowBytes) == 0;
-    };
-    const bool ok = writeImageData(out, height, grey.size(), 1, same, [&](int y) {
-      const uint8_t *p = pixels + static_cast<size_t>(y) * rowBytes;
-      for (size_t x = 0; x < grey.size(); ++x) grey[x] = p[3 * x];
-      return grey.data();
+    ok = writeImageData(out, height, grey.size(), 1, same, [&](int y) {
+      const uint8_t *p = direct(y);
+      for (size_t x = 0; x < grey.size(); ++x) grey[x] = p[step * x];
+      return static_cast<const uint8_t *>(grey.data());
     });
-    if (!ok) return out.clear(), false;
+  } else if (channels == 3) {
+    writeHead(out, width, height, 8, 2, dpi);
+    ok = writeImageData(out, height, rowBytes, 3, same, direct);
   } else {
-    writeHead(out, width, height, 8, channels == 4 ? 6 : 2, dpi);
-    const auto same = [&](int y) {
-      const uint8_t *p = pixels + static_cast<size_t>(y) * rowBytes;
-      return std::memcmp(p, p - rowBytes, rowBytes) == 0;
-    };
-    const bool ok = writeImageData(out, height, rowBytes, static_cast<size_t>(channels), same,
-                                   [&](int y) { return pixels + static_cast<size_t>(y) * rowBytes; });
-    if (!ok) return out.clear(), false;
+    writeHead(out, width, height, 8, 2, dpi);
+    std::vector<uint8_t> rgb(static_cast<size_t>(width) * 3);
+    ok = writeImageData(out, height, rgb.size(), 3, same, [&](int y) {
+      const uint8_t *p = direct(y);
+      for (size_t x = 0; x < static_cast<size_t>(width); ++x) std::memcpy(&rgb[3 * x], p + 4 * x, 3);
+      return static_cast<const uint8_t *>(rgb.data());
+    });
+  }
+  if (!ok) {
+    out.clear();
+    return false;
   }
   putChunk(out, "IEND", nullptr, 0);
   return true;

@@ -8,9 +8,10 @@
 namespace platform {
 
 // The PNG file of a raster of `channels` 3 (RGB) or 4 (RGBA, straight alpha) bytes a
-// pixel, rows top-down without padding; dpi > 0 records the resolution. An RGB raster
-// whose pixels are all grey is written as a grey image. False, with `out` empty, when
-// the size or channel count is unusable.
+// pixel, rows top-down without padding; dpi > 0 records the resolution. It is written
+// in the smallest form that keeps every pixel: RGBA only when some pixel is not opaque,
+// grey when all pixels are grey. False, with `out` empty, when the size or channel
+// count is unusable.
 bool encodePng(const uint8_t *pixels, int width, int height, int channels, int dpi, std::string &out);
 
 struct PngColour {

@@ -75,22 +75,31 @@ TEST(PngWriter, RgbAndGreyRastersReadBackExactly) {
   }
 }
 
-TEST(PngWriter, RgbaKeepsItsAlphaAndRecordsTheResolution) {
+TEST(PngWriter, RgbaKeepsItsAlphaOnlyWhereItShowsAndRecordsTheResolution) {
   TempDir dir;
-  platform::RgbaImage image;
-  image.width = 29;
-  image.height = 9;
-  for (int i = 0; i < 29 * 9; ++i) {
-    const uint8_t v = static_cast<uint8_t>(i * 13);
-    // Greys with alpha stay RGBA: the grey form is for opaque RGB only.
-    image.pixels.insert(image.pixels.end(), {v, v, v, static_cast<uint8_t>(i % 3 == 0 ? 0 : 255 - i % 200)});
+  struct Case {
+    bool grey, opaque;
+    int colourType;  // 6 RGBA, 2 RGB, 0 grey
+  } cases[] = {{true, false, 6}, {false, false, 6}, {false, true, 2}, {true, true, 0}};
+  for (const Case &c : cases) {
+    platform::RgbaImage image;
+    image.width = 29;
+    image.height = 9;
+    for (int i = 0; i < 29 * 9; ++i) {
+      const uint8_t v = static_cast<uint8_t>(i * 13);
+      const uint8_t a = c.opaque ? 255 : static_cast<uint8_t>(i % 3 == 0 ? 0 : 255 - i % 200);
+      image.pixels.insert(image.pixels.end(), {v, c.grey ? v : static_cast<uint8_t>(v + 1), v, a});
+    }
+    std::string png;
+    ASSERT_TRUE(platform::encodePng(image.pixels.data(), 29, 9, 4, 0, png));
+    EXPECT_EQ(header(png).colourType, c.colourType);
+    const std::string path = dir.file("rgba.png");
+    ASSERT_TRUE(platform::writePng(image, path, true));
+    const platform::RgbaImage back = platform::readImageRgba(path);
+    ASSERT_EQ(back.width, 29);
+    ASSERT_EQ(back.height, 9);
+    EXPECT_EQ(back.pixels, image.pixels) << "colour type " << c.colourType;
   }
-  const std::string path = dir.file("rgba.png");
-  ASSERT_TRUE(platform::writePng(image, path, true));
-  const platform::RgbaImage back = platform::readImageRgba(path);
-  ASSERT_EQ(back.width, 29);
-  ASSERT_EQ(back.height, 9);
-  EXPECT_EQ(back.pixels, image.pixels);
 
   const platform::RgbImage rgb = mixedRgb(5, 5, false);
   const std::string withDpi = dir.file("dpi.png");
