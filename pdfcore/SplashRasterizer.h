@@ -143,9 +143,10 @@ private:
   void captureBox(const ImageBox &box);
   // Writes one output box of an image: device pixel, per-channel byte sums over the
   // box's source pixels, the number of those pixels, and the no-clip flag.
-  using BoxWriter = std::function<void(int, int, const int64_t *, int64_t, bool)>;
-  void sampleImage(const ImageBox &box, int w, int h, int bpp,
-                   const std::function<void(unsigned char *)> &readRow, const BoxWriter &writeBox);
+  // readRow(unsigned char *line); writeBox(int x, int y, const int64_t *sums, int64_t count,
+  // bool noClip). Defined and used in SplashRasterizerPixels.cpp only.
+  template <class ReadRow, class WriteBox>
+  void sampleImage(const ImageBox &box, int w, int h, int bpp, ReadRow &readRow, WriteBox &writeBox);
   // Store with the pipeline's rules: direct when blended is false, else through the
   // blend function with alpha byte A.
   void storePixel(int x, int y, const unsigned char *color, bool blended, int aByte);

@@ -323,9 +323,9 @@ void SplashRasterizer::captureBox(const ImageBox &box) {
   ++globalSettings->captureCounter;
 }
 
-void SplashRasterizer::sampleImage(const ImageBox &box, int w, int h, int bpp,
-                                   const std::function<void(unsigned char *)> &readRow,
-                                   const BoxWriter &writeBox) {
+template <class ReadRow, class WriteBox>
+void SplashRasterizer::sampleImage(const ImageBox &box, int w, int h, int bpp, ReadRow &readRow,
+                                   WriteBox &writeBox) {
   const SplashRasterClip &clip = state->clip;
   const int sw = box.scaledWidth, sh = box.scaledHeight;
   const int yp = h / sh, yq = h % sh;
