@@ -142,9 +142,13 @@ RgbImage cropImage(const RgbImage &image, int x, int y, int width, int height) {
   if (x1 <= x0 || y1 <= y0) return out;
   out.width = static_cast<int>(x1 - x0);
   out.height = static_cast<int>(y1 - y0);
-  out.pixels.resize(static_cast<size_t>(out.width) * out.height * 3);
-  for (int r = 0; r < out.height; ++r)
-    std::memcpy(out.row(r), image.row(static_cast<int>(y0) + r) + x0 * 3, static_cast<size_t>(out.width) * 3);
+  // Rows appended one by one: no clearing of storage that is written at once.
+  const size_t rowBytes = static_cast<size_t>(out.width) * 3;
+  out.pixels.reserve(rowBytes * out.height);
+  for (int r = 0; r < out.height; ++r) {
+    const uint8_t *from = image.row(static_cast<int>(y0) + r) + x0 * 3;
+    out.pixels.insert(out.pixels.end(), from, from + rowBytes);
+  }
   return out;
 }
 
