@@ -185,12 +185,16 @@ private:
     std::vector<const Edge *> active;
     std::vector<std::pair<double, int>> crossings;
     size_t next = 0;
+    // Columns [lo, hi) of the row that spans reached; only they are blended and cleared.
+    int lo = image.width, hi = 0;
     for (int row = rowStart; row < rowEnd; ++row) {
       while (next < edges.size() && edges[next].y0 < row + 1) active.push_back(&edges[next++]);
       active.erase(std::remove_if(active.begin(), active.end(), [row](const Edge *e) { return e->y1 <= row; }),
                    active.end());
       if (active.empty()) continue;
-      std::fill(coverage.begin(), coverage.end(), 0.0f);
+      if (lo < hi) std::fill(coverage.begin() + lo, coverage.begin() + hi, 0.0f);
+      lo = image.width;
+      hi = 0;
       bool any = false;
       for (int j = 0; j < sub; ++j) {
         const double sy = row + (j + 0.5) / sub;
@@ -205,12 +209,12 @@ private:
           const int before = winding;
           winding += c.second;
           if (before == 0 && winding != 0) spanStart = c.first;
-          if (before != 0 && winding == 0) any |= addSpan(coverage, spanStart, c.first, sub, antialias);
+          if (before != 0 && winding == 0) any |= addSpan(coverage, spanStart, c.first, sub, antialias, lo, hi);
         }
       }
       if (!any) continue;
       uint8_t *px = image.row(row);
-      for (int x = 0; x < image.width; ++x) {
+      for (int x = lo; x < hi; ++x) {
         const float a = std::min(1.0f, coverage[static_cast<size_t>(x)]);
         if (a <= 0) continue;
         over(px + 4 * x, color, a);
@@ -238,7 +242,8 @@ private:
     px[3] = round(out * 255);
   }
 
-  bool addSpan(std::vector<float> &coverage, double a, double b, int sub, bool antialias) const {
+  // Adds the span's cover; [lo, hi) grows to take in the columns it wrote.
+  bool addSpan(std::vector<float> &coverage, double a, double b, int sub, bool antialias, int &lo, int &hi) const {
     const double w = image.width;
     a = std::max(0.0, a);
     b = std::min(w, b);
@@ -246,14 +251,23 @@ private:
     if (!antialias) {
       const int first = static_cast<int>(std::ceil(a - 0.5));
       bool any = false;
-      for (int x = std::max(0, first); x < image.width && x + 0.5 < b; ++x) {
+      int x = std::max(0, first);
+      for (; x < image.width && x + 0.5 < b; ++x) {
         coverage[static_cast<size_t>(x)] = 1.0f;
         any = true;
+      }
+      if (any) {
+        lo = std::min(lo, std::max(0, first));
+        hi = std::max(hi, x);
       }
       return any;
     }
     const int first = static_cast<int>(std::floor(a));
     const int last = std::min(image.width - 1, static_cast<int>(std::ceil(b)) - 1);
+    if (first <= last) {
+      lo = std::min(lo, first);
+      hi = std::max(hi, last + 1);
+    }
     for (int x = first; x <= last; ++x) {
       const double overlap = std::min(b, x + 1.0) - std::max(a, static_cast<double>(x));
       if (overlap > 0) coverage[static_cast<size_t>(x)] += static_cast<float>(overlap / sub);
