@@ -1148,6 +1148,19 @@ void pixelColor(const ImageSource *src, const unsigned char *samples, unsigned c
   out[2] = bgrOrder(src->mode) ? r : b;
 }
 
+// Rows of a one-bit, one-component image as they come: 0 or 1 a pixel.
+bool readBitRow(void *data, unsigned char *line) {
+  auto *src = static_cast<ImageSource *>(data);
+  const unsigned char *p = src->y < src->height ? src->imgStr->getLine() : nullptr;
+  if (!p) {
+    std::memset(line, 0, static_cast<size_t>(src->width));
+    return false;
+  }
+  ++src->y;
+  std::memcpy(line, p, static_cast<size_t>(src->width));
+  return true;
+}
+
 bool readImageRow(void *data, unsigned char *line) {
   auto *src = static_cast<ImageSource *>(data);
   const int pixelBytes = sourcePixelBytes(src->mode);
@@ -1305,7 +1318,12 @@ void SplashOutputDev::drawImage(GfxGraphicsState *state, Object *ref, Stream *st
   imgStr->reset();
   ImageSource src{imgStr.get(), colorMap, lookup.empty() ? nullptr : lookup.data(), maskColors, nComps,
                   colorMap->getBits(), mode, width, height, 0};
-  rasterizer->drawImage(&readImageRow, &src, mode, width, height, mat, globalSettings != nullptr);
+  if (!lookup.empty() && !maskColors && colorMap->getBits() == 1) {
+    // Black-and-white scans: rows stay one byte a pixel until a box is averaged.
+    rasterizer->drawImage(&readBitRow, &src, mode, width, height, mat, globalSettings != nullptr, lookup.data());
+  } else {
+    rasterizer->drawImage(&readImageRow, &src, mode, width, height, mat, globalSettings != nullptr);
+  }
   if (inlineImg) {
     for (; src.y < height; ++src.y) imgStr->skipLine();
   }

@@ -121,8 +121,12 @@ public:
   // recorded in globalSettings->capturedImages (globalSettings must then be set).
   SplashError fillImageMask(SplashRasterMaskSource src, void *srcData, int w, int h,
                             const double *mat, bool captureImage);
+  // twoColors: the source rows hold one byte a pixel, 0 or 1, standing for the first
+  // or second colour of this table (two entries in the colour bytes of sourceMode,
+  // which then has no alpha); null when the rows hold the pixels' colours.
   SplashError drawImage(SplashRasterImageSource src, void *srcData, SplashSourceMode sourceMode,
-                        int w, int h, const double *mat, bool captureImage);
+                        int w, int h, const double *mat, bool captureImage,
+                        const unsigned char *twoColors = nullptr);
 
   // ---- pixel pipeline ----
   // Pixels x0..x1 of row y (nothing when x1 < x0). noClip: the caller found the

@@ -41,6 +41,11 @@ void SplashRasterizer::storePixel(int x, int y, const unsigned char *color, bool
   if (!bitmap || x < 0 || y < 0 || x >= bitmap->getWidth() || y >= bitmap->getHeight()) return;
   unsigned char *row = bitmap->getDataPtr() + static_cast<ptrdiff_t>(y) * bitmap->getRowSize();
   SplashColorMode mode = bitmap->getMode();
+  if (!blended && mode != splashModeMono1) {  // the common opaque store
+    unsigned char *p = row + static_cast<ptrdiff_t>(x) * comps;
+    for (int i = 0; i < comps; ++i) p[i] = color[i];
+    return;
+  }
   SplashColor src = {}, dest = {}, result = {};
   for (int i = 0; i < comps; ++i) src[i] = color[i];
   if (mode == splashModeMono1) {
@@ -62,10 +67,6 @@ void SplashRasterizer::storePixel(int x, int y, const unsigned char *color, bool
     return;
   }
   unsigned char *p = row + static_cast<ptrdiff_t>(x) * comps;
-  if (!blended) {
-    for (int i = 0; i < comps; ++i) p[i] = src[i];
-    return;
-  }
   for (int i = 0; i < comps; ++i) dest[i] = p[i];
   (state->blendFunc ? state->blendFunc : copyBlend)(src, dest, result, mode);
   for (int i = 0; i < comps; ++i)
@@ -334,11 +335,12 @@ void SplashRasterizer::sampleImage(const ImageBox &box, int w, int h, int bpp, R
   // The first source column of output column c is c * w / sw; walked column by column
   // from c0 with a remainder instead of a division per column.
   struct ColumnWalk {
-    int64_t w, sw, start, rem;
-    ColumnWalk(int64_t c0, int64_t wA, int64_t swA) : w(wA), sw(swA), start(c0 * wA / swA), rem(c0 * wA % swA) {}
+    int64_t step, stepRem, sw, start, rem;
+    ColumnWalk(int64_t c0, int64_t w, int64_t swA)
+        : step(w / swA), stepRem(w % swA), sw(swA), start(c0 * w / swA), rem(c0 * w % swA) {}
     int64_t next() {  // the first column of the next output column
-      start += w / sw;
-      rem += w % sw;
+      start += step;
+      rem += stepRem;
       if (rem >= sw) {
         rem -= sw;
         ++start;
@@ -446,7 +448,7 @@ void SplashRasterizer::sampleImage(const ImageBox &box, int w, int h, int bpp, R
     for (int64_t c = c0; c <= c1; ++c) {
       const int64_t xs = walk.start, boxW = std::max<int64_t>(walk.next() - xs, 1);
       int64_t xx = xx0 + box.xSign * c;
-      int t = static_cast<int>(std::trunc(yy0 + c * box.yShear1));
+      int t = static_cast<int>(yy0 + c * box.yShear1);  // the cast truncates
       int dx, dy;
       if (!box.rot) {
         dx = static_cast<int>(box.tx + xx);
@@ -485,7 +487,8 @@ SplashError SplashRasterizer::fillImageMask(SplashRasterMaskSource src, void *sr
 
 SplashError SplashRasterizer::drawImage(SplashRasterImageSource src, void *srcData,
                                         SplashSourceMode sourceMode, int w, int h,
-                                        const double *mat, bool captureImage) {
+                                        const double *mat, bool captureImage,
+                                        const unsigned char *twoColors) {
   if (!bitmap) return splashErrModeMismatch;
   const SplashColorMode mode = bitmap->getMode();
   bool ok = false;
@@ -530,6 +533,10 @@ SplashError SplashRasterizer::drawImage(SplashRasterImageSource src, void *srcDa
     bpp = 4, alphaAt = 3, colorAt = 0, nColor = 3;
     break;
   }
+  if (twoColors && alphaAt >= 0) return splashErrModeMismatch;
+  // Rows of two-colour indices are summed as one channel: a box's sum of each colour
+  // byte follows from how many of its pixels are the second colour.
+  const int rowBpp = twoColors ? 1 : bpp;
   const bool useScreen = mode == splashModeMono1 &&
                          (sourceMode == splashSourceMono8 || sourceMode == splashSourceAMono8);
   const double fillAlpha = state->fillAlpha;
@@ -538,6 +545,12 @@ SplashError SplashRasterizer::drawImage(SplashRasterImageSource src, void *srcDa
     if (src) src(srcData, line);
   };
   auto writeBox = [&](int dx, int dy, const int64_t *sums, int64_t count, bool noClip) {
+    int64_t colorSums[3];
+    if (twoColors) {
+      for (int i = 0; i < nColor; ++i)
+        colorSums[i] = count * twoColors[i] + sums[0] * (twoColors[nColor + i] - twoColors[i]);
+      sums = colorSums;
+    }
     const double k = 1.0 / static_cast<double>(count);
     double a = 1;
     if (alphaAt >= 0) {
@@ -549,11 +562,11 @@ SplashError SplashRasterizer::drawImage(SplashRasterImageSource src, void *srcDa
       color[0] = (screen && screen->test(dx, dy, static_cast<double>(sums[colorAt]) * k / 256)) ? 0xFF : 0;
     } else {
       for (int i = 0; i < nColor; ++i)
-        color[i] = static_cast<unsigned char>(std::trunc(static_cast<double>(sums[colorAt + i]) * k));
+        color[i] = static_cast<unsigned char>(static_cast<int>(static_cast<double>(sums[colorAt + i]) * k));
     }
     blendColorPixel(dx, dy, color, alphaAt >= 0 ? a * fillAlpha : fillAlpha, noClip);
   };
-  sampleImage(box, w, h, bpp, readRow, writeBox);
+  sampleImage(box, w, h, rowBpp, readRow, writeBox);
   if (captureImage) captureBox(box);
   return splashOk;
 }

@@ -471,6 +471,47 @@ TEST_F(RasterFixture, ImageDrawnAndRecordedAfterAPath) {
   EXPECT_TRUE(isWhite(br));
 }
 
+// One-bit images, drawn smaller than stored (each pixel the average of the source
+// pixels it covers) and larger, in the colours their decode array or palette give.
+TEST_F(RasterFixture, OneBitImagesAverageTheirTwoColours) {
+  struct Case {
+    const char *name;
+    std::string dict;  // after the size
+    int width;
+    unsigned char rowByte;
+    double points;  // drawn width
+    Rgb left, right;
+    int tolerance;
+  } cases[] = {
+      {"grey, alternating, drawn small", "/ColorSpace /DeviceGray", 720, 0x55, 72, {127, 127, 127}, {127, 127, 127}, 20},
+      {"grey, all ones", "/ColorSpace /DeviceGray", 720, 0xff, 72, {255, 255, 255}, {255, 255, 255}, 0},
+      {"grey, all ones, decode inverted", "/ColorSpace /DeviceGray /Decode [1 0]", 720, 0xff, 72, {0, 0, 0}, {0, 0, 0}, 0},
+      {"palette, alternating, drawn small", "/ColorSpace [/Indexed /DeviceRGB 1 <FF00000000FF>]", 720, 0x55, 72,
+       {127, 0, 127}, {127, 0, 127}, 20},
+      {"grey, two pixels drawn large", "/ColorSpace /DeviceGray", 2, 0x40, 200, {0, 0, 0}, {255, 255, 255}, 0},
+      {"palette, two pixels drawn large", "/ColorSpace [/Indexed /DeviceRGB 1 <FF00000000FF>]", 2, 0x40, 200,
+       {255, 0, 0}, {0, 0, 255}, 0},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    const int rowBytes = (c.width + 7) / 8;
+    const std::string data(static_cast<size_t>(rowBytes) * 2, static_cast<char>(c.rowByte));
+    const std::string img = testsupport::streamObject("/Type /XObject /Subtype /Image /Width " +
+                                                          std::to_string(c.width) + " /Height 2 " + c.dict +
+                                                          " /BitsPerComponent 1",
+                                                      data);
+    runPage("q " + std::to_string(c.points) + " 0 0 50 100 100 cm /Im1 Do Q", 1, {img},
+            imageResources(testsupport::firstExtraObject(1)));
+    const Rgb left = at(100 + c.points * 0.2, 125), right = at(100 + c.points * 0.8, 125);
+    EXPECT_NEAR(left.r, c.left.r, c.tolerance);
+    EXPECT_NEAR(left.g, c.left.g, c.tolerance);
+    EXPECT_NEAR(left.b, c.left.b, c.tolerance);
+    EXPECT_NEAR(right.r, c.right.r, c.tolerance);
+    EXPECT_NEAR(right.g, c.right.g, c.tolerance);
+    EXPECT_NEAR(right.b, c.right.b, c.tolerance);
+  }
+}
+
 TEST_F(RasterFixture, ImagesAndMasksNeedCaptureSoftMasksDoNot) {
   const int first = testsupport::firstExtraObject(1);
   const std::string plain = "/Type /XObject /Subtype /Image /Width 2 /Height 2 /ColorSpace /DeviceRGB "
