@@ -2,7 +2,9 @@
 
 #include <unordered_set>
 
-ZQPdfPage::~ZQPdfPage() {
+ZQPdfPage::~ZQPdfPage() { deleteOwned(); }
+
+void ZQPdfPage::deleteOwned() {
   // A text reaches at most one of the lists; deleting through a set still
   // keeps a pointer listed twice from being deleted twice.
   std::unordered_set<ZQPdfText *> owned;
@@ -13,6 +15,19 @@ ZQPdfPage::~ZQPdfPage() {
   std::unordered_set<ZQPdfImage *> pictures(images.begin(), images.end());
   for (ZQPdfImage *p : pictures)
     delete p;
+}
+
+void ZQPdfPage::releaseContents() {
+  deleteOwned();
+  std::vector<ZQPdfText *>().swap(texts);
+  std::vector<ZQPdfText *>().swap(frameTexts);
+  std::vector<ZQPdfText *>().swap(tableTexts);
+  std::vector<ZQPdfImage *>().swap(images);
+  std::vector<ZQPdfGraphicPath>().swap(graphicPaths);
+  std::vector<ZQPdfTable>().swap(tables);
+  std::vector<ZQPdfLink>().swap(links);
+  std::vector<ZQPdfColumnLayout>().swap(columnLayouts);
+  columnLayoutCount = 0;
 }
 
 void ZQPdfPage::keepTableTexts() {

@@ -25,6 +25,10 @@ public:
   // order of both lists. Table cells keep pointing at the moved texts.
   void keepTableTexts();
 
+  // Deletes the owned texts and pictures and empties every list, freeing its
+  // storage; the size and the column edges stay.
+  void releaseContents();
+
   ZQPdf *owner = nullptr;               // not owned
   std::vector<ZQPdfText *> texts;       // owned: flow texts
   std::vector<ZQPdfText *> frameTexts;  // owned: free texts, written as frames
@@ -40,4 +44,7 @@ public:
   int columnLayoutCount = 0;
   // owned: texts that table detection moved out of texts into table cells
   std::vector<ZQPdfText *> tableTexts;
+
+private:
+  void deleteOwned();
 };

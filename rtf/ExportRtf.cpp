@@ -1,7 +1,12 @@
 #include "ExportRtf.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
 #include <map>
 #include <set>
 #include <memory>
@@ -88,9 +93,30 @@ struct PreviousText {
   }
 };
 
+// Font and colour numbers written while pages are still being read stand for the name
+// or colour met n-th (from 0) as kProvisional + n; the numbers are put right when the
+// document is written, once every name and colour of the model is known.
+const int kProvisional = 1000000000;
+
 class Exporter {
 public:
-  Exporter(ZQPdf *model, RtfDocument &doc) : model_(model), doc_(doc) {}
+  // provisional: pages are added while the model still grows.
+  Exporter(ZQPdf *model, RtfDocument &doc, bool provisional = false)
+      : model_(model), doc_(doc), provisional_(provisional) {}
+
+  // The final numbers of the provisional ones, in order.
+  std::vector<int> finalFontNumbers() const {
+    std::vector<int> out;
+    for (const std::string &name : fontsMet_)
+      out.push_back(model_->fontIndex(name));
+    return out;
+  }
+  std::vector<int> finalColorNumbers() const {
+    std::vector<int> out;
+    for (int color : colorsMet_)
+      out.push_back(model_->colorIndex(color));
+    return out;
+  }
 
   void setTables() {
     doc_.setFontNames(std::vector<std::string>(model_->fontNames.begin(), model_->fontNames.end()));
@@ -145,6 +171,32 @@ public:
   }
 
 private:
+  int fontNumber(const std::string &name) {
+    if (!provisional_)
+      return model_->fontIndex(name);
+    auto it = fontIds_.find(name);
+    if (it == fontIds_.end()) {
+      it = fontIds_.emplace(name, static_cast<int>(fontsMet_.size())).first;
+      fontsMet_.push_back(name);
+    }
+    return kProvisional + it->second;
+  }
+
+  // Colours are packed bytes, never below black: black is number 0 in any case (and a
+  // run of number 0 writes no colour).
+  int colorNumber(int color) {
+    if (!provisional_)
+      return model_->colorIndex(color);
+    if (color == 0)
+      return 0;
+    auto it = colorIds_.find(color);
+    if (it == colorIds_.end()) {
+      it = colorIds_.emplace(color, static_cast<int>(colorsMet_.size())).first;
+      colorsMet_.push_back(color);
+    }
+    return kProvisional + it->second;
+  }
+
   void addShape(const ZQPdfGraphicPath &path) {
     doc_.addShape();
     RtfShape *shape = doc_.lastShape();
@@ -201,8 +253,8 @@ private:
       std::wstring text = w.wideText;
       if (!w.fontBreakAfter)
         text += L' ';
-      block->addParagraph(text, model_->fontIndex(w.fontName), halfPoints(w.fontSize), w.bold, w.italic,
-                          model_->colorIndex(w.color), false, false);
+      block->addParagraph(text, fontNumber(w.fontName), halfPoints(w.fontSize), w.bold, w.italic,
+                          colorNumber(w.color), false, false);
       RtfParagraph *run = block->lastParagraph();
       run->lineSpacing = lineSpacing;
       if (inTable)
@@ -417,11 +469,11 @@ private:
   void addWordFrame(const ZQPdfSubText &w, int color) {
     auto p = std::make_unique<RtfParagraph>();
     p->text = w.wideText;
-    p->font = model_->fontIndex(w.fontName);
+    p->font = fontNumber(w.fontName);
     p->size = halfPoints(w.fontSize);
     p->bold = w.bold;
     p->italic = w.italic;
-    p->color = model_->colorIndex(color);
+    p->color = colorNumber(color);
     double x0 = w.xMin, y0 = w.yMin, x1 = w.xMax, y1 = w.yMax;
     const double room = static_cast<double>(w.wideText.size()) * w.fontSize;
     int flow = 0;
@@ -707,6 +759,11 @@ private:
   int lastPrefixedLayout_ = 0;
   bool lineEnded_ = false; // the text written last ended its own paragraph
   std::map<std::pair<int, int>, double> rightEdges_;
+  bool provisional_;
+  std::map<std::string, int> fontIds_;
+  std::vector<std::string> fontsMet_;
+  std::map<int, int> colorIds_;
+  std::vector<int> colorsMet_;
 };
 
 }  // namespace
@@ -730,7 +787,175 @@ void buildRtfDocument(ZQPdf *model, RtfDocument &doc) {
 int exportRtf(ZQPdf *model) {
   if (!model)
     return -1;
+  FILE *file = std::fopen(model->outputPath.c_str(), "w+");
+  if (!file)
+    return -1;
+  auto write = [file](const std::string &piece) {
+    return std::fwrite(piece.data(), 1, piece.size(), file) == piece.size();
+  };
+  // Each page is written as soon as it is built and then released: the paper
+  // size of the header comes from the first page.
   RtfDocument doc;
-  buildRtfDocument(model, doc);
-  return doc.writeToFile(model->outputPath) ? 0 : -1;
+  Exporter exporter(model, doc);
+  exporter.setTables();
+  bool ok = true;
+  bool headerWritten = false;
+  for (ZQPdfPage *page : model->pages) {
+    if (!page)
+      continue;
+    analyzePageColumns(page);
+    exporter.addPage(page, !headerWritten);
+    if (!headerWritten) {
+      ok = write(doc.headerRtf());
+      headerWritten = true;
+    }
+    ok = ok && doc.emitElements(write);
+    doc.clearElements();
+    page->releaseContents();
+    if (!ok)
+      break;
+  }
+  if (ok && !headerWritten)
+    ok = write(doc.headerRtf());
+  ok = ok && write("}");
+  ok = std::fflush(file) == 0 && ok;
+  ok = std::fclose(file) == 0 && ok;
+  return ok ? 0 : -1;
+}
+
+namespace {
+
+// Copies RTF text to out, putting final numbers in place of the provisional font
+// ("\f") and colour ("\cf") numbers. The text is read in pieces; the last bytes of a
+// piece wait for the next one, so a control word is never cut.
+bool copyResolvingNumbers(FILE *in, const std::function<bool(const std::string &)> &out,
+                          const std::vector<int> &fonts, const std::vector<int> &colors) {
+  const size_t kPiece = 1 << 16;
+  const size_t kTail = 64;  // longer than any control word with its number
+  std::string pending;
+  std::string done;
+  std::vector<char> buffer(kPiece);
+  bool atEnd = false;
+  while (!atEnd) {
+    const size_t got = std::fread(buffer.data(), 1, buffer.size(), in);
+    if (got < buffer.size()) {
+      if (std::ferror(in))
+        return false;
+      atEnd = true;
+    }
+    pending.append(buffer.data(), got);
+    const char *p = pending.data();
+    const size_t n = pending.size();
+    size_t i = 0;
+    while (i < n && (atEnd || n - i > kTail)) {
+      const char *slash = static_cast<const char *>(std::memchr(p + i, '\\', n - i));
+      const size_t at = slash ? static_cast<size_t>(slash - p) : n;
+      if (at > i) {
+        done.append(p + i, at - i);
+        i = at;
+        continue;
+      }
+      // A control word: a backslash, letters, then perhaps digits.
+      size_t j = i + 1;
+      while (j < n && std::isalpha(static_cast<unsigned char>(p[j])))
+        ++j;
+      if (j == i + 1) {  // a control symbol such as an escaped backslash
+        done.append(p + i, std::min<size_t>(2, n - i));
+        i += std::min<size_t>(2, n - i);
+        continue;
+      }
+      size_t k = j;
+      while (k < n && k - j < 10 && std::isdigit(static_cast<unsigned char>(p[k])))
+        ++k;
+      done.append(p + i, j - i);
+      const std::string word(p + i + 1, j - i - 1);
+      const std::vector<int> *numbers = word == "f" ? &fonts : word == "cf" ? &colors : nullptr;
+      const long value = k > j ? std::strtol(std::string(p + j, k - j).c_str(), nullptr, 10) : -1;
+      if (numbers && value >= kProvisional &&
+          static_cast<size_t>(value - kProvisional) < numbers->size())
+        done += std::to_string((*numbers)[static_cast<size_t>(value - kProvisional)]);
+      else
+        done.append(p + j, k - j);
+      i = k;
+    }
+    pending.erase(0, i);
+    if (!done.empty() && !out(done))
+      return false;
+    done.clear();
+  }
+  return pending.empty() || out(pending);
+}
+
+}  // namespace
+
+struct RtfPageWriter::State {
+  State(ZQPdf *m, const std::string &path) : model(m), bodyPath(path), exporter(m, doc, true) {}
+
+  ZQPdf *model;
+  std::string bodyPath;
+  FILE *body = nullptr;
+  RtfDocument doc;
+  Exporter exporter;
+  size_t next = 0;      // the first page of the model not written yet
+  bool first = true;    // no page written yet
+  bool ok = true;
+};
+
+RtfPageWriter::RtfPageWriter(ZQPdf *model, const std::string &bodyPath)
+    : state_(std::make_unique<State>(model, bodyPath)) {
+  if (model && !bodyPath.empty())
+    state_->body = std::fopen(bodyPath.c_str(), "w+b");
+}
+
+RtfPageWriter::~RtfPageWriter() {
+  if (state_->body) {
+    std::fclose(state_->body);
+    std::remove(state_->bodyPath.c_str());
+  }
+}
+
+bool RtfPageWriter::writeNewPages() {
+  State &s = *state_;
+  if (!s.body)
+    return false;
+  auto write = [&s](const std::string &piece) {
+    return std::fwrite(piece.data(), 1, piece.size(), s.body) == piece.size();
+  };
+  while (s.next < s.model->pages.size()) {
+    ZQPdfPage *page = s.model->pages[s.next++];
+    if (!page)
+      continue;
+    analyzePageColumns(page);
+    s.exporter.addPage(page, s.first);
+    s.first = false;
+    s.ok = s.doc.emitElements(write) && s.ok;
+    s.doc.clearElements();
+    page->releaseContents();
+  }
+  return s.ok;
+}
+
+int RtfPageWriter::finish() {
+  State &s = *state_;
+  if (!s.model)
+    return -1;
+  if (!s.body)  // no body file: the whole model is still there
+    return exportRtf(s.model);
+  writeNewPages();
+  if (!s.ok || std::fflush(s.body) != 0 || std::fseek(s.body, 0, SEEK_SET) != 0)
+    return -1;
+  FILE *file = std::fopen(s.model->outputPath.c_str(), "w+");
+  if (!file)
+    return -1;
+  auto write = [file](const std::string &piece) {
+    return std::fwrite(piece.data(), 1, piece.size(), file) == piece.size();
+  };
+  s.exporter.setTables();
+  bool ok = write(s.doc.headerRtf()) &&
+            copyResolvingNumbers(s.body, write, s.exporter.finalFontNumbers(),
+                                 s.exporter.finalColorNumbers()) &&
+            write("}");
+  ok = std::fflush(file) == 0 && ok;
+  ok = std::fclose(file) == 0 && ok;
+  return ok ? 0 : -1;
 }

@@ -105,7 +105,7 @@ void RtfDocument::setFontList(const std::string &list) {
 
 void RtfDocument::setFontNames(const std::vector<std::string> &names) { fontList = names; }
 
-bool RtfDocument::emitRtf(const std::function<bool(const std::string &)> &emit) const {
+std::string RtfDocument::headerRtf() const {
   std::string out = "{\\rtf1\\ansi\\ansicpg936\\deff0\\deflang1033\\deflangfe2052{\\fonttbl";
   for (size_t k = 0; k < fontList.size(); ++k) {
     out += "{\\f";
@@ -131,8 +131,11 @@ bool RtfDocument::emitRtf(const std::function<bool(const std::string &)> &emit) 
   out += "\\gutter0\\deftab420";
   out += "\\ftnbj\\aenddoc\\hyphcaps0\\formshade\\horzsect\\viewkind1\\viewscale100";
   out += kCompatibility;
+  return out;
+}
 
-  if (!emit(out)) return false;
+bool RtfDocument::emitElements(const std::function<bool(const std::string &)> &emit) const {
+  std::string out;
   for (const auto &entry : elementOrder) {
     const size_t index = static_cast<size_t>(entry.first) - 1;
     switch (entry.second) {
@@ -157,7 +160,20 @@ bool RtfDocument::emitRtf(const std::function<bool(const std::string &)> &emit) 
     if (!emit(out)) return false;
     out.clear();
   }
-  return emit("}");
+  return true;
+}
+
+void RtfDocument::clearElements() {
+  std::vector<std::unique_ptr<RtfTextBlock>>().swap(textBlocks);
+  std::vector<std::unique_ptr<RtfPicture>>().swap(pictures);
+  std::vector<std::unique_ptr<RtfTable>>().swap(tables);
+  std::vector<std::unique_ptr<RtfShape>>().swap(shapes);
+  std::vector<std::unique_ptr<RtfTextFrame>>().swap(textFrames);
+  std::vector<std::pair<int, int>>().swap(elementOrder);
+}
+
+bool RtfDocument::emitRtf(const std::function<bool(const std::string &)> &emit) const {
+  return emit(headerRtf()) && emitElements(emit) && emit("}");
 }
 
 std::string RtfDocument::toRtf() const {

@@ -63,6 +63,12 @@ public:
   void setMarginTop(float cm) { marginTop = cm; }
   void setMarginBottom(float cm) { marginBottom = cm; }
 
+  // The file's opening: font and colour tables, style sheet and page set-up.
+  std::string headerRtf() const;
+  // Hands the RTF text of each element to out in the order added; stops when out returns false.
+  bool emitElements(const std::function<bool(const std::string &)> &out) const;
+  // Drops every element and frees their storage; tables and page set-up stay.
+  void clearElements();
   // The whole file's RTF text.
   std::string toRtf() const;
   // Writes the file element by element (the whole text is never held at once); false when
