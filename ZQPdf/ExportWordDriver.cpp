@@ -130,6 +130,10 @@ int ExportWord::DllExportWord(EXP_WORD_PARAM *param) {
     return finish(0);
   }
 
+  // A Word document is written page by page: only the page being read is held.
+  std::unique_ptr<RtfPageWriter> wordWriter;
+  if (param->nFormat == kFormatWord && !tempDir_.empty())
+    wordWriter = std::make_unique<RtfPageWriter>(&textDev->pageModel, tempDir_ + "document_body.rtf");
   platform::RgbImage pageRaster;  // one page raster for all pages
   bool converted = true;
   bool cancelled = false;
@@ -147,6 +151,7 @@ int ExportWord::DllExportWord(EXP_WORD_PARAM *param) {
       if (usesGraphicsPass(param->nFormat, param->nExcelFormat))
         runGraphicsPass(doc, *rasterDev, settings.get(), &textDev->pageModel, page, k - 1, param->nFormat,
                         tempDir_, &pageRaster);
+      if (wordWriter) wordWriter->writeNewPages();
     }
     if (host_) host_->UpDateTabView(k * 90 / total);
     if (host_ && host_->isCancelRequested()) {
@@ -157,11 +162,14 @@ int ExportWord::DllExportWord(EXP_WORD_PARAM *param) {
   }
 
   if (!converted && !cancelled) failureReason_ = "its pages could not be saved as images";
+  // The writers need no raster.
+  rasterDev.reset();
+  pageRaster = platform::RgbImage();
   if (!cancelled) {
     ZQPdf *model = &textDev->pageModel;
     switch (param->nFormat) {
       case kFormatWord:
-        if (exportRtf(model) < 0) {
+        if ((wordWriter ? wordWriter->finish() : exportRtf(model)) < 0) {
           failureReason_ = "the output file could not be written";
           converted = false;
         }
@@ -188,6 +196,7 @@ int ExportWord::DllExportWord(EXP_WORD_PARAM *param) {
     }
   }
 
+  wordWriter.reset();
   cleanUp();
   if (param->nFormat == kFormatHtml) platform::removeAll(outputPath);
   return finish((converted && !cancelled) ? 1 : 0);
