@@ -325,7 +325,7 @@ void drawRecord(Canvas &canvas, const GfxPathRecord &rec, const PointMap &map, b
   }
   if (rec.shadingKind != 0) {
     const size_t n = rec.segmentGroups.size();
-    auto drawGroup = [&](const std::set<int> &group, bool straightOnly) {
+    auto drawGroup = [&](const std::vector<int> &group, bool straightOnly) {
       PicturePath path;
       const GfxPathSegment *last = nullptr;
       bool first = true;
@@ -411,6 +411,8 @@ void convertPagePaths(pdfcore::GlobalSettings *settings, ZQPdf *model, int pageI
     if (rec.segments.empty()) continue;
     bool queued = false, dropped = false;
     ZQPdfGraphicPath vector;
+    // Only a straight path of a stroke is kept: it has as many segments as the record.
+    if (rec.kind <= 1 && rec.shadingKind <= 0) vector.segments.reserve(rec.segments.size());
     for (const GfxPathSegment &s : rec.segments) {
       if (s.kind == 1 || rec.shadingKind > 0) {
         queuePathBox(settings, static_cast<int>(i), queue);

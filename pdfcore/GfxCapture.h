@@ -6,7 +6,6 @@
 // growing downwards. Image boxes stay in device pixels. Colour components are 0-255.
 #pragma once
 
-#include <set>
 #include <vector>
 
 namespace pdfcore {
@@ -30,9 +29,9 @@ struct GfxPathRecord {
   // 0 ordinary path; 1 painted inside a shading fill; 3 axial shading fill bands.
   int shadingKind = -1;
   int order = 0;  // GlobalSettings::captureCounter when appended
-  // One set per recording call (or per shading band): 1-based numbers of the
-  // segments that call added.
-  std::vector<std::set<int>> segmentGroups;
+  // One group per recording call (or per shading band): the 1-based numbers of the
+  // segments that call added, ascending.
+  std::vector<std::vector<int>> segmentGroups;
   std::vector<GfxPathSegment> segments;  // in path order
 };
 

@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <cstring>
 #include <set>
+#include <utility>
 #include <vector>
 
 #include "pdfcore/GfxGraphicsState.h"
@@ -604,7 +605,14 @@ SplashPath *SplashOutputDev::convertPath(GfxGraphicsState *state, GfxPathRecord 
   GfxPath *gpath = state->getPath();
   if (!gpath) return path;
 
-  std::set<int> group;
+  if (recordSegments && record->shadingKind != 3 && record->segments.empty()) {
+    // Room for every segment at once (a subpath of n points has at most n - 1).
+    size_t most = 0;
+    for (int i = 0; i < gpath->getNumSubpaths(); ++i)
+      most += static_cast<size_t>(std::max(gpath->getSubpath(i)->getNumPoints() - 1, 0));
+    record->segments.reserve(most);
+  }
+  std::vector<int> group;
   int segNum = record ? static_cast<int>(record->segments.size()) : 0;
   bool anyLine = false, anyCurve = false;
   double prevX = 0, prevY = 0;
@@ -722,7 +730,7 @@ SplashPath *SplashOutputDev::convertPath(GfxGraphicsState *state, GfxPathRecord 
         }
         patternRGB(state->inShadingFill ? rasterizer->getFillPattern() : rasterizer->getStrokePattern(), 0, 0,
                    &seg.red, &seg.green, &seg.blue);
-        group.insert(++segNum);
+        group.push_back(++segNum);
         if (record->shadingKind != 3) record->segments.push_back(seg);
         prevX = px[last] * s;
         prevY = py[last] * s;

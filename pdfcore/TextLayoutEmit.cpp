@@ -163,6 +163,7 @@ void TextLayoutPage::emitPage(void *stream, TextOutputFunc outputFunction, int p
     text->wideText = Utf8ToWide(u);
     text->text = WideToUtf8(text->wideText);
     text->baseline = frag.baseline;
+    text->words.reserve(line.words.size());  // kept for the whole document: no spare room
     for (const auto &w : line.words) {
       ZQPdfSubText sub;
       sub.xMin = w->xMin;

@@ -277,7 +277,7 @@ private:
     rec->red = pdfcore::colToByte(rgb.r);
     rec->green = pdfcore::colToByte(rgb.g);
     rec->blue = pdfcore::colToByte(rgb.b);
-    std::set<int> group;
+    std::vector<int> group;
     const pdfcore::GfxPath *path = state->getPath();
     for (int i = 0; i < path->getNumSubpaths(); ++i) {
       const pdfcore::GfxSubpath *sp = path->getSubpath(i);
@@ -289,7 +289,7 @@ private:
         seg.x1 = sp->getX(j);
         seg.y1 = sp->getY(j);
         rec->segments.push_back(seg);
-        group.insert(static_cast<int>(rec->segments.size()));
+        group.push_back(static_cast<int>(rec->segments.size()));
       }
     }
     rec->segmentGroups.push_back(group);
@@ -370,7 +370,7 @@ TEST_F(Recording, FillAndStrokeGiveTwoRecordsWithConsecutiveOrders) {
     EXPECT_EQ(paths[i].kind, kinds[i]) << i;
     EXPECT_EQ(paths[i].segments.size(), 4u) << i;
     ASSERT_EQ(paths[i].segmentGroups.size(), 1u) << i;
-    EXPECT_EQ(paths[i].segmentGroups[0], (std::set<int>{1, 2, 3, 4})) << i;
+    EXPECT_EQ(paths[i].segmentGroups[0], (std::vector<int>{1, 2, 3, 4})) << i;
   }
   // The fill's record carries the fill colour, the stroke's the stroke colour.
   EXPECT_EQ(paths[0].red, 255);

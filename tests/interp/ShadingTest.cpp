@@ -38,8 +38,8 @@ TEST(AxialShading, OneRecordWithBandOutlines) {
   EXPECT_EQ(r.shadingKind, 3);
   ASSERT_GT(r.segmentGroups.size(), 2u);
   EXPECT_EQ(r.segments.size(), 4 * r.segmentGroups.size());
-  EXPECT_EQ(r.segmentGroups[0], (std::set<int>{1, 2, 3, 4}));
-  EXPECT_EQ(r.segmentGroups[1], (std::set<int>{5, 6, 7, 8}));
+  EXPECT_EQ(r.segmentGroups[0], (std::vector<int>{1, 2, 3, 4}));
+  EXPECT_EQ(r.segmentGroups[1], (std::vector<int>{5, 6, 7, 8}));
   for (const auto &s : r.segments) EXPECT_EQ(s.kind, 0);
   // Bands run from x 0 to x 100, scaled by captureScale (0.72 while unset).
   EXPECT_NEAR(r.segments.front().x0, 0, 1e-9);

@@ -293,11 +293,11 @@ GfxPathRecord bands(int order) {
   rec.shadingKind = 3;
   rec.order = order;
   for (int g = 0; g < 10; ++g) {
-    std::set<int> numbers;
+    std::vector<int> numbers;
     for (auto s : rect(0, g * 10, 100, 10)) {
       s.red = s.green = s.blue = g * 20;
       rec.segments.push_back(s);
-      numbers.insert(static_cast<int>(rec.segments.size()));
+      numbers.push_back(static_cast<int>(rec.segments.size()));
     }
     rec.segmentGroups.push_back(numbers);
   }

@@ -73,8 +73,8 @@ inline pdfcore::GfxPathRecord record(int kind, std::vector<pdfcore::GfxPathSegme
   rec.shadingKind = shadingKind;
   rec.order = order;
   rec.segments = std::move(segments);
-  std::set<int> all;
-  for (size_t i = 0; i < rec.segments.size(); ++i) all.insert(static_cast<int>(i) + 1);
+  std::vector<int> all;
+  for (size_t i = 0; i < rec.segments.size(); ++i) all.push_back(static_cast<int>(i) + 1);
   rec.segmentGroups.push_back(all);
   return rec;
 }

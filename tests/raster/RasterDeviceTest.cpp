@@ -340,7 +340,7 @@ TEST_F(RasterFixture, StrokedPolylineRecordedInPoints) {
     EXPECT_EQ(s.blue, 255);
   }
   ASSERT_EQ(rec.segmentGroups.size(), 1u);
-  EXPECT_EQ(rec.segmentGroups[0], (std::set<int>{1, 2}));
+  EXPECT_EQ(rec.segmentGroups[0], (std::vector<int>{1, 2}));
   // The stroke reached the raster.
   const Rgb mid = at(150, 100);
   EXPECT_EQ(mid.b, 255);
