@@ -77,7 +77,14 @@ struct Pt {
 // A path of polylines in picture pixels, y growing downwards. Curves are flattened.
 class PicturePath {
 public:
-  void moveTo(Pt p) { subpaths.push_back({p}); }
+  // firstPoints: room made in the first polyline, for a path known to be one long polyline.
+  explicit PicturePath(size_t firstPoints = 0) : firstPoints_(firstPoints) {}
+
+  void moveTo(Pt p) {
+    subpaths.emplace_back();
+    if (subpaths.size() == 1) subpaths.back().reserve(firstPoints_);
+    subpaths.back().push_back(p);
+  }
   void lineTo(Pt p) {
     if (subpaths.empty())
       moveTo(p);
@@ -97,6 +104,9 @@ public:
     }
   }
   std::vector<std::vector<Pt>> subpaths;
+
+private:
+  size_t firstPoints_;
 };
 
 struct Edge {
@@ -120,6 +130,9 @@ public:
 
   void fill(const PicturePath &path, Rgb color, bool antialias) {
     std::vector<Edge> edges;
+    size_t most = 0;  // at most one edge per point
+    for (const auto &poly : path.subpaths) most += poly.size();
+    edges.reserve(most);
     for (const auto &poly : path.subpaths) addPolygon(edges, poly);
     fillEdges(edges, color, antialias);
   }
@@ -309,7 +322,8 @@ void addSegment(PicturePath &path, const GfxPathSegment &s, bool first, const Po
 }
 
 PicturePath recordPath(const GfxPathRecord &rec, const PointMap &map) {
-  PicturePath path;
+  // One polyline; a straight segment adds at most two points.
+  PicturePath path(rec.segments.empty() || rec.segments.front().kind == 1 ? 0 : 2 * rec.segments.size());
   for (size_t i = 0; i < rec.segments.size(); ++i) addSegment(path, rec.segments[i], i == 0, map);
   return path;
 }
@@ -618,7 +632,9 @@ void exportPageImages(pdfcore::GlobalSettings *settings, ZQPdf *model, int pageI
   const double s = captureScale(settings);
 
   if (images.size() > 100 || paths.size() > 1000) {
-    // A busy page becomes one picture of the whole raster.
+    // A busy page becomes one picture of the whole raster; its paths are not read
+    // again, and their memory is better spent on writing the picture.
+    std::vector<GfxPathRecord>().swap(settings->capturedPaths);
     if (nFormat != kFormatExcel) {  // Excel embeds no pictures: its picture has no file
       strPageImagePath = saveCut(settings, raster, tempDir, "_PageImg_" + std::to_string(pageIndex));
       if (strPageImagePath.empty()) return;

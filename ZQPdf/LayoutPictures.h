@@ -64,7 +64,8 @@ int rasterizePathGroups(pdfcore::GlobalSettings *settings, PathBoxQueue &queue, 
                         const std::string &tempDir);
 
 // Pictures cut from the page raster: one whole-page picture for a busy page (more
-// than 100 images or 1000 paths; written as strPageImagePath), else one crop per
-// drawn image and one drawn picture per filled straight-edged path.
+// than 100 images or 1000 paths; written as strPageImagePath, its captured paths
+// freed first), else one crop per drawn image and one drawn picture per filled
+// straight-edged path.
 void exportPageImages(pdfcore::GlobalSettings *settings, ZQPdf *model, int pageIndex,
                       const platform::RgbImage &raster, int nFormat, const std::string &tempDir);
