@@ -16,6 +16,7 @@
 #include "LayoutPictures.h"
 #include "MyLog.h"
 #include "PdfDocument.h"
+#include "ProcessMemory.h"
 #include "SplashOutputDev.h"
 #include "ToHtml.h"
 #include "TextOutputDev.h"
@@ -71,6 +72,7 @@ int ExportWord::DllExportWord(EXP_WORD_PARAM *param) {
     return 0;
   }
 
+  platform::keepLargeBlocksInHeap();
   const std::string outputFolder = GetDirFromFullPath(outputPath);
   if (!outputFolder.empty() && access(outputFolder.c_str(), F_OK) != 0) makeDir(outputFolder);
   removeStaleWorkFolders();
@@ -198,6 +200,7 @@ int ExportWord::DllExportWord(EXP_WORD_PARAM *param) {
 
   wordWriter.reset();
   cleanUp();
+  platform::releaseFreeMemory();
   if (param->nFormat == kFormatHtml) platform::removeAll(outputPath);
   return finish((converted && !cancelled) ? 1 : 0);
 }
