@@ -331,7 +331,7 @@ void SplashRasterizer::sampleImage(const ImageBox &box, int w, int h, int bpp, R
   const int sw = box.scaledWidth, sh = box.scaledHeight;
   const int yp = h / sh, yq = h % sh;
   std::vector<unsigned char> line(static_cast<size_t>(w) * bpp, 0);
-  std::vector<int64_t> acc;
+  std::vector<int64_t> acc, prefix(bpp == 1 ? static_cast<size_t>(w) + 1 : 0);
   // The first source column of output column c is c * w / sw; walked column by column
   // from c0 with a remainder instead of a division per column.
   struct ColumnWalk {
@@ -412,6 +412,15 @@ void SplashRasterizer::sampleImage(const ImageBox &box, int w, int h, int bpp, R
     if (visible) acc.assign(static_cast<size_t>(c1 - c0 + 1) * bpp, 0);
     auto accumulate = [&]() {
       ColumnWalk walk(c0, w, sw);
+      if (bpp == 1) {  // one channel: box sums from the row's running totals
+        prefix[0] = 0;
+        for (int x = 0; x < w; ++x) prefix[x + 1] = prefix[x] + line[x];
+        for (int64_t c = c0; c <= c1; ++c) {
+          const int64_t xs = walk.start, boxW = std::max<int64_t>(walk.next() - xs, 1);
+          acc[static_cast<size_t>(c - c0)] += prefix[xs + boxW] - prefix[xs];
+        }
+        return;
+      }
       for (int64_t c = c0; c <= c1; ++c) {
         const int64_t xs = walk.start, boxW = std::max<int64_t>(walk.next() - xs, 1);
         int64_t *a = &acc[static_cast<size_t>(c - c0) * bpp];
@@ -426,12 +435,6 @@ void SplashRasterizer::sampleImage(const ImageBox &box, int w, int h, int bpp, R
           a[0] += r;
           a[1] += g;
           a[2] += b;
-          continue;
-        }
-        if (bpp == 1) {
-          int64_t v = 0;
-          for (int64_t s = 0; s < boxW; ++s) v += p[s];
-          a[0] += v;
           continue;
         }
         for (int64_t s = 0; s < boxW; ++s)
@@ -544,6 +547,8 @@ SplashError SplashRasterizer::drawImage(SplashRasterImageSource src, void *srcDa
   auto readRow = [&](unsigned char *line) {
     if (src) src(srcData, line);
   };
+  // Opaque pixels of a byte-per-channel bitmap are stored in place.
+  const bool direct = alphaAt < 0 && !useScreen && mode != splashModeMono1 && directPath(fillAlpha);
   auto writeBox = [&](int dx, int dy, const int64_t *sums, int64_t count, bool noClip) {
     int64_t colorSums[3];
     if (twoColors) {
@@ -563,6 +568,14 @@ SplashError SplashRasterizer::drawImage(SplashRasterImageSource src, void *srcDa
     } else {
       for (int i = 0; i < nColor; ++i)
         color[i] = static_cast<unsigned char>(static_cast<int>(static_cast<double>(sums[colorAt + i]) * k));
+    }
+    if (direct) {
+      if (!noClip && !state->clip.test(dx, dy)) return;
+      if (dx < 0 || dy < 0 || dx >= bitmap->getWidth() || dy >= bitmap->getHeight()) return;
+      unsigned char *p = bitmap->getDataPtr() + static_cast<ptrdiff_t>(dy) * bitmap->getRowSize() +
+                         static_cast<ptrdiff_t>(dx) * comps;
+      for (int i = 0; i < comps; ++i) p[i] = color[i];
+      return;
     }
     blendColorPixel(dx, dy, color, alphaAt >= 0 ? a * fillAlpha : fillAlpha, noClip);
   };
