@@ -15,6 +15,8 @@ namespace platform {
 
 struct PageRenderer::Impl {
   std::unique_ptr<PDFDoc> doc;
+  // One device for the document, so that fonts are loaded once.
+  std::unique_ptr<SplashOutputDev> dev;
 };
 
 PageRenderer::PageRenderer(const std::string &path, const std::string &ownerPassword, const std::string &userPassword)
@@ -51,11 +53,14 @@ RgbImage PageRenderer::render(int page, int dpi, long long maxPixels) {
     pdfcore::error(-1, "Page %d is too large to render at %d dpi", page, dpi);
     return out;
   }
-  SplashColor white = {0xff, 0xff, 0xff, 0xff};
-  SplashOutputDev dev(splashModeRGB8, 4, false, white);
-  dev.setFontAntialias(true);
-  dev.setVectorAntialias(true);
-  dev.startDoc(impl_->doc.get());
+  if (!impl_->dev) {
+    SplashColor white = {0xff, 0xff, 0xff, 0xff};
+    impl_->dev = std::make_unique<SplashOutputDev>(splashModeRGB8, 4, false, white);
+    impl_->dev->setFontAntialias(true);
+    impl_->dev->setVectorAntialias(true);
+    impl_->dev->startDoc(impl_->doc.get());
+  }
+  SplashOutputDev &dev = *impl_->dev;
   impl_->doc->displayPageSlice(&dev, page, dpi, dpi, 0, true, false, false, 0, 0, pw, ph);
   SplashBitmap *bitmap = dev.getBitmap();
   if (!bitmap || bitmap->getWidth() <= 0 || bitmap->getHeight() <= 0) return out;
