@@ -82,10 +82,11 @@ bool ExportWord::exportImageFromPdf(const EXP_WORD_PARAM *param) {
   const int count = renderer.pageCount();
   if (count <= 0) return false;
   bool allWritten = true;
+  unsigned long long nextNumber = 0;  // names below it are taken: each page searches on from there
   for (int page = 1; page <= count; ++page) {
     if (!param->strRange.empty() && !isInRange(param, page)) continue;
     platform::RgbImage image = renderer.render(page, param->nDpi);
-    const std::string name = RenameFileNameIfExist(imageFolder + title + ext);
+    const std::string name = RenameFileNameIfExist(imageFolder + title + ext, nextNumber);
     if (image.empty() || name.empty() || !saveImage3(image, name, param->nImageType, param->nDpi))
       allWritten = false;
   }

@@ -81,6 +81,33 @@ TEST(PageImages, PageListNamesAndNoOverwrite) {
   EXPECT_FALSE(platform::pathExists(dir.file("report_image/report(4).png")));
 }
 
+// Names already in the folder are passed over, a gap among them is filled, and no file
+// already there is written over.
+TEST(PageImages, TakenNamesAreSkippedAndGapsFilled) {
+  TempDir dir;
+  const std::string src = dir.file("in.pdf");
+  testsupport::writeFile(src, fivePagePdf());
+  ASSERT_TRUE(platform::createDirectories(dir.file("report_image")));
+  testsupport::writeFile(dir.file("report_image/report.png"), "mine");
+  testsupport::writeFile(dir.file("report_image/report(2).png"), "mine too");
+  ExportWord ew;
+  EXP_WORD_PARAM p = makeParam(src, dir.file("report.png"), kFormatImage, "1,2,3,");
+  p.nImageType = kImagePng;
+  ASSERT_TRUE(ew.exportImageFromPdf(&p));
+  EXPECT_EQ(testsupport::readFile(dir.file("report_image/report.png")), "mine");
+  EXPECT_EQ(testsupport::readFile(dir.file("report_image/report(2).png")), "mine too");
+  // Pages 1, 2 and 3 in order: their bars are 100, 200 and 300 points high.
+  const int barTops[] = {100, 200, 300};
+  const char *names[] = {"report(1).png", "report(3).png", "report(4).png"};
+  for (int i = 0; i < 3; ++i) {
+    platform::RgbImage image = platform::readImage(dir.file(std::string("report_image/") + names[i]));
+    ASSERT_FALSE(image.empty()) << names[i];
+    EXPECT_LT(image.row(792 - barTops[i] + 2)[3], 60) << names[i];
+    EXPECT_GT(image.row(792 - barTops[i] - 2)[3], 200) << names[i];
+  }
+  EXPECT_FALSE(platform::pathExists(dir.file("report_image/report(5).png")));
+}
+
 TEST(PageImages, NoExtensionMeansFormatByType) {
   TempDir dir;
   const std::string src = dir.file("in.pdf");
