@@ -68,7 +68,7 @@ bool ExportWord::saveImage3(const platform::RgbImage &image, const std::string &
   return platform::writeImage(image, path, format, dpi, 80);
 }
 
-bool ExportWord::exportImageFromPdf(const EXP_WORD_PARAM *param) {
+bool ExportWord::exportImageFromPdf(const EXP_WORD_PARAM *param, PDFDoc *openDocument) {
   if (param->nDpi <= 0) return false;
   const std::string dst = wideFieldToUtf8(param->wszDstPath, 1024);
   const std::string folder = GetDirFromFullPath(dst);
@@ -77,8 +77,12 @@ bool ExportWord::exportImageFromPdf(const EXP_WORD_PARAM *param) {
   const std::string imageFolder = folder + title + "_image/";
   makeDir(imageFolder);
 
-  platform::PageRenderer renderer(wideFieldToUtf8(param->wszSrcPath, 1024), passwordField(param->szOwnerPw),
-                                  passwordField(param->szUserPw));
+  const std::unique_ptr<platform::PageRenderer> rendererHeld =
+      openDocument ? std::make_unique<platform::PageRenderer>(openDocument)
+                   : std::make_unique<platform::PageRenderer>(wideFieldToUtf8(param->wszSrcPath, 1024),
+                                                              passwordField(param->szOwnerPw),
+                                                              passwordField(param->szUserPw));
+  platform::PageRenderer &renderer = *rendererHeld;
   const int count = renderer.pageCount();
   if (count <= 0) return false;
   bool allWritten = true;

@@ -8,6 +8,7 @@
 #include "FileCopy.h"
 #include "PlatformImage.h"
 
+class PDFDoc;
 class ZQPdf;
 namespace pdfcore {
 class GlobalSettings;
@@ -46,7 +47,8 @@ public:
 
   // Renders every page of the page list into the folder title + "_image". Returns false
   // when the file cannot be opened, the resolution is not above 0, or an image failed.
-  bool exportImageFromPdf(const EXP_WORD_PARAM *param);
+  // openDocument: the source already open, or null to open it here.
+  bool exportImageFromPdf(const EXP_WORD_PARAM *param, PDFDoc *openDocument = nullptr);
   // Writes one page raster as JPEG (0), TIFF (1) or PNG (other) with its resolution.
   bool saveImage3(const platform::RgbImage &image, const std::string &path, int type, int dpi);
 

@@ -145,7 +145,7 @@ int ExportWord::DllExportWord(EXP_WORD_PARAM *param) {
     if (!isInRange(param, page) && !param->strRange.empty()) continue;
     if (param->nFormat == kFormatImage) {
       if (!imagesExported) {
-        converted = exportImageFromPdf(param);
+        converted = exportImageFromPdf(param, doc.getPopplerDoc());
         imagesExported = true;
       }
     } else if (param->nFormat >= kFormatText && param->nFormat <= kFormatHtml) {

@@ -14,7 +14,8 @@
 namespace platform {
 
 struct PageRenderer::Impl {
-  std::unique_ptr<PDFDoc> doc;
+  std::unique_ptr<PDFDoc> owned;
+  PDFDoc *doc = nullptr;  // owned, or the caller's
   // One device for the document, so that fonts are loaded once.
   std::unique_ptr<SplashOutputDev> dev;
 };
@@ -26,7 +27,15 @@ PageRenderer::PageRenderer(const std::string &path, const std::string &ownerPass
   if (!ownerPassword.empty()) owner = GooString(ownerPassword);
   if (!userPassword.empty()) user = GooString(userPassword);
   auto doc = std::make_unique<PDFDoc>(std::make_unique<GooString>(path), owner, user);
-  if (doc->isOk()) impl_->doc = std::move(doc);
+  if (doc->isOk()) {
+    impl_->owned = std::move(doc);
+    impl_->doc = impl_->owned.get();
+  }
+}
+
+PageRenderer::PageRenderer(PDFDoc *openDocument) : impl_(new Impl) {
+  pdfcore::initPdfLibrary();
+  if (openDocument && openDocument->isOk()) impl_->doc = openDocument;
 }
 
 PageRenderer::~PageRenderer() = default;
@@ -58,7 +67,7 @@ RgbImage PageRenderer::render(int page, int dpi, long long maxPixels) {
     impl_->dev = std::make_unique<SplashOutputDev>(splashModeRGB8, 4, false, white);
     impl_->dev->setFontAntialias(true);
     impl_->dev->setVectorAntialias(true);
-    impl_->dev->startDoc(impl_->doc.get());
+    impl_->dev->startDoc(impl_->doc);
   }
   SplashOutputDev &dev = *impl_->dev;
   impl_->doc->displayPageSlice(&dev, page, dpi, dpi, 0, true, false, false, 0, 0, pw, ph);

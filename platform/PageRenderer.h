@@ -5,12 +5,16 @@
 
 #include "PlatformImage.h"
 
+class PDFDoc;
+
 namespace platform {
 
 class PageRenderer {
 public:
   // Opens the file with its passwords; pageCount() is 0 when it cannot be opened.
   PageRenderer(const std::string &path, const std::string &ownerPassword, const std::string &userPassword);
+  // Renders a document the caller has open and keeps open while this lives.
+  explicit PageRenderer(PDFDoc *openDocument);
   ~PageRenderer();
   PageRenderer(const PageRenderer &) = delete;
   PageRenderer &operator=(const PageRenderer &) = delete;
