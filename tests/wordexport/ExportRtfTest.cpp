@@ -18,6 +18,18 @@ namespace {
 
 const double kCm = 28.346;
 
+// A table cell of the given row and box (points), as wide as its box.
+ZQPdfTableCell cellAt(int row, double x0, double x1, double y0, double y1) {
+  ZQPdfTableCell c;
+  c.row = row;
+  c.x0 = x0;
+  c.x1 = x1;
+  c.y0 = y0;
+  c.y1 = y1;
+  c.width = x1 - x0;
+  return c;
+}
+
 // Line spacing of a blank paragraph of the given height in points.
 double blank(double points) { return -points / kCm; }
 
@@ -581,16 +593,6 @@ TEST(ExportRtf, TableTextsStayInTheirCells) {
   ZQPdfTable table;
   table.x = 100;
   table.y = 100;
-  auto cellAt = [](int row, double x0, double x1, double y0, double y1) {
-    ZQPdfTableCell c;
-    c.row = row;
-    c.x0 = x0;
-    c.x1 = x1;
-    c.y0 = y0;
-    c.y1 = y1;
-    c.width = x1 - x0;
-    return c;
-  };
   // Row 1: a title cell over the whole width, split at the grid line below it.
   ZQPdfTableCell title = cellAt(1, 100, 400, 100, 120);
   title.mergeFirst = true;
@@ -763,12 +765,7 @@ TEST(ExportRtf, CellWordsStartAtTheirTabStops) {
   for (const StopCase &c : cases) {
     Model m;
     ZQPdfPage *page = m.addPage();
-    ZQPdfTableCell cell;
-    cell.x0 = 100;
-    cell.y0 = 100;
-    cell.x1 = 300;
-    cell.y1 = 130;
-    cell.width = 200;
+    ZQPdfTableCell cell = cellAt(1, 100, 300, 100, 130);
     ZQPdfText *t = wordtest::makeText(c.words.front().x0, 105, c.words.back().x1, 117, L"");
     for (const WordBox &b : c.words) {
       ZQPdfSubText w;
@@ -819,14 +816,7 @@ TEST(ExportRtf, RowsKeepTheirHeightOnThePage) {
   const double bottoms[] = {119.5, 150.5, 175};
   for (int r = 0; r < 3; ++r)
     for (int k = 0; k < 2; ++k) {
-      ZQPdfTableCell cell;
-      cell.row = r + 1;
-      cell.x0 = 100 + 50 * k;
-      cell.x1 = cell.x0 + 50;
-      cell.width = 50;
-      cell.y0 = tops[r];
-      cell.y1 = bottoms[r];
-      table.cells.push_back(cell);
+      table.cells.push_back(cellAt(r + 1, 100 + 50 * k, 150 + 50 * k, tops[r], bottoms[r]));
     }
   page->tables.push_back(table);
   RtfDocument doc;
@@ -848,16 +838,6 @@ TEST(ExportRtf, TextsOfACellSpanningRowsAreWrittenOnce) {
   ZQPdfTable table;
   table.x = 100;
   table.y = 100;
-  auto cellAt = [](int row, double x0, double x1, double y0, double y1) {
-    ZQPdfTableCell c;
-    c.row = row;
-    c.x0 = x0;
-    c.x1 = x1;
-    c.y0 = y0;
-    c.y1 = y1;
-    c.width = x1 - x0;
-    return c;
-  };
   ZQPdfText *title = wordtest::makeText(200, 104, 260, 116, L"Title");
   ZQPdfText *stub = wordtest::makeText(105, 128, 140, 140, L"Head");
   ZQPdfText *column = wordtest::makeText(160, 128, 190, 140, L"Col");
@@ -906,12 +886,7 @@ TEST(ExportRtf, TextsOfACellSpanningRowsAreWrittenOnce) {
 TEST(ExportRtf, TightLinesOfACellKeepTheirPitch) {
   Model m;
   ZQPdfPage *page = m.addPage();
-  ZQPdfTableCell cell;
-  cell.x0 = 100;
-  cell.y0 = 100;
-  cell.x1 = 300;
-  cell.y1 = 200;
-  cell.width = 200;
+  ZQPdfTableCell cell = cellAt(1, 100, 300, 100, 200);
   // Boxes 12 points tall, 8 points apart; the last one only 0.5 points below its neighbour.
   ZQPdfText *a = wordtest::makeText(110, 105, 150, 117, L"A");
   ZQPdfText *b = wordtest::makeText(110, 113, 150, 125, L"B");
