@@ -154,6 +154,9 @@ private:
   // Store with the pipeline's rules: direct when blended is false, else through the
   // blend function with alpha byte A.
   void storePixel(int x, int y, const unsigned char *color, bool blended, int aByte);
+  // Stores the colour unblended into a byte-per-channel bitmap (not 1-bit); pixels off
+  // the bitmap are passed over.
+  void storeOpaque(int x, int y, const unsigned char *color);
   int softMaskByte(int x, int y);
   bool directPath(double alpha) const;
 

@@ -37,15 +37,22 @@ int alphaByte(double m, double alpha) {
 }
 }  // namespace
 
-void SplashRasterizer::storePixel(int x, int y, const unsigned char *color, bool blended, int aByte) {
+inline void SplashRasterizer::storeOpaque(int x, int y, const unsigned char *color) {
   if (!bitmap || x < 0 || y < 0 || x >= bitmap->getWidth() || y >= bitmap->getHeight()) return;
-  unsigned char *row = bitmap->getDataPtr() + static_cast<ptrdiff_t>(y) * bitmap->getRowSize();
+  unsigned char *p = bitmap->getDataPtr() + static_cast<ptrdiff_t>(y) * bitmap->getRowSize() +
+                     static_cast<ptrdiff_t>(x) * comps;
+  for (int i = 0; i < comps; ++i) p[i] = color[i];
+}
+
+void SplashRasterizer::storePixel(int x, int y, const unsigned char *color, bool blended, int aByte) {
+  if (!bitmap) return;
   SplashColorMode mode = bitmap->getMode();
   if (!blended && mode != splashModeMono1) {  // the common opaque store
-    unsigned char *p = row + static_cast<ptrdiff_t>(x) * comps;
-    for (int i = 0; i < comps; ++i) p[i] = color[i];
+    storeOpaque(x, y, color);
     return;
   }
+  if (x < 0 || y < 0 || x >= bitmap->getWidth() || y >= bitmap->getHeight()) return;
+  unsigned char *row = bitmap->getDataPtr() + static_cast<ptrdiff_t>(y) * bitmap->getRowSize();
   SplashColor src = {}, dest = {}, result = {};
   for (int i = 0; i < comps; ++i) src[i] = color[i];
   if (mode == splashModeMono1) {
@@ -547,8 +554,8 @@ SplashError SplashRasterizer::drawImage(SplashRasterImageSource src, void *srcDa
   auto readRow = [&](unsigned char *line) {
     if (src) src(srcData, line);
   };
-  // Opaque pixels of a byte-per-channel bitmap are stored in place.
-  const bool direct = alphaAt < 0 && !useScreen && mode != splashModeMono1 && directPath(fillAlpha);
+  // Opaque pixels are stored without the blend, decided once for the image.
+  const bool direct = alphaAt < 0 && mode != splashModeMono1 && directPath(fillAlpha);
   auto writeBox = [&](int dx, int dy, const int64_t *sums, int64_t count, bool noClip) {
     int64_t colorSums[3];
     if (twoColors) {
@@ -570,11 +577,7 @@ SplashError SplashRasterizer::drawImage(SplashRasterImageSource src, void *srcDa
         color[i] = static_cast<unsigned char>(static_cast<int>(static_cast<double>(sums[colorAt + i]) * k));
     }
     if (direct) {
-      if (!noClip && !state->clip.test(dx, dy)) return;
-      if (dx < 0 || dy < 0 || dx >= bitmap->getWidth() || dy >= bitmap->getHeight()) return;
-      unsigned char *p = bitmap->getDataPtr() + static_cast<ptrdiff_t>(dy) * bitmap->getRowSize() +
-                         static_cast<ptrdiff_t>(dx) * comps;
-      for (int i = 0; i < comps; ++i) p[i] = color[i];
+      if (noClip || state->clip.test(dx, dy)) storeOpaque(dx, dy, color);
       return;
     }
     blendColorPixel(dx, dy, color, alphaAt >= 0 ? a * fillAlpha : fillAlpha, noClip);
