@@ -1102,6 +1102,7 @@ bool readMaskRow(void *data, unsigned char *line) {
 
 struct ImageSource {
   ImageStream *imgStr;
+  Stream *str;  // the stream under imgStr
   GfxImageColorMap *colorMap;
   const unsigned char *lookup;  // 256 entries of pixelBytes colour bytes, or null
   const int *maskColors;        // 2 per component, or null
@@ -1156,16 +1157,19 @@ void pixelColor(const ImageSource *src, const unsigned char *samples, unsigned c
   out[2] = bgrOrder(src->mode) ? r : b;
 }
 
-// Rows of a one-bit, one-component image as they come: 0 or 1 a pixel.
-bool readBitRow(void *data, unsigned char *line) {
+// Rows of a one-bit, one-component image as stored: eight pixels a byte, the first in
+// the high bit. Missing data reads as set bits, as the image stream pads it.
+bool readPackedBitRow(void *data, unsigned char *line) {
   auto *src = static_cast<ImageSource *>(data);
-  const unsigned char *p = src->y < src->height ? src->imgStr->getLine() : nullptr;
-  if (!p) {
-    std::memset(line, 0, static_cast<size_t>(src->width));
+  const int rowBytes = (src->width + 7) / 8;
+  if (src->y >= src->height) {
+    std::memset(line, 0, static_cast<size_t>(rowBytes));
     return false;
   }
   ++src->y;
-  std::memcpy(line, p, static_cast<size_t>(src->width));
+  int got = src->str->doGetChars(rowBytes, line);
+  if (got < 0) got = 0;
+  if (got < rowBytes) std::memset(line + got, 0xFF, static_cast<size_t>(rowBytes - got));
   return true;
 }
 
@@ -1226,7 +1230,7 @@ bool readImageRow(void *data, unsigned char *line) {
 std::vector<unsigned char> singleComponentLookup(GfxImageColorMap *colorMap, SplashSourceMode mode) {
   const int nColor = sourceColorBytes(mode);
   std::vector<unsigned char> lookup(256 * static_cast<size_t>(nColor));
-  ImageSource probe{nullptr, colorMap, nullptr, nullptr, 1, colorMap->getBits(), mode, 0, 0, 0};
+  ImageSource probe{nullptr, nullptr, colorMap, nullptr, nullptr, 1, colorMap->getBits(), mode, 0, 0, 0};
   for (int i = 0; i < 256; ++i) {
     const auto sample = static_cast<unsigned char>(i);
     pixelColor(&probe, &sample, lookup.data() + i * nColor);
@@ -1324,11 +1328,11 @@ void SplashOutputDev::drawImage(GfxGraphicsState *state, Object *ref, Stream *st
   if (nComps == 1) lookup = singleComponentLookup(colorMap, mode);
   auto imgStr = std::make_unique<ImageStream>(str, width, nComps, colorMap->getBits());
   imgStr->reset();
-  ImageSource src{imgStr.get(), colorMap, lookup.empty() ? nullptr : lookup.data(), maskColors, nComps,
+  ImageSource src{imgStr.get(), str, colorMap, lookup.empty() ? nullptr : lookup.data(), maskColors, nComps,
                   colorMap->getBits(), mode, width, height, 0};
   if (!lookup.empty() && !maskColors && colorMap->getBits() == 1) {
-    // Black-and-white scans: rows stay one byte a pixel until a box is averaged.
-    rasterizer->drawImage(&readBitRow, &src, mode, width, height, mat, globalSettings != nullptr, lookup.data());
+    // Black-and-white scans: rows stay packed bits until a box is averaged.
+    rasterizer->drawImage(&readPackedBitRow, &src, mode, width, height, mat, globalSettings != nullptr, lookup.data());
   } else {
     rasterizer->drawImage(&readImageRow, &src, mode, width, height, mat, globalSettings != nullptr);
   }
@@ -1397,7 +1401,7 @@ void SplashOutputDev::drawSoftMaskedImage(GfxGraphicsState *state, Object *ref, 
   if (nComps == 1) lookup = singleComponentLookup(colorMap, mode);
   auto imgStr = std::make_unique<ImageStream>(str, width, nComps, colorMap->getBits());
   imgStr->reset();
-  ImageSource src{imgStr.get(), colorMap, lookup.empty() ? nullptr : lookup.data(), nullptr, nComps,
+  ImageSource src{imgStr.get(), str, colorMap, lookup.empty() ? nullptr : lookup.data(), nullptr, nComps,
                   colorMap->getBits(), mode, width, height, 0};
   rasterizer->drawImage(&readImageRow, &src, mode, width, height, mat, globalSettings != nullptr);
   rasterizer->setSoftMaskBitmap(nullptr);

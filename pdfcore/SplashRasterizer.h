@@ -121,9 +121,10 @@ public:
   // recorded in globalSettings->capturedImages (globalSettings must then be set).
   SplashError fillImageMask(SplashRasterMaskSource src, void *srcData, int w, int h,
                             const double *mat, bool captureImage);
-  // twoColors: the source rows hold one byte a pixel, 0 or 1, standing for the first
-  // or second colour of this table (two entries in the colour bytes of sourceMode,
-  // which then has no alpha); null when the rows hold the pixels' colours.
+  // twoColors: the source rows hold packed bits, eight pixels a byte with the first in
+  // the high bit, each standing for the first (0) or second (1) colour of this table
+  // (two entries in the colour bytes of sourceMode, which then has no alpha); null when
+  // the rows hold the pixels' colours.
   SplashError drawImage(SplashRasterImageSource src, void *srcData, SplashSourceMode sourceMode,
                         int w, int h, const double *mat, bool captureImage,
                         const unsigned char *twoColors = nullptr);
@@ -148,9 +149,14 @@ private:
   // Writes one output box of an image: device pixel, per-channel byte sums over the
   // box's source pixels, the number of those pixels, and the no-clip flag.
   // readRow(unsigned char *line); writeBox(int x, int y, const int64_t *sums, int64_t count,
-  // bool noClip). Defined and used in SplashRasterizerPixels.cpp only.
-  template <class ReadRow, class WriteBox>
-  void sampleImage(const ImageBox &box, int w, int h, int bpp, ReadRow &readRow, WriteBox &writeBox);
+  // bool noClip). An upright output row wholly inside the clip is first offered whole to
+  // writeRow(int y, int64_t x0, int xStep, const int64_t *sums, const int64_t *starts,
+  // int64_t n, int64_t boxH), which returns false to have it written box by box; box k
+  // lies at x0 + k * xStep and spans source columns starts[k] to starts[k + 1] - 1 (at
+  // least one). Defined and used in SplashRasterizerPixels.cpp only.
+  template <class ReadRow, class WriteBox, class WriteRow>
+  void sampleImage(const ImageBox &box, int w, int h, int bpp, bool packedBits, ReadRow &readRow,
+                   WriteBox &writeBox, WriteRow &writeRow);
   // Store with the pipeline's rules: direct when blended is false, else through the
   // blend function with alpha byte A.
   void storePixel(int x, int y, const unsigned char *color, bool blended, int aByte);

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <vector>
 
@@ -39,9 +40,10 @@ int alphaByte(double m, double alpha) {
 
 inline void SplashRasterizer::storeOpaque(int x, int y, const unsigned char *color) {
   if (!bitmap || x < 0 || y < 0 || x >= bitmap->getWidth() || y >= bitmap->getHeight()) return;
+  const int n = comps;  // a local: the byte stores below could alias the member
   unsigned char *p = bitmap->getDataPtr() + static_cast<ptrdiff_t>(y) * bitmap->getRowSize() +
-                     static_cast<ptrdiff_t>(x) * comps;
-  for (int i = 0; i < comps; ++i) p[i] = color[i];
+                     static_cast<ptrdiff_t>(x) * n;
+  for (int i = 0; i < n; ++i) p[i] = color[i];
 }
 
 void SplashRasterizer::storePixel(int x, int y, const unsigned char *color, bool blended, int aByte) {
@@ -331,14 +333,34 @@ void SplashRasterizer::captureBox(const ImageBox &box) {
   ++globalSettings->captureCounter;
 }
 
-template <class ReadRow, class WriteBox>
-void SplashRasterizer::sampleImage(const ImageBox &box, int w, int h, int bpp, ReadRow &readRow,
-                                   WriteBox &writeBox) {
+namespace {
+// kSpread[v]: the eight bits of byte v, the high bit first, one to a byte of the word as
+// it lies in memory. Adding such words counts each bit position in its own byte.
+struct BitSpread {
+  uint64_t word[256];
+  BitSpread() : word() {
+    for (int v = 0; v < 256; ++v) {
+      unsigned char bytes[8];
+      for (int j = 0; j < 8; ++j) bytes[j] = static_cast<unsigned char>((v >> (7 - j)) & 1);
+      std::memcpy(&word[v], bytes, sizeof bytes);
+    }
+  }
+};
+const BitSpread kSpread;
+}  // namespace
+
+template <class ReadRow, class WriteBox, class WriteRow>
+void SplashRasterizer::sampleImage(const ImageBox &box, int w, int h, int bpp, bool packedBits,
+                                   ReadRow &readRow, WriteBox &writeBox, WriteRow &writeRow) {
   const SplashRasterClip &clip = state->clip;
   const int sw = box.scaledWidth, sh = box.scaledHeight;
   const int yp = h / sh, yq = h % sh;
-  std::vector<unsigned char> line(static_cast<size_t>(w) * bpp, 0);
-  std::vector<int64_t> acc, prefix(bpp == 1 ? static_cast<size_t>(w) + 1 : 0);
+  std::vector<unsigned char> line(packedBits ? static_cast<size_t>(w + 7) / 8 : static_cast<size_t>(w) * bpp, 0);
+  std::vector<int64_t> acc, prefix(bpp == 1 && !packedBits ? static_cast<size_t>(w) + 1 : 0);
+  // Packed rows: a count of set bits for each source column, one byte each, eight to a
+  // word; moved into acc before a count could pass 255.
+  std::vector<uint64_t> lanes(packedBits ? static_cast<size_t>(w + 7) / 8 : 0);
+  int laneRows = 0;
   // The first source column of output column c is c * w / sw; walked column by column
   // from c0 with a remainder instead of a division per column.
   struct ColumnWalk {
@@ -354,6 +376,20 @@ void SplashRasterizer::sampleImage(const ImageBox &box, int w, int h, int bpp, R
       }
       return start;
     }
+  };
+  // starts[k]: the first source column of output column c0 + k, for k up to c1 - c0 + 1.
+  // Rows of an upright image share their column range, so this is rarely redone.
+  std::vector<int64_t> startsBuf;
+  int64_t startsC0 = -1, startsC1 = -1;
+  auto columnStarts = [&](int64_t c0, int64_t c1) {
+    if (c0 != startsC0 || c1 != startsC1) {
+      startsC0 = c0, startsC1 = c1;
+      startsBuf.resize(static_cast<size_t>(c1 - c0 + 2));
+      ColumnWalk walk(c0, w, sw);
+      startsBuf[0] = walk.start;
+      for (size_t k = 1; k < startsBuf.size(); ++k) startsBuf[k] = walk.next();
+    }
+    return startsBuf.data();
   };
   int yt = 0, lastYStep = 1;
   for (int y = 0; y < sh; ++y) {
@@ -416,21 +452,50 @@ void SplashRasterizer::sampleImage(const ImageBox &box, int w, int h, int bpp, R
       }
       if (c1 < c0) visible = false;
     }
-    if (visible) acc.assign(static_cast<size_t>(c1 - c0 + 1) * bpp, 0);
+    if (!visible) {
+      for (int r = 0; r < nRead; ++r) readRow(line.data());
+      continue;
+    }
+    acc.assign(static_cast<size_t>(c1 - c0 + 1) * bpp, 0);
+    const int64_t *starts = columnStarts(c0, c1);
+    const int64_t nCols = c1 - c0 + 1;
+    auto flushLanes = [&]() {
+      const auto *count = reinterpret_cast<const unsigned char *>(lanes.data());
+      for (int64_t k = 0; k < nCols; ++k) {
+        const int64_t xs = starts[k], boxW = std::max<int64_t>(starts[k + 1] - xs, 1);
+        const unsigned char *c = count + xs;
+        int64_t sum = c[0];
+        if (boxW == 2) {
+          sum += c[1];
+        } else {
+          for (int64_t s = 1; s < boxW; ++s) sum += c[s];
+        }
+        acc[static_cast<size_t>(k)] += sum;
+      }
+      std::fill(lanes.begin(), lanes.end(), 0);
+      laneRows = 0;
+    };
     auto accumulate = [&]() {
-      ColumnWalk walk(c0, w, sw);
+      if (packedBits) {
+        const unsigned char *row = line.data();
+        uint64_t *lane = lanes.data();
+        const size_t n = lanes.size();
+        for (size_t i = 0; i < n; ++i) lane[i] += kSpread.word[row[i]];
+        if (++laneRows == 255) flushLanes();
+        return;
+      }
       if (bpp == 1) {  // one channel: box sums from the row's running totals
         prefix[0] = 0;
         for (int x = 0; x < w; ++x) prefix[x + 1] = prefix[x] + line[x];
-        for (int64_t c = c0; c <= c1; ++c) {
-          const int64_t xs = walk.start, boxW = std::max<int64_t>(walk.next() - xs, 1);
-          acc[static_cast<size_t>(c - c0)] += prefix[xs + boxW] - prefix[xs];
+        for (int64_t k = 0; k < nCols; ++k) {
+          const int64_t xs = starts[k], boxW = std::max<int64_t>(starts[k + 1] - xs, 1);
+          acc[static_cast<size_t>(k)] += prefix[xs + boxW] - prefix[xs];
         }
         return;
       }
-      for (int64_t c = c0; c <= c1; ++c) {
-        const int64_t xs = walk.start, boxW = std::max<int64_t>(walk.next() - xs, 1);
-        int64_t *a = &acc[static_cast<size_t>(c - c0) * bpp];
+      for (int64_t k = 0; k < nCols; ++k) {
+        const int64_t xs = starts[k], boxW = std::max<int64_t>(starts[k + 1] - xs, 1);
+        int64_t *a = &acc[static_cast<size_t>(k) * bpp];
         const unsigned char *p = &line[static_cast<size_t>(xs) * bpp];
         if (bpp == 3) {  // the usual RGB case, unrolled
           int64_t r = 0, g = 0, b = 0;
@@ -445,18 +510,22 @@ void SplashRasterizer::sampleImage(const ImageBox &box, int w, int h, int bpp, R
           continue;
         }
         for (int64_t s = 0; s < boxW; ++s)
-          for (int k = 0; k < bpp; ++k) a[k] += *p++;
+          for (int i = 0; i < bpp; ++i) a[i] += *p++;
       }
     };
     for (int r = 0; r < nRead; ++r) {
       readRow(line.data());
-      if (visible && yp > 0) accumulate();
+      if (yp > 0) accumulate();
     }
-    if (!visible) continue;
     if (yp == 0) accumulate();
-    ColumnWalk walk(c0, w, sw);
-    for (int64_t c = c0; c <= c1; ++c) {
-      const int64_t xs = walk.start, boxW = std::max<int64_t>(walk.next() - xs, 1);
+    if (laneRows > 0) flushLanes();
+    if (!box.rot && box.yShear1 == 0 && rowNoClip &&
+        writeRow(box.ty + static_cast<int>(yy0), box.tx + xx0 + box.xSign * c0, box.xSign, acc.data(), starts,
+                 nCols, boxH))
+      continue;
+    for (int64_t k = 0; k < nCols; ++k) {
+      const int64_t c = c0 + k;
+      const int64_t boxW = std::max<int64_t>(starts[k + 1] - starts[k], 1);
       int64_t xx = xx0 + box.xSign * c;
       int t = static_cast<int>(yy0 + c * box.yShear1);  // the cast truncates
       int dx, dy;
@@ -467,7 +536,7 @@ void SplashRasterizer::sampleImage(const ImageBox &box, int w, int h, int bpp, R
         dx = box.tx + t;
         dy = static_cast<int>(box.ty - xx);
       }
-      writeBox(dx, dy, &acc[static_cast<size_t>(c - c0) * bpp], boxH * boxW, rowNoClip);
+      writeBox(dx, dy, &acc[static_cast<size_t>(k) * bpp], boxH * boxW, rowNoClip);
     }
   }
 }
@@ -490,7 +559,8 @@ SplashError SplashRasterizer::fillImageMask(SplashRasterMaskSource src, void *sr
     else
       blendPixel(dx, dy, pattern, fillAlpha * static_cast<double>(p) / static_cast<double>(count), noClip);
   };
-  sampleImage(box, w, h, 1, readRow, writeBox);
+  auto boxByBox = [](int, int64_t, int, const int64_t *, const int64_t *, int64_t, int64_t) { return false; };
+  sampleImage(box, w, h, 1, false, readRow, writeBox, boxByBox);
   if (captureImage) captureBox(box);
   return splashOk;
 }
@@ -556,7 +626,44 @@ SplashError SplashRasterizer::drawImage(SplashRasterImageSource src, void *srcDa
   };
   // Opaque pixels are stored without the blend, decided once for the image.
   const bool direct = alphaAt < 0 && mode != splashModeMono1 && directPath(fillAlpha);
+  // A two-colour box's colour byte i when set of its count pixels are the second colour.
+  auto twoColorByte = [&](int64_t count, int64_t set, int i) {
+    const int64_t sum = count * twoColors[i] + set * (twoColors[nColor + i] - twoColors[i]);
+    return static_cast<unsigned char>(static_cast<int>(static_cast<double>(sum) * (1.0 / static_cast<double>(count))));
+  };
+  // Boxes come in a few sizes: the colours of each size, by set count, are worked out once.
+  std::vector<std::pair<int64_t, std::vector<unsigned char>>> twoColorTables;
+  int64_t lastCount = -1;
+  const unsigned char *lastTable = nullptr;
+  auto twoColorTable = [&](int64_t count) -> const unsigned char * {
+    if (count == lastCount) return lastTable;
+    lastCount = count;
+    for (auto &t : twoColorTables)
+      if (t.first == count) return lastTable = t.second.data();
+    if (count > 4096) return lastTable = nullptr;
+    std::vector<unsigned char> table(static_cast<size_t>(count + 1) * nColor);
+    for (int64_t set = 0; set <= count; ++set)
+      for (int i = 0; i < nColor; ++i) table[static_cast<size_t>(set) * nColor + i] = twoColorByte(count, set, i);
+    twoColorTables.emplace_back(count, std::move(table));
+    return lastTable = twoColorTables.back().second.data();
+  };
+  auto putTwoColor = [&](int64_t count, int64_t set, unsigned char *out) {
+    if (const unsigned char *table = twoColorTable(count)) {
+      const unsigned char *color = table + static_cast<size_t>(set) * nColor;
+      out[0] = color[0];
+      if (nColor == 3) out[1] = color[1], out[2] = color[2];
+    } else {
+      for (int i = 0; i < nColor; ++i) out[i] = twoColorByte(count, set, i);
+    }
+  };
   auto writeBox = [&](int dx, int dy, const int64_t *sums, int64_t count, bool noClip) {
+    if (twoColors && direct && !useScreen) {
+      if (!noClip && !state->clip.test(dx, dy)) return;
+      SplashColor color = {};
+      putTwoColor(count, sums[0], color);
+      storeOpaque(dx, dy, color);
+      return;
+    }
     int64_t colorSums[3];
     if (twoColors) {
       for (int i = 0; i < nColor; ++i)
@@ -582,7 +689,21 @@ SplashError SplashRasterizer::drawImage(SplashRasterImageSource src, void *srcDa
     }
     blendColorPixel(dx, dy, color, alphaAt >= 0 ? a * fillAlpha : fillAlpha, noClip);
   };
-  sampleImage(box, w, h, rowBpp, readRow, writeBox);
+  // Opaque two-colour rows: each box's colour straight from its table into the row.
+  auto writeRow = [&](int y, int64_t x0, int xStep, const int64_t *sums, const int64_t *starts, int64_t n,
+                      int64_t boxH) {
+    if (!twoColors || !direct || useScreen || comps != nColor) return false;
+    if (y < 0 || y >= bitmap->getHeight()) return true;
+    unsigned char *row = bitmap->getDataPtr() + static_cast<ptrdiff_t>(y) * bitmap->getRowSize();
+    const int64_t width = bitmap->getWidth();
+    for (int64_t k = 0; k < n; ++k) {
+      const int64_t x = x0 + xStep * k;
+      if (x < 0 || x >= width) continue;
+      putTwoColor(boxH * std::max<int64_t>(starts[k + 1] - starts[k], 1), sums[k], row + x * nColor);
+    }
+    return true;
+  };
+  sampleImage(box, w, h, rowBpp, twoColors != nullptr, readRow, writeBox, writeRow);
   if (captureImage) captureBox(box);
   return splashOk;
 }

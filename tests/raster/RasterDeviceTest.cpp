@@ -512,6 +512,72 @@ TEST_F(RasterFixture, OneBitImagesAverageTheirTwoColours) {
   }
 }
 
+// A one-bit image is averaged from its packed bits; the same picture stored a byte a
+// pixel (0 or 255) goes the general way. Both must give the same page, pixel for pixel,
+// however the image is scaled, flipped, turned, clipped or cut short.
+TEST_F(RasterFixture, OneBitImagesMatchTheSamePictureInBytes) {
+  const int width = 203, height = 700;  // a row ends inside a byte
+  std::vector<int> bits(static_cast<size_t>(width) * height);
+  unsigned state = 12345;
+  for (int i = 0; i < width * height; ++i) {
+    state = state * 1103515245u + 12345u;
+    const int x = i % width, y = i / width;
+    // mostly set with noise, and runs of plain rows and columns as scans have
+    bits[i] = y % 10 < 3 ? 1 : x % 50 < 5 ? 0 : static_cast<int>(((state >> 16) & 7) != 0);
+  }
+  const int rowBytes = (width + 7) / 8;
+  std::string packed(static_cast<size_t>(rowBytes) * height, '\0'), grey, rgb;
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      const int b = bits[static_cast<size_t>(y) * width + x];
+      if (b) packed[static_cast<size_t>(y) * rowBytes + x / 8] |= static_cast<char>(0x80 >> (x % 8));
+      grey += static_cast<char>(b ? 255 : 0);
+      rgb += b ? std::string("\x10\x80\xF0") : std::string("\xC8\x20\x00", 3);
+    }
+  const std::string pal = "[/Indexed /DeviceRGB 1 <C8200010 80F0>]";
+  struct Case {
+    const char *name;
+    std::string draw;
+    int keepRows;  // rows of data kept; the rest is missing
+  } cases[] = {
+      {"drawn small", "q 50 0 0 15 100 100 cm /Im1 Do Q", height},
+      {"squeezed flat (hundreds of rows a pixel)", "q 50 0 0 0.3 100 100 cm /Im1 Do Q", height},
+      {"drawn at an odd size", "q 71.3 0 0 29.9 100.4 100.2 cm /Im1 Do Q", height},
+      {"drawn large", "q 400 0 0 150 100 100 cm /Im1 Do Q", height},
+      {"flipped both ways", "q -50 0 0 -15 300 300 cm /Im1 Do Q", height},
+      {"turned", "q 0 50 -15 0 300 100 cm /Im1 Do Q", height},
+      {"sheared", "q 50 0 10 15 100 100 cm /Im1 Do Q", height},
+      {"clipped", "q 110 105 20 5 re W n 50 0 0 15 100 100 cm /Im1 Do Q", height},
+      {"half off the page", "q 50 0 0 15 -25 -5 cm /Im1 Do Q", height},
+      {"data cut short", "q 50 0 0 15 100 100 cm /Im1 Do Q", 400},
+  };
+  auto pageOf = [&](const std::string &dict, const std::string &data, const std::string &draw) {
+    const std::string img = testsupport::streamObject(
+        "/Type /XObject /Subtype /Image /Width " + std::to_string(width) + " /Height " + std::to_string(height) +
+            " " + dict,
+        data);
+    runPage(draw, 1, {img}, imageResources(testsupport::firstExtraObject(1)));
+    SplashBitmap *bm = dev.getBitmap();
+    return std::string(reinterpret_cast<const char *>(bm->getDataPtr()),
+                       static_cast<size_t>(bm->getRowSize()) * bm->getHeight());
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string bitData = packed.substr(0, static_cast<size_t>(rowBytes) * c.keepRows);
+    const std::string greyPage = pageOf("/ColorSpace /DeviceGray /BitsPerComponent 8",
+                                        grey.substr(0, static_cast<size_t>(width) * c.keepRows), c.draw);
+    const std::string bitPage = pageOf("/ColorSpace /DeviceGray /BitsPerComponent 1", bitData, c.draw);
+    EXPECT_NE(greyPage.find_first_not_of('\xff'), std::string::npos);  // something was drawn
+    EXPECT_TRUE(bitPage == greyPage);
+    // A two-colour palette against the same colours given directly; missing rows read
+    // as index 1 in the one and as white in the other, so the short case is left out.
+    if (c.keepRows < height) continue;
+    const std::string rgbPage = pageOf("/ColorSpace /DeviceRGB /BitsPerComponent 8", rgb, c.draw);
+    const std::string palPage = pageOf("/ColorSpace " + pal + " /BitsPerComponent 1", bitData, c.draw);
+    EXPECT_TRUE(palPage == rgbPage);
+  }
+}
+
 TEST_F(RasterFixture, ImagesAndMasksNeedCaptureSoftMasksDoNot) {
   const int first = testsupport::firstExtraObject(1);
   const std::string plain = "/Type /XObject /Subtype /Image /Width 2 /Height 2 /ColorSpace /DeviceRGB "
