@@ -20,6 +20,7 @@
 #include <utility>
 #include <vector>
 
+#include "pdfcore/FaxG4Decoder.h"
 #include "pdfcore/GfxGraphicsState.h"
 #include "pdfcore/GlobalSettings.h"
 #include "pdfcore/PdfError.h"
@@ -1109,6 +1110,8 @@ struct ImageSource {
   int nComps, bits;
   SplashSourceMode mode;
   int width, height, y;
+  FaxG4Decoder *fax = nullptr;  // packed rows from our own decoder while it can
+  bool dataEnded = false;       // past the fax data's end-of-block
 };
 
 int sourceColorBytes(SplashSourceMode mode) {
@@ -1167,9 +1170,49 @@ bool readPackedBitRow(void *data, unsigned char *line) {
     return false;
   }
   ++src->y;
-  int got = src->str->doGetChars(rowBytes, line);
+  if (src->fax) {
+    const FaxG4Decoder::Row row = src->fax->nextRow(line);
+    if (row == FaxG4Decoder::Row::Decoded) return true;
+    src->fax = nullptr;
+    if (row == FaxG4Decoder::Row::End) {
+      src->dataEnded = true;
+    } else {  // the library's decoder, with its own error handling, takes over from this row
+      src->str->reset();
+      for (int skipped = 0; skipped < src->y - 1; ++skipped)
+        if (src->str->doGetChars(rowBytes, line) < rowBytes) break;
+    }
+  }
+  int got = src->dataEnded ? 0 : src->str->doGetChars(rowBytes, line);
   if (got < 0) got = 0;
   if (got < rowBytes) std::memset(line + got, 0xFF, static_cast<size_t>(rowBytes - got));
+  return true;
+}
+
+// A Group 4 fax image in the plain form our decoder reads: its encoded bytes, or false.
+bool plainFaxG4Data(Stream *str, int width, int height, std::vector<unsigned char> &data) {
+  if (str->getKind() != strCCITTFax) return false;
+  auto *fax = static_cast<CCITTFaxStream *>(str);
+  if (fax->getEncoding() >= 0 || fax->getEndOfLine() || fax->getEncodedByteAlign() || !fax->getEndOfBlock() ||
+      fax->getColumns() != width)
+    return false;
+  Stream *encoded = fax->getNextStream();
+  Dict *dict = str->getDict();
+  if (!encoded || !dict) return false;
+  // A row count other than the image's is left to the library.
+  Object parms = dict->lookup("DecodeParms");
+  if (parms.isNull()) parms = dict->lookup("DP");
+  if (parms.isArray()) {
+    if (parms.arrayGetLength() != 1) return false;
+    parms = parms.arrayGet(0);
+  }
+  if (parms.isDict()) {
+    const Object rows = parms.dictLookup("Rows");
+    if (rows.isInt() && rows.getInt() > 0 && rows.getInt() != height) return false;
+  }
+  // From the start: the fax stream's own reset has read ahead into it.
+  encoded->reset();
+  unsigned char buf[65536];
+  for (int got; (got = encoded->doGetChars(sizeof buf, buf)) > 0;) data.insert(data.end(), buf, buf + got);
   return true;
 }
 
@@ -1332,6 +1375,13 @@ void SplashOutputDev::drawImage(GfxGraphicsState *state, Object *ref, Stream *st
                   colorMap->getBits(), mode, width, height, 0};
   if (!lookup.empty() && !maskColors && colorMap->getBits() == 1) {
     // Black-and-white scans: rows stay packed bits until a box is averaged.
+    std::vector<unsigned char> faxData;
+    std::unique_ptr<FaxG4Decoder> fax;
+    if (!inlineImg && plainFaxG4Data(str, width, height, faxData)) {
+      fax = std::make_unique<FaxG4Decoder>(faxData.data(), faxData.size(), width,
+                                           static_cast<CCITTFaxStream *>(str)->getBlackIs1());
+      src.fax = fax.get();
+    }
     rasterizer->drawImage(&readPackedBitRow, &src, mode, width, height, mat, globalSettings != nullptr, lookup.data());
   } else {
     rasterizer->drawImage(&readImageRow, &src, mode, width, height, mat, globalSettings != nullptr);

@@ -578,6 +578,62 @@ TEST_F(RasterFixture, OneBitImagesMatchTheSamePictureInBytes) {
   }
 }
 
+// Fax images in the plain Group 4 form go through our own decoder; inline images go through
+// the library's alone. Drawn either way they must give the same page, also when the data
+// goes bad part way and the library's decoder takes over from that row.
+TEST_F(RasterFixture, FaxImagesDrawAsTheLibraryDecodesThem) {
+  auto bytes = [](const std::string &bits) {
+    std::string out;
+    int n = 0;
+    for (char c : bits) {
+      if (c == ' ') continue;
+      if (n % 8 == 0) out += '\0';
+      if (c == '1') out.back() = static_cast<char>(out.back() | (0x80 >> (n % 8)));
+      ++n;
+    }
+    return out;
+  };
+  const std::string endOfBlock = "000000000001 000000000001";
+  // Rows "....#####.......", ".....###.....###", ".......####..###".
+  const std::string rows = "001 1011 0011 1  011 010 0000010 1  000011 0000011 1 1";
+  struct Case {
+    const char *name;
+    std::string data;
+  } cases[] = {
+      {"whole", bytes(rows + endOfBlock)},
+      {"two rows, then the end of block", bytes("001 1011 0011 1  011 010 0000010 1" + endOfBlock)},
+      {"bad second row", bytes("001 1011 0011 1  0000001 1111 0000 1111" + endOfBlock)},
+      {"cut short", bytes("001 1011 0011 1  011 010")},
+  };
+  const std::string parms = "/DecodeParms << /K -1 /Columns 16 >>";
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string img = testsupport::streamObject(
+        "/Type /XObject /Subtype /Image /Width 16 /Height 3 /ColorSpace /DeviceGray /BitsPerComponent 1 "
+        "/Filter /CCITTFaxDecode " + parms,
+        c.data);
+    runPage("q 160 0 0 30 100 100 cm /Im1 Do Q", 1, {img}, imageResources(testsupport::firstExtraObject(1)));
+    SplashBitmap *bm = dev.getBitmap();
+    const std::string ours(reinterpret_cast<const char *>(bm->getDataPtr()),
+                           static_cast<size_t>(bm->getRowSize()) * bm->getHeight());
+    runPage("q 160 0 0 30 100 100 cm BI /W 16 /H 3 /CS /G /BPC 1 /F /CCF /DP << /K -1 /Columns 16 >> ID " +
+            c.data + " EI Q");
+    bm = dev.getBitmap();
+    const std::string library(reinterpret_cast<const char *>(bm->getDataPtr()),
+                              static_cast<size_t>(bm->getRowSize()) * bm->getHeight());
+    EXPECT_TRUE(ours == library);
+  }
+  // And the whole image is the picture it codes: black at (4..8, top row), white at (0, top).
+  const std::string img = testsupport::streamObject(
+      "/Type /XObject /Subtype /Image /Width 16 /Height 3 /ColorSpace /DeviceGray /BitsPerComponent 1 "
+      "/Filter /CCITTFaxDecode " + parms,
+      bytes(rows + endOfBlock));
+  runPage("q 160 0 0 30 100 100 cm /Im1 Do Q", 1, {img}, imageResources(testsupport::firstExtraObject(1)));
+  EXPECT_EQ(at(165, 125).r, 0);   // pixel 6 of the top row
+  EXPECT_EQ(at(105, 125).r, 255);  // pixel 0
+  EXPECT_EQ(at(255, 105).r, 0);   // pixel 15 of the bottom row
+}
+
 TEST_F(RasterFixture, ImagesAndMasksNeedCaptureSoftMasksDoNot) {
   const int first = testsupport::firstExtraObject(1);
   const std::string plain = "/Type /XObject /Subtype /Image /Width 2 /Height 2 /ColorSpace /DeviceRGB "
