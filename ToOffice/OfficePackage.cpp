@@ -108,13 +108,13 @@ std::string officeOutputPath(const EXP_WORD_PARAM *param) {
 
 OfficeWorkFolder::OfficeWorkFolder(const std::string &templateName, const std::string &workName) {
   parent_ = getWorkDir() + "/" + workName;
-  makeDir(parent_);
-  std::string pattern = parent_ + "/XXXXXX";
-  if (!mkdtemp(pattern.data())) return;
-  path_ = pattern;
-  cpFiles(path_, getResourcePath() + "/" + templateName + "/");
-  // cpFiles makes the folder anew, so the lock is taken on the copy.
+  path_ = platform::makeUniqueFolder(parent_, "");
+  if (path_.empty()) return;
+  // Held from the start and filled in place: the folder, and so its parent, is there all
+  // along for other conversions that clear away empty work folders.
   lock_ = std::make_unique<platform::FolderLock>(path_);
+  std::string error;
+  if (!platform::copyInto(getResourcePath() + "/" + templateName, path_, &error)) platform::showErrorAlert(error);
 }
 
 OfficeWorkFolder::~OfficeWorkFolder() {

@@ -45,10 +45,10 @@ public:
   ConversionTempDir() {
     std::string base = getWorkDir();
     if (!platform::isDirectory(base)) base = platform::tempDir();
-    std::string tmpl = base + "/" + kTempDirPrefix + "XXXXXX";
-    if (!mkdtemp(tmpl.data())) return;
-    path_ = tmpl + "/";
-    lock_ = std::make_unique<platform::FolderLock>(tmpl);
+    const std::string folder = platform::makeUniqueFolder(base, kTempDirPrefix);
+    if (folder.empty()) return;
+    path_ = folder + "/";
+    lock_ = std::make_unique<platform::FolderLock>(folder);
   }
   ~ConversionTempDir() {
     lock_.reset();

@@ -114,5 +114,6 @@ int main(int argc, char **argv) {
   int ok = driver.DllExportWord(&param);
   double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   std::fprintf(stderr, "%s %s: %s in %.3f s\n", argv[1], argv[2], ok == 1 ? "done" : "FAILED", seconds);
+  if (ok != 1 && !driver.failureReason().empty()) std::fprintf(stderr, "because %s\n", driver.failureReason().c_str());
   return ok == 1 ? 0 : 1;
 }

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <climits>
 #include <ctime>
 #include <cstdio>
@@ -59,6 +60,28 @@ bool copyItem(const std::string &source, const std::string &destination, std::st
   if (!ec) return true;
   setError(error, "Could not copy \"" + source + "\" to \"" + destination + "\"", ec);
   return false;
+}
+
+bool copyInto(const std::string &sourceFolder, const std::string &destinationFolder, std::string *error) {
+  std::error_code ec;
+  if (!isDirectory(sourceFolder) || !isDirectory(destinationFolder)) {
+    if (error) *error = "Could not copy \"" + sourceFolder + "\" into \"" + destinationFolder + "\"";
+    return false;
+  }
+  fs::copy(sourceFolder, destinationFolder, fs::copy_options::recursive | fs::copy_options::copy_symlinks, ec);
+  if (!ec) return true;
+  setError(error, "Could not copy \"" + sourceFolder + "\" into \"" + destinationFolder + "\"", ec);
+  return false;
+}
+
+std::string makeUniqueFolder(const std::string &parent, const std::string &prefix) {
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    createDirectories(parent);
+    std::string pattern = parent + "/" + prefix + "XXXXXX";
+    if (mkdtemp(pattern.data())) return pattern;
+    if (errno != ENOENT) break;
+  }
+  return std::string();
 }
 
 bool moveItem(const std::string &source, const std::string &destination, std::string *error) {

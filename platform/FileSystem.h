@@ -14,6 +14,12 @@ bool createDirectories(const std::string &path, std::string *error = nullptr);
 bool removeAll(const std::string &path, std::string *error = nullptr);
 // Copies a file or a whole tree to a destination that must not exist.
 bool copyItem(const std::string &source, const std::string &destination, std::string *error = nullptr);
+// Copies the entries of a folder into an existing folder.
+bool copyInto(const std::string &sourceFolder, const std::string &destinationFolder, std::string *error = nullptr);
+// Makes a new folder in parent (made too when missing) named prefix and six random
+// characters. Another conversion may remove an emptied parent meanwhile, so a parent that
+// vanished is made again. Empty when no folder could be made.
+std::string makeUniqueFolder(const std::string &parent, const std::string &prefix);
 // Moves a file or a tree onto a destination that must not exist.
 bool moveItem(const std::string &source, const std::string &destination, std::string *error = nullptr);
 

@@ -6,8 +6,10 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -15,6 +17,7 @@
 #include "DriverTestSupport.h"
 #include "ExportWord.h"
 #include "FileSystem.h"
+#include "OfficePackage.h"
 #include "TestSupport.h"
 
 using testsupport::TempDir;
@@ -102,6 +105,39 @@ TEST_F(WorkFolderFixture, StaleFoldersOfDeadConversionsAreRemoved) {
   ASSERT_EQ(convert(kFormatText, "b.txt"), 1);
   EXPECT_FALSE(platform::pathExists(running));
   EXPECT_FALSE(platform::pathExists(work + "/pptTemp"));
+}
+
+// Conversions that run at once make and clear their PowerPoint and Excel folders side by
+// side. One that empties the shared parent must not take it from under another that is
+// filling its own folder: every folder made gets its whole template.
+TEST_F(WorkFolderFixture, WorkFoldersMadeSideBySideAreWhole) {
+  auto fileCount = [](const std::string &folder) {
+    int n = 0;
+    std::error_code ec;
+    for (auto it = std::filesystem::recursive_directory_iterator(folder, ec);
+         !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec))
+      if (it->is_regular_file()) ++n;
+    return n;
+  };
+  const int pptFiles = fileCount(getResourcePath() + "/pptRes.bundle");
+  const int excelFiles = fileCount(getResourcePath() + "/excelRes.bundle");
+  ASSERT_GT(pptFiles, 10);
+  ASSERT_GT(excelFiles, 3);
+  std::vector<std::thread> threads;
+  std::vector<int> broken(4, 0);
+  for (int t = 0; t < 4; ++t)
+    threads.emplace_back([&, t] {
+      const bool ppt = t % 2 == 1;
+      for (int i = 0; i < 60; ++i) {
+        OfficeWorkFolder folder(ppt ? "pptRes.bundle" : "excelRes.bundle", ppt ? kPptWorkName : kExcelWorkName);
+        if (folder.path().empty() || fileCount(folder.path()) != (ppt ? pptFiles : excelFiles)) ++broken[t];
+      }
+    });
+  for (std::thread &t : threads) t.join();
+  EXPECT_EQ(broken, std::vector<int>(4, 0));
+  std::vector<std::string> left = entries(work);
+  left.erase(std::remove(left.begin(), left.end(), "log"), left.end());
+  EXPECT_EQ(left, std::vector<std::string>{}) << "the last one out removes the parents";
 }
 
 TEST(FolderLock, OneHolderAtATime) {
