@@ -257,6 +257,16 @@ FaxG4Decoder::Row FaxG4Decoder::nextRow(unsigned char *out) {
     }
     }
   }
+  // A run of no pixels changes nothing the next row can refer to: such pairs go.
+  size_t kept = 0;
+  for (size_t i = 0; i < cur.size(); ++i) {
+    if (i + 1 < cur.size() && cur[i] == cur[i + 1]) {
+      ++i;
+      continue;
+    }
+    cur[kept++] = cur[i];
+  }
+  cur.resize(kept);
   paint(out);
   ref.swap(cur);
   ref.insert(ref.end(), 3, columns);

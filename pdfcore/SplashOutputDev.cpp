@@ -1111,7 +1111,6 @@ struct ImageSource {
   SplashSourceMode mode;
   int width, height, y;
   FaxG4Decoder *fax = nullptr;  // packed rows from our own decoder while it can
-  bool dataEnded = false;       // past the fax data's end-of-block
 };
 
 int sourceColorBytes(SplashSourceMode mode) {
@@ -1171,18 +1170,15 @@ bool readPackedBitRow(void *data, unsigned char *line) {
   }
   ++src->y;
   if (src->fax) {
-    const FaxG4Decoder::Row row = src->fax->nextRow(line);
-    if (row == FaxG4Decoder::Row::Decoded) return true;
+    if (src->fax->nextRow(line) == FaxG4Decoder::Row::Decoded) return true;
+    // A bad code, or data that ends before the image does: the library's decoder, with its
+    // own handling of such data, takes over from this row.
     src->fax = nullptr;
-    if (row == FaxG4Decoder::Row::End) {
-      src->dataEnded = true;
-    } else {  // the library's decoder, with its own error handling, takes over from this row
-      src->str->reset();
-      for (int skipped = 0; skipped < src->y - 1; ++skipped)
-        if (src->str->doGetChars(rowBytes, line) < rowBytes) break;
-    }
+    src->str->reset();
+    for (int skipped = 0; skipped < src->y - 1; ++skipped)
+      if (src->str->doGetChars(rowBytes, line) < rowBytes) break;
   }
-  int got = src->dataEnded ? 0 : src->str->doGetChars(rowBytes, line);
+  int got = src->str->doGetChars(rowBytes, line);
   if (got < 0) got = 0;
   if (got < rowBytes) std::memset(line + got, 0xFF, static_cast<size_t>(rowBytes - got));
   return true;

@@ -2,12 +2,14 @@
 // against poppler's own decoder.
 #include <gtest/gtest.h>
 
-#include <poppler/Object.h>
 #include <poppler/PDFDoc.h>
+#include <poppler/Dict.h>
+#include <poppler/Object.h>
 #include <poppler/Stream.h>
 #include <poppler/XRef.h>
 #include <goo/GooString.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -72,6 +74,10 @@ TEST(FaxG4Decoder, DecodesHandCodedRows) {
       // white 2000 (1984 + 16) and black 600 (576 + 24) through make-up codes
       {"long runs", std::string("001 000000010010 101010 0000001101101 00000010111") + kEndOfBlock, 2600, false,
        {std::string(2000, '.') + std::string(600, '#')}, FaxG4Decoder::Row::End},
+      // white 14 and black 0, then V0: the black run of no pixels is no change to refer to,
+      // so V0 on the next row reaches the end
+      {"a run of no pixels", std::string("001 110100 0000110111 1") + "1" + kEndOfBlock, 17, false,
+       {std::string(17, '.'), std::string(17, '.')}, FaxG4Decoder::Row::End},
       {"extension code", "0000001 111" + std::string(kEndOfBlock), 8, false, {}, FaxG4Decoder::Row::Error},
       {"data runs out", "001 1000 10 1", 8, false, {"...###.."}, FaxG4Decoder::Row::Error},
       {"run past the row's end", "001 00111 11" + std::string(kEndOfBlock), 8, false, {},
@@ -136,4 +142,41 @@ TEST(FaxG4Decoder, MatchesPopplerOnTheCorpusScans) {
   }
   EXPECT_EQ(images, 13);
   EXPECT_GT(rows, 14000);
+}
+
+// Random data, biased to the bytes codes are made of: every row our decoder takes must be
+// the row poppler gives. Where ours stops (a bad code, the data's end), poppler takes over.
+TEST(FaxG4Decoder, MatchesPopplerOnRandomData) {
+  pdfcore::initPdfLibrary();
+  std::mt19937 rng(20261214);
+  long compared = 0;
+  for (int iter = 0; iter < 40000; ++iter) {
+    const int size = 1 + static_cast<int>(rng() % 200), columns = 1 + static_cast<int>(rng() % 300);
+    const bool blackIs1 = rng() & 1;
+    std::vector<char> data(static_cast<size_t>(size));
+    for (char &b : data) {
+      const unsigned k = rng() % 4;
+      b = static_cast<char>(k == 0 ? 0x00 : k == 1 ? 0xFF : rng() & 0xFF);
+    }
+    Dict *parms = new Dict(static_cast<XRef *>(nullptr));
+    parms->add("K", Object(-1));
+    parms->add("Columns", Object(columns));
+    parms->add("BlackIs1", Object(blackIs1));
+    Object dictObj(new Dict(static_cast<XRef *>(nullptr)));
+    dictObj.dictAdd("Filter", Object(objName, "CCITTFaxDecode"));
+    dictObj.dictAdd("DecodeParms", Object(parms));
+    auto *mem = new MemStream(data.data(), 0, size, dictObj.copy());
+    std::unique_ptr<Stream> fax(mem->addFilters(dictObj.getDict()));
+    ASSERT_EQ(fax->getKind(), strCCITTFax);
+    fax->reset();
+    const int rowBytes = (columns + 7) / 8;
+    FaxG4Decoder decoder(reinterpret_cast<const unsigned char *>(data.data()), data.size(), columns, blackIs1);
+    std::vector<unsigned char> ours(static_cast<size_t>(rowBytes)), theirs(static_cast<size_t>(rowBytes));
+    for (int y = 0; y < 100 && decoder.nextRow(ours.data()) == FaxG4Decoder::Row::Decoded; ++y) {
+      ASSERT_EQ(fax->doGetChars(rowBytes, theirs.data()), rowBytes) << "case " << iter << " row " << y;
+      ASSERT_EQ(picture(ours, columns, false), picture(theirs, columns, false)) << "case " << iter << " row " << y;
+      ++compared;
+    }
+  }
+  EXPECT_GT(compared, 100000);
 }
