@@ -175,7 +175,7 @@ bool FaxG4Decoder::need(int n) {
     ++pos;
   }
   // Bits read so far, plus the n wanted, must lie in the data.
-  return (pos * 8 - static_cast<size_t>(nBits)) + static_cast<size_t>(n) <= size * 8 || n == 0;
+  return (pos * 8 - static_cast<size_t>(nBits)) + static_cast<size_t>(n) <= size * 8;
 }
 
 bool FaxG4Decoder::readRun(bool black, int &run) {
