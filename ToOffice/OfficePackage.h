@@ -47,7 +47,7 @@ std::string officeOutputPath(const EXP_WORD_PARAM *param);
 
 // The folder in which one package is assembled: a fresh folder of its own
 // inside getWorkDir() + "/" + workName (so concurrent conversions never share
-// one), made a copy of getResourcePath() + "/" + templateName by cpFiles (a
+// one), filled with a copy of what getResourcePath() + "/" + templateName holds (a
 // failed copy is shown as an alert). The destructor removes the folder with
 // everything in it, and the parent folder when no other package is being made in it.
 // While it lives the folder is locked, so other conversions do not take it for the

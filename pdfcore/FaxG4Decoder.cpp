@@ -75,6 +75,15 @@ const RunCode kSharedCodes[] = {
 
 constexpr int kRunBits = 13;  // the longest run code
 
+// Stores entry at every index of a table read by its first tableBits bits that begins
+// with the code (a string of '0' and '1').
+template <class Entry>
+void addCode(Entry *table, int tableBits, const char *bits, const Entry &entry) {
+  const int free = tableBits - static_cast<int>(std::strlen(bits));
+  const int value = std::stoi(bits, nullptr, 2);
+  for (int rest = 0; rest < (1 << free); ++rest) table[(value << free) | rest] = entry;
+}
+
 struct RunEntry {
   int16_t run = -1;  // -1: no code starts with these bits
   uint8_t length = 0;
@@ -84,16 +93,8 @@ struct RunTable {
   RunEntry entry[1 << kRunBits];
   template <size_t N>
   void add(const RunCode (&codes)[N]) {
-    for (const RunCode &c : codes) {
-      const int len = static_cast<int>(std::strlen(c.bits));
-      const int value = std::stoi(c.bits, nullptr, 2);
-      const int free = kRunBits - len;
-      for (int rest = 0; rest < (1 << free); ++rest) {
-        RunEntry &e = entry[(value << free) | rest];
-        e.run = static_cast<int16_t>(c.run);
-        e.length = static_cast<uint8_t>(len);
-      }
-    }
+    for (const RunCode &c : codes)
+      addCode(entry, kRunBits, c.bits, RunEntry{static_cast<int16_t>(c.run), static_cast<uint8_t>(std::strlen(c.bits))});
   }
 };
 
@@ -129,11 +130,7 @@ struct ModeTable {
     } codes[] = {{kV0, "1"},        {kVR1, "011"},      {kVL1, "010"},     {kHorizontal, "001"},
                  {kPass, "0001"},   {kVR2, "000011"},   {kVL2, "000010"},  {kVR3, "0000011"},
                  {kVL3, "0000010"}, {kZeros, "0000000"}};
-    for (const auto &c : codes) {
-      const int len = static_cast<int>(std::strlen(c.bits));
-      const int value = std::stoi(c.bits, nullptr, 2);
-      for (int rest = 0; rest < (1 << (7 - len)); ++rest) entry[(value << (7 - len)) | rest] = {c.mode, uint8_t(len)};
-    }
+    for (const auto &c : codes) addCode(entry, 7, c.bits, ModeEntry{c.mode, static_cast<uint8_t>(std::strlen(c.bits))});
   }
 };
 

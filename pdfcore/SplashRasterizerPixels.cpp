@@ -626,9 +626,12 @@ SplashError SplashRasterizer::drawImage(SplashRasterImageSource src, void *srcDa
   };
   // Opaque pixels are stored without the blend, decided once for the image.
   const bool direct = alphaAt < 0 && mode != splashModeMono1 && directPath(fillAlpha);
-  // A two-colour box's colour byte i when set of its count pixels are the second colour.
+  // A two-colour box's sum and colour byte i when set of its count pixels are the second colour.
+  auto twoColorSum = [&](int64_t count, int64_t set, int i) {
+    return count * twoColors[i] + set * (twoColors[nColor + i] - twoColors[i]);
+  };
   auto twoColorByte = [&](int64_t count, int64_t set, int i) {
-    const int64_t sum = count * twoColors[i] + set * (twoColors[nColor + i] - twoColors[i]);
+    const int64_t sum = twoColorSum(count, set, i);
     return static_cast<unsigned char>(static_cast<int>(static_cast<double>(sum) * (1.0 / static_cast<double>(count))));
   };
   // Boxes come in a few sizes: the colours of each size, by set count, are worked out once.
@@ -667,7 +670,7 @@ SplashError SplashRasterizer::drawImage(SplashRasterImageSource src, void *srcDa
     int64_t colorSums[3];
     if (twoColors) {
       for (int i = 0; i < nColor; ++i)
-        colorSums[i] = count * twoColors[i] + sums[0] * (twoColors[nColor + i] - twoColors[i]);
+        colorSums[i] = twoColorSum(count, sums[0], i);
       sums = colorSums;
     }
     const double k = 1.0 / static_cast<double>(count);

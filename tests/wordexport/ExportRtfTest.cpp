@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <initializer_list>
 #include <cstdlib>
 #include <random>
 #include <string>
@@ -13,21 +14,28 @@
 #include "TestSupport.h"
 
 using wordtest::Model;
+using wordtest::cellAt;
 
 namespace {
 
 const double kCm = 28.346;
 
-// A table cell of the given row and box (points), as wide as its box.
-ZQPdfTableCell cellAt(int row, double x0, double x1, double y0, double y1) {
-  ZQPdfTableCell c;
-  c.row = row;
-  c.x0 = x0;
-  c.x1 = x1;
-  c.y0 = y0;
-  c.y1 = y1;
-  c.width = x1 - x0;
-  return c;
+// Marks the texts as table texts, puts them in the cell of a one-cell table at (100, 100)
+// and builds the document; returns the cell as built.
+const RtfCell &buildOneCellTable(Model &m, ZQPdfPage *page, ZQPdfTableCell cell,
+                                 std::initializer_list<ZQPdfText *> texts, RtfDocument &doc) {
+  for (ZQPdfText *t : texts) {
+    t->inTable = true;
+    page->tableTexts.push_back(t);
+    cell.texts.push_back(t);
+  }
+  ZQPdfTable table;
+  table.x = 100;
+  table.y = 100;
+  table.cells.push_back(cell);
+  page->tables.push_back(table);
+  buildRtfDocument(m.pdf.get(), doc);
+  return *doc.tables[0]->rows[0]->cells[0];
 }
 
 // Line spacing of a blank paragraph of the given height in points.
@@ -538,19 +546,8 @@ TEST(ExportRtf, TextsOfATableCell) {
   ZQPdfText *a = wordtest::makeText(110, 125, 150, 137, L"A");
   ZQPdfText *b = wordtest::makeText(160, 125, 200, 137, L"B");
   ZQPdfText *c = wordtest::makeText(104, 152, 150, 164, L"C");
-  for (ZQPdfText *t : {a, b, c}) {
-    t->inTable = true;
-    page->tableTexts.push_back(t);
-    cell.texts.push_back(t);
-  }
-  ZQPdfTable table;
-  table.x = 100;
-  table.y = 100;
-  table.cells.push_back(cell);
-  page->tables.push_back(table);
   RtfDocument doc;
-  buildRtfDocument(m.pdf.get(), doc);
-  const RtfCell &rc = *doc.tables[0]->rows[0]->cells[0];
+  const RtfCell &rc = buildOneCellTable(m, page, cell, {a, b, c}, doc);
   ASSERT_EQ(rc.paragraphs.size(), 5u);
   for (const auto &p : rc.paragraphs)
     EXPECT_TRUE(p->inTable);
@@ -781,17 +778,8 @@ TEST(ExportRtf, CellWordsStartAtTheirTabStops) {
       t->words.push_back(w);
       t->wideText += L"w ";
     }
-    t->inTable = true;
-    page->tableTexts.push_back(t);
-    cell.texts.push_back(t);
-    ZQPdfTable table;
-    table.x = 100;
-    table.y = 100;
-    table.cells.push_back(cell);
-    page->tables.push_back(table);
     RtfDocument doc;
-    buildRtfDocument(m.pdf.get(), doc);
-    const RtfCell &rc = *doc.tables[0]->rows[0]->cells[0];
+    const RtfCell &rc = buildOneCellTable(m, page, cell, {t}, doc);
     ASSERT_EQ(rc.paragraphs.size(), c.words.size()) << c.name;
     EXPECT_EQ(rc.paragraphs[0]->tabStops, c.stops) << c.name;
     for (size_t k = 0; k < c.words.size(); ++k) {
@@ -892,19 +880,8 @@ TEST(ExportRtf, TightLinesOfACellKeepTheirPitch) {
   ZQPdfText *b = wordtest::makeText(110, 113, 150, 125, L"B");
   ZQPdfText *c = wordtest::makeText(110, 113.5, 150, 125.5, L"C");
   c->baseline = b->baseline + 2;  // a line of its own
-  for (ZQPdfText *t : {a, b, c}) {
-    t->inTable = true;
-    page->tableTexts.push_back(t);
-    cell.texts.push_back(t);
-  }
-  ZQPdfTable table;
-  table.x = 100;
-  table.y = 100;
-  table.cells.push_back(cell);
-  page->tables.push_back(table);
   RtfDocument doc;
-  buildRtfDocument(m.pdf.get(), doc);
-  const RtfCell &rc = *doc.tables[0]->rows[0]->cells[0];
+  const RtfCell &rc = buildOneCellTable(m, page, cell, {a, b, c}, doc);
   ASSERT_EQ(rc.paragraphs.size(), 3u);  // no blank paragraph between the lines
   EXPECT_DOUBLE_EQ(rc.paragraphs[1]->lineSpacing, -8 / kCm);
   EXPECT_DOUBLE_EQ(rc.paragraphs[2]->lineSpacing, -1 / kCm);  // at least one point

@@ -53,6 +53,17 @@ ZQPdfText *Model::add(ZQPdfPage *page, double xMin, double yMin, double xMax, do
   return t;
 }
 
+ZQPdfTableCell cellAt(int row, double x0, double x1, double y0, double y1) {
+  ZQPdfTableCell c;
+  c.row = row;
+  c.x0 = x0;
+  c.x1 = x1;
+  c.y0 = y0;
+  c.y1 = y1;
+  c.width = x1 - x0;
+  return c;
+}
+
 std::vector<std::wstring> wideTexts(const std::vector<ZQPdfText *> &texts) {
   std::vector<std::wstring> out;
   for (const ZQPdfText *t : texts)

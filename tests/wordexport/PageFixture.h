@@ -12,6 +12,9 @@ namespace wordtest {
 // Font "Arial" 10 pt, colour 0, baseline 2 points above yMax.
 ZQPdfText *makeText(double xMin, double yMin, double xMax, double yMax, const std::wstring &words);
 
+// A table cell of the given row and box (points), as wide as its box.
+ZQPdfTableCell cellAt(int row, double x0, double x1, double y0, double y1);
+
 // A model with one font name and colour 0, and helpers to add pages.
 struct Model {
   std::unique_ptr<ZQPdf> pdf;

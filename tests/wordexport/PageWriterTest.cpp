@@ -51,12 +51,7 @@ void addPage(Model &m, int k) {
     table.y = 400;
     table.width = 200;
     table.height = 40;
-    ZQPdfTableCell cell;
-    cell.x0 = 100;
-    cell.y0 = 400;
-    cell.x1 = 300;
-    cell.y1 = 440;
-    cell.width = 200;
+    ZQPdfTableCell cell = wordtest::cellAt(1, 100, 300, 400, 440);
     cell.height = 40;
     cell.texts.push_back(inCell);
     table.cells.push_back(cell);
