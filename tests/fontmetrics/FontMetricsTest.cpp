@@ -1,0 +1,53 @@
+#include "FontMetrics.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct WidthCase {
+  const char *family;
+  bool bold, italic;
+  const wchar_t *text;
+  double width; // in thousandths of the size: the standard faces' published widths
+};
+
+// "Hello" and a space in each family and style, against the widths of Times, Helvetica and Courier.
+const WidthCase kCases[] = {
+    {"Times New Roman", false, false, L"Hello", 2222},
+    {"Times New Roman", true, false, L"Hello", 2278},
+    {"Times New Roman", false, true, L"Hello", 2222},
+    {"times", false, false, L" ", 250},
+    {"Arial", false, false, L"Hello", 2278},
+    {"HELVETICA", true, false, L"Hello", 2445},
+    {"Arial", false, false, L" ", 278},
+    {"Courier New", false, false, L"Hello", 3000},
+    {"courier", true, true, L"Hello world", 6600},
+};
+
+TEST(FontMetrics, WidthsMatchTheStandardFaces) {
+  ASSERT_FALSE(FontMetrics::fontFolder().empty()) << "the Liberation fonts (fonts-liberation2) are not installed";
+  for (const WidthCase &c : kCases) {
+    double w = -1;
+    ASSERT_TRUE(FontMetrics::measure(c.family, c.bold, c.italic, 1000.0, c.text, w)) << c.family;
+    EXPECT_NEAR(w, c.width, 2.0) << c.family << (c.bold ? " bold" : "") << (c.italic ? " italic" : "");
+    double small = -1;
+    ASSERT_TRUE(FontMetrics::measure(c.family, c.bold, c.italic, 10.0, c.text, small));
+    EXPECT_NEAR(small, w / 100.0, 1e-9) << "width scales with the size";
+  }
+}
+
+TEST(FontMetrics, UnmeasuredFamiliesAndMissingGlyphsAreRefused) {
+  double w = 123;
+  EXPECT_FALSE(FontMetrics::hasMetrics("Tahoma"));
+  EXPECT_FALSE(FontMetrics::measure("Tahoma", false, false, 10, L"abc", w));
+  EXPECT_FALSE(FontMetrics::measure("Arial", false, false, 10, L"ab\x4E2D", w)) << "a CJK ideograph";
+  EXPECT_EQ(w, 123) << "a refused measure leaves the width alone";
+  EXPECT_TRUE(FontMetrics::hasMetrics("Courier New"));
+  ASSERT_TRUE(FontMetrics::measure("Arial", false, false, 10, L"", w));
+  EXPECT_EQ(w, 0);
+  ASSERT_TRUE(FontMetrics::measure("Times New Roman", false, false, 10, L"\x00E9\x2014\x20AC", w))
+      << "accents, dashes and the euro sign are in the faces";
+  EXPECT_GT(w, 0);
+}
+
+} // namespace
