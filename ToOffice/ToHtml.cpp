@@ -4,6 +4,7 @@
 #include "ToHtml.h"
 
 #include <fstream>
+#include <memory>
 #include <string>
 
 #include "ExportWord.h"
@@ -109,35 +110,69 @@ std::string topPage(size_t pageCount) {
   return out;
 }
 
+// The site written page by page: the folder is made with the writer, each page's
+// background and file with the page, the frameset, navigation and toolbar pages
+// (which need the page count) at the end.
+class HtmlSiteWriter : public PageStreamWriter {
+public:
+  HtmlSiteWriter(ZQPdf *model, EXP_WORD_PARAM *param, bool releasePages) : PageStreamWriter(model, releasePages) {
+    if (!model || !param) return;
+    const std::string output = wideFieldToUtf8(param->wszDstPath, sizeof(param->wszDstPath) / sizeof(wchar_t));
+    if (output.empty()) return;
+
+    std::string site = RenamePathIfExist(GetDirFromFullPath(output) + GetTitleFromFullPath(output) + "_html");
+    if (site.empty()) return;
+    site += "/";
+    previousPath_ = strHtmlPath;
+    strHtmlPath = site;
+    makeDir(site);
+    if (!platform::isDirectory(site)) return;
+    site_ = site;
+
+    cpFiles(site + "templateimg", getResourcePath() + "/templateimg.bundle");
+    images_ = site + "images/";
+    makeDir(images_);
+  }
+
+  // A site never finished is not left half written.
+  ~HtmlSiteWriter() override {
+    if (site_.empty() || finished_) return;
+    platform::removeAll(site_.substr(0, site_.size() - 1));
+    strHtmlPath = previousPath_;
+  }
+
+protected:
+  void writePage(ZQPdfPage *page, int pageNumber) override {
+    if (site_.empty() || !page) return;
+    renderPageBackground(*page, pageNumber, images_);
+    writeHtmlPage(*page, pageNumber, site_, pictures_);
+  }
+
+  bool finishDocument(int pageCount) override {
+    if (site_.empty()) return false;
+    const size_t count = static_cast<size_t>(pageCount);
+    writeFile(site_ + "index.html", kIndex);
+    writeFile(site_ + "nav.html", navPage(count));
+    writeFile(site_ + "top.html", topPage(count));
+    finished_ = true;
+    return true;
+  }
+
+private:
+  std::string site_;  // ends in "/"; empty when no folder was made
+  std::string images_;
+  std::string previousPath_;
+  HtmlPictureNames pictures_;
+  bool finished_ = false;
+};
+
 }  // namespace
+
+std::unique_ptr<PageStreamWriter> makeHtmlSiteWriter(ZQPdf *model, EXP_WORD_PARAM *param, bool releasePages) {
+  return std::make_unique<HtmlSiteWriter>(model, param, releasePages);
+}
 
 bool exportHtml(ZQPdf *model, EXP_WORD_PARAM *param) {
   if (!model || !param) return false;
-  const std::string output = wideFieldToUtf8(param->wszDstPath, sizeof(param->wszDstPath) / sizeof(wchar_t));
-  if (output.empty()) return false;
-
-  std::string site = RenamePathIfExist(GetDirFromFullPath(output) + GetTitleFromFullPath(output) + "_html");
-  if (site.empty()) return false;
-  site += "/";
-  strHtmlPath = site;
-  makeDir(site);
-  if (!platform::isDirectory(site)) return false;
-
-  cpFiles(site + "templateimg", getResourcePath() + "/templateimg.bundle");
-  const std::string images = site + "images/";
-  makeDir(images);
-  renderPageBackground(*model, images);
-
-  const size_t pageCount = model->pages.size();
-  writeFile(site + "index.html", kIndex);
-  writeFile(site + "nav.html", navPage(pageCount));
-  writeFile(site + "top.html", topPage(pageCount));
-
-  HtmlPictureNames pictures;
-  int pageNumber = 0;
-  for (const ZQPdfPage *page : model->pages) {
-    ++pageNumber;
-    if (page) writeHtmlPage(*page, pageNumber, site, pictures);
-  }
-  return true;
+  return HtmlSiteWriter(model, param, false).finish();
 }

@@ -2,11 +2,13 @@
 // page, one absolutely positioned page file per page of the page model and an
 // "images/" folder with the page backgrounds and the pictures.
 //
-// Runs on the conversion thread; reads the page model and changes nothing in it.
+// Runs on the conversion thread.
 #pragma once
 #include <map>
+#include <memory>
 #include <string>
 
+#include "PageStreamWriter.h"
 #include "PlatformImage.h"
 
 class ZQPdf;
@@ -23,8 +25,14 @@ extern std::string strHtmlPath;
 // the folder ".../title_html" made unique with "(n)", holding index.html,
 // nav.html, top.html, page1.html ... pageN.html, images/ and templateimg/.
 // A file that cannot be written is skipped. False only when the arguments are
-// null, the output path is empty or the site folder could not be made.
+// null, the output path is empty or the site folder could not be made. Reads the
+// model and changes nothing in it.
 bool exportHtml(ZQPdf *model, EXP_WORD_PARAM *param);
+
+// The same site written while the pages are read: the folder is made at once, each
+// page's background and page file as the page comes, index.html, nav.html and
+// top.html by finish. A writer destroyed before finish removes its folder.
+std::unique_ptr<PageStreamWriter> makeHtmlSiteWriter(ZQPdf *model, EXP_WORD_PARAM *param, bool releasePages);
 
 // File names in a site's "images/" folder of the pictures copied so far, by
 // the picture's PNG path.
@@ -49,6 +57,8 @@ bool isSymbolFont(const ZQPdfText &text);
 // + ".png", white, with the page's straight-line paths drawn at 4/3 scale.
 // A background that cannot be made or written is skipped.
 void renderPageBackground(const ZQPdf &model, const std::string &imagesFolder);
+// The background of one page, numbered from 1.
+void renderPageBackground(const ZQPdfPage &page, int pageNumber, const std::string &imagesFolder);
 
 // Writes the bitmap as a PNG file; false when it is empty or cannot be written.
 bool saveImagehtml(const platform::RgbImage &bitmap, const std::string &path);

@@ -213,16 +213,19 @@ bool saveImagehtml(const platform::RgbImage &bitmap, const std::string &path) {
   return platform::writeImage(bitmap, path, platform::ImageFormat::Png, 0, 80, true);
 }
 
+void renderPageBackground(const ZQPdfPage &page, int pageNumber, const std::string &imagesFolder) {
+  int width = 0, height = 0;
+  if (!pageSize(page, width, height)) return;
+  Background background(width, height);
+  for (const ZQPdfGraphicPath &path : page.graphicPaths) drawPath(background, path);
+  const std::string name = RenameFileNameIfExist(imagesFolder + "bg" + std::to_string(pageNumber) + ".png");
+  if (!name.empty()) background.save(name);
+}
+
 void renderPageBackground(const ZQPdf &model, const std::string &imagesFolder) {
   int pageNumber = 0;
   for (const ZQPdfPage *page : model.pages) {
     ++pageNumber;
-    if (!page) continue;
-    int width = 0, height = 0;
-    if (!pageSize(*page, width, height)) continue;
-    Background background(width, height);
-    for (const ZQPdfGraphicPath &path : page->graphicPaths) drawPath(background, path);
-    const std::string name = RenameFileNameIfExist(imagesFolder + "bg" + std::to_string(pageNumber) + ".png");
-    if (!name.empty()) background.save(name);
+    if (page) renderPageBackground(*page, pageNumber, imagesFolder);
   }
 }
