@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <system_error>
 
 #include "ExportWord.h"
@@ -128,6 +129,16 @@ void writePptxContentTypes(const std::string &path, int slideCount) {
 }
 
 void writePptxPresentation(const std::string &path, int slideCount, const ZQPdf &model) {
+  double width = 0, height = 0;
+  for (const ZQPdfPage *page : model.pages) {
+    if (!page) continue;
+    if (page->width > width) width = page->width;
+    if (page->height > height) height = page->height;
+  }
+  writePptxPresentation(path, slideCount, width, height);
+}
+
+void writePptxPresentation(const std::string &path, int slideCount, double width, double height) {
   std::string s = kDecl;
   s += "<p:presentation" + namespaces() + " saveSubsetFonts=\"1\">\n";
   s += "<p:sldMasterIdLst><p:sldMasterId id=\"2147483648\" r:id=\"rId1\"/></p:sldMasterIdLst>\n";
@@ -135,12 +146,6 @@ void writePptxPresentation(const std::string &path, int slideCount, const ZQPdf 
   for (int n = 1; n <= slideCount; ++n)
     s += "<p:sldId id=\"" + num(255LL + n) + "\" r:id=\"srId" + num(n) + "\"/>";
   s += "</p:sldIdLst>\n";
-  double width = 0, height = 0;
-  for (const ZQPdfPage *page : model.pages) {
-    if (!page) continue;
-    if (page->width > width) width = page->width;
-    if (page->height > height) height = page->height;
-  }
   s += "<p:sldSz cx=\"" + emu(width) + "\" cy=\"" + emu(height) + "\"/>";
   s += "<p:notesSz cx=\"6858000\" cy=\"9144000\"/>\n";
   s += "<p:defaultTextStyle><a:defPPr><a:defRPr lang=\"zh-CN\"/></a:defPPr>\n";
@@ -288,11 +293,17 @@ std::string pptxTextBox(ZQPdfText text, int k, const std::vector<std::string> &l
 }
 
 void writePptxSlides(const std::string &slidesDir, const std::string &mediaDir, const ZQPdf &model) {
+  int pictureCount = 0;
+  writePptxSlides(slidesDir, mediaDir, model.pages, 1, pictureCount);
+}
+
+void writePptxSlides(const std::string &slidesDir, const std::string &mediaDir, const std::vector<ZQPdfPage *> &pages,
+                     int firstSlide, int &pictureCount) {
   const std::string relsDir = slidesDir + "/_rels";
   if (!platform::isDirectory(relsDir)) return;
-  int j = 0;
-  int n = 0;
-  for (const ZQPdfPage *page : model.pages) {
+  int &j = pictureCount;
+  int n = firstSlide - 1;
+  for (const ZQPdfPage *page : pages) {
     ++n;
     std::string rels = kDecl;
     rels += std::string("<Relationships xmlns=\"") + kPackageRelsNs + "\">\n";
@@ -470,25 +481,83 @@ std::string pptxTable(const ZQPdfTable &table, const std::vector<std::string> &l
 
 // ---- The writer ----
 
+namespace {
+
+// The presentation written page by page: each slide, its relationships and its
+// pictures as the page comes; the content types, the slide list and the slide size
+// (the largest page width and height) at the end.
+class PptxWriter : public PageStreamWriter {
+public:
+  PptxWriter(ZQPdf *model, EXP_WORD_PARAM *param, bool releasePages)
+      : PageStreamWriter(model, releasePages), output_(officeOutputPath(param)) {
+    try {
+      work_ = std::make_unique<OfficeWorkFolder>("pptRes.bundle", kPptWorkName);
+      const std::string &root = work_->path();
+      slides_ = !root.empty() && platform::isDirectory(root + "/ppt/_rels") &&
+                platform::isDirectory(root + "/ppt/media") && platform::isDirectory(root + "/ppt/slides") &&
+                platform::isDirectory(root + "/ppt/slides/_rels");
+    } catch (const std::filesystem::filesystem_error &) {
+      failed_ = true;
+    } catch (const std::system_error &) {
+      failed_ = true;
+    }
+  }
+
+protected:
+  void writePage(ZQPdfPage *page, int pageNumber) override {
+    if (failed_) return;
+    if (page) {
+      if (page->width > width_) width_ = page->width;
+      if (page->height > height_) height_ = page->height;
+    }
+    if (!slides_) return;
+    const std::string &root = work_->path();
+    try {
+      writePptxSlides(root + "/ppt/slides", root + "/ppt/media/", {page}, pageNumber,
+                      pictures_);
+    } catch (const std::filesystem::filesystem_error &) {
+      failed_ = true;
+    } catch (const std::system_error &) {
+      failed_ = true;
+    }
+  }
+
+  bool finishDocument(int slideCount) override {
+    if (failed_ || !work_ || work_->path().empty()) return false;
+    try {
+      const std::string &root = work_->path();
+      writePptxContentTypes(root + "/[Content_Types].xml", slideCount);
+      makeDir(root + "/ppt");
+      if (!platform::isDirectory(root + "/ppt")) return false;
+      writePptxPresentation(root + "/ppt/presentation.xml", slideCount, width_, height_);
+      if (!platform::isDirectory(root + "/ppt/_rels")) return false;
+      writePptxPresentationRels(root + "/ppt/_rels/presentation.xml.rels", slideCount);
+      if (!platform::isDirectory(root + "/ppt/media") || !platform::isDirectory(root + "/ppt/slides")) return false;
+      return work_->finish(output_);
+    } catch (const std::filesystem::filesystem_error &) {
+      return false;
+    } catch (const std::system_error &) {
+      return false;
+    }
+  }
+
+private:
+  std::string output_;
+  std::unique_ptr<OfficeWorkFolder> work_;
+  bool slides_ = false;  // the folders of slides, their relationships and pictures exist
+  bool failed_ = false;  // a platform exception ended the writer
+  int pictures_ = 0;     // pictures written so far
+  double width_ = 0;     // the largest page width and height so far
+  double height_ = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<PageStreamWriter> makePptxWriter(ZQPdf *model, EXP_WORD_PARAM *param, bool releasePages) {
+  return std::make_unique<PptxWriter>(model, param, releasePages);
+}
+
 bool exportPptx(ZQPdf *model, EXP_WORD_PARAM *param) {
   if (!model || !param) return false;
-  try {
-    OfficeWorkFolder work("pptRes.bundle", kPptWorkName);
-    if (work.path().empty()) return false;
-    const std::string &root = work.path();
-    const int slideCount = static_cast<int>(model->pages.size());
-    writePptxContentTypes(root + "/[Content_Types].xml", slideCount);
-    makeDir(root + "/ppt");
-    if (!platform::isDirectory(root + "/ppt")) return false;
-    writePptxPresentation(root + "/ppt/presentation.xml", slideCount, *model);
-    if (!platform::isDirectory(root + "/ppt/_rels")) return false;
-    writePptxPresentationRels(root + "/ppt/_rels/presentation.xml.rels", slideCount);
-    if (!platform::isDirectory(root + "/ppt/media") || !platform::isDirectory(root + "/ppt/slides")) return false;
-    writePptxSlides(root + "/ppt/slides", root + "/ppt/media/", *model);
-    return work.finish(officeOutputPath(param));
-  } catch (const std::filesystem::filesystem_error &) {
-    return false;
-  } catch (const std::system_error &) {
-    return false;
-  }
+  return PptxWriter(model, param, false).finish();
 }

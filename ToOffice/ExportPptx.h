@@ -1,10 +1,12 @@
 // PowerPoint writer: the page model as a presentation, one slide per page with
 // its pictures, straight-line paths, tables and text lines placed absolutely.
 #pragma once
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "ExportWordParam.h"
+#include "PageStreamWriter.h"
 
 class ZQPdf;
 class ZQPdfPage;
@@ -20,10 +22,15 @@ struct OfficeTableGrid;
 // go into, or no archive reached the output path (that failure is shown as an
 // error alert). Reads the model, changes nothing in it. Conversion thread only.
 bool exportPptx(ZQPdf *model, EXP_WORD_PARAM *param);
+// The same presentation written while the pages are read: each slide with its
+// pictures as its page comes, the parts that list or size the slides by finish.
+std::unique_ptr<PageStreamWriter> makePptxWriter(ZQPdf *model, EXP_WORD_PARAM *param, bool releasePages);
 
 // ---- Package parts (file paths are those of the parts themselves) ----
 void writePptxContentTypes(const std::string &path, int slideCount);
 void writePptxPresentation(const std::string &path, int slideCount, const ZQPdf &model);
+// The same with the slide size given: the largest page width and height, points.
+void writePptxPresentation(const std::string &path, int slideCount, double width, double height);
 void writePptxPresentationRels(const std::string &path, int slideCount);
 // The relationship element of picture number j stored as ../media/<fileName>.
 std::string pptxImageRelationship(const std::string &fileName, int j);
@@ -37,6 +44,10 @@ std::vector<std::string> pptxSlideLinks(const ZQPdfPage &page);
 // ("ppt/slides" of the package) and copies the pictures into mediaDir
 // ("ppt/media/", with its final "/").
 void writePptxSlides(const std::string &slidesDir, const std::string &mediaDir, const ZQPdf &model);
+// The same for some pages, numbered from firstSlide (a null page gives an empty
+// slide); pictureCount counts the pictures of the presentation, before and after.
+void writePptxSlides(const std::string &slidesDir, const std::string &mediaDir, const std::vector<ZQPdfPage *> &pages,
+                     int firstSlide, int &pictureCount);
 std::string pptxPicture(int j, const ZQPdfImage &picture);
 // Empty for a path without segments.
 std::string pptxFreeform(const ZQPdfGraphicPath &path);

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "../xlsx/XlsxTestSupport.h"
+#include "ExportPptx.h"
 #include "FileSystem.h"
 #include "OfficeSupport.h"
 #include "ToHtml.h"
@@ -162,6 +163,7 @@ TEST_P(PageStream, AnUnfinishedWriterLeavesNoDocument) {
 const WriterCase kWriters[] = {
     {"Html", "html", exportHtml,
      [](ZQPdf *m, EXP_WORD_PARAM *p) { return makeHtmlSiteWriter(m, p, true); }},
+    {"PowerPoint", "pptx", exportPptx, [](ZQPdf *m, EXP_WORD_PARAM *p) { return makePptxWriter(m, p, true); }},
 };
 
 INSTANTIATE_TEST_SUITE_P(Writers, PageStream, ::testing::ValuesIn(kWriters),
