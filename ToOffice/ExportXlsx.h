@@ -1,6 +1,9 @@
 // Excel writer: the page model as an Office Open XML workbook, built in a copy
 // of the template folder "excelRes.bundle" and moved onto the output path.
 #pragma once
+#include <memory>
+
+#include "PageStreamWriter.h"
 
 class ZQPdf;
 struct EXP_WORD_PARAM;
@@ -18,3 +21,11 @@ bool exportXlsxByTable(ZQPdf *document, EXP_WORD_PARAM *param);
 // columns; one empty worksheet for a document without pages. Results as
 // exportXlsxByTable.
 bool exportXlsxByPage(ZQPdf *document, EXP_WORD_PARAM *param);
+
+// The same workbooks written while the pages are read: each worksheet as its page
+// comes, with provisional font and string numbers that finish puts right once the
+// fonts and shared strings of every page are known; the parts that list the
+// worksheets, the fonts and the shared strings by finish. The results of finish are
+// those of the functions above.
+std::unique_ptr<PageStreamWriter> makeXlsxByTableWriter(ZQPdf *document, EXP_WORD_PARAM *param, bool releasePages);
+std::unique_ptr<PageStreamWriter> makeXlsxByPageWriter(ZQPdf *document, EXP_WORD_PARAM *param, bool releasePages);

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -27,13 +28,22 @@ std::string formatWidth(int width) {
   return buf;
 }
 
-// Document-wide data of the export.
+// Document-wide data of the export. Worksheets are written as their pages come, with
+// provisional numbers (the order in which fonts and texts were first met); the final
+// ones, positions in the sorted fonts and texts, are put in at the end.
 struct PageWorkbook {
-  std::set<XlsxFont> fonts;
-  std::vector<std::string> allCellTexts;
-  std::set<std::string> uniqueCellTexts;
-  std::map<XlsxFont, int> fontNumber;    // 1-based position in fonts
-  std::map<std::string, int> textNumber; // 0-based position in uniqueCellTexts
+  int cellCount = 0;                     // cell texts of every page, repeats included
+  std::map<XlsxFont, int> fontNumber;    // provisional numbers from 1
+  std::map<std::string, int> textNumber; // provisional numbers from 0
+
+  // Counts and numbers the cell texts and fonts of the page's grid.
+  void add(const PageTextGrid &grid) {
+    for (const std::string &text : grid.cellTexts) {
+      ++cellCount;
+      textNumber.emplace(text, static_cast<int>(textNumber.size()));
+    }
+    for (const XlsxFont &font : grid.fonts) fontNumber.emplace(font, static_cast<int>(fontNumber.size()) + 1);
+  }
 };
 
 // Style number of each cell text: the font of the first style record of the
@@ -134,14 +144,15 @@ std::string pageWorksheet(const PageTextGrid &grid, const PageWorkbook &book) {
   return s;
 }
 
+// uniqueTexts: the texts in byte order (the keys).
 void writeXlsxSharedStringsForPages(const std::string &path, int totalCount, int uniqueCount,
-                                    const std::set<std::string> &uniqueTexts) {
+                                    const std::map<std::string, int> &uniqueTexts) {
   std::string s = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?><sst xmlns=";
   s += kMainNs;
   s = appendInt(s + " count=\"", totalCount);
   s = appendInt(s + "\" uniqueCount=\"", uniqueCount) + "\">";
-  for (const std::string &text : uniqueTexts)
-    s += "<si><t>" + text + "</t><phoneticPr fontId=\"1\" type=\"noConversion\"/></si>";
+  for (const auto &entry : uniqueTexts)
+    s += "<si><t>" + entry.first + "</t><phoneticPr fontId=\"1\" type=\"noConversion\"/></si>";
   s += "</sst>";
   writeXlsxPartFile(path, s);
 }
@@ -164,50 +175,86 @@ void writeXlsxStylesForPages(const std::string &path, const std::set<XlsxFont> &
   writeXlsxPartFile(path, reencodeMultibyte(s));
 }
 
-void writePageWorksheets(const std::string &worksheetsFolder, const std::string &stylesPath,
-                         const std::string &sharedStringsPath, const ZQPdf &document) {
-  PageWorkbook book;
-  buildPageTextGrid(document, book.fonts, book.allCellTexts, book.uniqueCellTexts);
+// Puts the final numbers into the worksheets written so far (sheetCount of them, an
+// empty one for a document without pages), then writes the shared strings and styles.
+void finishPageWorksheets(const std::string &worksheetsFolder, const std::string &stylesPath,
+                          const std::string &sharedStringsPath, const PageWorkbook &book, int sheetCount) {
+  std::vector<int> fontNumbers(book.fontNumber.size() + 1, 0);
   int position = 0;
-  for (const XlsxFont &font : book.fonts) book.fontNumber[font] = ++position;
+  for (const auto &font : book.fontNumber) fontNumbers[static_cast<size_t>(font.second)] = ++position;
+  std::vector<int> textNumbers(book.textNumber.size(), 0);
   position = 0;
-  for (const std::string &text : book.uniqueCellTexts) book.textNumber[text] = position++;
+  for (const auto &text : book.textNumber) textNumbers[static_cast<size_t>(text.second)] = position++;
+  for (int k = 1; k <= sheetCount; ++k)
+    resolveXlsxSheetNumbers(appendInt(worksheetsFolder + "/sheet", k) + ".xml", fontNumbers, textNumbers);
 
-  int k = 0;
-  const ZQPdfPage empty;
-  for (const ZQPdfPage *page : document.pages) {
-    const PageTextGrid grid = makePageTextGrid(page ? *page : empty);
-    writeXlsxPartFile(appendInt(worksheetsFolder + "/sheet", ++k) + ".xml",
-                      reencodeMultibyte(pageWorksheet(grid, book)));
-  }
   // A workbook needs a worksheet: a document without pages gets an empty one.
-  if (k == 0)
+  const ZQPdfPage empty;
+  if (sheetCount == 0)
     writeXlsxPartFile(worksheetsFolder + "/sheet1.xml", reencodeMultibyte(pageWorksheet(makePageTextGrid(empty), book)));
-  writeXlsxSharedStringsForPages(sharedStringsPath, static_cast<int>(book.allCellTexts.size()),
-                                 static_cast<int>(book.uniqueCellTexts.size()), book.uniqueCellTexts);
-  writeXlsxStylesForPages(stylesPath, book.fonts);
+  writeXlsxSharedStringsForPages(sharedStringsPath, book.cellCount, static_cast<int>(book.textNumber.size()),
+                                 book.textNumber);
+  std::set<XlsxFont> fonts;
+  for (const auto &font : book.fontNumber) fonts.insert(font.first);
+  writeXlsxStylesForPages(stylesPath, fonts);
 }
+
+// The workbook written page by page: each page's worksheet as the page comes, the
+// parts that list the worksheets, the fonts and the shared strings at the end.
+class XlsxPageWriter : public PageStreamWriter {
+public:
+  XlsxPageWriter(ZQPdf *document, EXP_WORD_PARAM *param, bool releasePages)
+      : PageStreamWriter(document, releasePages), work_("excelRes.bundle", kExcelWorkName),
+        output_(officeOutputPath(param)) {
+    if (exists("xl") && exists("xl/theme") && exists("xl/worksheets")) worksheets_ = work_.path() + "/xl/worksheets";
+  }
+
+protected:
+  void writePage(ZQPdfPage *page, int pageNumber) override {
+    const ZQPdfPage empty;
+    const PageTextGrid grid = makePageTextGrid(page ? *page : empty);
+    book_.add(grid);
+    if (!worksheets_.empty())
+      writeXlsxPartFile(appendInt(worksheets_ + "/sheet", pageNumber) + ".xml",
+                        reencodeMultibyte(pageWorksheet(grid, book_)));
+  }
+
+  bool finishDocument(int pageCount) override {
+    const int sheetCount = std::max(1, pageCount);
+    const std::string &w = work_.path();
+    if (!w.empty()) {
+      writeXlsxContentTypes(w + "/[Content_Types].xml", sheetCount);
+      writeXlsxAppProps(w + "/docProps/app.xml", sheetCount);
+    }
+    if (!exists("xl")) return false;
+    writeXlsxWorkbook(w + "/xl/workbook.xml", sheetCount);
+    writeXlsxWorkbookRels(w + "/xl/_rels/workbook.xml.rels", sheetCount);
+    if (!exists("xl/theme") || !exists("xl/worksheets")) return false;
+    finishPageWorksheets(w + "/xl/worksheets", w + "/xl/styles.xml", w + "/xl/sharedStrings.xml", book_, pageCount);
+    if (!exists("_rels")) return false;
+    writeXlsxPackageRels(w + "/_rels/.rels");
+    work_.finish(output_);
+    return true;
+  }
+
+private:
+  bool exists(const char *relative) const {
+    return !work_.path().empty() && platform::pathExists(work_.path() + "/" + relative);
+  }
+
+  OfficeWorkFolder work_;
+  std::string output_;
+  std::string worksheets_;  // where worksheets go; empty when the template lacks a folder
+  PageWorkbook book_;
+};
 
 }  // namespace
 
+std::unique_ptr<PageStreamWriter> makeXlsxByPageWriter(ZQPdf *document, EXP_WORD_PARAM *param, bool releasePages) {
+  return std::make_unique<XlsxPageWriter>(document, param, releasePages);
+}
+
 bool exportXlsxByPage(ZQPdf *document, EXP_WORD_PARAM *param) {
   if (!document || !param) return false;
-  const int sheetCount = std::max(1, static_cast<int>(document->pages.size()));
-  OfficeWorkFolder work("excelRes.bundle", kExcelWorkName);
-  const std::string &w = work.path();
-  auto exists = [&w](const char *relative) { return !w.empty() && platform::pathExists(w + "/" + relative); };
-
-  if (!w.empty()) {
-    writeXlsxContentTypes(w + "/[Content_Types].xml", sheetCount);
-    writeXlsxAppProps(w + "/docProps/app.xml", sheetCount);
-  }
-  if (!exists("xl")) return false;
-  writeXlsxWorkbook(w + "/xl/workbook.xml", sheetCount);
-  writeXlsxWorkbookRels(w + "/xl/_rels/workbook.xml.rels", sheetCount);
-  if (!exists("xl/theme") || !exists("xl/worksheets")) return false;
-  writePageWorksheets(w + "/xl/worksheets", w + "/xl/styles.xml", w + "/xl/sharedStrings.xml", *document);
-  if (!exists("_rels")) return false;
-  writeXlsxPackageRels(w + "/_rels/.rels");
-  work.finish(officeOutputPath(param));
-  return true;
+  return XlsxPageWriter(document, param, false).finish();
 }

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -65,12 +66,17 @@ std::string stylesPart(const std::set<XlsxFont> &fonts) {
   return s;
 }
 
-// The state of one export.
+// The state of one export. Worksheets are written as their pages come, with
+// provisional font and string numbers (the order in which fonts and texts were first
+// met); the final ones, positions in the sorted fonts and shared strings, are put in
+// once every page has been seen.
 class TableExport {
 public:
-  explicit TableExport(const ZQPdf &document, int pageCount);
+  // Adds the page's tables that have cells as the next worksheets, written at once
+  // into worksheetsFolder unless it is empty.
+  void addPage(const ZQPdfPage &page, const std::string &worksheetsFolder);
 
-  int sheetCount() const { return static_cast<int>(grids_.size()); }
+  int sheetCount() const { return sheetCount_; }
   void writeStyles(const std::string &path);
   void writeSharedStringsAndSheets(const std::string &worksheetsFolder, const std::string &sharedStringsPath);
 
@@ -84,43 +90,38 @@ private:
   int styleIndex(const OfficeTableBlock &block) const;
   void writeTableWorksheet(int sheet, const Sheet &table, const std::string &folder) const;
 
-  std::vector<Sheet> grids_;
-  std::set<XlsxFont> fonts_;
-  std::set<std::string> sharedStrings_;
-  std::map<std::string, int> sharedIndex_;
+  int sheetCount_ = 0;
+  std::map<XlsxFont, int> fonts_;           // provisional numbers from 1
+  std::map<std::string, int> sharedIndex_;  // provisional numbers from 0
   int referenceCount_ = 0;
 };
 
-TableExport::TableExport(const ZQPdf &document, int pageCount) {
-  int n = 0;
-  for (const ZQPdfPage *page : document.pages) {
-    if (n++ >= pageCount) break;
-    if (!page) continue;
-    for (const ZQPdfTable &table : page->tables) {
-      if (!hasCells(table)) continue;
-      Sheet sheet{&table, makeOfficeTableGrid(table), {}};
-      for (const OfficeTableBlock &block : sheet.grid.blocks) {
-        sheet.texts.push_back(blockText(block));
-        if (!sheet.texts.back().empty()) {
-          sharedStrings_.insert(sheet.texts.back());
-          ++referenceCount_;
-        }
+void TableExport::addPage(const ZQPdfPage &page, const std::string &worksheetsFolder) {
+  for (const ZQPdfTable &table : page.tables) {
+    if (!hasCells(table)) continue;
+    Sheet sheet{&table, makeOfficeTableGrid(table), {}};
+    for (const OfficeTableBlock &block : sheet.grid.blocks) {
+      sheet.texts.push_back(blockText(block));
+      if (!sheet.texts.back().empty()) {
+        sharedIndex_.emplace(sheet.texts.back(), static_cast<int>(sharedIndex_.size()));
+        ++referenceCount_;
       }
-      for (const ZQPdfTableCell &cell : table.cells)
-        for (const ZQPdfText *t : cell.texts) {
-          if (!t) continue;
-          XlsxFont font{t->fontName, t->fontSize, t->color};
-          if (!font.isDefault()) fonts_.insert(std::move(font));
-        }
-      grids_.push_back(std::move(sheet));
     }
+    for (const ZQPdfTableCell &cell : table.cells)
+      for (const ZQPdfText *t : cell.texts) {
+        if (!t) continue;
+        XlsxFont font{t->fontName, t->fontSize, t->color};
+        if (!font.isDefault()) fonts_.emplace(std::move(font), static_cast<int>(fonts_.size()) + 1);
+      }
+    ++sheetCount_;
+    if (!worksheetsFolder.empty()) writeTableWorksheet(sheetCount_, sheet, worksheetsFolder);
   }
-  int index = 0;
-  for (const std::string &text : sharedStrings_) sharedIndex_[text] = index++;
 }
 
 void TableExport::writeStyles(const std::string &path) {
-  writeXlsxPartFile(path, reencodeMultibyte(stylesPart(fonts_)));
+  std::set<XlsxFont> fonts;
+  for (const auto &font : fonts_) fonts.insert(font.first);
+  writeXlsxPartFile(path, reencodeMultibyte(stylesPart(fonts)));
 }
 
 int TableExport::styleIndex(const OfficeTableBlock &block) const {
@@ -128,21 +129,22 @@ int TableExport::styleIndex(const OfficeTableBlock &block) const {
   for (const ZQPdfText *t : block.texts)
     if (t && !text) text = t;
   if (!text) return 0;
-  const XlsxFont font{text->fontName, text->fontSize, text->color};
-  int k = 1;
-  for (const XlsxFont &f : fonts_) {
-    if (f == font) return k;
-    ++k;
-  }
-  return 0;
+  auto found = fonts_.find(XlsxFont{text->fontName, text->fontSize, text->color});
+  return found == fonts_.end() ? 0 : found->second;
 }
 
 void TableExport::writeSharedStringsAndSheets(const std::string &worksheetsFolder,
                                               const std::string &sharedStringsPath) {
-  int sheet = 0;
-  for (const Sheet &s : grids_) writeTableWorksheet(++sheet, s, worksheetsFolder);
+  std::vector<int> fontNumbers(fonts_.size() + 1, 0);
+  int k = 0;
+  for (const auto &font : fonts_) fontNumbers[static_cast<size_t>(font.second)] = ++k;
+  std::vector<int> stringNumbers(sharedIndex_.size(), 0);
+  k = 0;
+  for (const auto &text : sharedIndex_) stringNumbers[static_cast<size_t>(text.second)] = k++;
+  for (int sheet = 1; sheet <= sheetCount_; ++sheet)
+    resolveXlsxSheetNumbers(appendInt(worksheetsFolder + "/sheet", sheet) + ".xml", fontNumbers, stringNumbers);
   // A workbook needs a worksheet: without tables it gets an empty one.
-  if (grids_.empty()) {
+  if (sheetCount_ == 0) {
     const ZQPdfTable none;
     writeTableWorksheet(1, Sheet{&none, OfficeTableGrid(), {}}, worksheetsFolder);
   }
@@ -150,8 +152,9 @@ void TableExport::writeSharedStringsAndSheets(const std::string &worksheetsFolde
   std::string s = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?><sst xmlns=";
   s += kMainNs;
   s = appendInt(s + " count=\"", referenceCount_);
-  s = appendInt(s + "\" uniqueCount=\"", static_cast<int>(sharedStrings_.size())) + "\">";
-  for (const std::string &text : sharedStrings_) {
+  s = appendInt(s + "\" uniqueCount=\"", static_cast<int>(sharedIndex_.size())) + "\">";
+  for (const auto &entry : sharedIndex_) {
+    const std::string &text = entry.first;
     s += "<si><t>" + escapeXmlCellText(text) + "</t><phoneticPr fontId=\"1\" type=\"noConversion\"/></si>";
   }
   s += "</sst>";
@@ -217,31 +220,61 @@ void TableExport::writeTableWorksheet(int sheet, const Sheet &table, const std::
   writeXlsxPartFile(appendInt(folder + "/sheet", sheet) + ".xml", reencodeMultibyte(s));
 }
 
+// The workbook written page by page: each table's worksheet as its page comes, the
+// parts that list the worksheets, the fonts and the shared strings at the end.
+class XlsxTableWriter : public PageStreamWriter {
+public:
+  XlsxTableWriter(ZQPdf *document, EXP_WORD_PARAM *param, bool releasePages)
+      : PageStreamWriter(document, releasePages), work_("excelRes.bundle", kExcelWorkName),
+        output_(officeOutputPath(param)) {
+    if (exists("xl") && exists("xl/theme") && exists("xl/worksheets")) worksheets_ = work_.path() + "/xl/worksheets";
+  }
+
+protected:
+  void writePage(ZQPdfPage *page, int) override {
+    if (page) state_.addPage(*page, worksheets_);
+  }
+
+  bool finishDocument(int) override {
+    const std::string &w = work_.path();
+    const int sheetCount = std::max(1, state_.sheetCount());
+    if (state_.sheetCount() == 0)
+      saveMyLog("Excel: no table found, the workbook holds one empty worksheet: " + output_);
+
+    if (!w.empty()) {
+      writeXlsxContentTypes(w + "/[Content_Types].xml", sheetCount);
+      writeXlsxAppProps(w + "/docProps/app.xml", sheetCount);
+    }
+    if (!exists("xl")) return false;
+    writeXlsxWorkbook(w + "/xl/workbook.xml", sheetCount);
+    state_.writeStyles(w + "/xl/styles.xml");
+    writeXlsxWorkbookRels(w + "/xl/_rels/workbook.xml.rels", sheetCount);
+    if (!exists("xl/theme") || !exists("xl/worksheets")) return false;
+    state_.writeSharedStringsAndSheets(w + "/xl/worksheets", w + "/xl/sharedStrings.xml");
+    if (!exists("_rels")) return false;
+    writeXlsxPackageRels(w + "/_rels/.rels");
+    work_.finish(output_);
+    return true;
+  }
+
+private:
+  bool exists(const char *relative) const {
+    return !work_.path().empty() && platform::pathExists(work_.path() + "/" + relative);
+  }
+
+  OfficeWorkFolder work_;
+  std::string output_;
+  std::string worksheets_;  // where worksheets go; empty when the template lacks a folder
+  TableExport state_;
+};
+
 }  // namespace
+
+std::unique_ptr<PageStreamWriter> makeXlsxByTableWriter(ZQPdf *document, EXP_WORD_PARAM *param, bool releasePages) {
+  return std::make_unique<XlsxTableWriter>(document, param, releasePages);
+}
 
 bool exportXlsxByTable(ZQPdf *document, EXP_WORD_PARAM *param) {
   if (!document || !param) return false;
-  OfficeWorkFolder work("excelRes.bundle", kExcelWorkName);
-  const std::string &w = work.path();
-  auto exists = [&w](const char *relative) { return !w.empty() && platform::pathExists(w + "/" + relative); };
-
-  TableExport state(*document, static_cast<int>(document->pages.size()));
-  const int sheetCount = std::max(1, state.sheetCount());
-  if (state.sheetCount() == 0)
-    saveMyLog("Excel: no table found, the workbook holds one empty worksheet: " + officeOutputPath(param));
-
-  if (!w.empty()) {
-    writeXlsxContentTypes(w + "/[Content_Types].xml", sheetCount);
-    writeXlsxAppProps(w + "/docProps/app.xml", sheetCount);
-  }
-  if (!exists("xl")) return false;
-  writeXlsxWorkbook(w + "/xl/workbook.xml", sheetCount);
-  state.writeStyles(w + "/xl/styles.xml");
-  writeXlsxWorkbookRels(w + "/xl/_rels/workbook.xml.rels", sheetCount);
-  if (!exists("xl/theme") || !exists("xl/worksheets")) return false;
-  state.writeSharedStringsAndSheets(w + "/xl/worksheets", w + "/xl/sharedStrings.xml");
-  if (!exists("_rels")) return false;
-  writeXlsxPackageRels(w + "/_rels/.rels");
-  work.finish(officeOutputPath(param));
-  return true;
+  return XlsxTableWriter(document, param, false).finish();
 }

@@ -2,6 +2,8 @@
 
 #include <climits>
 #include <fstream>
+#include <iterator>
+#include <string_view>
 
 #include "NumberFormat.h"
 #include "TextConvert.h"
@@ -47,6 +49,57 @@ bool writeXlsxPartFile(const std::string &path, const std::string &text) {
   if (!out) return false;
   out.write(text.data(), static_cast<std::streamsize>(text.size()));
   return static_cast<bool>(out);
+}
+
+namespace {
+
+// The text of digits at from (up to the first non-digit) given through numbers;
+// the digits themselves when they name no entry. `end` is set past them.
+std::string renumber(const std::string &text, size_t from, const std::vector<int> &numbers, size_t &end) {
+  end = from;
+  long long value = 0;
+  while (end < text.size() && text[end] >= '0' && text[end] <= '9' && end - from < 10)
+    value = value * 10 + (text[end++] - '0');
+  if (end == from || value >= static_cast<long long>(numbers.size())) return text.substr(from, end - from);
+  return appendInt(std::string(), numbers[static_cast<size_t>(value)]);
+}
+
+}  // namespace
+
+bool resolveXlsxSheetNumbers(const std::string &path, const std::vector<int> &fontNumbers,
+                             const std::vector<int> &stringNumbers) {
+  std::string text;
+  {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    if (in.bad()) return false;
+  }
+  static const std::string kCell = "<c r=\"", kStyle = " s=\"", kShared = " t=\"s\">", kValue = "<v>";
+  std::string out;
+  out.reserve(text.size());
+  size_t i = 0;
+  for (size_t cell; (cell = text.find(kCell, i)) != std::string::npos;) {
+    const size_t tagEnd = text.find('>', cell);
+    if (tagEnd == std::string::npos) break;
+    out.append(text, i, cell - i);
+    i = cell;
+    const size_t style = std::string_view(text).substr(cell, tagEnd - cell).find(kStyle);
+    if (style != std::string_view::npos) {
+      const size_t digits = cell + style + kStyle.size();
+      out.append(text, i, digits - i);
+      out += renumber(text, digits, fontNumbers, i);
+    }
+    out.append(text, i, tagEnd + 1 - i);
+    i = tagEnd + 1;
+    const bool shared = i - cell >= kShared.size() && text.compare(i - kShared.size(), kShared.size(), kShared) == 0;
+    if (shared && text.compare(i, kValue.size(), kValue) == 0) {
+      out += kValue;
+      out += renumber(text, i + kValue.size(), stringNumbers, i);
+    }
+  }
+  out.append(text, i, std::string::npos);
+  return writeXlsxPartFile(path, out);
 }
 
 void writeXlsxContentTypes(const std::string &path, int sheetCount) {

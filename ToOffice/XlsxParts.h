@@ -2,6 +2,7 @@
 // cell texts and cell references.
 #pragma once
 #include <string>
+#include <vector>
 
 // A font of the Excel writer: face name, size in points, colour r | g<<8 | b<<16.
 struct XlsxFont {
@@ -31,6 +32,15 @@ void writeXlsxAppProps(const std::string &path, int sheetCount);
 
 // Writes text to a file opened with truncation; false when it cannot be opened.
 bool writeXlsxPartFile(const std::string &path, const std::string &text);
+
+// Worksheets written before the workbook's fonts and shared strings are all known
+// carry provisional numbers, the order in which fonts and texts were first met. This
+// rewrites the worksheet file at path with the final ones: in every cell element
+// (<c r="..." s="S" t="s"><v>V</v></c>, s optional) S becomes fontNumbers[S] and V
+// stringNumbers[V]; a number without an entry stays. False when the file cannot be
+// read or written.
+bool resolveXlsxSheetNumbers(const std::string &path, const std::vector<int> &fontNumbers,
+                             const std::vector<int> &stringNumbers);
 
 // The styles part from the end of its font list on: fills, borders, the cell formats of the
 // default font and of fontCount collected fonts (font numbers 2 on), cell styles.

@@ -1,5 +1,7 @@
-// The writers fed page by page, as the driver feeds them: each page is released once
-// written, and the document is the one the whole model gives.
+// The PowerPoint, Excel and HTML writers fed page by page, as the driver feeds them:
+// each page is released once written, and the document is the one the whole model
+// gives, although fonts, texts and page sizes come in another order than they are
+// numbered in.
 #include <functional>
 #include <ostream>
 #include <memory>
@@ -10,6 +12,7 @@
 
 #include "../xlsx/XlsxTestSupport.h"
 #include "ExportPptx.h"
+#include "ExportXlsx.h"
 #include "FileSystem.h"
 #include "OfficeSupport.h"
 #include "ToHtml.h"
@@ -164,6 +167,10 @@ const WriterCase kWriters[] = {
     {"Html", "html", exportHtml,
      [](ZQPdf *m, EXP_WORD_PARAM *p) { return makeHtmlSiteWriter(m, p, true); }},
     {"PowerPoint", "pptx", exportPptx, [](ZQPdf *m, EXP_WORD_PARAM *p) { return makePptxWriter(m, p, true); }},
+    {"ExcelByTable", "xlsx", exportXlsxByTable,
+     [](ZQPdf *m, EXP_WORD_PARAM *p) { return makeXlsxByTableWriter(m, p, true); }},
+    {"ExcelByPage", "xlsx", exportXlsxByPage,
+     [](ZQPdf *m, EXP_WORD_PARAM *p) { return makeXlsxByPageWriter(m, p, true); }},
 };
 
 INSTANTIATE_TEST_SUITE_P(Writers, PageStream, ::testing::ValuesIn(kWriters),
