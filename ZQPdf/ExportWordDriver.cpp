@@ -132,10 +132,19 @@ int ExportWord::DllExportWord(EXP_WORD_PARAM *param) {
     return finish(0);
   }
 
-  // A Word document is written page by page: only the page being read is held.
+  // Every document is written page by page: only the page being read is held.
+  ZQPdf *model = &textDev->pageModel;
   std::unique_ptr<RtfPageWriter> wordWriter;
+  std::unique_ptr<PageStreamWriter> pageWriter;
   if (param->nFormat == kFormatWord && !tempDir_.empty())
-    wordWriter = std::make_unique<RtfPageWriter>(&textDev->pageModel, tempDir_ + "document_body.rtf");
+    wordWriter = std::make_unique<RtfPageWriter>(model, tempDir_ + "document_body.rtf");
+  else if (param->nFormat == kFormatExcel)
+    pageWriter = param->nExcelFormat == 0 ? makeXlsxByTableWriter(model, param, true)
+                                          : makeXlsxByPageWriter(model, param, true);
+  else if (param->nFormat == kFormatPowerPoint)
+    pageWriter = makePptxWriter(model, param, true);
+  else if (param->nFormat == kFormatHtml)
+    pageWriter = makeHtmlSiteWriter(model, param, true);
   platform::RgbImage pageRaster;  // one page raster for all pages
   bool converted = true;
   bool cancelled = false;
@@ -154,6 +163,7 @@ int ExportWord::DllExportWord(EXP_WORD_PARAM *param) {
         runGraphicsPass(doc, *rasterDev, settings.get(), &textDev->pageModel, page, k - 1, param->nFormat,
                         tempDir_, &pageRaster);
       if (wordWriter) wordWriter->writeNewPages();
+      if (pageWriter) pageWriter->writeNewPages();
     }
     if (host_) host_->UpDateTabView(k * 90 / total);
     if (host_ && host_->isCancelRequested()) {
@@ -168,7 +178,6 @@ int ExportWord::DllExportWord(EXP_WORD_PARAM *param) {
   rasterDev.reset();
   pageRaster = platform::RgbImage();
   if (!cancelled) {
-    ZQPdf *model = &textDev->pageModel;
     switch (param->nFormat) {
       case kFormatWord:
         if ((wordWriter ? wordWriter->finish() : exportRtf(model)) < 0) {
@@ -179,14 +188,7 @@ int ExportWord::DllExportWord(EXP_WORD_PARAM *param) {
       case kFormatExcel:
       case kFormatPowerPoint:
       case kFormatHtml: {
-        bool written;
-        if (param->nFormat == kFormatExcel)
-          written = param->nExcelFormat == 0 ? exportXlsxByTable(model, param) : exportXlsxByPage(model, param);
-        else if (param->nFormat == kFormatPowerPoint)
-          written = exportPptx(model, param);
-        else
-          written = exportHtml(model, param);
-        if (!written) {
+        if (!pageWriter->finish()) {
           saveMyLog("ERROR - Write RTF file.");
           failureReason_ = "the output file could not be written";
           converted = false;
@@ -199,6 +201,7 @@ int ExportWord::DllExportWord(EXP_WORD_PARAM *param) {
   }
 
   wordWriter.reset();
+  pageWriter.reset();  // unfinished (cancelled), it leaves nothing behind
   cleanUp();
   platform::releaseFreeMemory();
   if (param->nFormat == kFormatHtml) platform::removeAll(outputPath);

@@ -79,6 +79,34 @@ TEST_F(WorkFolderFixture, ConversionsLeaveNoWorkFolders) {
   }
 }
 
+// Pages are written as they are read: a conversion cancelled after its page has written
+// it, and leaves neither the document, nor the HTML site, nor a work folder behind.
+TEST_F(WorkFolderFixture, CancelledConversionsLeaveNothing) {
+  class CancellingHost : public ExportWordHost {
+  public:
+    void UpDateTabView(int) override {}
+    bool isCancelRequested() override { return true; }
+  };
+  struct Case {
+    int format, excelFormat;
+    const char *name;
+  } cases[] = {{kFormatPowerPoint, 0, "c.pptx"}, {kFormatExcel, 0, "t.xlsx"}, {kFormatExcel, 1, "p.xlsx"},
+               {kFormatHtml, 0, "c.html"}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    CancellingHost host;
+    ExportWord ew(&host);
+    EXP_WORD_PARAM p = makeParam(source, dir.file(c.name), c.format);
+    p.nExcelFormat = c.excelFormat;
+    EXPECT_EQ(ew.DllExportWord(&p), 0);
+    EXPECT_EQ(testsupport::readFile(dir.file(c.name)), "") << "the text pass's empty file, no package";
+    EXPECT_FALSE(platform::pathExists(dir.file("c_html")));
+    std::vector<std::string> left = entries(work);
+    left.erase(std::remove(left.begin(), left.end(), "log"), left.end());
+    EXPECT_EQ(left, std::vector<std::string>{});
+  }
+}
+
 TEST_F(WorkFolderFixture, StaleFoldersOfDeadConversionsAreRemoved) {
   const std::string dead = folder(work + "/tmpimg-dead01", 3600);
   const std::string deadPpt = folder(work + "/pptTemp/Xyz123", 3600);
