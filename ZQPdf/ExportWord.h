@@ -36,6 +36,10 @@ public:
   // Why the last DllExportWord returned 0, as the end of a sentence ("the file no longer
   // exists"); empty after a success or a cancel. Never holds a password.
   const std::string &failureReason() const { return failureReason_; }
+  // The pages of the last DllExportWord: those its page list selects in the document, and
+  // those converted before it ended (fewer when it was cancelled). 0 when it did not open.
+  int pagesSelected() const { return pagesSelected_; }
+  int pagesConverted() const { return pagesConverted_; }
 
   // Whether the file is encrypted and neither password of the record opens it.
   bool IsEncrypt(const EXP_WORD_PARAM *param);
@@ -59,6 +63,8 @@ private:
   ExportWordHost *host_;
   std::string tempDir_;
   std::string failureReason_;
+  int pagesSelected_ = 0;
+  int pagesConverted_ = 0;
 };
 
 // The application's resource folder, no trailing "/".

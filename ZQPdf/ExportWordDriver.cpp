@@ -67,6 +67,8 @@ int ExportWord::DllExportWord(EXP_WORD_PARAM *param) {
   const std::string outputPath = wideFieldToUtf8(param->wszDstPath, 1024);
   const std::string sourcePath = wideFieldToUtf8(param->wszSrcPath, 1024);
   failureReason_.clear();
+  pagesSelected_ = 0;
+  pagesConverted_ = 0;
   if (outputPath.empty() || sourcePath.empty()) {
     failureReason_ = "its path or the output path is missing";
     return 0;
@@ -111,6 +113,9 @@ int ExportWord::DllExportWord(EXP_WORD_PARAM *param) {
   }
   const int pageCount = doc.getNumPages();
   const int total = std::max(1, pageCount);
+  for (int page = 1; page <= pageCount; ++page) {
+    if (param->strRange.empty() || isInRange(param, page)) ++pagesSelected_;
+  }
 
   auto textDev = std::make_unique<pdfcore::TextOutputDev>(textFileName.c_str(), 1, 0, 0);
   if (param->nFormat == kFormatHtml || param->nFormat == kFormatImage) unlink(textFileName.c_str());
@@ -165,6 +170,7 @@ int ExportWord::DllExportWord(EXP_WORD_PARAM *param) {
       if (wordWriter) wordWriter->writeNewPages();
       if (pageWriter) pageWriter->writeNewPages();
     }
+    pagesConverted_ = k;
     if (host_) host_->UpDateTabView(k * 90 / total);
     if (host_ && host_->isCancelRequested()) {
       cancelled = true;

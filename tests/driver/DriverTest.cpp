@@ -45,9 +45,12 @@ std::string readUtf16Ascii(const std::string &path) {
 
 struct TextCase {
   const char *range;
+  int cancelAfter;
   std::vector<int> progress;
   std::vector<const char *> present;
   std::vector<const char *> absent;
+  int selected;   // pages the list selects in the document
+  int converted;  // pages done when the driver ended
 };
 
 // A letter page whose background is a tiling pattern of 1 pt cells every 2 pt, then a form
@@ -72,27 +75,45 @@ TEST(Driver, TextAfterAFineTilingBackground) {
   EXPECT_NE(readUtf16Ascii(dir.file("out.txt")).find("Sentence after the background"), std::string::npos);
 }
 
-TEST(Driver, PlainTextWithPageLists) {
+TEST(Driver, PlainTextWithPageListsAndCancel) {
   const TextCase cases[] = {
-      {"", {22, 45, 67, 90}, {"alpha", "bravo", "charlie", "delta"}, {}},
-      {"2,3,", {22, 45}, {"bravo", "charlie"}, {"alpha", "delta"}},
+      {"", 0, {22, 45, 67, 90}, {"alpha", "bravo", "charlie", "delta"}, {}, 4, 4},
+      {"2,3,", 0, {22, 45}, {"bravo", "charlie"}, {"alpha", "delta"}, 2, 2},
+      // Pages the document lacks are not counted.
+      {"3,9,", 0, {22}, {"charlie"}, {"alpha", "delta"}, 1, 1},
+      // A cancel keeps the text of the pages done, and says how many they are.
+      {"", 2, {22, 45}, {"alpha", "bravo"}, {"charlie", "delta"}, 4, 2},
+      {"1,2,4,", 1, {22}, {"alpha"}, {"bravo", "delta"}, 3, 1},
   };
   TempDir dir;
   const std::string src = dir.file("in.pdf");
   testsupport::writeFile(src, pagesPdf({"alpha", "bravo", "charlie", "delta"}));
+  int n = 0;
   for (const auto &c : cases) {
+    SCOPED_TRACE(std::string("range \"") + c.range + "\" cancel after " + std::to_string(c.cancelAfter));
     RecordingHost host;
+    host.cancelAfter = c.cancelAfter;
     ExportWord ew(&host);
-    const std::string dst = dir.file(std::string("out") + (*c.range ? "-list" : "") + ".txt");
+    const std::string dst = dir.file("out" + std::to_string(++n) + ".txt");
     EXP_WORD_PARAM p = makeParam(src, dst, kFormatText, c.range);
-    EXPECT_EQ(ew.DllExportWord(&p), 1);
+    EXPECT_EQ(ew.DllExportWord(&p), c.cancelAfter ? 0 : 1);
     EXPECT_EQ(host.progress, c.progress);
+    EXPECT_EQ(ew.pagesSelected(), c.selected);
+    EXPECT_EQ(ew.pagesConverted(), c.converted);
     const std::string text = readUtf16Ascii(dst);
     for (const char *w : c.present) EXPECT_NE(text.find(w), std::string::npos) << w;
     for (const char *w : c.absent) EXPECT_EQ(text.find(w), std::string::npos) << w;
     EXPECT_EQ(pdfcore::globalSettings, nullptr);
     EXPECT_TRUE(ew.conversionTempDir().empty());
   }
+  // A file that does not open has no pages to count, whatever the exporter counted before.
+  ExportWord ew;
+  EXP_WORD_PARAM whole = makeParam(src, dir.file("again.txt"), kFormatText);
+  ASSERT_EQ(ew.DllExportWord(&whole), 1);
+  EXP_WORD_PARAM missing = makeParam(dir.file("missing.pdf"), dir.file("m.txt"), kFormatText);
+  EXPECT_EQ(ew.DllExportWord(&missing), 0);
+  EXPECT_EQ(ew.pagesSelected(), 0);
+  EXPECT_EQ(ew.pagesConverted(), 0);
 }
 
 TEST(Driver, CancelAfterFirstPageRunsNoWriter) {
