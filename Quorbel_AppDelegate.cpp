@@ -288,6 +288,11 @@ void Quorbel_AppDelegate::applicationDidFinishLaunching() {
 void Quorbel_AppDelegate::chooseFormat(int code) {
   QRadioButton *choices[] = {ui->matrixtxt, ui->matrixword, ui->matrixexcel,
                              ui->matrixppt, ui->matrixhtml, ui->matriximage};
+  // One format per batch: a choice that reaches here while a batch runs is undone.
+  if (isBatchRunning()) {
+    for (int i = 0; i < 6; ++i) choices[i]->setChecked(i == nFormat);
+    return;
+  }
   if (nFormat == 2 && code != 2) ui->matrixexceloption->hide();
   for (int i = 0; i < 6; ++i) choices[i]->setChecked(i == code);
   ui->imgview->setVisible(code == 5);
@@ -635,7 +640,18 @@ void Quorbel_AppDelegate::cancelMyThread() {}
 
 void Quorbel_AppDelegate::clear_percent() { m_data->clearProgress(); }
 
+void Quorbel_AppDelegate::setFormatChoicesEnabled(bool enabled) {
+  for (QWidget *choice : {static_cast<QWidget *>(ui->tfconvertoption), static_cast<QWidget *>(ui->matrixword),
+                          static_cast<QWidget *>(ui->matrixppt), static_cast<QWidget *>(ui->matrixexcel),
+                          ui->matrixexceloption, static_cast<QWidget *>(ui->matrixtxt),
+                          static_cast<QWidget *>(ui->matrixhtml), static_cast<QWidget *>(ui->matriximage),
+                          ui->imgview})
+    choice->setEnabled(enabled);
+}
+
 void Quorbel_AppDelegate::beginBatchUi() {
+  // Mixing formats inside one batch would leave a folder of mixed files.
+  setFormatChoicesEnabled(false);
   ui->btncancel->setEnabled(true);
   ui->actionCancel->setEnabled(true);
   for (QWidget *button : {ui->convert, ui->addfile, ui->clearbtn, ui->removebtn, ui->browse, ui->open})
@@ -652,6 +668,7 @@ void Quorbel_AppDelegate::endBatchUi() {
     action->setEnabled(true);
   ui->btncancel->setEnabled(false);
   ui->actionCancel->setEnabled(false);
+  setFormatChoicesEnabled(true);
 }
 
 void Quorbel_AppDelegate::onThreadFinished() {

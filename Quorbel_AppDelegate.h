@@ -143,6 +143,7 @@ private:
   void chooseFormat(int code);
   void makeRow(const QString &path, bool fromDrop);
   void setRowButtons(bool enabled);
+  void setFormatChoicesEnabled(bool enabled);
   void setCancelRequest(bool requested);
   void runOnMain(const std::function<void()> &work);
   void updateTabViewOnMain(int value);

@@ -241,18 +241,44 @@ private slots:
     checkIdle(*w);
   }
 
-  void formatIsTakenAtTheStartOfEachRow() {
+  void oneFormatForTheWholeBatch() {
     auto w = makeWindow();
+    w->show();
+    QVERIFY(QTest::qWaitForWindowActive(w.get()));
     ProgressRecorder progress(*w);
-    addFiles(*w, {pdf(QStringLiteral("first.pdf"), 2), pdf(QStringLiteral("second.pdf"), 1)});
-    progress.hook = [&](int row, const QString &text) {
-      if (row == 0 && text == QLatin1String("0%")) child<QRadioButton>(*w, "matrixtxt")->click();
+    addFiles(*w, {pdf(QStringLiteral("geo1.pdf"), 2), pdf(QStringLiteral("geo2.pdf"), 1),
+                  pdf(QStringLiteral("geo3.pdf"), 1)});
+    QRadioButton *word = child<QRadioButton>(*w, "matrixword");
+    QRadioButton *text = child<QRadioButton>(*w, "matrixtxt");
+    int tries = 0;
+    progress.hook = [&](int row, const QString &shown) {
+      if (shown != QLatin1String("0%") || row == 0) return;
+      ++tries;
+      QVERIFY(!word->isEnabled());
+      QVERIFY(!text->isEnabled());
+      // Alt+T, a click and the action itself all leave the batch's format alone.
+      QTest::keyClick(w->windowHandle(), Qt::Key_T, Qt::AltModifier);
+      text->click();
+      w->radio_text();
+      QTest::qWait(300);  // a mnemonic clicks after a short animation
+      QCOMPARE(w->nFormat, 1);
+      QVERIFY(word->isChecked());
+      QVERIFY(!text->isChecked());
     };
     QVERIFY(runBatch(*w, dir_ + QStringLiteral("/out")));
-    QCOMPARE(cell(*w, 0, "Progress"), QStringLiteral("first.doc"));
-    QCOMPARE(cell(*w, 0, "pptxpath"), dir_ + QStringLiteral("/out/first.doc"));
-    QVERIFY(QFileInfo::exists(dir_ + QStringLiteral("/out/first.doc")));
-    QCOMPARE(cell(*w, 1, "Progress"), QStringLiteral("second.txt"));
+    QCOMPARE(tries, 2);
+    // Every file is a Word file, and the finished rows kept their results.
+    QCOMPARE(cell(*w, 0, "Progress"), QStringLiteral("geo1.doc"));
+    QCOMPARE(cell(*w, 1, "Progress"), QStringLiteral("geo2.doc"));
+    QCOMPARE(cell(*w, 2, "Progress"), QStringLiteral("geo3.doc"));
+    QCOMPARE(QDir(dir_ + QStringLiteral("/out")).entryList(QDir::Files),
+             (QStringList{"geo1.doc", "geo2.doc", "geo3.doc"}));
+    // The choices come back at the end of the batch.
+    QVERIFY(word->isEnabled());
+    QVERIFY(text->isEnabled());
+    QTest::keyClick(w->windowHandle(), Qt::Key_T, Qt::AltModifier);
+    QTRY_COMPARE(w->nFormat, 0);
+    QVERIFY(text->isChecked());
   }
 
   void commandsAreGuardedWhileABatchRuns() {
