@@ -135,9 +135,11 @@ Quorbel_AppDelegate::Quorbel_AppDelegate(QWidget *parent)
   };
   showAlert = [this](const QString &message) { QMessageBox::critical(this, tr("Error"), message); };
   confirmQuitDuringBatch = [this]() {
-    return QMessageBox::question(this, tr("Quit"),
-                                 tr("A conversion is running. Stop it after the current file and quit?")) ==
-           QMessageBox::Yes;
+    QMessageBox box(QMessageBox::Question, tr("Quit"), tr("A conversion is running. Quit now?"),
+                    QMessageBox::Yes | QMessageBox::No, this);
+    box.setDefaultButton(QMessageBox::No);
+    box.setInformativeText(quitConsequences());
+    return box.exec() == QMessageBox::Yes;
   };
   showAbout = [this](const QString &title, const QString &text) { QMessageBox::about(this, title, text); };
   openUrl = [](const QUrl &url) { QDesktopServices::openUrl(url); };
@@ -860,6 +862,22 @@ bool Quorbel_AppDelegate::eventFilter(QObject *watched, QEvent *event) {
   }
   if (watched == ui->savepath && event->type() == QEvent::Resize) showSavePath();
   return QMainWindow::eventFilter(watched, event);
+}
+
+QString Quorbel_AppDelegate::quitConsequences() const {
+  const int row = nCurRecord;
+  const QString source =
+      row >= 0 && row < m_data->rowCount() ? QFileInfo(m_data->value(row, kName).toString()).fileName() : QString();
+  const QString output = QFileInfo(strpptxPath).fileName();
+  QString now;
+  if (rowFormat_ == 0)
+    now = tr("Yes stops the conversion of \"%1\" at once; \"%2\" keeps the text of the pages converted so far.")
+              .arg(source, output);
+  else if (rowFormat_ <= 3)
+    now = tr("Yes stops the conversion of \"%1\" at once and removes its unfinished file \"%2\".").arg(source, output);
+  else
+    now = tr("Yes stops the conversion of \"%1\" at once.").arg(source);
+  return now + QLatin1Char(' ') + tr("The files converted before it are kept; the files after it are not converted.");
 }
 
 void Quorbel_AppDelegate::showSavePath() {

@@ -144,6 +144,8 @@ private:
   void makeRow(const QString &path, bool fromDrop);
   void setRowButtons(bool enabled);
   void setFormatChoicesEnabled(bool enabled);
+  // What Yes to the quit question does to the file being converted.
+  QString quitConsequences() const;
   void setCancelRequest(bool requested);
   void runOnMain(const std::function<void()> &work);
   void updateTabViewOnMain(int value);

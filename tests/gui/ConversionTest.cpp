@@ -2,7 +2,9 @@
 // runs, and closing the window during a batch.
 #include <QAction>
 #include <QDeadlineTimer>
+#include <QApplication>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QRadioButton>
 #include <QMimeData>
 #include <QPushButton>
@@ -471,6 +473,59 @@ private slots:
       QVERIFY(!text.contains(QStringLiteral("Page 3")));
     }
     checkIdle(*w);
+  }
+
+  void quitQuestionSaysWhatYesDoes_data() {
+    QTest::addColumn<QString>("radio");
+    QTest::addColumn<QString>("says");
+    QTest::addColumn<bool>("kept");
+    QTest::newRow("text") << "matrixtxt"
+                          << "Yes stops the conversion of \"q2.pdf\" at once; \"q2.txt\" keeps the text of the pages "
+                             "converted so far. The files converted before it are kept; the files after it are not "
+                             "converted."
+                          << true;
+    QTest::newRow("word") << "matrixword"
+                          << "Yes stops the conversion of \"q2.pdf\" at once and removes its unfinished file "
+                             "\"q2.doc\". The files converted before it are kept; the files after it are not "
+                             "converted."
+                          << false;
+  }
+
+  // The question the window asks itself, answered Yes midway through the second file:
+  // what it says is what happens.
+  void quitQuestionSaysWhatYesDoes() {
+    QFETCH(QString, radio);
+    QFETCH(QString, says);
+    QFETCH(bool, kept);
+    auto w = makeWindow();
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+    ProgressRecorder progress(*w);
+    addFiles(*w, {pdf(QStringLiteral("q1.pdf"), 1), pdf(QStringLiteral("q2.pdf"), 3), pdf(QStringLiteral("q3.pdf"), 1)});
+    child<QRadioButton>(*w, radio.toLatin1().constData())->click();
+    const QString ext = radio == QLatin1String("matrixtxt") ? QStringLiteral(".txt") : QStringLiteral(".doc");
+    QString asked;
+    progress.hook = [&](int row, const QString &text) {
+      if (row != 1 || text != QLatin1String("30%")) return;
+      QTimer::singleShot(0, w.get(), [&]() {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        QVERIFY(box);
+        asked = box->text() + QLatin1Char('\n') + box->informativeText();
+        box->button(QMessageBox::Yes)->click();
+      });
+      QVERIFY(!w->close());  // the window waits for the thread
+    };
+    QSignalSpy finished(w.get(), &Quorbel_AppDelegate::batchFinished);
+    w->chooseFolder = [this]() { return dir_ + QStringLiteral("/out"); };
+    w->Conver();
+    QVERIFY(finished.wait(120000));
+    QCOMPARE(asked, QStringLiteral("A conversion is running. Quit now?\n") + says);
+    QVERIFY(!w->isVisible());
+    const QString out = dir_ + QStringLiteral("/out/");
+    QVERIFY(QFileInfo(out + QStringLiteral("q1") + ext).size() > 2);
+    QCOMPARE(QFileInfo::exists(out + QStringLiteral("q2") + ext), kept);
+    if (kept) QVERIFY(textFileContent(out + QStringLiteral("q2.txt")).contains(QStringLiteral("Page 1 of the test")));
+    QVERIFY(!QFileInfo::exists(out + QStringLiteral("q3") + ext));
   }
 
   void failedRowsTellWhyInTooltipAndLog() {
