@@ -4,7 +4,8 @@
 //   "ower"      accepted owner password           "user"     accepted user password
 //   "encrypt"   "0" open, "1" locked, "2" unlocked by the password sheet
 //   "range"     page list ("" every page)         "pptxpath" finished output ("" none)
-//   "reason"    why the last conversion failed, a sentence (the progress cell's tooltip)
+//   "reason"    why the last conversion failed, or what its cancel kept: a sentence
+//               (the progress cell's tooltip)
 // Columns: 0 "p", 1 "Name", 2 "set", 3 "Progress". Main thread only.
 #pragma once
 #include <QAbstractTableModel>

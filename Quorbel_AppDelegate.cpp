@@ -80,6 +80,12 @@ std::string failureSentence(const std::string &file, const std::string &reason) 
   return "Could not convert \"" + file + "\": " + (reason.empty() ? "the conversion failed" : reason) + ".";
 }
 
+// "25 of 77 pages", "1 of 1 page".
+QString pagesOf(int done, int total) {
+  return total == 1 ? QStringLiteral("%1 of %2 page").arg(done).arg(total)
+                    : QStringLiteral("%1 of %2 pages").arg(done).arg(total);
+}
+
 // Copies a path into a record field; false when it does not fit 1023 characters.
 bool setPathField(wchar_t (&field)[1024], const std::string &utf8) {
   const std::wstring wide = Utf8ToWide(utf8);
@@ -712,14 +718,21 @@ void Quorbel_AppDelegate::UpDateTabView(int value) {
 void Quorbel_AppDelegate::updateTabViewOnMain(int value) {
   const int row = nCurRecord;
   if (row < 0 || row >= m_data->rowCount()) return;
+  const bool locked = m_data->value(row, kEncrypt).toString() == QLatin1String("1");
   QString progress;
-  if (cancelRequested_) {
-    progress = QStringLiteral("cancel");
-  } else if (m_data->value(row, kEncrypt).toString() == QLatin1String("1")) {
-    progress = QStringLiteral("error");
-  } else if (value != 100) {
-    progress = QString::number(value) + QLatin1Char('%');
-  } else if (rowFailed_) {
+  if (value != 100) {
+    if (cancelRequested_)
+      progress = QStringLiteral("cancel");
+    else if (locked)
+      progress = QStringLiteral("error");
+    else
+      progress = QString::number(value) + QLatin1Char('%');
+  } else if (rowOutcome_ == RowOutcome::Cancelled) {
+    // A cancelled text file holds the pages done: the row says how many.
+    progress = rowPagesKept_ > 0 ? QStringLiteral("cancelled: ") + pagesOf(rowPagesKept_, rowPagesSelected_) +
+                                       QStringLiteral(" kept")
+                                 : QStringLiteral("cancel");
+  } else if (locked || rowOutcome_ == RowOutcome::Failed) {
     progress = QStringLiteral("error");
   } else {
     const QString fileName = QFileInfo(strpptxPath).fileName();
@@ -770,23 +783,31 @@ void Quorbel_AppDelegate::convertRow(ExportWord &exporter, RowJob &job) {
     rowExtension_ = QString::fromStdString(extension);
     rowHtmlPath_ = QString::fromStdString(htmlFolder);
     rowFormat_ = job.format;
-    rowFailed_ = false;
+    rowOutcome_ = RowOutcome::Done;
+    rowPagesKept_ = 0;
+    rowPagesSelected_ = 0;
   });
-  // A failed row tells why in its progress cell's tooltip and in the log.
-  auto finishRow = [&](bool failed, const std::string &reason) {
-    if (failed) saveMyLog("convert pdf error: " + failureSentence(source, reason));
+  // A failed row tells why in its progress cell's tooltip and in the log; a cancelled row
+  // tells what was kept. note: the failure reason, or the cancelled row's sentence.
+  auto finishRow = [&](RowOutcome outcome, const QString &note, int pagesKept = 0, int pagesSelected = 0) {
+    if (outcome == RowOutcome::Failed) saveMyLog("convert pdf error: " + failureSentence(source, note.toStdString()));
     runOnMain([&]() {
-      rowFailed_ = failed;
-      if (nCurRecord >= 0 && nCurRecord < m_data->rowCount())
-        m_data->setValue(nCurRecord, kReason,
-                         failed ? QString::fromStdString(failureSentence(GetFileNameFromFullPath(source), reason))
-                                : QString());
+      rowOutcome_ = outcome;
+      rowPagesKept_ = pagesKept;
+      rowPagesSelected_ = pagesSelected;
+      QString reason = note;
+      if (outcome == RowOutcome::Failed)
+        reason = QString::fromStdString(failureSentence(GetFileNameFromFullPath(source), note.toStdString()));
+      else if (outcome == RowOutcome::Done)
+        reason.clear();
+      if (nCurRecord >= 0 && nCurRecord < m_data->rowCount()) m_data->setValue(nCurRecord, kReason, reason);
       updateTabViewOnMain(100);
     });
   };
   if (!fits) {
-    finishRow(true, output.empty() ? "no free name for its output file was found in the output folder"
-                                   : "its path or the path of its output file is too long");
+    finishRow(RowOutcome::Failed, output.empty()
+                                      ? QStringLiteral("no free name for its output file was found in the output folder")
+                                      : QStringLiteral("its path or the path of its output file is too long"));
     return;
   }
   saveMyLog("convert pdf file \"" + source + "\" into \"" + output + "\"");
@@ -804,12 +825,25 @@ void Quorbel_AppDelegate::convertRow(ExportWord &exporter, RowJob &job) {
 
   // A file the driver gave up on (cancelled, failed) is half-written: nothing was at the
   // path before, so whatever is there now goes. A cancelled text file keeps the pages
-  // converted so far.
+  // converted so far. A file finished before a cancel took hold is a finished file.
   const bool cancelled = result == 0 && cancelRequested_;
-  const bool keepText = cancelled && job.format == 0;
-  if (result == 0 && job.format <= 3 && !keepText && platform::pathExists(output)) platform::removeAll(output);
-  if (cancelled) saveMyLog("convert pdf cancelled: \"" + source + "\"");
-  finishRow(result == 0 && !cancelled, exporter.failureReason());
+  const int pagesKept =
+      cancelled && job.format == 0 && platform::pathExists(output) ? exporter.pagesConverted() : 0;
+  if (result == 0 && job.format <= 3 && pagesKept == 0 && platform::pathExists(output)) platform::removeAll(output);
+  if (!cancelled) {
+    finishRow(result == 0 ? RowOutcome::Failed : RowOutcome::Done, QString::fromStdString(exporter.failureReason()));
+    return;
+  }
+  saveMyLog("convert pdf cancelled: \"" + source + "\"");
+  const QString sourceName = QString::fromStdString(GetFileNameFromFullPath(source));
+  const QString outputName = QString::fromStdString(GetFileNameFromFullPath(output));
+  QString note;
+  if (pagesKept > 0)
+    note = tr("Cancelled after %1: \"%2\" holds the text of those pages.")
+               .arg(pagesOf(pagesKept, exporter.pagesSelected()), outputName);
+  else if (job.format <= 3)
+    note = tr("Cancelled: \"%1\" was not converted, and no unfinished file was left.").arg(sourceName);
+  finishRow(RowOutcome::Cancelled, note, pagesKept, exporter.pagesSelected());
 }
 
 void Quorbel_AppDelegate::CreateConvertThread() {

@@ -176,5 +176,8 @@ private:
   QString rowExtension_;
   QString rowHtmlPath_;
   int rowFormat_ = 1;
-  bool rowFailed_ = false;
+  enum class RowOutcome { Done, Failed, Cancelled };
+  RowOutcome rowOutcome_ = RowOutcome::Done;
+  int rowPagesKept_ = 0;      // pages a cancelled text file holds
+  int rowPagesSelected_ = 0;  // pages its page list selects
 };

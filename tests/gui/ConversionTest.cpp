@@ -179,9 +179,9 @@ private slots:
     };
     QVERIFY(runBatch(*w, dir_ + QStringLiteral("/out")));
     QCOMPARE(cell(*w, 0, "Progress"), QStringLiteral("r1.txt"));
-    QCOMPARE(cell(*w, 1, "Progress"), QStringLiteral("cancel"));
+    QCOMPARE(cell(*w, 1, "Progress"), QStringLiteral("cancelled: 1 of 3 pages kept"));
     QCOMPARE(cell(*w, 2, "Progress"), QString());
-    QCOMPARE(progress.shown[1].last(), QStringLiteral("cancel"));
+    QCOMPARE(progress.shown[1], (QStringList{"0%", "cancel", "cancelled: 1 of 3 pages kept"}));
     QVERIFY(!progress.shown.contains(2));
     // The cancelled text file keeps the page converted before the cancel; no later row ran.
     QVERIFY(QFileInfo::exists(dir_ + QStringLiteral("/out/r1.txt")));
@@ -389,7 +389,7 @@ private slots:
     QVERIFY(finished.wait(120000));
     QCOMPARE(asked, 2);
     QVERIFY(!w->isVisible());
-    QCOMPARE(cell(*w, 0, "Progress"), QStringLiteral("cancel"));
+    QCOMPARE(cell(*w, 0, "Progress"), QStringLiteral("cancelled: 1 of 3 pages kept"));
     QCOMPARE(cell(*w, 1, "Progress"), QString());
     // The cancelled text file keeps what was converted before the quit.
     const QString kept = textFileContent(dir_ + QStringLiteral("/out/q1.txt"));
@@ -444,34 +444,78 @@ private slots:
 
   void cancelKeepsTheTextButRemovesTheWordFile_data() {
     QTest::addColumn<QString>("radio");
+    QTest::addColumn<QString>("range");
     QTest::addColumn<QString>("output");
-    QTest::addColumn<bool>("kept");
-    QTest::newRow("text") << "matrixtxt" << "c.txt" << true;
-    QTest::newRow("word") << "matrixword" << "c.doc" << false;
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("text") << "matrixtxt" << "" << "c.txt" << "cancelled: 1 of 3 pages kept"
+                          << "Cancelled after 1 of 3 pages: \"c.txt\" holds the text of those pages.";
+    QTest::newRow("text, page list") << "matrixtxt" << "1,3," << "c.txt" << "cancelled: 1 of 2 pages kept"
+                                     << "Cancelled after 1 of 2 pages: \"c.txt\" holds the text of those pages.";
+    QTest::newRow("word") << "matrixword" << "" << "" << "cancel"
+                          << "Cancelled: \"c.pdf\" was not converted, and no unfinished file was left.";
   }
 
   void cancelKeepsTheTextButRemovesTheWordFile() {
     QFETCH(QString, radio);
+    QFETCH(QString, range);
     QFETCH(QString, output);
-    QFETCH(bool, kept);
+    QFETCH(QString, shown);
+    QFETCH(QString, reason);
     auto w = makeWindow();
     ProgressRecorder progress(*w);
     addFiles(*w, {pdf(QStringLiteral("c.pdf"), 3)});
+    w->model()->setValue(0, QStringLiteral("range"), range);
     child<QRadioButton>(*w, radio.toLatin1().constData())->click();
-    // Cancel once the first of three pages is done.
+    // Cancel once the first page is done.
     progress.hook = [&](int row, const QString &text) {
       if (row == 0 && text == QLatin1String("30%")) w->CancelThread();
     };
     QVERIFY(runBatch(*w, dir_ + QStringLiteral("/out")));
-    QCOMPARE(cell(*w, 0, "Progress"), QStringLiteral("cancel"));
+    QCOMPARE(cell(*w, 0, "Progress"), shown);
+    QCOMPARE(tooltip(*w, 0), reason);
     QCOMPARE(cell(*w, 0, "pptxpath"), QString());
-    const QString path = dir_ + QStringLiteral("/out/") + output;
-    QCOMPARE(QFileInfo::exists(path), kept);
-    if (kept) {
-      const QString text = textFileContent(path);
+    // Only the kept text file is left.
+    const QStringList left = QDir(dir_ + QStringLiteral("/out")).entryList(QDir::Files);
+    QCOMPARE(left, output.isEmpty() ? QStringList() : QStringList{output});
+    if (!output.isEmpty()) {
+      const QString text = textFileContent(dir_ + QStringLiteral("/out/") + output);
       QVERIFY2(text.contains(QStringLiteral("Page 1 of the test")), qPrintable(text));
+      QVERIFY(!text.contains(QStringLiteral("Page 2")));
       QVERIFY(!text.contains(QStringLiteral("Page 3")));
     }
+    checkIdle(*w);
+  }
+
+  void cancelAfterTheLastPageLeavesAFinishedFile_data() {
+    QTest::addColumn<QString>("radio");
+    QTest::addColumn<QString>("output");
+    QTest::newRow("text") << "matrixtxt" << "late.txt";
+    QTest::newRow("word") << "matrixword" << "late.doc";
+  }
+
+  // The cancel reaches the window once the driver has looked for the last time: the file
+  // is finished, and the row says so; no later row starts.
+  void cancelAfterTheLastPageLeavesAFinishedFile() {
+    QFETCH(QString, radio);
+    QFETCH(QString, output);
+    struct CancelTooLate : Quorbel_AppDelegate {
+      bool isCancelRequested() override { return false; }
+    };
+    auto w = std::make_unique<CancelTooLate>();
+    w->showAlert = [](const QString &message) { qWarning("alert: %s", qPrintable(message)); };
+    ProgressRecorder progress(*w);
+    addFiles(*w, {pdf(QStringLiteral("late.pdf"), 3), pdf(QStringLiteral("next.pdf"), 1)});
+    child<QRadioButton>(*w, radio.toLatin1().constData())->click();
+    progress.hook = [&](int row, const QString &text) {
+      if (row == 0 && text == QLatin1String("90%")) w->CancelThread();
+    };
+    QVERIFY(runBatch(*w, dir_ + QStringLiteral("/out")));
+    QCOMPARE(cell(*w, 0, "Progress"), output);
+    QCOMPARE(cell(*w, 0, "pptxpath"), dir_ + QStringLiteral("/out/") + output);
+    QCOMPARE(tooltip(*w, 0), QString());
+    QCOMPARE(cell(*w, 1, "Progress"), QString());
+    QCOMPARE(QDir(dir_ + QStringLiteral("/out")).entryList(QDir::Files), QStringList{output});
     checkIdle(*w);
   }
 
