@@ -6,6 +6,7 @@
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFrame>
 #include <QHeaderView>
 #include <QIcon>
 #include <QKeyEvent>
@@ -17,6 +18,7 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QSettings>
+#include <QStatusBar>
 #include <QTableView>
 #include <QThread>
 #include <cstring>
@@ -49,6 +51,7 @@ const QString kEncrypt = QStringLiteral("encrypt");
 const QString kRange = QStringLiteral("range");
 const QString kOutput = QStringLiteral("pptxpath");
 const QString kReason = QStringLiteral("reason");
+const char kFullText[] = "fullText";  // a status label's text before shortening
 
 bool hasPdfEnding(const QString &path) { return path.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive); }
 
@@ -204,13 +207,42 @@ void Quorbel_AppDelegate::awakeFromNib() {
   table->setDropIndicatorShown(false);
   table->setWordWrap(false);
   table->setTextElideMode(Qt::ElideMiddle);
+  // Names and results share the room the window gives.
   table->horizontalHeader()->setSectionResizeMode(FileTableModel::kNameColumn, QHeaderView::Stretch);
+  table->horizontalHeader()->setSectionResizeMode(FileTableModel::kProgressColumn, QHeaderView::Stretch);
   table->horizontalHeader()->resizeSection(FileTableModel::kLockColumn, 28);
   table->horizontalHeader()->resizeSection(FileTableModel::kRangeColumn, 52);
-  table->horizontalHeader()->resizeSection(FileTableModel::kProgressColumn, 140);
   table->verticalHeader()->hide();
   connect(table, &QTableView::clicked, this,
           [this](const QModelIndex &index) { shouldTrackCell(index.column(), index.row()); });
+
+  // The status bar: the file being converted on the left, the selected row's result or
+  // failure reason beside it.
+  batchStatus_ = new QLabel(this);
+  batchStatus_->setObjectName(QStringLiteral("batchStatus"));
+  rowStatus_ = new QLabel(this);
+  rowStatus_->setObjectName(QStringLiteral("rowStatus"));
+  for (QLabel *label : {batchStatus_, rowStatus_}) label->setTextFormat(Qt::PlainText);
+  batchStatus_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+  rowStatus_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  rowStatus_->installEventFilter(this);
+  statusSeparator_ = new QFrame(this);
+  statusSeparator_->setFrameStyle(QFrame::VLine | QFrame::Sunken);
+  ui->statusbar->addWidget(batchStatus_);
+  ui->statusbar->addWidget(statusSeparator_);
+  ui->statusbar->addWidget(rowStatus_, 1);
+  ui->statusbar->installEventFilter(this);
+  batchStatus_->hide();
+  statusSeparator_->hide();
+  connect(table->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this]() { showRowStatus(); });
+  connect(table->selectionModel(), &QItemSelectionModel::currentChanged, this, [this]() { showRowStatus(); });
+  connect(m_data, &QAbstractItemModel::dataChanged, this, [this]() { showRowStatus(); });
+  connect(m_data, &QAbstractItemModel::rowsRemoved, this, [this]() { showRowStatus(); });
+  connect(m_data, &QAbstractItemModel::modelReset, this, [this]() { showRowStatus(); });
+  // Rows dropped during a batch join it: the count of files grows.
+  connect(m_data, &QAbstractItemModel::rowsInserted, this, [this]() {
+    if (isBatchRunning() && !batchStatus_->isHidden()) showBatchStatus();
+  });
   // Return and Space act on the current cell as a click does (eventFilter); the output
   // folder label is shortened again when its width changes.
   table->installEventFilter(this);
@@ -677,6 +709,9 @@ void Quorbel_AppDelegate::endBatchUi() {
   ui->btncancel->setEnabled(false);
   ui->actionCancel->setEnabled(false);
   setFormatChoicesEnabled(true);
+  setStatusText(batchStatus_, QString());
+  batchStatus_->hide();
+  statusSeparator_->hide();
 }
 
 void Quorbel_AppDelegate::onThreadFinished() {
@@ -866,6 +901,8 @@ void Quorbel_AppDelegate::CreateConvertThread() {
         job.excelFormat = nExcelFormat;
         job.dpi = ui->tfdpi->text().toInt();
         job.imageType = imagetype;
+        showBatchStatus();
+        ui->m_tableView->scrollTo(m_data->index(i, FileTableModel::kNameColumn));
         updateTabViewOnMain(0);
       });
       if (!haveRow) break;
@@ -895,7 +932,59 @@ bool Quorbel_AppDelegate::eventFilter(QObject *watched, QEvent *event) {
     }
   }
   if (watched == ui->savepath && event->type() == QEvent::Resize) showSavePath();
+  if (event->type() == QEvent::Resize && (watched == ui->statusbar || watched == rowStatus_)) fitStatusLabels();
   return QMainWindow::eventFilter(watched, event);
+}
+
+// ---- status bar ----
+
+void Quorbel_AppDelegate::showBatchStatus() {
+  const int row = nCurRecord;
+  if (row < 0 || row >= m_data->rowCount()) return;
+  const QString name = QFileInfo(m_data->value(row, kName).toString()).fileName();
+  setStatusText(batchStatus_, tr("Converting %1 of %2: %3").arg(row + 1).arg(m_data->rowCount()).arg(name));
+  batchStatus_->show();
+  statusSeparator_->show();
+}
+
+QString Quorbel_AppDelegate::rowStatusText(int row) const {
+  if (row < 0 || row >= m_data->rowCount()) return QString();
+  const QString reason = m_data->value(row, kReason).toString();
+  if (!reason.isEmpty()) return reason;
+  const QString progress = m_data->value(row, kProgress).toString();
+  const QString output = m_data->value(row, kOutput).toString();
+  const bool finished = !progress.isEmpty() && !progress.endsWith(QLatin1Char('%')) &&
+                        progress != QLatin1String("cancel") && progress != QLatin1String("error");
+  if (!finished || output.isEmpty()) return QString();
+  return tr("Converted into %1").arg(QDir::toNativeSeparators(output));
+}
+
+void Quorbel_AppDelegate::showRowStatus() {
+  QTableView *table = ui->m_tableView;
+  QItemSelectionModel *selection = table->selectionModel();
+  int row = -1;
+  if (selection) {
+    const QModelIndex current = selection->currentIndex();
+    row = current.isValid() && selection->isRowSelected(current.row(), QModelIndex()) ? current.row()
+                                                                                      : firstSelectedRow(table);
+  }
+  setStatusText(rowStatus_, rowStatusText(row));
+}
+
+void Quorbel_AppDelegate::setStatusText(QLabel *label, const QString &text) {
+  label->setProperty(kFullText, text);
+  label->setToolTip(text);
+  fitStatusLabels();
+}
+
+void Quorbel_AppDelegate::fitStatusLabels() {
+  // The file being converted takes what it needs, at most half the bar; the row's text
+  // the rest. Each is shortened in its middle to fit.
+  const QString batch = batchStatus_->property(kFullText).toString();
+  const QFontMetrics metrics = batchStatus_->fontMetrics();
+  batchStatus_->setText(metrics.elidedText(batch, Qt::ElideMiddle, std::max(ui->statusbar->width() / 2, 40)));
+  const QString row = rowStatus_->property(kFullText).toString();
+  rowStatus_->setText(rowStatus_->fontMetrics().elidedText(row, Qt::ElideMiddle, std::max(rowStatus_->width(), 40)));
 }
 
 QString Quorbel_AppDelegate::quitConsequences() const {

@@ -23,6 +23,8 @@ class MainWindow;
 class FileTableModel;
 class PasswordSheet;
 class RangeSheet;
+class QFrame;
+class QLabel;
 class QMimeData;
 class QThread;
 
@@ -144,6 +146,12 @@ private:
   void makeRow(const QString &path, bool fromDrop);
   void setRowButtons(bool enabled);
   void setFormatChoicesEnabled(bool enabled);
+  // The status bar: the row being converted, and the selected row's result or reason.
+  void showBatchStatus();
+  void showRowStatus();
+  QString rowStatusText(int row) const;
+  void setStatusText(QLabel *label, const QString &text);
+  void fitStatusLabels();
   // What Yes to the quit question does to the file being converted.
   QString quitConsequences() const;
   void setCancelRequest(bool requested);
@@ -180,4 +188,7 @@ private:
   RowOutcome rowOutcome_ = RowOutcome::Done;
   int rowPagesKept_ = 0;      // pages a cancelled text file holds
   int rowPagesSelected_ = 0;  // pages its page list selects
+  QLabel *batchStatus_ = nullptr;
+  QLabel *rowStatus_ = nullptr;
+  QFrame *statusSeparator_ = nullptr;
 };

@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QDeadlineTimer>
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QRadioButton>
@@ -570,6 +571,82 @@ private slots:
     QCOMPARE(QFileInfo::exists(out + QStringLiteral("q2") + ext), kept);
     if (kept) QVERIFY(textFileContent(out + QStringLiteral("q2.txt")).contains(QStringLiteral("Page 1 of the test")));
     QVERIFY(!QFileInfo::exists(out + QStringLiteral("q3") + ext));
+  }
+
+  void statusBarNamesTheFileAndKeepsItsRowInView() {
+    auto w = makeWindow();
+    w->resize(772, 300);
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+    ProgressRecorder progress(*w);
+    QStringList files;
+    for (int i = 1; i <= 14; ++i) files << pdf(QStringLiteral("s%1.pdf").arg(i), 1);
+    addFiles(*w, files);
+    child<QRadioButton>(*w, "matrixtxt")->click();
+    QTableView *table = child<QTableView>(*w, "m_tableView");
+    QLabel *status = child<QLabel>(*w, "batchStatus");
+    const QString late = pdf(QStringLiteral("late.pdf"), 1);
+    QStringList said;
+    int outOfView = 0;
+    progress.hook = [&](int row, const QString &text) {
+      if (text != QLatin1String("0%")) return;
+      said << status->toolTip();
+      QVERIFY(status->isVisible());
+      const QRect cellRect = table->visualRect(w->model()->index(row, FileTableModel::kProgressColumn));
+      if (!table->viewport()->rect().contains(cellRect)) ++outOfView;
+      if (row == 1) {
+        // A dropped file joins the batch, and the count says so at once.
+        QMimeData mime;
+        mime.setUrls({QUrl::fromLocalFile(late)});
+        w->acceptDrop(&mime);
+        QCOMPARE(status->toolTip(), QStringLiteral("Converting 2 of 15: s2.pdf"));
+      }
+    };
+    QVERIFY(table->viewport()->height() < 14 * table->rowHeight(0));  // the table must scroll
+    QVERIFY(runBatch(*w, dir_ + QStringLiteral("/out")));
+    QCOMPARE(said.size(), 15);
+    QCOMPARE(said[0], QStringLiteral("Converting 1 of 14: s1.pdf"));
+    QCOMPARE(said[2], QStringLiteral("Converting 3 of 15: s3.pdf"));
+    QCOMPARE(said[14], QStringLiteral("Converting 15 of 15: late.pdf"));
+    QCOMPARE(outOfView, 0);
+    QVERIFY(status->isHidden());
+  }
+
+  void selectedRowTellsItsResultInTheStatusBar() {
+    auto w = makeWindow();
+    w->resize(1400, 450);
+    w->show();
+    QVERIFY(QTest::qWaitForWindowActive(w.get()));
+    ProgressRecorder progress(*w);
+    const QString renamed = writeFile(dir_ + QStringLiteral("/notes.pdf"), "Shopping list\n");
+    addFiles(*w, {pdf(QStringLiteral("good.pdf"), 1), renamed, pdf(QStringLiteral("long.pdf"), 3),
+                  pdf(QStringLiteral("never.pdf"), 1)});
+    child<QRadioButton>(*w, "matrixtxt")->click();
+    progress.hook = [&](int row, const QString &text) {
+      if (row == 2 && text == QLatin1String("30%")) w->CancelThread();
+    };
+    QVERIFY(runBatch(*w, dir_ + QStringLiteral("/out")));
+    const QString out = QDir::toNativeSeparators(dir_ + QStringLiteral("/out/good.txt"));
+    const QString says[] = {
+        QStringLiteral("Converted into ") + out,
+        QStringLiteral("Could not convert \"notes.pdf\": it is not a PDF file, or it is damaged."),
+        QStringLiteral("Cancelled after 1 of 3 pages: \"long.txt\" holds the text of those pages."),
+        QString(),
+    };
+    // Down the table with the keyboard, then back up.
+    QTableView *table = child<QTableView>(*w, "m_tableView");
+    QLabel *status = child<QLabel>(*w, "rowStatus");
+    table->setFocus();
+    table->setCurrentIndex(w->model()->index(0, FileTableModel::kNameColumn));
+    for (int row : {0, 1, 2, 3, 2, 1, 0}) {
+      if (row > table->currentIndex().row()) QTest::keyClick(table, Qt::Key_Down);
+      if (row < table->currentIndex().row()) QTest::keyClick(table, Qt::Key_Up);
+      QCOMPARE(table->currentIndex().row(), row);
+      QCOMPARE(status->text(), says[row]);
+    }
+    // Nothing selected, nothing said.
+    table->clearSelection();
+    QCOMPARE(status->text(), QString());
   }
 
   void failedRowsTellWhyInTooltipAndLog() {

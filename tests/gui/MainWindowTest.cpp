@@ -2,6 +2,8 @@
 // clearing rows, drops, cell clicks and the password sheet.
 #include <QAbstractButton>
 #include <QAction>
+#include <QApplication>
+#include <QHeaderView>
 #include <QMenu>
 #include <QSet>
 #include <QDropEvent>
@@ -438,6 +440,54 @@ private slots:
     table->setCurrentIndex(w->model()->index(1, FileTableModel::kNameColumn));
     QTest::keyClick(table, Qt::Key_Return);
     QVERIFY(!w->passwordSheet()->isVisible());
+  }
+
+  void tabMovesBetweenTheTableAndTheButtons() {
+    auto w = makeWindow();
+    w->show();
+    QVERIFY(QTest::qWaitForWindowActive(w.get()));
+    addFiles(*w, {plainPdf(), lockedCopy()});
+    QTableView *table = child<QTableView>(*w, "m_tableView");
+    table->setFocus();
+    table->setCurrentIndex(w->model()->index(0, FileTableModel::kLockColumn));
+    QCOMPARE(QApplication::focusWidget(), table);
+    // Forward from the table through every enabled control and round to the table again.
+    QList<QWidget *> visited;
+    for (int i = 0; i < 30 && (visited.isEmpty() || visited.last() != table); ++i) {
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+      visited << QApplication::focusWidget();
+    }
+    QCOMPARE(visited.first(), child<QWidget>(*w, "addfile"));
+    QCOMPARE(visited.last(), table);
+    for (const char *name : {"removebtn", "clearbtn", "preview", "matrixword", "matrixtxt", "browse", "open", "convert"})
+      QVERIFY2(visited.contains(child<QWidget>(*w, name)), name);
+    QCOMPARE(table->currentIndex(), w->model()->index(0, FileTableModel::kLockColumn));
+    // Shift+Tab goes back the same way.
+    QTest::keyClick(table, Qt::Key_Backtab, Qt::ShiftModifier);
+    QCOMPARE(QApplication::focusWidget(), visited[visited.size() - 2]);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), table);
+  }
+
+  void progressColumnTakesTheRoomOfTheWindow() {
+    auto w = makeWindow();
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+    addFiles(*w, {plainPdf()});
+    QTableView *table = child<QTableView>(*w, "m_tableView");
+    const QString result = QStringLiteral("Annual report of the committee, final version(12).doc");
+    w->model()->setValue(0, QStringLiteral("Progress"), result);
+    auto progressWidth = [&]() { return table->horizontalHeader()->sectionSize(FileTableModel::kProgressColumn); };
+    QTRY_VERIFY(progressWidth() > 0);
+    const int narrow = progressWidth();
+    // The default window fits a cancelled row's text.
+    QVERIFY(narrow >= table->fontMetrics().horizontalAdvance(QStringLiteral("cancelled: 125 of 177 pages kept")) + 8);
+    w->resize(1600, 450);
+    QTRY_VERIFY(progressWidth() >= narrow + 300);
+    // Wide enough, a long output name is shown whole.
+    QVERIFY(progressWidth() > table->fontMetrics().horizontalAdvance(result) + 12);
+    // The name column keeps its share.
+    QVERIFY(table->horizontalHeader()->sectionSize(FileTableModel::kNameColumn) >= progressWidth() - 1);
   }
 
   void buttonsHaveDistinctMnemonics() {
