@@ -792,6 +792,7 @@ void GfxInterpreter::opBeginMarkedContent(Object args[], int numArgs) {
         for (int i = 0; i < len; ++i) values.push_back(ucs4[i]);
         gfree(ucs4);
         out->beginActualText(state, values);
+        ++textShown;
         actual = true;
       }
     }

@@ -271,6 +271,7 @@ private:
   void doForm1(Object *str, Dict *resDict, const double *matrix, const double *bbox, const Ref *ref);
   void opBeginImage(Object args[], int numArgs);
   std::unique_ptr<Stream> buildImageStream(Object *dictHolder);
+  void skipInlineImageData(Stream *str);
   void opImageData(Object args[], int numArgs);
   void opEndImage(Object args[], int numArgs);
 
@@ -311,6 +312,7 @@ private:
   bool nestedRunsReported = false;
   int cellDepth = 0;        // tiling cells being run
   long long cellRuns = 0;   // runs started inside tiling cells on this page
+  long long textShown = 0;  // strings shown and replacement texts begun so far
   bool cellRunsReported = false;
   std::set<std::pair<int, long long>> activeStreams;
   // Fonts selected so far with their text maps (the font is kept alive with its entry).

@@ -200,14 +200,20 @@ void GfxInterpreter::doTilingPatternFill(GfxTilingPattern *tPat, bool eoFill) {
                                xi1, yi1, xstep, ystep);
       } else {
         ++cellDepth;
-        for (int yi = yi0; yi < yi1 && !cellRunsReported; ++yi) {
-          for (int xi = xi0; xi < xi1 && !cellRunsReported; ++xi) {
+        // Every cell runs the same content: a device that keeps only the text needs
+        // none of them once one has shown none.
+        const bool textOnly = !out->needGraphics();
+        bool done = false;
+        for (int yi = yi0; yi < yi1 && !done; ++yi) {
+          for (int xi = xi0; xi < xi1 && !done; ++xi) {
             const double x = xi * xstep, y = yi * ystep;
             double cell[6];
             memcpy(cell, m, sizeof(cell));
             cell[4] = x * m[0] + y * m[2] + m[4];
             cell[5] = x * m[1] + y * m[3] + m[5];
+            const long long shownBefore = textShown;
             doForm1(tPat->getContentStream(), resDict, cell, bbox, nullptr);
+            done = cellRunsReported || (textOnly && textShown == shownBefore);
           }
         }
         --cellDepth;

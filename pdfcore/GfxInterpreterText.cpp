@@ -259,6 +259,7 @@ void GfxInterpreter::doShowText(const GooString *s) {
 
   if (out->useDrawChar()) out->endString(state);
   updateLevel += 10 * s->getLength();
+  ++textShown;
 }
 
 void GfxInterpreter::doType3Text(const GooString *s) {

@@ -78,7 +78,7 @@ void GfxInterpreter::opXObject(Object args[], int numArgs) {
   Dict *dict = obj.streamGetDict();
   Object subtype = dict->lookup("Subtype");
   if (subtype.isName("Image")) {
-    if (out->needNonText()) {
+    if (out->needNonText() && out->needGraphics()) {
       Object refObj;
       lookupXObjectNF(name, &refObj);
       doImage(&refObj, obj.getStream(), false);
@@ -282,6 +282,10 @@ void GfxInterpreter::opBeginImage(Object args[], int numArgs) {
   Object dictHolder;
   std::unique_ptr<Stream> str = buildImageStream(&dictHolder);
   if (!str) return;
+  if (!out->needGraphics()) {
+    skipInlineImageData(str.get());
+    return;
+  }
   doImage(nullptr, str.get(), true);
   // Skip what the device left of the data, up to and including "EI".
   if (Stream *base = parser->getStream()) {
@@ -318,6 +322,62 @@ std::unique_ptr<Stream> GfxInterpreter::buildImageStream(Object *dictHolder) {
   Stream *str = new EmbedStream(base, std::move(dict), false, 0);
   str = str->addFilters(str->getDict());
   return std::unique_ptr<Stream>(str);
+}
+
+// Passes over an inline image's data without decoding it, up to and including "EI":
+// unfiltered data by its length from the dictionary, anything else up to the first
+// "EI" with white space before it and white space, a delimiter or the end after it.
+void GfxInterpreter::skipInlineImageData(Stream *str) {
+  Stream *base = parser->getStream();
+  Dict *dict = str->getDict();
+  if (!base || !dict) return;
+  long long length = -1;
+  Object filter = lookup2(dict, "Filter", "F");
+  if (filter.isNull() || (filter.isArray() && filter.arrayGetLength() == 0)) {
+    Object w = lookup2(dict, "Width", "W"), h = lookup2(dict, "Height", "H");
+    Object isMask = lookup2(dict, "ImageMask", "IM");
+    int comps = 0, bits = 0;
+    if (isMask.isBool() && isMask.getBool()) {
+      comps = bits = 1;
+    } else {
+      Object bpc = lookup2(dict, "BitsPerComponent", "BPC");
+      Object cs = lookup2(dict, "ColorSpace", "CS");
+      if (cs.isName()) {
+        Object res = lookupColorSpace(cs.getName());
+        if (!res.isNull()) cs = std::move(res);
+      }
+      std::unique_ptr<GfxColorSpace> colorSpace = cs.isNull() ? nullptr : GfxColorSpace::parse(cs);
+      if (bpc.isInt() && goodBits(bpc.getInt()) && colorSpace) {
+        bits = bpc.getInt();
+        comps = colorSpace->getNComps();
+      }
+    }
+    if (w.isInt() && h.isInt() && goodImageSize(w.getInt(), h.getInt()) && comps > 0)
+      length = OutputDev::imageDataLength(w.getInt(), h.getInt(), comps, bits);
+  }
+  auto isSpace = [](int c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '\f' || c == 0; };
+  if (length >= 0) {
+    for (; length > 0 && base->getChar() != EOF; --length) {
+    }
+    int c1 = base->getChar();
+    int c2 = c1 == EOF ? EOF : base->getChar();
+    while (c2 != EOF && !(c1 == 'E' && c2 == 'I')) {
+      c1 = c2;
+      c2 = base->getChar();
+    }
+    return;
+  }
+  int c0 = ' ', c1 = base->getChar();
+  for (;;) {
+    const int c2 = c1 == EOF ? EOF : base->getChar();
+    if (c2 == EOF) return;
+    if (isSpace(c0) && c1 == 'E' && c2 == 'I') {
+      const int next = base->lookChar();
+      if (next == EOF || isSpace(next) || strchr("()<>[]{}/%", next)) return;
+    }
+    c0 = c1;
+    c1 = c2;
+  }
 }
 
 void GfxInterpreter::opImageData(Object args[], int numArgs) { error(getPos(), "Internal: got 'ID' operator"); }

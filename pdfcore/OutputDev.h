@@ -43,6 +43,10 @@ public:
   virtual bool interpretType3Chars() = 0;
   // False: image XObjects and pattern fills are skipped.
   virtual bool needNonText() { return true; }
+  // False for a device that keeps only the text: the interpreter then reads no image
+  // data (an inline image's is passed over undecoded) and runs a tiling pattern's
+  // cells only while they show text.
+  virtual bool needGraphics() { return true; }
 
   //----- page
   // Stores the matrix and its inverse; a singular matrix gives an all-zero inverse.

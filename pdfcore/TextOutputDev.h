@@ -35,6 +35,7 @@ public:
   bool useDrawChar() override { return true; }
   bool interpretType3Chars() override { return false; }
   bool needNonText() override { return true; }
+  bool needGraphics() override { return false; }
 
   // Appends a page of the state's size to the page model and starts its layout.
   void startPage(int pageNum, GfxGraphicsState *state) override;
