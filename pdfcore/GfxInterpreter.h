@@ -102,8 +102,12 @@ public:
   // this are refused; it sits above the form limit so that 21 nested forms still run.
   static constexpr int maxNesting = 28;
   static constexpr int maxFormDepth = 20;
-  // Tiling fills needing more cells than this are refused.
-  static constexpr long long maxTilingCells = 1000000;
+  // Tiling fills needing more cells than this are refused: a little above a letter page
+  // of 2 pt cells (121,176), where real files need a few thousand.
+  static constexpr long long maxTilingCells = 125000;
+  // Painted paths captured on one page; past this they are still painted, not captured.
+  // Real pages capture a few thousand.
+  static constexpr size_t maxCapturedPaths = 20000;
   // Nested runs (forms, glyphs, appearances) on one page; past this they are refused,
   // so streams that fan out within the depth limit cannot run for hours.
   static constexpr int maxNestedRuns = 100000;

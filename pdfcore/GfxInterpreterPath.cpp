@@ -110,6 +110,7 @@ void GfxInterpreter::paintPath(int kind, bool closeFirst, int fillRule, bool str
 // declined it by clearing capturePaint) and the device captures.
 void GfxInterpreter::captureRecord(GfxPathRecord &record) {
   if (!globalSettings || !state->capturePaint || !out->captureGraphics) return;
+  if (globalSettings->capturedPaths.size() >= maxCapturedPaths) return;
   record.order = globalSettings->captureCounter;
   globalSettings->capturedPaths.push_back(std::move(record));
   ++globalSettings->captureCounter;
