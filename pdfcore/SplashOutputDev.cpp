@@ -16,7 +16,11 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <deque>
+#include <map>
 #include <set>
+#include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -27,6 +31,45 @@
 #include "pdfcore/SplashRasterizer.h"
 
 namespace pdfcore {
+
+// Rows of images as they reach the rasteriser, kept by the image's stream (where its
+// data starts in the file), its size and the table its samples were converted by.
+// Entries are dropped oldest first past the budget.
+struct SampledRowCache {
+  static constexpr size_t kBudget = 64u << 20;
+  static constexpr size_t kLargestEntry = 16u << 20;
+  struct Key {
+    long long start;
+    int width, height, bits, rowBytes, rows;
+    std::string table;
+    bool operator<(const Key &o) const {
+      return std::tie(start, width, height, bits, rowBytes, rows, table) <
+             std::tie(o.start, o.width, o.height, o.bits, o.rowBytes, o.rows, o.table);
+    }
+  };
+  std::map<Key, std::vector<unsigned char>> entries;
+  std::set<Key> seen;  // images drawn once so far
+  std::deque<Key> order;
+  size_t bytes = 0;
+
+  const std::vector<unsigned char> *find(const Key &key) const {
+    auto it = entries.find(key);
+    return it == entries.end() ? nullptr : &it->second;
+  }
+  void add(const Key &key, std::vector<unsigned char> rows) {
+    if (rows.size() > kLargestEntry || entries.count(key)) return;
+    while (bytes + rows.size() > kBudget && !order.empty()) {
+      auto it = entries.find(order.front());
+      bytes -= it->second.size();
+      entries.erase(it);
+      order.pop_front();
+    }
+    bytes += rows.size();
+    order.push_back(key);
+    entries.emplace(key, std::move(rows));
+  }
+};
+
 
 //------------------------------------------------------------------------
 // Font-file key, Type 3 glyph caches
@@ -389,6 +432,7 @@ SplashOutputDev::SplashOutputDev(SplashColorMode colorModeA, int bitmapRowPadA, 
   }
   newBitmapRasterizer(1, 1);
   rasterizer->clearToColor(paperColor);
+  rowCache = std::make_unique<SampledRowCache>();
 }
 
 SplashOutputDev::~SplashOutputDev() {
@@ -418,6 +462,7 @@ void SplashOutputDev::freeType3Caches() {
 
 void SplashOutputDev::beginDocument(XRef *xrefA) {
   xref = xrefA;
+  rowCache = std::make_unique<SampledRowCache>();
   const bool aa = allowAntialias && (!globalSettings || globalSettings->getAntialias()) &&
                   colorMode != splashModeMono1;
   fontEngine.reset();
@@ -1083,6 +1128,45 @@ void SplashOutputDev::endType3Char(GfxGraphicsState *state) {
 
 namespace {
 
+// Where a stream's data starts in the file, or -1 for a stream not read from it.
+long long streamStart(Stream *str) {
+  BaseStream *base = str ? str->getBaseStream() : nullptr;
+  return base ? static_cast<long long>(base->getStart()) : -1;
+}
+
+// Rows read through another reader, kept as they pass; or replayed from memory.
+struct RowTap {
+  SplashRasterImageSource read;
+  void *data;
+  size_t rowBytes;
+  std::vector<unsigned char> rows;
+  bool complete = true;  // every row so far came from the reader whole
+};
+
+bool tapRow(void *data, unsigned char *line) {
+  auto *tap = static_cast<RowTap *>(data);
+  const bool ok = tap->read(tap->data, line);
+  tap->complete = tap->complete && ok;
+  if (tap->complete) tap->rows.insert(tap->rows.end(), line, line + tap->rowBytes);
+  return ok;
+}
+
+struct RowReplay {
+  const unsigned char *next, *end;
+  size_t rowBytes;
+};
+
+bool replayRow(void *data, unsigned char *line) {
+  auto *replay = static_cast<RowReplay *>(data);
+  if (replay->next >= replay->end) {
+    std::memset(line, 0, replay->rowBytes);
+    return false;
+  }
+  std::memcpy(line, replay->next, replay->rowBytes);
+  replay->next += replay->rowBytes;
+  return true;
+}
+
 struct MaskSource {
   ImageStream *imgStr;
   unsigned char invertBit;
@@ -1111,6 +1195,12 @@ struct ImageSource {
   SplashSourceMode mode;
   int width, height, y;
   FaxG4Decoder *fax = nullptr;  // packed rows from our own decoder while it can
+  // Three tables of 256 bytes, one per channel, for 8-bit RGB whose channels convert
+  // each on its own; or null.
+  const unsigned char *channels = nullptr;
+  // The samples of the last row converted and its pixels: a row of the same samples,
+  // as every row past the end of the data is, is not converted again.
+  std::vector<unsigned char> lastSamples, lastRow;
 };
 
 int sourceColorBytes(SplashSourceMode mode) {
@@ -1212,15 +1302,39 @@ bool plainFaxG4Data(Stream *str, int width, int height, std::vector<unsigned cha
   return true;
 }
 
+void convertImageRow(ImageSource *src, const unsigned char *p, unsigned char *line);
+
 bool readImageRow(void *data, unsigned char *line) {
   auto *src = static_cast<ImageSource *>(data);
-  const int pixelBytes = sourcePixelBytes(src->mode);
+  const size_t rowBytes = static_cast<size_t>(src->width) * sourcePixelBytes(src->mode);
   const unsigned char *p = src->y < src->height ? src->imgStr->getLine() : nullptr;
   if (!p) {
-    std::memset(line, 0, static_cast<size_t>(src->width) * pixelBytes);
+    std::memset(line, 0, rowBytes);
     return false;
   }
   ++src->y;
+  const size_t sampleBytes = static_cast<size_t>(src->width) * src->nComps;
+  if (!src->lastSamples.empty() && std::memcmp(p, src->lastSamples.data(), sampleBytes) == 0) {
+    std::memcpy(line, src->lastRow.data(), rowBytes);
+    return true;
+  }
+  convertImageRow(src, p, line);
+  src->lastSamples.assign(p, p + sampleBytes);
+  src->lastRow.assign(line, line + rowBytes);
+  return true;
+}
+
+void convertImageRow(ImageSource *src, const unsigned char *p, unsigned char *line) {
+  const int pixelBytes = sourcePixelBytes(src->mode);
+  if (src->channels) {
+    const unsigned char *r = src->channels, *g = r + 256, *b = g + 256;
+    for (int x = 0; x < src->width; ++x, p += 3, line += 3) {
+      line[0] = r[p[0]];
+      line[1] = g[p[1]];
+      line[2] = b[p[2]];
+    }
+    return;
+  }
   if (src->lookup && !src->maskColors) {  // one sample byte a pixel, its colour from the table
     const int nColor = sourceColorBytes(src->mode);
     if (nColor == 1) {
@@ -1233,7 +1347,7 @@ bool readImageRow(void *data, unsigned char *line) {
         line[3 * x + 2] = c[2];
       }
     }
-    return true;
+    return;
   }
   const bool alpha = src->maskColors != nullptr;
   const bool alphaFirst = src->mode == splashSourceARGB8 || src->mode == splashSourceAMono8;
@@ -1262,7 +1376,6 @@ bool readImageRow(void *data, unsigned char *line) {
       q[pixelBytes - 1] = a;
     }
   }
-  return true;
 }
 
 // Colour lookup for single-component images: every sample byte is an index.
@@ -1275,6 +1388,62 @@ std::vector<unsigned char> singleComponentLookup(GfxImageColorMap *colorMap, Spl
     pixelColor(&probe, &sample, lookup.data() + i * nColor);
   }
   return lookup;
+}
+
+// Channel tables of an 8-bit DeviceRGB image drawn in RGB: each channel's byte from its
+// own sample. Empty for anything else.
+std::vector<unsigned char> rgbChannelTables(GfxImageColorMap *colorMap, SplashSourceMode mode) {
+  std::vector<unsigned char> tables;
+  GfxColorSpace *cs = colorMap->getColorSpace();
+  if (mode != splashSourceRGB8 || colorMap->getBits() != 8 || colorMap->getNumPixelComps() != 3 || !cs ||
+      cs->getMode() != csDeviceRGB)
+    return tables;
+  tables.resize(3 * 256);
+  ImageSource probe{nullptr, nullptr, colorMap, nullptr, nullptr, 3, 8, mode, 0, 0, 0};
+  for (int i = 0; i < 256; ++i) {
+    const unsigned char samples[3] = {static_cast<unsigned char>(i), static_cast<unsigned char>(i),
+                                      static_cast<unsigned char>(i)};
+    unsigned char rgb[3];
+    pixelColor(&probe, samples, rgb);
+    for (int c = 0; c < 3; ++c) tables[c * 256 + i] = rgb[c];
+  }
+  return tables;
+}
+
+// Draws an image's rows, from the row cache when they are kept there; false when its
+// stream was not opened.
+bool drawImageRows(SplashRasterizer *rasterizer, SampledRowCache *rowCache, ImageSource *src, Stream *str,
+                   bool inlineImg, SplashSourceMode mode, const double *mat) {
+  // Images seen before whose samples convert through a table are drawn from rows kept
+  // on their second drawing; the first leaves only its key.
+  const unsigned char *table = src->channels ? src->channels : src->lookup;
+  const size_t tableBytes = src->channels ? 3 * 256 : 256 * static_cast<size_t>(sourceColorBytes(mode));
+  const size_t rowBytes = static_cast<size_t>(src->width) * sourcePixelBytes(mode);
+  SampledRowCache::Key key{inlineImg || src->maskColors || !table ? -1 : streamStart(str), src->width, src->height,
+                           src->bits, static_cast<int>(rowBytes), src->height, std::string()};
+  if (key.start >= 0 && rowBytes * src->height <= SampledRowCache::kLargestEntry) {
+    key.table.assign(reinterpret_cast<const char *>(table), tableBytes);
+    key.table.push_back(static_cast<char>(mode));
+  } else {
+    key.start = -1;
+  }
+  if (key.start >= 0) {
+    if (const std::vector<unsigned char> *kept = rowCache->find(key)) {
+      RowReplay replay{kept->data(), kept->data() + kept->size(), rowBytes};
+      rasterizer->drawImage(&replayRow, &replay, mode, src->width, src->height, mat, globalSettings != nullptr);
+      return false;
+    }
+    if (rowCache->seen.insert(key).second) key.start = -1;
+  }
+  src->imgStr->reset();
+  if (key.start < 0) {
+    rasterizer->drawImage(&readImageRow, src, mode, src->width, src->height, mat, globalSettings != nullptr);
+    return true;
+  }
+  RowTap tap{&readImageRow, src, rowBytes};
+  rasterizer->drawImage(&tapRow, &tap, mode, src->width, src->height, mat, globalSettings != nullptr);
+  if (tap.complete && tap.rows.size() == rowBytes * src->height) rowCache->add(key, std::move(tap.rows));
+  return true;
 }
 
 // A one-component image read at a smaller size: each output sample is the source sample
@@ -1366,10 +1535,14 @@ void SplashOutputDev::drawImage(GfxGraphicsState *state, Object *ref, Stream *st
   std::vector<unsigned char> lookup;
   if (nComps == 1) lookup = singleComponentLookup(colorMap, mode);
   auto imgStr = std::make_unique<ImageStream>(str, width, nComps, colorMap->getBits());
-  imgStr->reset();
   ImageSource src{imgStr.get(), str, colorMap, lookup.empty() ? nullptr : lookup.data(), maskColors, nComps,
                   colorMap->getBits(), mode, width, height, 0};
+  std::vector<unsigned char> channels;
+  if (!maskColors) channels = rgbChannelTables(colorMap, mode);
+  if (!channels.empty()) src.channels = channels.data();
+  bool opened = true;
   if (!lookup.empty() && !maskColors && colorMap->getBits() == 1) {
+    imgStr->reset();
     // Black-and-white scans: rows stay packed bits until a box is averaged.
     std::vector<unsigned char> faxData;
     std::unique_ptr<FaxG4Decoder> fax;
@@ -1380,12 +1553,12 @@ void SplashOutputDev::drawImage(GfxGraphicsState *state, Object *ref, Stream *st
     }
     rasterizer->drawImage(&readPackedBitRow, &src, mode, width, height, mat, globalSettings != nullptr, lookup.data());
   } else {
-    rasterizer->drawImage(&readImageRow, &src, mode, width, height, mat, globalSettings != nullptr);
+    opened = drawImageRows(rasterizer.get(), rowCache.get(), &src, str, inlineImg, mode, mat);
   }
   if (inlineImg) {
     for (; src.y < height; ++src.y) imgStr->skipLine();
   }
-  imgStr->close();
+  if (opened) imgStr->close();
   pageHasGraphics = 1;
 }
 
@@ -1411,14 +1584,25 @@ void SplashOutputDev::makeSoftMask(GfxGraphicsState *state, Stream *maskStr, int
     const unsigned char zero[4] = {0, 0, 0, 0};
     maskRasterizer.clearToColor(zero);
     std::vector<unsigned char> lookup = singleComponentLookup(maskColorMap, splashSourceMono8);
-    auto imgStr = std::make_unique<ImageStream>(maskStr, maskWidth, 1, maskColorMap->getBits());
-    imgStr->reset();
     // The mask is sampled at the size it is drawn at, however large it is stored.
-    ReducedSource src{imgStr.get(), lookup.data(), maskWidth, maskHeight,
-                      sampledSide(std::hypot(mat[0], mat[1]), maskWidth),
-                      sampledSide(std::hypot(mat[2], mat[3]), maskHeight)};
-    maskRasterizer.drawImage(&readReducedRow, &src, splashSourceMono8, src.width, src.height, mat, false);
-    imgStr->close();
+    const int sw = sampledSide(std::hypot(mat[0], mat[1]), maskWidth);
+    const int sh = sampledSide(std::hypot(mat[2], mat[3]), maskHeight);
+    const SampledRowCache::Key key{streamStart(maskStr), maskWidth, maskHeight, maskColorMap->getBits(), sw, sh,
+                                   std::string(lookup.begin(), lookup.end())};
+    const std::vector<unsigned char> *kept = key.start >= 0 ? rowCache->find(key) : nullptr;
+    if (kept) {
+      RowReplay replay{kept->data(), kept->data() + kept->size(), static_cast<size_t>(sw)};
+      maskRasterizer.drawImage(&replayRow, &replay, splashSourceMono8, sw, sh, mat, false);
+    } else {
+      auto imgStr = std::make_unique<ImageStream>(maskStr, maskWidth, 1, maskColorMap->getBits());
+      imgStr->reset();
+      ReducedSource src{imgStr.get(), lookup.data(), maskWidth, maskHeight, sw, sh};
+      RowTap tap{&readReducedRow, &src, static_cast<size_t>(sw)};
+      maskRasterizer.drawImage(&tapRow, &tap, splashSourceMono8, sw, sh, mat, false);
+      imgStr->close();
+      if (key.start >= 0 && tap.complete && tap.rows.size() == static_cast<size_t>(sw) * sh)
+        rowCache->add(key, std::move(tap.rows));
+    }
   }
   rasterizer->setSoftMaskBitmap(maskBitmap.release());
 }
@@ -1446,12 +1630,13 @@ void SplashOutputDev::drawSoftMaskedImage(GfxGraphicsState *state, Object *ref, 
   std::vector<unsigned char> lookup;
   if (nComps == 1) lookup = singleComponentLookup(colorMap, mode);
   auto imgStr = std::make_unique<ImageStream>(str, width, nComps, colorMap->getBits());
-  imgStr->reset();
   ImageSource src{imgStr.get(), str, colorMap, lookup.empty() ? nullptr : lookup.data(), nullptr, nComps,
                   colorMap->getBits(), mode, width, height, 0};
-  rasterizer->drawImage(&readImageRow, &src, mode, width, height, mat, globalSettings != nullptr);
+  std::vector<unsigned char> channels = rgbChannelTables(colorMap, mode);
+  if (!channels.empty()) src.channels = channels.data();
+  const bool opened = drawImageRows(rasterizer.get(), rowCache.get(), &src, str, false, mode, mat);
   rasterizer->setSoftMaskBitmap(nullptr);
-  imgStr->close();
+  if (opened) imgStr->close();
   pageHasGraphics = 1;
 }
 

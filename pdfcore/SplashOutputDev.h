@@ -32,6 +32,7 @@ namespace pdfcore {
 
 class GfxGraphicsState;
 class SplashRasterizer;
+struct SampledRowCache;
 struct Type3GlyphCache;
 struct Type3GlyphStackEntry;
 
@@ -49,7 +50,8 @@ public:
   ~SplashOutputDev() override;
 
   // Once per document, before its first page: keeps xref (not owned), makes a
-  // new font engine and frees the Type 3 glyph caches.
+  // new font engine and frees the Type 3 glyph caches and the sampled rows kept
+  // of images drawn so far.
   void beginDocument(XRef *xrefA);
 
   // The page raster; kept until the next page starts. Owned by the device.
@@ -171,6 +173,9 @@ private:
   SplashFont *currentFont = nullptr;  // never set: no glyph rasteriser
   int needFontUpdate = 0;
   std::set<std::array<double, 4>> strokeRuleKeys;  // x, y, width, height of the page's stroke bars
+  // Rows of soft masks and images as drawn, by stream and size, so one drawn again is
+  // not decoded again.
+  std::unique_ptr<SampledRowCache> rowCache;
 };
 
 }  // namespace pdfcore
