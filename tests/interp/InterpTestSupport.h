@@ -38,6 +38,7 @@ public:
   bool type3 = true;        // interpretType3Chars
   bool drawChars = true;    // useDrawChar
   bool nonText = true;      // needNonText
+  bool graphics = true;     // needGraphics
   bool declineStrokes = false;  // clear capturePaint in strokeAndRecord
   bool logUpdates = false;  // also log colour and state updates
   std::vector<Call> calls;
@@ -48,6 +49,7 @@ public:
   bool useDrawChar() override { return drawChars; }
   bool interpretType3Chars() override { return type3; }
   bool needNonText() override { return nonText; }
+  bool needGraphics() override { return graphics; }
 
   void add(const std::string &n, std::vector<double> v = {}, std::string t = std::string()) {
     calls.push_back({n, std::move(v), std::move(t)});

@@ -183,6 +183,51 @@ TEST(PatternFill, TextDeviceSkipsPatternFills) {
   EXPECT_EQ(dev.count("fillAndRecord"), 0);
 }
 
+// A device that keeps only the text runs a pattern's cells while they show text: all of
+// them when they do, one when they do not.
+TEST(PatternFill, TextOnlyDeviceRunsCellsWhileTheyShowText) {
+  struct Case {
+    const char *cell;
+    int fills, chars;
+  } cases[] = {
+      {"0 0 5 5 re f", 1, 0},
+      {"0 0 5 5 re f BT /F1 4 Tf 1 1 Td (x) Tj ET", 6, 6},
+  };
+  for (const Case &c : cases) {
+    SettingsScope scope;
+    RecordingDev dev;
+    dev.graphics = false;
+    const std::string font = "/Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >>";
+    TestDoc doc(onePage("/Pattern cs /P1 scn 0 0 30 20 re f BT /F1 12 Tf 0 50 Td (after) Tj ET",
+                        "<< /Pattern << /P1 5 0 R >> " + font + " >>",
+                        {streamObj("/PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 10 10] /XStep 10 /YStep 10 "
+                                   "/Resources << " + font + " >>",
+                                   c.cell)}));
+    doc.run(&dev);
+    EXPECT_EQ(dev.count("fillAndRecord"), c.fills) << c.cell;
+    EXPECT_EQ(dev.count("drawChar"), c.chars + 5) << c.cell;  // and "after"
+  }
+  // The ActualText cell counts as text: every cell runs.
+  SettingsScope scope;
+  RecordingDev dev;
+  dev.graphics = false;
+  TestDoc doc(onePage("/Pattern cs /P1 scn 0 0 30 20 re f", tilingRes,
+                      tilingObjs("/Span << /ActualText (y) >> BDC 0 0 5 5 re f EMC")));
+  doc.run(&dev);
+  EXPECT_EQ(dev.count("fillAndRecord"), 6);
+}
+
+// Past the page's budget paths are still painted, not captured.
+TEST(PathCapture, CapturedPathsOfAPageAreBounded) {
+  std::string content;
+  const size_t n = pdfcore::GfxInterpreter::maxCapturedPaths + 10;
+  for (size_t i = 0; i < n; ++i) content += "0 0 1 1 re f\n";
+  CaptureRun run(content);
+  EXPECT_EQ(run.dev.count("fillAndRecord"), static_cast<int>(n));
+  EXPECT_EQ(run.paths().size(), pdfcore::GfxInterpreter::maxCapturedPaths);
+  EXPECT_EQ(run.paths().back().order, static_cast<int>(pdfcore::GfxInterpreter::maxCapturedPaths) - 1);
+}
+
 TEST(PatternFill, BadStepsAndSelfFillingCellsAreBounded) {
   CaptureRun zero("/Pattern cs /P1 scn 0 0 30 20 re f", true, tilingRes, tilingObjs("0 0 5 5 re f", "/XStep 0 /YStep 10"));
   EXPECT_NE(zero.err.find("Bad tiling pattern step"), std::string::npos);

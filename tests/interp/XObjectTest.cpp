@@ -115,6 +115,29 @@ TEST(InlineImages, InterpretationResumesAfterTheData) {
   }
 }
 
+// A device that keeps only the text reads no image data: damaged pictures report nothing,
+// and an inline image's data is passed over to its "EI" without being decoded.
+TEST(Images, TextOnlyDeviceReadsNoImageData) {
+  const std::string jpx = imageObj("/Width 40 /Height 30 /Filter /JPXDecode", "not a JPEG 2000 codestream");
+  const struct Case {
+    const char *content;
+    std::vector<std::string> objects;
+  } cases[] = {
+      {"q 10 0 0 10 0 0 cm /Im Do Q", {jpx}},
+      {"BI /W 8 /H 8 /CS /G /BPC 8 /F /Fl ID \x01\x02 not deflate data EI", {}},
+      {"BI /W 8 /H 8 /CS /G /BPC 8 /F /DCT ID \xff\xd8 EIX damaged EI", {}},
+      {"BI /W 2 /H 2 /BPC 8 /CS /G ID \x01EI\x03\x04 EI", {}},  // unfiltered: by its length
+  };
+  for (const Case &c : cases) {
+    TestDoc doc(onePage(std::string(c.content) + " 0 0 10 10 re f", imgRes, c.objects));
+    RecordingDev dev;
+    dev.graphics = false;
+    EXPECT_EQ(runCapturing(doc, &dev), "") << c.content;
+    EXPECT_EQ(dev.count("drawImage"), 0) << c.content;
+    EXPECT_EQ(dev.count("fillAndRecord"), 1) << c.content;  // interpretation went on after the image
+  }
+}
+
 TEST(InlineImages, Errors) {
   TestDoc eof(onePage("BI /W 2 /H 2"));
   RecordingDev dev;

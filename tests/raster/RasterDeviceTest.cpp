@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <fstream>
 #include <set>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -724,6 +725,70 @@ TEST_F(RasterFixture, HugeSoftMaskDrawnSmallMasksTheImage) {
   EXPECT_GE(std::min({hidden.r, hidden.g, hidden.b}), 250) << "the transparent half hides it";
   EXPECT_TRUE(isWhite(at(40, 420)));
   ASSERT_EQ(gs().capturedImages.size(), 1u);
+}
+
+// Images and soft masks drawn again come from rows kept of an earlier drawing: every
+// drawing matches one of the same image at the same size drawn alone, whatever was drawn
+// before it (other images of that size, the same image at other sizes).
+TEST_F(RasterFixture, ImagesDrawnAgainMatchTheSameImageDrawnAlone) {
+  const int first = testsupport::firstExtraObject(1);
+  // Im1 and Im2: 3 x 2 DeviceRGB; Im3: 3 x 2 grey; Im4: Im1's pixels under a 900 x 450 soft
+  // mask of stripes, sampled at the size it is drawn at.
+  std::string mask;
+  for (int y = 0; y < 450; ++y)
+    for (int x = 0; x < 900; ++x) mask += static_cast<char>((x * 37 + y * 11) % 256 < 128 ? 0 : 255);
+  const std::string rgb = "/Type /XObject /Subtype /Image /Width 3 /Height 2 /ColorSpace /DeviceRGB "
+                          "/BitsPerComponent 8";
+  const std::string pixels1("\xff\x00\x00\x00\xff\x00\x00\x00\xff\x80\x80\x80\x20\x40\x60\xff\xff\x00", 18);
+  const std::string pixels2("\x00\x00\xff\x00\xff\x00\xff\x00\x00\x10\x10\x10\xc0\x40\x60\x00\xff\xff", 18);
+  const std::vector<std::string> objects = {
+      testsupport::streamObject(rgb, pixels1),
+      testsupport::streamObject(rgb, pixels2),
+      testsupport::streamObject("/Type /XObject /Subtype /Image /Width 3 /Height 2 /ColorSpace /DeviceGray "
+                                "/BitsPerComponent 8",
+                                std::string("\x00\x40\x80\xc0\xff\x20", 6)),
+      testsupport::streamObject(rgb + " /SMask " + std::to_string(first + 4) + " 0 R", pixels1),
+      testsupport::streamObject("/Type /XObject /Subtype /Image /Width 900 /Height 450 /ColorSpace /DeviceGray "
+                                "/BitsPerComponent 8",
+                                mask),
+  };
+  std::string resources = "<< /XObject <<";
+  for (int i : {1, 2, 3, 4}) resources += " /Im" + std::to_string(i) + " " + std::to_string(first + i - 1) + " 0 R";
+  resources += " >> >>";
+  // Boxes on whole device pixels (72 pt = 100 px), 72 x 36 pt (small) or 144 x 72 pt (large).
+  auto draw = [](int image, int x, int y, bool large) {
+    return "q " + std::string(large ? "144 0 0 72 " : "72 0 0 36 ") + std::to_string(x) + " " + std::to_string(y) +
+           " cm /Im" + std::to_string(image) + " Do Q ";
+  };
+  auto region = [&](int x, int y, bool large) {
+    std::vector<int> out;
+    const int px = x * 100 / 72, py = (792 - y) * 100 / 72, w = large ? 200 : 100, h = large ? 100 : 50;
+    for (int j = py - h; j < py; ++j)
+      for (int i = px; i < px + w; ++i) {
+        const Rgb c = pixel(i, j);
+        out.insert(out.end(), {c.r, c.g, c.b});
+      }
+    return out;
+  };
+  for (int image : {1, 2, 3, 4}) {
+    std::map<bool, std::vector<int>> alone;
+    for (bool large : {false, true}) {
+      runPage(draw(image, 72, 72, large), 1, objects, resources);
+      alone[large] = region(72, 72, large);
+    }
+    // Three drawings of each size, the others' images and sizes in between.
+    std::string content;
+    const int xs[] = {72, 288}, ys[] = {144, 360, 576};
+    for (int round = 0; round < 3; ++round) {
+      for (int other : {1, 2, 3, 4}) content += draw(other, 72, 720, round % 2 == 0);
+      content += draw(image, xs[0], ys[round], false) + draw(image, xs[1], ys[round], true);
+    }
+    runPage(content, 1, objects, resources);
+    for (int round = 0; round < 3; ++round) {
+      EXPECT_EQ(region(xs[0], ys[round], false), alone[false]) << "image " << image << " round " << round;
+      EXPECT_EQ(region(xs[1], ys[round], true), alone[true]) << "image " << image << " round " << round;
+    }
+  }
 }
 
 TEST_F(RasterFixture, ColourKeyedPixelsAreTransparent) {
