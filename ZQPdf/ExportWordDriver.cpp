@@ -120,10 +120,15 @@ int ExportWord::DllExportWord(EXP_WORD_PARAM *param) {
   auto textDev = std::make_unique<pdfcore::TextOutputDev>(textFileName.c_str(), 1, 0, 0);
   if (param->nFormat == kFormatHtml || param->nFormat == kFormatImage) unlink(textFileName.c_str());
   textDev->setOutputPath(outputPath);
-  // The raster device of the graphics pass, for every format; it goes before the text device.
+  // The raster device of the graphics pass, for the formats that run it; it goes before the
+  // text device.
+  const bool graphicsPass = usesGraphicsPass(param->nFormat, param->nExcelFormat);
   static const unsigned char white[4] = {255, 255, 255, 0};
-  auto rasterDev = std::make_unique<pdfcore::SplashOutputDev>(splashModeRGB8, 1, false, white, true, true);
-  rasterDev->beginDocument(doc.getXRef());
+  std::unique_ptr<pdfcore::SplashOutputDev> rasterDev;
+  if (graphicsPass) {
+    rasterDev = std::make_unique<pdfcore::SplashOutputDev>(splashModeRGB8, 1, false, white, true, true);
+    rasterDev->beginDocument(doc.getXRef());
+  }
   auto cleanUp = [&]() {
     rasterDev.reset();
     textDev.reset();
@@ -164,7 +169,7 @@ int ExportWord::DllExportWord(EXP_WORD_PARAM *param) {
       }
     } else if (param->nFormat >= kFormatText && param->nFormat <= kFormatHtml) {
       doc.displayPage(textDev.get(), page, 72, 72, 0, false, true, true);
-      if (usesGraphicsPass(param->nFormat, param->nExcelFormat))
+      if (graphicsPass)
         runGraphicsPass(doc, *rasterDev, settings.get(), &textDev->pageModel, page, k - 1, param->nFormat,
                         tempDir_, &pageRaster);
       if (wordWriter) wordWriter->writeNewPages();

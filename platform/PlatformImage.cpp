@@ -1,6 +1,7 @@
 #include "PlatformImage.h"
 
 #include <FreeImage.h>
+#include <dlfcn.h>
 
 #include "PngWriter.h"
 
@@ -11,8 +12,39 @@ namespace platform {
 
 namespace {
 
+// FreeImage and the many codec libraries it pulls in are loaded when an image is first
+// encoded or decoded by it, not at start: most conversions never need them.
+struct FreeImageLibrary {
+#define QUORBEL_FREEIMAGE_FUNCTIONS(X)                                                                  \
+  X(Allocate) X(Unload) X(GetScanLine) X(Save) X(Load) X(SetDotsPerMeterX) X(SetDotsPerMeterY)          \
+  X(GetDotsPerMeterX) X(GetFileType) X(GetFIFFromFilename) X(FIFSupportsReading) X(ConvertTo24Bits)     \
+  X(ConvertTo32Bits) X(GetWidth) X(GetHeight)
+#define QUORBEL_FREEIMAGE_POINTER(name) decltype(&FreeImage_##name) name = nullptr;
+  QUORBEL_FREEIMAGE_FUNCTIONS(QUORBEL_FREEIMAGE_POINTER)
+  bool ok = false;
+
+  FreeImageLibrary() {
+    void *handle = dlopen("libfreeimage.so.3", RTLD_NOW | RTLD_LOCAL);
+#ifdef QUORBEL_FREEIMAGE_LIBRARY
+    if (!handle) handle = dlopen(QUORBEL_FREEIMAGE_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+#endif
+    if (!handle) return;
+    ok = true;
+#define QUORBEL_FREEIMAGE_RESOLVE(name)                                                         \
+  name = reinterpret_cast<decltype(name)>(dlsym(handle, "FreeImage_" #name));                 \
+  ok = ok && name;
+    QUORBEL_FREEIMAGE_FUNCTIONS(QUORBEL_FREEIMAGE_RESOLVE)
+  }
+};
+
+// The library, or null when it cannot be loaded. Loaded once, on any thread.
+const FreeImageLibrary *freeImage() {
+  static const FreeImageLibrary library;
+  return library.ok ? &library : nullptr;
+}
+
 struct DibDeleter {
-  void operator()(FIBITMAP *dib) const { FreeImage_Unload(dib); }
+  void operator()(FIBITMAP *dib) const { freeImage()->Unload(dib); }
 };
 using Dib = std::unique_ptr<FIBITMAP, DibDeleter>;
 
@@ -21,13 +53,15 @@ template <class Image, int Channels>
 Dib imageToDib(const Image &image) {
   if (image.empty() || image.pixels.size() < static_cast<size_t>(image.width) * image.height * Channels)
     return nullptr;
-  Dib dib(Channels == 4 ? FreeImage_Allocate(image.width, image.height, 32, FI_RGBA_RED_MASK, FI_RGBA_GREEN_MASK,
-                                             FI_RGBA_BLUE_MASK)
-                        : FreeImage_Allocate(image.width, image.height, 24));
+  const FreeImageLibrary *fi = freeImage();
+  if (!fi) return nullptr;
+  Dib dib(Channels == 4 ? fi->Allocate(image.width, image.height, 32, FI_RGBA_RED_MASK, FI_RGBA_GREEN_MASK,
+                                       FI_RGBA_BLUE_MASK)
+                        : fi->Allocate(image.width, image.height, 24, 0, 0, 0));
   if (!dib) return nullptr;
   for (int y = 0; y < image.height; ++y) {
     // FreeImage stores rows bottom-up, pixels in BGR order on little-endian machines.
-    BYTE *dst = FreeImage_GetScanLine(dib.get(), image.height - 1 - y);
+    BYTE *dst = fi->GetScanLine(dib.get(), image.height - 1 - y);
     const uint8_t *src = image.row(y);
     for (int x = 0; x < image.width; ++x) {
       dst[FI_RGBA_RED] = src[0];
@@ -53,7 +87,7 @@ bool writePng(const RgbaImage &image, const std::string &path, bool fast) {
     return writePngFile(image.pixels.data(), image.width, image.height, 4, 0, path);
   }
   Dib dib = toDib(image);
-  return dib && FreeImage_Save(FIF_PNG, dib.get(), path.c_str(), fast ? PNG_Z_BEST_SPEED : PNG_DEFAULT) != 0;
+  return dib && freeImage()->Save(FIF_PNG, dib.get(), path.c_str(), fast ? PNG_Z_BEST_SPEED : PNG_DEFAULT) != 0;
 }
 
 bool writeImage(const RgbImage &image, const std::string &path, ImageFormat format, int dpi, int jpegQuality,
@@ -66,8 +100,8 @@ bool writeImage(const RgbImage &image, const std::string &path, ImageFormat form
   if (!dib) return false;
   if (dpi > 0) {
     const unsigned dpm = static_cast<unsigned>(std::lround(dpi / 0.0254));
-    FreeImage_SetDotsPerMeterX(dib.get(), dpm);
-    FreeImage_SetDotsPerMeterY(dib.get(), dpm);
+    freeImage()->SetDotsPerMeterX(dib.get(), dpm);
+    freeImage()->SetDotsPerMeterY(dib.get(), dpm);
   }
   FREE_IMAGE_FORMAT fif = FIF_PNG;
   int flags = fastPng ? PNG_Z_BEST_SPEED : PNG_DEFAULT;
@@ -83,14 +117,16 @@ bool writeImage(const RgbImage &image, const std::string &path, ImageFormat form
     case ImageFormat::Png:
       break;
   }
-  return FreeImage_Save(fif, dib.get(), path.c_str(), flags) != 0;
+  return freeImage()->Save(fif, dib.get(), path.c_str(), flags) != 0;
 }
 
 static Dib loadDib(const std::string &path) {
-  FREE_IMAGE_FORMAT fif = FreeImage_GetFileType(path.c_str(), 0);
-  if (fif == FIF_UNKNOWN) fif = FreeImage_GetFIFFromFilename(path.c_str());
-  if (fif == FIF_UNKNOWN || !FreeImage_FIFSupportsReading(fif)) return nullptr;
-  return Dib(FreeImage_Load(fif, path.c_str(), 0));
+  const FreeImageLibrary *fi = freeImage();
+  if (!fi) return nullptr;
+  FREE_IMAGE_FORMAT fif = fi->GetFileType(path.c_str(), 0);
+  if (fif == FIF_UNKNOWN) fif = fi->GetFIFFromFilename(path.c_str());
+  if (fif == FIF_UNKNOWN || !fi->FIFSupportsReading(fif)) return nullptr;
+  return Dib(fi->Load(fif, path.c_str(), 0));
 }
 
 namespace {
@@ -101,13 +137,14 @@ Image readPixels(const std::string &path) {
   Image out;
   Dib loaded = loadDib(path);
   if (!loaded) return out;
-  Dib converted(Channels == 4 ? FreeImage_ConvertTo32Bits(loaded.get()) : FreeImage_ConvertTo24Bits(loaded.get()));
+  const FreeImageLibrary *fi = freeImage();
+  Dib converted(Channels == 4 ? fi->ConvertTo32Bits(loaded.get()) : fi->ConvertTo24Bits(loaded.get()));
   if (!converted) return out;
-  out.width = static_cast<int>(FreeImage_GetWidth(converted.get()));
-  out.height = static_cast<int>(FreeImage_GetHeight(converted.get()));
+  out.width = static_cast<int>(fi->GetWidth(converted.get()));
+  out.height = static_cast<int>(fi->GetHeight(converted.get()));
   out.pixels.resize(static_cast<size_t>(out.width) * out.height * Channels);
   for (int y = 0; y < out.height; ++y) {
-    const BYTE *src = FreeImage_GetScanLine(converted.get(), out.height - 1 - y);
+    const BYTE *src = fi->GetScanLine(converted.get(), out.height - 1 - y);
     uint8_t *dst = out.row(y);
     for (int x = 0; x < out.width; ++x) {
       dst[0] = src[FI_RGBA_RED];
@@ -130,7 +167,7 @@ RgbaImage readImageRgba(const std::string &path) { return readPixels<RgbaImage, 
 int readImageDpi(const std::string &path) {
   Dib dib = loadDib(path);
   if (!dib) return 0;
-  const unsigned dpm = FreeImage_GetDotsPerMeterX(dib.get());
+  const unsigned dpm = freeImage()->GetDotsPerMeterX(dib.get());
   return static_cast<int>(std::lround(dpm * 0.0254));
 }
 
