@@ -6,12 +6,13 @@ set -euo pipefail
 # PDFs whose fonts are not embedded need fonts of the standard families' metrics (Liberation).
 packages=(g++ cmake make pkg-config googletest libgtest-dev libpoppler-private-dev poppler-data
           libfreeimage-dev zlib1g-dev qt6-base-dev zip fontconfig fonts-liberation2 fonts-dejavu-core)
-# The tests and benchmarks start these: poppler's text extraction and page information, LibreOffice
+# The tests and benchmarks start these: poppler's text extraction, page information and page
+# images, MuPDF's text extraction (mutool), LibreOffice
 # to open written documents (with fonts metric-compatible with Times, Arial and Courier, or it lays
 # out every page with wider faces), unzip and xmllint to read packages, Python with openpyxl to load
 # workbooks, and time to measure peak memory.
 if [ "${1:-}" = "--tests" ]; then
-  packages+=(poppler-utils libreoffice-writer-nogui libreoffice-impress-nogui libreoffice-calc-nogui
+  packages+=(poppler-utils mupdf-tools libreoffice-writer-nogui libreoffice-impress-nogui libreoffice-calc-nogui
              unzip libxml2-utils python3 python3-openpyxl time fonts-dejavu-extra)
 fi
 missing=()

@@ -1,0 +1,78 @@
+# Writes the small hostile pages the benchmarks measure, each a one-page PDF of a few kilobytes:
+#   pattern OUT.pdf  a line of text over a 0.7 pt tiling pattern of about 990,000 cells
+#   image OUT.pdf    a line of text over a 7300 x 7600 RGB image backed by 4 bytes of data
+#   masks OUT.pdf    a line of text and one form drawn 40 times, its 2 x 2 image having a
+#                    34862 x 4332 one-bit soft mask
+# Usage: small_pages.py pattern|image|masks OUT.pdf
+import sys
+import zlib
+
+FONT = b"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"
+TEXT = b"BT /F1 14 Tf 72 720 Td (A line of text above the drawing.) Tj ET"
+
+
+def stream(entries, data):
+    return b"<< " + entries + b" /Length %d >>\nstream\n" % len(data) + data + b"\nendstream"
+
+
+def pdf(objects):
+    out, offsets = b"%PDF-1.4\n", []
+    for number, body in enumerate(objects, 1):
+        offsets.append(len(out))
+        out += b"%d 0 obj\n" % number + body + b"\nendobj\n"
+    xref = len(out)
+    out += b"xref\n0 %d\n0000000000 65535 f \n" % (len(objects) + 1)
+    out += b"".join(b"%010d 00000 n \n" % o for o in offsets)
+    out += b"trailer\n<< /Size %d /Root 1 0 R >>\nstartxref\n%d\n%%%%EOF\n" % (len(objects) + 1, xref)
+    return out
+
+
+def page(resources, content, more):
+    return [
+        b"<< /Type /Catalog /Pages 2 0 R >>",
+        b"<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 5 0 R >> "
+        + resources + b" >> /Contents 4 0 R >>",
+        stream(b"", content),
+        FONT,
+    ] + more
+
+
+def pattern():
+    cell = b"0 0 0.35 0.35 re f"
+    return page(b"/Pattern << /P0 6 0 R >>",
+                b"/Pattern cs /P0 scn 0 0 612 792 re f 0 g " + TEXT,
+                [stream(b"/Type /Pattern /PatternType 1 /PaintType 2 /TilingType 1 /BBox [0 0 0.7 0.7]"
+                        b" /XStep 0.7 /YStep 0.7 /Resources << >>", cell)])
+
+
+def image():
+    return page(b"/XObject << /Im0 6 0 R >>",
+                b"q 540 0 0 560 36 120 cm /Im0 Do Q " + TEXT,
+                [stream(b"/Type /XObject /Subtype /Image /Width 7300 /Height 7600 /ColorSpace /DeviceRGB"
+                        b" /BitsPerComponent 8", b"\x80\x40\x20\x10")])
+
+
+def masks():
+    w, h = 34862, 4332
+    row_bytes = (w + 7) // 8
+    row = bytes([0xFF] * (row_bytes // 2) + [0x0F] * (row_bytes - row_bytes // 2))
+    mask = zlib.compress(row * h, 9)
+    pixels = zlib.compress(bytes([255, 0, 0, 0, 0, 255, 0, 255, 0, 255, 255, 0]))
+    draws = b" ".join(b"q 0.004 0 0 0.004 %d %d cm /Fm0 Do Q" % (40 + 140 * (i % 4), 80 + 60 * (i // 4))
+                      for i in range(40))
+    return page(b"/XObject << /Fm0 6 0 R >>", draws + b" " + TEXT, [
+        stream(b"/Type /XObject /Subtype /Form /BBox [0 0 34862 4332] /Resources << /XObject << /Im0 7 0 R >> >>",
+               b"q 34862 0 0 4332 0 0 cm /Im0 Do Q"),
+        stream(b"/Type /XObject /Subtype /Image /Width 2 /Height 2 /ColorSpace /DeviceRGB /BitsPerComponent 8"
+               b" /SMask 8 0 R /Filter /FlateDecode", pixels),
+        stream(b"/Type /XObject /Subtype /Image /Width %d /Height %d /ColorSpace /DeviceGray /BitsPerComponent 1"
+               b" /Filter /FlateDecode" % (w, h), mask),
+    ])
+
+
+kinds = {"pattern": pattern, "image": image, "masks": masks}
+if len(sys.argv) != 3 or sys.argv[1] not in kinds:
+    sys.exit("usage: small_pages.py pattern|image|masks OUT.pdf")
+with open(sys.argv[2], "wb") as f:
+    f.write(pdf(kinds[sys.argv[1]]()))

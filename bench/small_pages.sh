@@ -1,0 +1,64 @@
+#!/bin/sh
+# Small pages that ask for much work (bench/small_pages.py), timed in interleaved rounds (medians):
+#  - a page under a 0.7 pt tiling pattern of about 990,000 cells, and a page with a 7300 x 7600
+#    image backed by 4 bytes: Word at most 3 times and plain text at most once the time of
+#    pdftoppm -r 150 on the same page, and Word's peak memory at most 150 MB;
+#  - a page drawing one form 40 times whose picture has a 34862 x 4332 one-bit soft mask: Word
+#    at most 3 times our own plain text of the page.
+# Usage: bench/small_pages.sh [release build folder] [runs]
+# Build first: cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DQUORBEL_BUILD_APP=OFF
+#              cmake --build build-bench --target bench_convert
+set -eu
+here=$(cd "$(dirname "$0")/.." && pwd)
+build=${1:-$here/build-bench}
+runs=${2:-5}
+convert=$build/bench/bench_convert
+[ -x "$convert" ] || { echo "missing $convert: build bench_convert in a Release build" >&2; exit 1; }
+command -v pdftoppm >/dev/null || { echo "pdftoppm is not installed (poppler-utils)" >&2; exit 1; }
+[ -x /usr/bin/time ] || { echo "/usr/bin/time is not installed (apt-get install time)" >&2; exit 1; }
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+for kind in pattern image masks; do /usr/bin/python3 "$here/bench/small_pages.py" $kind "$work/$kind.pdf"; done
+
+now() { date +%s.%N; }
+median() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", a / b }'; }
+verdict() { awk -v r="$1" -v t="$2" 'BEGIN { print (r <= t) ? "met" : "MISSED" }'; }
+timed() {
+  start=$(now)
+  "$@" >/dev/null 2>&1 || true
+  awk -v a="$start" -v b="$(now)" 'BEGIN { printf "%.4f", b - a }'
+}
+peak() { /usr/bin/time -v "$@" 2>&1 >/dev/null | awk -F': ' '/Maximum resident set size/ { print $2 }'; }
+
+for kind in pattern image; do
+  word="" text="" ppm=""
+  i=0
+  while [ "$i" -le "$runs" ]; do  # the first round warms the file cache and is not counted
+    w=$(timed "$convert" 1 "$work/$kind.pdf" "$work/$kind.doc")
+    t=$(timed "$convert" 0 "$work/$kind.pdf" "$work/$kind.txt")
+    p=$(timed pdftoppm -r 150 "$work/$kind.pdf" "$work/$kind-ppm")
+    if [ "$i" -gt 0 ]; then word="$word $w" text="$text $t" ppm="$ppm $p"; fi
+    i=$((i + 1))
+  done
+  w=$(median $word) t=$(median $text) p=$(median $ppm)
+  kb=$(peak "$convert" 1 "$work/$kind.pdf" "$work/$kind.doc")
+  printf '%s page (%s bytes), median of %d rounds: word %.3f s, text %.3f s, pdftoppm -r 150 %.3f s\n' \
+    "$kind" "$(wc -c < "$work/$kind.pdf")" "$runs" "$w" "$t" "$p"
+  printf '  word / pdftoppm %6.3f (target <= 3): %s\n' "$(ratio "$w" "$p")" "$(verdict "$(ratio "$w" "$p")" 3)"
+  printf '  text / pdftoppm %6.3f (target <= 1): %s\n' "$(ratio "$t" "$p")" "$(verdict "$(ratio "$t" "$p")" 1)"
+  printf '  word peak memory %d kB (target <= 153600): %s\n' "$kb" "$(verdict "$kb" 153600)"
+done
+
+word="" text=""
+i=0
+while [ "$i" -le "$runs" ]; do
+  w=$(timed "$convert" 1 "$work/masks.pdf" "$work/masks.doc")
+  t=$(timed "$convert" 0 "$work/masks.pdf" "$work/masks.txt")
+  if [ "$i" -gt 0 ]; then word="$word $w" text="$text $t"; fi
+  i=$((i + 1))
+done
+w=$(median $word) t=$(median $text)
+printf 'mask drawn 40 times, median of %d rounds: word %.3f s, our text %.3f s\n' "$runs" "$w" "$t"
+printf '  word / text %6.3f (target <= 3): %s\n' "$(ratio "$w" "$t")" "$(verdict "$(ratio "$w" "$t")" 3)"
