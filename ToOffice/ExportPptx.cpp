@@ -186,7 +186,7 @@ std::string pptxImageRelationship(const std::string &fileName, int j) {
 std::vector<std::string> pptxSlideLinks(const ZQPdfPage &page) {
   std::vector<std::string> links;
   for (const ZQPdfLink &link : page.links) {
-    if (link.kind != ZQPdfLink::kUri || uriRunsScript(link.uri)) continue;
+    if (link.kind != ZQPdfLink::kUri || !uriIsSafeLink(link.uri)) continue;
     if (std::find(links.begin(), links.end(), link.uri) == links.end()) links.push_back(link.uri);
   }
   return links;

@@ -35,7 +35,7 @@ void writePptxPresentationRels(const std::string &path, int slideCount);
 // The relationship element of picture number j stored as ../media/<fileName>.
 std::string pptxImageRelationship(const std::string &fileName, int j);
 // The slide's hyperlink list: each distinct URI of the page's URI links once,
-// in link order, leaving out those that would run script (uriRunsScript);
+// in link order, leaving out those that may not be live (uriIsSafeLink);
 // runs linked to them stay as plain text. Its positions give the "link" relationship ids.
 std::vector<std::string> pptxSlideLinks(const ZQPdfPage &page);
 

@@ -46,8 +46,8 @@ void writeHtmlPage(const ZQPdfPage &page, int pageNumber, const std::string &sit
                    HtmlPictureNames &names);
 
 // "<a href=\"URI\">" + text + "</a>" with the URI escaped for the attribute.
-// A URI that would run script when followed (javascript:, vbscript:, data:)
-// gives the text alone. The text is taken as it is (already markup).
+// A URI that may not be live (uriIsSafeLink: anything but a web, FTP or mail
+// address) gives the text alone. The text is taken as it is (already markup).
 std::wstring htmlLink(const std::string &uri, const std::wstring &text);
 
 // The font family is exactly "Webdings", "Wingdings", "Wingdings 2" or "Wingdings 3".

@@ -379,7 +379,7 @@ bool isSymbolFont(const ZQPdfText &text) {
 }
 
 std::wstring htmlLink(const std::string &uri, const std::wstring &text) {
-  if (uriRunsScript(uri)) return text;
+  if (!uriIsSafeLink(uri)) return text;
   return L"<a href=\"" + Utf8ToWide(htmlEscapeAttribute(uri)) + L"\">" + text + L"</a>";
 }
 

@@ -2,7 +2,8 @@
 #pragma once
 #include <string>
 
-// True when following the URI would run script: its scheme (blanks and
-// controls anywhere in it ignored, any case) is javascript, vbscript or data.
-// Writers leave such links out and keep their text.
-bool uriRunsScript(const std::string &uri);
+// True when a writer may make the URI a live link: its scheme is http, https or ftp
+// followed by "//", or mailto (any case); it starts with the scheme and holds no control
+// character and no backslash. Everything else (file:, network paths, ms-msdt:, mhtml:,
+// script schemes in any disguise, relative references) stays plain text.
+bool uriIsSafeLink(const std::string &uri);

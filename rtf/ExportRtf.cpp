@@ -261,8 +261,8 @@ private:
         run->setInTable(true);
       if (w.linkIndex >= 0 && w.linkIndex < static_cast<int>(page_->links.size())) {
         const ZQPdfLink &link = page_->links[w.linkIndex];
-        // A link that would run script stays plain text.
-        if (link.kind == ZQPdfLink::kUri && !uriRunsScript(link.uri)) {
+        // Only a link to a known safe kind of target is made live; others stay plain text.
+        if (link.kind == ZQPdfLink::kUri && uriIsSafeLink(link.uri)) {
           run->hyperlink = true;
           run->url = link.uri;
         }

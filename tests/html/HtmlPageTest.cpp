@@ -146,29 +146,29 @@ TEST_F(HtmlPage, UriLinksBecomeAnchorsInsideTexts) {
   // 20 characters over 100 points: 5 points a character, from x 100 to 200.
   const std::wstring text = L"abcdefghijklmnopqrst";
   const LinkCase cases[] = {
-      {"whole line", {uriLink(90, 0, 210, 50, "u")}, "<a href=\"u\">abcdefghijklmnopqrst</a>"},
-      {"nearly whole", {uriLink(100, 0, 198.5, 50, "u")}, "<a href=\"u\">abcdefghijklmnopqrst</a>"},
-      {"middle", {uriLink(130, 0, 155, 50, "u")}, "abcdef<a href=\"u\">ghijk</a>lmnopqrst"},
+      {"whole line", {uriLink(90, 0, 210, 50, "http://u/")}, "<a href=\"http://u/\">abcdefghijklmnopqrst</a>"},
+      {"nearly whole", {uriLink(100, 0, 198.5, 50, "http://u/")}, "<a href=\"http://u/\">abcdefghijklmnopqrst</a>"},
+      {"middle", {uriLink(130, 0, 155, 50, "http://u/")}, "abcdef<a href=\"http://u/\">ghijk</a>lmnopqrst"},
       // 6.2 characters in: the fraction beyond 0.15 counts one more; 4.12 wide: it does not.
-      {"middle, fractions", {uriLink(131, 0, 151.6, 50, "u")}, "abcdefg<a href=\"u\">hijk</a>lmnopqrst"},
-      {"head", {uriLink(95, 0, 125, 50, "u")}, "<a href=\"u\">abcde</a>fghijklmnopqrst"},
-      {"tail", {uriLink(175, 0, 200, 50, "u")}, "abcdefghijklmno<a href=\"u\">pqrst</a>"},
-      {"tail from near start", {uriLink(103, 0, 200, 50, "u")}, "<a href=\"u\">abcdefghijklmnopqrst</a>"},
+      {"middle, fractions", {uriLink(131, 0, 151.6, 50, "http://u/")}, "abcdefg<a href=\"http://u/\">hijk</a>lmnopqrst"},
+      {"head", {uriLink(95, 0, 125, 50, "http://u/")}, "<a href=\"http://u/\">abcde</a>fghijklmnopqrst"},
+      {"tail", {uriLink(175, 0, 200, 50, "http://u/")}, "abcdefghijklmno<a href=\"http://u/\">pqrst</a>"},
+      {"tail from near start", {uriLink(103, 0, 200, 50, "http://u/")}, "<a href=\"http://u/\">abcdefghijklmnopqrst</a>"},
       {"left then right",
-       {uriLink(100, 0, 125, 50, "l"), uriLink(175, 0, 200, 50, "r")},
-       "<a href=\"l\">abcde</a>fghijklmno<a href=\"r\">pqrst</a>"},
+       {uriLink(100, 0, 125, 50, "http://l/"), uriLink(175, 0, 200, 50, "http://r/")},
+       "<a href=\"http://l/\">abcde</a>fghijklmno<a href=\"http://r/\">pqrst</a>"},
       {"right then left",
-       {uriLink(175, 0, 200, 50, "r"), uriLink(100, 0, 125, 50, "l")},
-       "abcdefghijklmno<a href=\"r\">pqrst</a>"},
+       {uriLink(175, 0, 200, 50, "http://r/"), uriLink(100, 0, 125, 50, "http://l/")},
+       "abcdefghijklmno<a href=\"http://r/\">pqrst</a>"},
       {"two inside",
-       {uriLink(110, 0, 120, 50, "a"), uriLink(150, 0, 160, 50, "b")},
-       "ab<a href=\"a\">cd</a>efghij<a href=\"b\">kl</a>mnopqrst"},
+       {uriLink(110, 0, 120, 50, "http://a/"), uriLink(150, 0, 160, 50, "http://b/")},
+       "ab<a href=\"http://a/\">cd</a>efghij<a href=\"http://b/\">kl</a>mnopqrst"},
       {"go-to and off the line", {[] {
                                     ZQPdfLink goTo = uriLink(90, 0, 210, 50, "");
                                     goTo.kind = ZQPdfLink::kGoTo;
                                     return goTo;
                                   }(),
-                                  uriLink(90, 60, 210, 90, "below")},
+                                  uriLink(90, 60, 210, 90, "http://below/")},
        "abcdefghijklmnopqrst"},
   };
   for (const LinkCase &c : cases) {
@@ -184,9 +184,9 @@ TEST_F(HtmlPage, UriLinksBecomeAnchorsInsideTexts) {
 
 TEST_F(HtmlPage, LinkSpecialCharactersAreCountedBeforeEscaping) {
   addText(page_, L"a<b&cdefghijklmnopqr", 100, 30, 200, 40);
-  page_.links = {uriLink(130, 0, 155, 50, "u")};
+  page_.links = {uriLink(130, 0, 155, 50, "http://u/")};
   const std::string b = body();
-  EXPECT_NE(b.find("\">a&lt;b&amp;cd<a href=\"u\">efghi</a>jklmnopqr</div>"), std::string::npos) << b;
+  EXPECT_NE(b.find("\">a&lt;b&amp;cd<a href=\"http://u/\">efghi</a>jklmnopqr</div>"), std::string::npos) << b;
 }
 
 TEST_F(HtmlPage, SplitOutsideItsTextEndsTheLinkPass) {
@@ -194,13 +194,13 @@ TEST_F(HtmlPage, SplitOutsideItsTextEndsTheLinkPass) {
   addText(page_, L"abcdefghijklmnopqrst", 100, 30, 200, 40);
   addText(page_, L"third line", 100, 50, 150, 60);
   page_.links = {
-      uriLink(90, 0, 210, 25, "one"),  // whole first line
-      uriLink(50, 25, 60, 45, "bad"),  // inverted head: covers a negative count of characters
-      uriLink(175, 25, 200, 45, "r"),  // tail of the split text: its start lies before the text
-      uriLink(90, 45, 210, 65, "three"),
+      uriLink(90, 0, 210, 25, "http://one/"),  // whole first line
+      uriLink(50, 25, 60, 45, "http://bad/"),  // inverted head: covers a negative count of characters
+      uriLink(175, 25, 200, 45, "http://r/"),  // tail of the split text: its start lies before the text
+      uriLink(90, 45, 210, 65, "http://three/"),
   };
   const std::string b = body();
-  EXPECT_NE(b.find("\"><a href=\"one\">first line</a></div>"), std::string::npos) << b;
+  EXPECT_NE(b.find("\"><a href=\"http://one/\">first line</a></div>"), std::string::npos) << b;
   EXPECT_NE(b.find("\">abcdefghijklmnopqrst</div>"), std::string::npos) << b;
   EXPECT_NE(b.find("\">third line</div>"), std::string::npos) << b;
 }
@@ -208,7 +208,7 @@ TEST_F(HtmlPage, SplitOutsideItsTextEndsTheLinkPass) {
 TEST_F(HtmlPage, TextWithoutCharactersOrWidthIsSafe) {
   addText(page_, L"", 100, 30, 100, 40);
   addText(page_, L"", 100, 60, 200, 70);
-  page_.links = {uriLink(50, 25, 60, 45, "a"), uriLink(130, 55, 150, 75, "b")};
+  page_.links = {uriLink(50, 25, 60, 45, "http://a/"), uriLink(130, 55, 150, 75, "http://b/")};
   const std::string b = body();
   EXPECT_NE(b.find("left:100.000000pt;top:30.000000pt"), std::string::npos) << b;
   EXPECT_NE(b.find("left:100.000000pt;top:60.000000pt"), std::string::npos) << b;
@@ -357,7 +357,8 @@ TEST_F(HtmlPage, TableTextsAreWrappedByEveryLinkOverTheirCentre) {
   goTo.kind = ZQPdfLink::kGoTo;
   page_.links = {uriLink(0, 5, 60, 25, "http://one/"), goTo, uriLink(35, 5, 60, 25, "http://right-of-centre/")};
   const std::string b = body();
-  EXPECT_NE(b.find("<span style=\"font-size:13.33px;);\"><a href=\"\"><a href=\"http://one/\">cell</a></a></span>"),
+  // The go-to link names no web address: it leaves the text as it is.
+  EXPECT_NE(b.find("<span style=\"font-size:13.33px;);\"><a href=\"http://one/\">cell</a></span>"),
             std::string::npos)
       << b;
 }

@@ -1,4 +1,4 @@
-// Links that would run script stay dead in every writer that makes links live.
+// Links stay live only for known safe targets, in every writer that makes links live.
 #include <string>
 #include <vector>
 
@@ -13,28 +13,47 @@ namespace {
 
 using officetest::quoted;
 
-TEST(LinkSafety, SchemesThatRunScriptInAnyCaseAndSpacing) {
+// Only web, FTP and mail addresses are live: anything else, in any disguise, is not.
+TEST(LinkSafety, OnlyKnownSafeSchemesAreLive) {
   const struct {
     const char *uri;
-    bool runs;
+    bool live;
   } cases[] = {
-      {"javascript:alert(1)", true},
-      {"JaVaScRiPt:alert(1)", true},
-      {"java\tscript:alert(1)", true},
-      {" \x01java\nscr ipt:x", true},
-      {"vbscript:msgbox", true},
-      {"VBScript:x", true},
-      {"data:text/html,<b>x</b>", true},
-      {"DATA:image/png;base64,AAAA", true},
-      {"http://example.com/javascript:x", false},
-      {"https://example.com/?q=data:", false},
-      {"mailto:someone@example.com", false},
+      {"http://example.com/", true},
+      {"HTTPS://example.com/a?b=c&d=e", true},
+      {"ftp://ftp.example.org/pub/file.txt", true},
+      {"mailto:someone@example.com", true},
+      {"MailTo:someone@example.com?subject=a b", true},
+      {"http://example.com/javascript:x", true},
+      {"https://example.com/?q=data:", true},
+      {"javascript:alert(1)", false},
+      {"JaVaScRiPt:alert(1)", false},
+      {"java\tscript:alert(1)", false},
+      {" \x01java\nscr ipt:x", false},
+      {"livescript:alert(1)", false},
+      {"vbscript:msgbox", false},
+      {"data:text/html,<b>x</b>", false},
+      {"file:///etc/passwd", false},
+      {"FILE://server/share/x.doc", false},
+      {"\\\\host\\share\\x.doc", false},
+      {"//host/share/x.doc", false},
+      {"ms-msdt:/id PCWDiagnostic /skip force", false},
+      {"mhtml:http://example.com/a.mht!x", false},
+      {"search-ms:query=x", false},
       {"relative/page.html", false},
-      {"javascript", false},
+      {"#page=2", false},
+      {"www.example.com", false},
+      {" http://example.com/", false},
+      {"http://exa\nmple.com/", false},
+      {"http:\\\\host\\share", false},
+      {"http://host\\share", false},
+      {"https:example.com", false},
+      {"http:", false},
+      {"mailto:", false},
+      {"xhttp://example.com/", false},
       {"", false},
-      {"xjavascript:alert(1)", false},
   };
-  for (const auto &c : cases) EXPECT_EQ(uriRunsScript(c.uri), c.runs) << c.uri;
+  for (const auto &c : cases) EXPECT_EQ(uriIsSafeLink(c.uri), c.live) << c.uri;
 }
 
 // One line of text per link; the last link is an ordinary web address.
@@ -55,14 +74,24 @@ std::string linksPdf(const std::vector<std::string> &uris) {
   return testsupport::buildPdf({page}, objects);
 }
 
-TEST(LinkSafety, DeckSiteAndWordFileMakeNoScriptLinkLive) {
+TEST(LinkSafety, DeckSiteAndWordFileMakeOnlySafeLinksLive) {
   ASSERT_TRUE(officetest::haveProgram("unzip"));
   testsupport::TempDir dir;
   officetest::WorkFolderScope work(dir.file("work"));
-  // PDF string syntax: \t is a tab, \( a parenthesis.
-  const std::vector<std::string> uris = {"javascript:alert\\(1\\)", "JaVaScRiPt:alert\\(2\\)",
-                                         "java\\tscript:alert\\(3\\)", " vbscript:msgbox", "data:text/html,x",
+  // PDF string syntax: \t is a tab, \( a parenthesis, \\ a backslash.
+  const std::vector<std::string> uris = {"javascript:alert\\(1\\)",
+                                         "JaVaScRiPt:alert\\(2\\)",
+                                         "java\\tscript:alert\\(3\\)",
+                                         " vbscript:msgbox",
+                                         "data:text/html,x",
+                                         "livescript:alert\\(4\\)",
+                                         "java&#x09;script:alert\\(5\\)",
+                                         "file:///etc/passwd",
+                                         "\\\\\\\\host\\\\share\\\\x.doc",
+                                         "ms-msdt:/id PCWDiagnostic /skip force",
+                                         "mhtml:http://example.com/a.mht!x",
                                          "http://example.com/safe"};
+  const size_t dead = uris.size() - 1;
   const std::string pdf = dir.file("links.pdf");
   testsupport::writeFile(pdf, linksPdf(uris));
   pdfcore::setErrQuiet(true);
@@ -86,19 +115,23 @@ TEST(LinkSafety, DeckSiteAndWordFileMakeNoScriptLinkLive) {
     if (doc.compare(at, 35, "HYPERLINK \"http://example.com/safe\"") == 0) ++safeFields;
   }
   EXPECT_EQ(fields, safeFields) << doc;
-  // The safe link is live in both: the test really reaches the links.
+  // The safe link is live in all three: the test really reaches the links.
   EXPECT_NE(rels.find("Target=\"http://example.com/safe\""), std::string::npos) << rels;
-  EXPECT_NE(page.find("http://example.com/safe"), std::string::npos) << page;
-  for (const char *bad : {"script", "SCRIPT", "Script", "data:"}) {
+  EXPECT_NE(page.find("<a href=\"http://example.com/safe\">"), std::string::npos) << page;
+  size_t anchors = 0;
+  for (size_t at = page.find("<a "); at != std::string::npos; at = page.find("<a ", at + 1)) ++anchors;
+  EXPECT_EQ(anchors, 1u) << page;
+  for (const char *bad : {"script", "SCRIPT", "Script", "data:", "file:", "passwd", "share", "msdt", "mhtml"}) {
     EXPECT_EQ(rels.find(bad), std::string::npos) << bad << "\n" << rels;
     EXPECT_EQ(page.find(bad), std::string::npos) << bad;
     EXPECT_EQ(doc.find(bad), std::string::npos) << bad;
   }
   EXPECT_EQ(slide.find("link1"), std::string::npos) << "only one hyperlink relationship exists";
   // The texts of the dead links stay.
-  for (int i = 0; i < 5; ++i) {
+  for (size_t i = 0; i < dead; ++i) {
     EXPECT_NE(slide.find("line" + std::to_string(i)), std::string::npos) << i;
     EXPECT_NE(doc.find("line" + std::to_string(i)), std::string::npos) << i;
+    EXPECT_NE(page.find("line" + std::to_string(i)), std::string::npos) << i;
   }
 }
 
