@@ -180,10 +180,7 @@ GfxInterpreter::GfxInterpreter(XRef *xrefA, OutputDev *outA, Dict *resDict, cons
 }
 
 GfxInterpreter::~GfxInterpreter() {
-  while (!markedContent.empty()) {
-    if (markedContent.back()) out->endActualText(state);
-    markedContent.pop_back();
-  }
+  endMarkedContentDownTo(0);
   while (state->hasSaves()) restoreState();
   if (!subPage) out->endPage();
   while (res) popResources();
@@ -223,6 +220,8 @@ void GfxInterpreter::display(Object *contents, bool topLevel) {
   Object keep = contents->copy();
   GfxGraphicsState *oldFloor = stateFloor;
   stateFloor = state;
+  const size_t oldMarkedFloor = markedContentFloor;
+  markedContentFloor = markedContent.size();
   ++displayDepth;
   {
     Parser p(xref, &keep, false);
@@ -231,6 +230,9 @@ void GfxInterpreter::display(Object *contents, bool topLevel) {
     parser = nullptr;
   }
   --displayDepth;
+  // A span ends with the stream that opened it.
+  endMarkedContentDownTo(markedContentFloor);
+  markedContentFloor = oldMarkedFloor;
   // Unwind the saves the stream left open, down to the state it began with.
   while (state != stateFloor && state->hasSaves()) restoreState();
   stateFloor = oldFloor;
@@ -801,9 +803,16 @@ void GfxInterpreter::opBeginMarkedContent(Object args[], int numArgs) {
 }
 
 void GfxInterpreter::opEndMarkedContent(Object args[], int numArgs) {
-  if (markedContent.empty()) return;
+  if (markedContent.size() <= markedContentFloor) return;  // not opened in this stream
   if (markedContent.back()) out->endActualText(state);
   markedContent.pop_back();
+}
+
+void GfxInterpreter::endMarkedContentDownTo(size_t depth) {
+  while (markedContent.size() > depth) {
+    if (markedContent.back()) out->endActualText(state);
+    markedContent.pop_back();
+  }
 }
 void GfxInterpreter::opMarkPoint(Object args[], int numArgs) {}
 

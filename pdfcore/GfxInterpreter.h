@@ -301,6 +301,11 @@ private:
   int ignoreUndef = 0;
   // Open marked-content spans, innermost last: true for one with replacement text.
   std::vector<bool> markedContent;
+  // Spans below this index belong to the streams that run the current one: its EMC
+  // cannot close them, and its own spans end with it.
+  size_t markedContentFloor = 0;
+  // Closes the spans from the given depth on.
+  void endMarkedContentDownTo(size_t depth);
   double baseMatrix[6] = {1, 0, 0, 1, 0, 0};
   int formDepth = 0;
   Parser *parser = nullptr;

@@ -75,6 +75,48 @@ TEST(Driver, TextAfterAFineTilingBackground) {
   EXPECT_NE(readUtf16Ascii(dir.file("out.txt")).find("Sentence after the background"), std::string::npos);
 }
 
+// A marked-content span ends with the content stream that opened it: one a form leaves
+// open does not swallow the page's later text, and a stray EMC in a form does not end the
+// page's span.
+TEST(Driver, MarkedContentSpansEndWithTheirStream) {
+  const std::string font = "/Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >>";
+  const struct {
+    const char *page;
+    const char *form;
+    std::vector<const char *> present, absent;
+  } cases[] = {
+      {"/Fm Do BT /F1 12 Tf 72 600 Td (First line after the form) Tj ET "
+       "BT /F1 12 Tf 72 570 Td (Second line after the form) Tj ET",
+       "/Span << /ActualText (Inside) >> BDC BT /F1 12 Tf 72 700 Td (Form glyphs) Tj ET",
+       {"Inside", "First line after the form", "Second line after the form"},
+       {"Form glyphs"}},
+      {"/Span << /ActualText (Replaced) >> BDC /Fm Do BT /F1 12 Tf 72 600 Td (Page glyphs) Tj ET EMC "
+       "BT /F1 12 Tf 72 570 Td (Line after the span) Tj ET",
+       "EMC",
+       {"Replaced", "Line after the span"},
+       {"Page glyphs"}},
+  };
+  TempDir dir;
+  int n = 0;
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.page);
+    testsupport::TestPage pageDesc;
+    pageDesc.content = c.page;
+    pageDesc.resources = "<< " + font + " /XObject << /Fm 5 0 R >> >>";
+    const std::vector<std::string> objs = {testsupport::streamObject(
+        "/Type /XObject /Subtype /Form /BBox [0 0 612 792] /Resources << " + font + " >>", c.form)};
+    const std::string src = dir.file("span.pdf");
+    testsupport::writeFile(src, testsupport::buildPdf({pageDesc}, objs));
+    ExportWord ew;
+    const std::string out = dir.file("span" + std::to_string(n++) + ".txt");
+    EXP_WORD_PARAM p = makeParam(src, out, kFormatText);
+    ASSERT_EQ(ew.DllExportWord(&p), 1);
+    const std::string text = readUtf16Ascii(out);
+    for (const char *w : c.present) EXPECT_NE(text.find(w), std::string::npos) << w << "\n" << text;
+    for (const char *w : c.absent) EXPECT_EQ(text.find(w), std::string::npos) << w << "\n" << text;
+  }
+}
+
 TEST(Driver, PlainTextWithPageListsAndCancel) {
   const TextCase cases[] = {
       {"", 0, {22, 45, 67, 90}, {"alpha", "bravo", "charlie", "delta"}, {}, 4, 4},
