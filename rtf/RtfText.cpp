@@ -21,8 +21,11 @@ void appendUnicodeUnit(std::string &out, unsigned int unit) {
 }
 
 // One character: "\u" values outside ASCII (a surrogate pair above U+FFFF),
-// backslash and braces escaped, everything else as its byte.
+// backslash and braces escaped, control characters other than tab, line feed and
+// carriage return left out (readers take them for markup or reject the file),
+// everything else as its byte.
 void appendRtfChar(std::string &out, unsigned int cp) {
+  if (cp < 0x20 && cp != '\t' && cp != '\n' && cp != '\r') return;
   if (cp >= 128) {
     if (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) cp = 0xFFFD;
     if (cp > 0xFFFF) {

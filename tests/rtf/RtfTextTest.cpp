@@ -48,6 +48,7 @@ TEST(RtfEscape, TextFollowsTheCharacterRule) {
       {"latin-1", L"\xE9", "{\\u233 ?}"},
       {"delete is ascii", L"\x7F", "{\x7F}"},
       {"tab and line feed kept", L"a\tb\nc", "{a\tb\nc}"},
+      {"other controls left out", L"a\x01" L"b\x08" L"c\x0B" L"d\x1F" L"e\x1B" L"f", "{abcdef}"},
       {"above U+FFFF as surrogate pair", L"\x1F600", "{\\u55357 ?\\u56832 ?}"},
       {"last plane", L"\x10FFFF", "{\\u56319 ?\\u57343 ?}"},
       {"not a code point", std::wstring(1, static_cast<wchar_t>(0x110000)), "{\\u65533 ?}"},
