@@ -777,8 +777,7 @@ void Quorbel_AppDelegate::updateTabViewOnMain(int value) {
       m_data->setValue(row, kOutput, rowHtmlPath_);
     } else if (rowFormat_ == 5) {
       progress = withoutExtension;
-      m_data->setValue(row, kOutput, QFileInfo(strpptxPath).path() + QLatin1Char('/') + withoutExtension +
-                                         QStringLiteral("_image"));
+      m_data->setValue(row, kOutput, rowImagePath_);
     } else {
       progress = fileName;
       m_data->setValue(row, kOutput, strpptxPath);
@@ -802,12 +801,8 @@ void Quorbel_AppDelegate::convertRow(ExportWord &exporter, RowJob &job) {
   const std::string source = job.name.toStdString();
   if (!platform::pathExists(batchSavePath_)) platform::createDirectories(batchSavePath_);
   const std::string title = GetTitleFromFullPath(GetFileNameFromFullPath(source));
-  const std::string output = RenameFileNameIfExist(batchSavePath_ + title + extension);
-  std::string htmlFolder;
-  if (job.format == 4) {
-    htmlFolder = RenamePathIfExist(batchSavePath_ + title + "_html");
-    if (!htmlFolder.empty()) htmlFolder += "/";
-  }
+  // The driver takes this name, or the first free one with "(n)", once the output is whole.
+  const std::string output = batchSavePath_ + title + extension;
 
   auto param = std::make_unique<EXP_WORD_PARAM>();
   // A path that does not fit the record is not converted at all.
@@ -816,7 +811,8 @@ void Quorbel_AppDelegate::convertRow(ExportWord &exporter, RowJob &job) {
   runOnMain([&]() {
     strpptxPath = QString::fromStdString(output);
     rowExtension_ = QString::fromStdString(extension);
-    rowHtmlPath_ = QString::fromStdString(htmlFolder);
+    rowHtmlPath_.clear();
+    rowImagePath_.clear();
     rowFormat_ = job.format;
     rowOutcome_ = RowOutcome::Done;
     rowPagesKept_ = 0;
@@ -840,9 +836,7 @@ void Quorbel_AppDelegate::convertRow(ExportWord &exporter, RowJob &job) {
     });
   };
   if (!fits) {
-    finishRow(RowOutcome::Failed, output.empty()
-                                      ? QStringLiteral("no free name for its output file was found in the output folder")
-                                      : QStringLiteral("its path or the path of its output file is too long"));
+    finishRow(RowOutcome::Failed, QStringLiteral("its path or the path of its output file is too long"));
     return;
   }
   saveMyLog("convert pdf file \"" + source + "\" into \"" + output + "\"");
@@ -858,20 +852,31 @@ void Quorbel_AppDelegate::convertRow(ExportWord &exporter, RowJob &job) {
   wipeBytes(param->szOwnerPw, sizeof param->szOwnerPw);
   wipeBytes(param->szUserPw, sizeof param->szUserPw);
 
-  // A file the driver gave up on (cancelled, failed) is half-written: nothing was at the
-  // path before, so whatever is there now goes. A cancelled text file keeps the pages
-  // converted so far. A file finished before a cancel took hold is a finished file.
+  // The driver leaves nothing of a failed or cancelled file (a cancelled text file keeps
+  // the pages converted so far); the row shows the name it really took. A file finished
+  // before a cancel took hold is a finished file.
   const bool cancelled = result == 0 && cancelRequested_;
-  const int pagesKept =
-      cancelled && job.format == 0 && platform::pathExists(output) ? exporter.pagesConverted() : 0;
-  if (result == 0 && job.format <= 3 && pagesKept == 0 && platform::pathExists(output)) platform::removeAll(output);
+  const std::string written = exporter.outputWritten();
+  if (!written.empty()) {
+    runOnMain([&]() {
+      const QString path = QString::fromStdString(written);
+      if (job.format == 4)
+        rowHtmlPath_ = path + QLatin1Char('/');
+      else if (job.format == 5)
+        rowImagePath_ = path;
+      else
+        strpptxPath = path;
+    });
+  }
+  if (!written.empty() && written != output) saveMyLog("converted pdf file written as \"" + written + "\"");
+  const int pagesKept = cancelled && job.format == 0 && !written.empty() ? exporter.pagesConverted() : 0;
   if (!cancelled) {
     finishRow(result == 0 ? RowOutcome::Failed : RowOutcome::Done, QString::fromStdString(exporter.failureReason()));
     return;
   }
   saveMyLog("convert pdf cancelled: \"" + source + "\"");
   const QString sourceName = QString::fromStdString(GetFileNameFromFullPath(source));
-  const QString outputName = QString::fromStdString(GetFileNameFromFullPath(output));
+  const QString outputName = QString::fromStdString(GetFileNameFromFullPath(written));
   QString note;
   if (pagesKept > 0)
     note = tr("Cancelled after %1: \"%2\" holds the text of those pages.")

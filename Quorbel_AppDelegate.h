@@ -179,10 +179,12 @@ private:
   bool quitPending_ = false;
   std::atomic<bool> cancelRequested_{false};
   std::string batchSavePath_;  // the output folder of the running batch
-  // The row being converted, set at its start (main thread, through runOnMain).
+  // The row being converted, set at its start (main thread, through runOnMain); the
+  // paths are those the driver wrote, set when it has ended.
   QString strpptxPath;
   QString rowExtension_;
   QString rowHtmlPath_;
+  QString rowImagePath_;
   int rowFormat_ = 1;
   enum class RowOutcome { Done, Failed, Cancelled };
   RowOutcome rowOutcome_ = RowOutcome::Done;

@@ -10,6 +10,7 @@
 #include <memory>
 #include <system_error>
 
+#include "CheckedFile.h"
 #include "ExportWord.h"
 #include "FileCopy.h"
 #include "FileSystem.h"
@@ -36,10 +37,8 @@ std::string namespaces() {
          "\"";
 }
 
-void writeFile(const std::string &path, const std::string &text) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  if (out) out << text;
-}
+// A part that cannot be written is noted; the package is then not made.
+void writeFile(const std::string &path, const std::string &text) { platform::writeBytes(text, path); }
 
 std::string num(long long value) {
   if (value > 2147483647LL) value = 2147483647LL;
@@ -533,6 +532,7 @@ protected:
       if (!platform::isDirectory(root + "/ppt/_rels")) return false;
       writePptxPresentationRels(root + "/ppt/_rels/presentation.xml.rels", slideCount);
       if (!platform::isDirectory(root + "/ppt/media") || !platform::isDirectory(root + "/ppt/slides")) return false;
+      if (check_.failed()) return false;
       return work_->finish(output_);
     } catch (const std::filesystem::filesystem_error &) {
       return false;
@@ -542,6 +542,7 @@ protected:
   }
 
 private:
+  const platform::WriteCheck check_;  // every part of the package, from the template copy on
   std::string output_;
   std::unique_ptr<OfficeWorkFolder> work_;
   bool slides_ = false;  // the folders of slides, their relationships and pictures exist

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "CheckedFile.h"
 #include "ExportWord.h"
 #include "ExportXlsx.h"
 #include "FileSystem.h"
@@ -233,8 +234,8 @@ protected:
     finishPageWorksheets(w + "/xl/worksheets", w + "/xl/styles.xml", w + "/xl/sharedStrings.xml", book_, pageCount);
     if (!exists("_rels")) return false;
     writeXlsxPackageRels(w + "/_rels/.rels");
-    work_.finish(output_);
-    return true;
+    if (check_.failed()) return false;
+    return work_.finish(output_);
   }
 
 private:
@@ -242,6 +243,7 @@ private:
     return !work_.path().empty() && platform::pathExists(work_.path() + "/" + relative);
   }
 
+  const platform::WriteCheck check_;  // every part of the workbook, from the template copy on
   OfficeWorkFolder work_;
   std::string output_;
   std::string worksheets_;  // where worksheets go; empty when the template lacks a folder

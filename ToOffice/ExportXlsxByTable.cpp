@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "CheckedFile.h"
 #include "ExportWord.h"
 #include "ExportXlsx.h"
 #include "FileSystem.h"
@@ -253,8 +254,8 @@ protected:
     state_.writeSharedStringsAndSheets(w + "/xl/worksheets", w + "/xl/sharedStrings.xml");
     if (!exists("_rels")) return false;
     writeXlsxPackageRels(w + "/_rels/.rels");
-    work_.finish(output_);
-    return true;
+    if (check_.failed()) return false;
+    return work_.finish(output_);
   }
 
 private:
@@ -262,6 +263,7 @@ private:
     return !work_.path().empty() && platform::pathExists(work_.path() + "/" + relative);
   }
 
+  const platform::WriteCheck check_;  // every part of the workbook, from the template copy on
   OfficeWorkFolder work_;
   std::string output_;
   std::string worksheets_;  // where worksheets go; empty when the template lacks a folder

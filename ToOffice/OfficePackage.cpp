@@ -2,15 +2,19 @@
 #include "OfficePackage.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <spawn.h>
 #include <stdlib.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cerrno>
+#include <cstring>
 #include <vector>
 
+#include "CheckedFile.h"
 #include "ExportWord.h"
 #include "FileCopy.h"
 #include "FileSystem.h"
@@ -108,13 +112,24 @@ std::string officeOutputPath(const EXP_WORD_PARAM *param) {
 
 OfficeWorkFolder::OfficeWorkFolder(const std::string &templateName, const std::string &workName) {
   parent_ = getWorkDir() + "/" + workName;
-  path_ = platform::makeUniqueFolder(parent_, "");
-  if (path_.empty()) return;
+  int error = 0;
+  path_ = platform::makeUniqueFolder(parent_, "", &error);
+  if (path_.empty()) {
+    platform::noteWriteFailure(parent_, error);
+    return;
+  }
   // Held from the start and filled in place: the folder, and so its parent, is there all
-  // along for other conversions that clear away empty work folders.
+  // along for other conversions that clear away empty work folders. Without the lock
+  // another conversion could take it for a leftover: it is not used then.
   lock_ = std::make_unique<platform::FolderLock>(path_);
-  std::string error;
-  if (!platform::copyInto(getResourcePath() + "/" + templateName, path_, &error)) platform::showErrorAlert(error);
+  if (!lock_->locked()) {
+    platform::noteWriteFailure(path_, "the folder could not be locked");
+    lock_.reset();
+    platform::removeAll(path_);
+    path_.clear();
+    return;
+  }
+  platform::copyInto(getResourcePath() + "/" + templateName, path_);
 }
 
 OfficeWorkFolder::~OfficeWorkFolder() {
@@ -125,22 +140,33 @@ OfficeWorkFolder::~OfficeWorkFolder() {
 
 bool OfficeWorkFolder::finish(const std::string &outputPath) {
   if (path_.empty() || !platform::isDirectory(path_) || outputPath.empty()) return false;
-  runZip(path_);
-  // The text pass left an empty file under the output name; a folder there is
-  // never removed (the move then fails and says so).
-  if (!platform::isDirectory(outputPath)) platform::removeAll(outputPath);
-  std::string error;
-  if (!platform::moveItem(path_ + "/output.zip", outputPath, &error)) {
-    platform::showErrorAlert(error.empty() ? "Could not write \"" + outputPath + "\"" : error);
+  const std::string archive = path_ + "/output.zip";
+  std::string zipError;
+  if (!runZip(path_, &zipError)) {
+    platform::noteWriteFailure(archive, zipError);
     return false;
   }
-  return true;
+  // Nothing at the output path is replaced: the archive is moved only onto a free name.
+  if (platform::pathExists(outputPath)) {
+    platform::noteWriteFailure(outputPath, EEXIST);
+    return false;
+  }
+  if (::link(archive.c_str(), outputPath.c_str()) == 0) return true;
+  if (errno == EEXIST) {
+    platform::noteWriteFailure(outputPath, EEXIST);
+    return false;
+  }
+  // Another file system, or none with links: a checked copy.
+  return platform::copyFileChecked(archive, outputPath);
 }
 
-bool runZip(const std::string &folder) {
+bool runZip(const std::string &folder, std::string *error) {
   std::vector<std::string> names;
   DIR *dir = opendir(folder.c_str());
-  if (!dir) return false;
+  if (!dir) {
+    if (error) *error = std::strerror(errno);
+    return false;
+  }
   while (const dirent *entry = readdir(dir)) {
     if (entry->d_name[0] != '.') names.emplace_back(entry->d_name);
   }
@@ -155,19 +181,53 @@ bool runZip(const std::string &folder) {
   for (std::string &a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
 
+  // zip's messages are read back: the one that says why it failed is the reason given.
+  int pipeFds[2];
+  if (pipe2(pipeFds, O_CLOEXEC) != 0) {
+    if (error) *error = std::strerror(errno);
+    return false;
+  }
   posix_spawn_file_actions_t actions;
-  if (posix_spawn_file_actions_init(&actions) != 0) return false;
-  bool started = false;
+  if (posix_spawn_file_actions_init(&actions) != 0) {
+    close(pipeFds[0]);
+    close(pipeFds[1]);
+    if (error) *error = "zip could not be started";
+    return false;
+  }
   pid_t pid = 0;
-  if (posix_spawn_file_actions_addchdir_np(&actions, folder.c_str()) == 0 &&
-      posix_spawnp(&pid, "zip", &actions, nullptr, argv.data(), environ) == 0) {
-    started = true;
-    int status = 0;
+  int status = 0;
+  bool started = posix_spawn_file_actions_addchdir_np(&actions, folder.c_str()) == 0 &&
+                 posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 1) == 0 &&
+                 posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 2) == 0 &&
+                 posix_spawnp(&pid, "zip", &actions, nullptr, argv.data(), environ) == 0;
+  posix_spawn_file_actions_destroy(&actions);
+  close(pipeFds[1]);
+  std::string messages;
+  char buffer[512];
+  for (;;) {
+    const ssize_t n = read(pipeFds[0], buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    if (messages.size() < 4096) messages.append(buffer, static_cast<size_t>(n));
+  }
+  close(pipeFds[0]);
+  if (started) {
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
-    // exit status 127: the program could not be executed in the child
-    if (WIFEXITED(status) && WEXITSTATUS(status) == 127) started = false;
   }
-  posix_spawn_file_actions_destroy(&actions);
-  return started;
+  // exit status 127: the program could not be executed in the child
+  if (!started || (WIFEXITED(status) && WEXITSTATUS(status) == 127)) {
+    if (error) *error = "the zip program could not be started";
+    return false;
+  }
+  if (WIFEXITED(status) && WEXITSTATUS(status) == 0 && platform::pathExists(folder + "/output.zip")) return true;
+  if (error) {
+    // The first line zip wrote, as "zip I/O error: No space left on device".
+    std::string line = messages.substr(0, messages.find('\n'));
+    while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
+    *error = !line.empty() ? line
+             : WIFEXITED(status) ? "zip ended with status " + std::to_string(WEXITSTATUS(status))
+                                 : "zip was stopped by signal " + std::to_string(WTERMSIG(status));
+  }
+  return false;
 }

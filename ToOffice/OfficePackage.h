@@ -47,11 +47,11 @@ std::string officeOutputPath(const EXP_WORD_PARAM *param);
 
 // The folder in which one package is assembled: a fresh folder of its own
 // inside getWorkDir() + "/" + workName (so concurrent conversions never share
-// one), filled with a copy of what getResourcePath() + "/" + templateName holds (a
-// failed copy is shown as an alert). The destructor removes the folder with
-// everything in it, and the parent folder when no other package is being made in it.
-// While it lives the folder is locked, so other conversions do not take it for the
-// leftover of a killed one. Not copyable.
+// one), filled with a copy of what getResourcePath() + "/" + templateName holds. The
+// destructor removes the folder with everything in it, and the parent folder when no
+// other package is being made in it. While it lives the folder is locked, so other
+// conversions do not take it for the leftover of a killed one; a folder that cannot be
+// locked is not used. Failures are noted (platform::noteWriteFailure). Not copyable.
 class OfficeWorkFolder {
 public:
   OfficeWorkFolder(const std::string &templateName, const std::string &workName);
@@ -64,10 +64,10 @@ public:
 
   // Archives the folder's entries into "output.zip" with the zip program
   // (top-level names beginning with ".", and the ".keep" files that hold
-  // empty template folders, are left out), removes the file
-  // at outputPath and moves the archive there. A failed move (also when zip
-  // is missing or made no archive) is shown as an error alert. True when the
-  // package now lies at outputPath.
+  // empty template folders, are left out) and puts the archive at outputPath,
+  // where nothing may exist yet: nothing there is ever replaced. A failed zip
+  // (zip missing, its exit status not 0, no archive) or a failed copy is noted with
+  // its reason. True when the package now lies at outputPath.
   bool finish(const std::string &outputPath);
 
 private:
@@ -78,6 +78,6 @@ private:
 
 // Runs `zip -q -r -D -X output.zip <entries> -x */.keep` in the folder, without
 // a shell; entries are the folder's names not beginning with ".", in ascending
-// byte order. False when zip could not be started; its exit status is not
-// examined (callers test for the archive).
-bool runZip(const std::string &folder);
+// byte order. True when zip ended with status 0 and made the archive; otherwise
+// false, with *error telling why (the first line zip wrote, when it wrote one).
+bool runZip(const std::string &folder, std::string *error = nullptr);

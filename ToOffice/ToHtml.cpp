@@ -3,10 +3,10 @@
 // ToHtmlBackground.
 #include "ToHtml.h"
 
-#include <fstream>
 #include <memory>
 #include <string>
 
+#include "CheckedFile.h"
 #include "ExportWord.h"
 #include "FileCopy.h"
 #include "FSStringFunctions.h"
@@ -34,10 +34,8 @@ const char *const kIndex =
     "<frame src=\"page1.html\" name=\"mainFrame\" id=\"mainFrame\" title=\"mainFrame\"/>"
     "</frameset></frameset><noframes><body></body></noframes></html>";
 
-void writeFile(const std::string &path, const std::string &text) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  if (out) out << text;
-}
+// A file that cannot be written is noted, and the site is not made.
+void writeFile(const std::string &path, const std::string &text) { platform::writeBytes(text, path); }
 
 std::string navPage(size_t pageCount) {
   std::string out = kTransitionalDoctype;
@@ -154,11 +152,13 @@ protected:
     writeFile(site_ + "index.html", kIndex);
     writeFile(site_ + "nav.html", navPage(count));
     writeFile(site_ + "top.html", topPage(count));
-    finished_ = true;
-    return true;
+    // A site with a file that could not be written goes like one never finished.
+    finished_ = !check_.failed();
+    return finished_;
   }
 
 private:
+  const platform::WriteCheck check_;  // every file of the site, from the first on
   std::string site_;  // ends in "/"; empty when no folder was made
   std::string images_;
   std::string previousPath_;

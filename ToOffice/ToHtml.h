@@ -24,14 +24,15 @@ extern std::string strHtmlPath;
 // Writes the site for the output path param->wszDstPath (".../title.html"):
 // the folder ".../title_html" made unique with "(n)", holding index.html,
 // nav.html, top.html, page1.html ... pageN.html, images/ and templateimg/.
-// A file that cannot be written is skipped. False only when the arguments are
-// null, the output path is empty or the site folder could not be made. Reads the
-// model and changes nothing in it.
+// False when the arguments are null, the output path is empty, the site folder
+// could not be made or any of its files could not be written (the failure is
+// noted: platform::noteWriteFailure). Reads the model and changes nothing in it.
 bool exportHtml(ZQPdf *model, EXP_WORD_PARAM *param);
 
 // The same site written while the pages are read: the folder is made at once, each
 // page's background and page file as the page comes, index.html, nav.html and
-// top.html by finish. A writer destroyed before finish removes its folder.
+// top.html by finish, which is false when any file of the site could not be written.
+// A writer destroyed before finish removes its folder.
 std::unique_ptr<PageStreamWriter> makeHtmlSiteWriter(ZQPdf *model, EXP_WORD_PARAM *param, bool releasePages);
 
 // File names in a site's "images/" folder of the pictures copied so far, by
@@ -42,6 +43,9 @@ using HtmlPictureNames = std::map<std::string, std::string>;
 // folder ends in "/"). Its pictures are copied into siteFolder + "images/"
 // under their own file names; a name the folder already holds from another
 // source gets "(n)" inserted. `names` carries the copies from page to page.
+// The page's background "images/bg" + pageNumber + ".png" is named when the page has
+// one (pageHasBackground). A file that cannot be written is noted
+// (platform::noteWriteFailure).
 void writeHtmlPage(const ZQPdfPage &page, int pageNumber, const std::string &siteFolder,
                    HtmlPictureNames &names);
 
@@ -54,11 +58,15 @@ std::wstring htmlLink(const std::string &uri, const std::wstring &text);
 bool isSymbolFont(const ZQPdfText &text);
 
 // One background per page of the model: imagesFolder (ending in "/") + "bg" + k
-// + ".png", white, with the page's straight-line paths drawn at 4/3 scale.
-// A background that cannot be made or written is skipped.
+// + ".png", white, with the page's straight-line paths drawn at 4/3 scale. A page
+// whose box is empty or too large gets none (pageHasBackground); one that cannot be
+// written is noted (platform::noteWriteFailure).
 void renderPageBackground(const ZQPdf &model, const std::string &imagesFolder);
 // The background of one page, numbered from 1.
 void renderPageBackground(const ZQPdfPage &page, int pageNumber, const std::string &imagesFolder);
+// Whether the page gets a background: its box at 4/3 scale is at least one pixel and
+// not too large.
+bool pageHasBackground(const ZQPdfPage &page);
 
 // Writes the bitmap as a PNG file; false when it is empty or cannot be written.
 bool saveImagehtml(const platform::RgbImage &bitmap, const std::string &path);

@@ -207,6 +207,11 @@ bool pageSize(const ZQPdfPage &page, int &w, int &h) {
 
 }  // namespace
 
+bool pageHasBackground(const ZQPdfPage &page) {
+  int width = 0, height = 0;
+  return pageSize(page, width, height);
+}
+
 bool saveImagehtml(const platform::RgbImage &bitmap, const std::string &path) {
   if (bitmap.empty() || bitmap.pixels.size() != static_cast<size_t>(bitmap.width) * bitmap.height * 3) return false;
   // Mostly white pages: the fastest compression costs little in size.

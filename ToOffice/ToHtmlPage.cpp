@@ -3,11 +3,11 @@
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
-#include <fstream>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "CheckedFile.h"
 #include "ExportWord.h"
 #include "FileCopy.h"
 #include "FSStringFunctions.h"
@@ -387,13 +387,15 @@ void writeHtmlPage(const ZQPdfPage &page, int pageNumber, const std::string &sit
   std::vector<SetText> ordered = orderedTexts(page);
   LinkPass(ordered).run(page.links);
 
-  std::ofstream out(siteFolder + "page" + std::to_string(pageNumber) + ".html",
-                    std::ios::binary | std::ios::trunc);
-  if (!out) return;
-  out << kPageHead;
-  out << "<body background=\"images/bg" << pageNumber << ".png\" style=\"background-repeat:no-repeat\">\n";
-  out << pictures(page, siteFolder, names);
-  out << texts(ordered);
-  for (const ZQPdfTable &t : page.tables) out << table(t, page.links);
-  out << "<br/><br/><br/></body>\n</html>";
+  std::string out = kPageHead;
+  // A page without a background (an empty box) names none.
+  if (pageHasBackground(page))
+    out += "<body background=\"images/bg" + std::to_string(pageNumber) + ".png\" style=\"background-repeat:no-repeat\">\n";
+  else
+    out += "<body>\n";
+  out += pictures(page, siteFolder, names);
+  out += texts(ordered);
+  for (const ZQPdfTable &t : page.tables) out += table(t, page.links);
+  out += "<br/><br/><br/></body>\n</html>";
+  platform::writeBytes(out, siteFolder + "page" + std::to_string(pageNumber) + ".html");
 }

@@ -1,10 +1,13 @@
 #include "XlsxParts.h"
 
+#include <cerrno>
 #include <climits>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string_view>
 
+#include "CheckedFile.h"
 #include "NumberFormat.h"
 #include "TextConvert.h"
 
@@ -44,12 +47,7 @@ bool XlsxFont::operator<(const XlsxFont &other) const {
 
 bool XlsxFont::isDefault() const { return size == 11 && color == 0 && face == kXlsxDefaultFace; }
 
-bool writeXlsxPartFile(const std::string &path, const std::string &text) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  if (!out) return false;
-  out.write(text.data(), static_cast<std::streamsize>(text.size()));
-  return static_cast<bool>(out);
-}
+bool writeXlsxPartFile(const std::string &path, const std::string &text) { return platform::writeBytes(text, path); }
 
 namespace {
 
@@ -70,10 +68,18 @@ bool resolveXlsxSheetNumbers(const std::string &path, const std::vector<int> &fo
                              const std::vector<int> &stringNumbers) {
   std::string text;
   {
+    // A part that cannot be read back is a part of the workbook that is not written.
+    errno = 0;
     std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
+    if (!in) {
+      platform::noteWriteFailure(path, errno != 0 ? errno : EIO);
+      return false;
+    }
     text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    if (in.bad()) return false;
+    if (in.bad()) {
+      platform::noteWriteFailure(path, errno != 0 ? errno : EIO);
+      return false;
+    }
   }
   static const std::string kCell = "<c r=\"", kStyle = " s=\"", kShared = " t=\"s\">", kValue = "<v>";
   std::string out;
@@ -167,8 +173,7 @@ void writeXlsxPackageRels(const std::string &path) {
 }
 
 void writeXlsxWorkbookRels(const std::string &path, int sheetCount) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  if (!out) return;
+  std::ostringstream out;
   out << kXmlDecl << "<Relationships xmlns=" << kPackageRelsNs << ">";
   for (int n = 1; n <= sheetCount; ++n) {
     out << "<Relationship Id=\"rId" << n << "\"\nType=" << docRelType("worksheet")
@@ -180,6 +185,7 @@ void writeXlsxWorkbookRels(const std::string &path, int sheetCount) {
   out << "<Relationship Id=\"rId" << k + 2 << "\" Type=" << docRelType("sharedStrings")
       << " Target=\"sharedStrings.xml\"/>";
   out << "</Relationships>";
+  writeXlsxPartFile(path, out.str());
 }
 
 void writeXlsxAppProps(const std::string &path, int sheetCount) {

@@ -23,14 +23,15 @@ struct XlsxFont {
 extern const char *const kXlsxDefaultFace; // "宋体"
 
 // The part writers: each writes one part file (truncating it); a file that
-// cannot be opened is silently skipped.
+// cannot be written is noted (platform::noteWriteFailure) and the package is not made.
 void writeXlsxContentTypes(const std::string &path, int sheetCount);
 void writeXlsxWorkbook(const std::string &path, int sheetCount);
 void writeXlsxPackageRels(const std::string &path);
 void writeXlsxWorkbookRels(const std::string &path, int sheetCount);
 void writeXlsxAppProps(const std::string &path, int sheetCount);
 
-// Writes text to a file opened with truncation; false when it cannot be opened.
+// Writes text to a file opened with truncation, every write checked; false (and the
+// failure noted) when it could not all be written.
 bool writeXlsxPartFile(const std::string &path, const std::string &text);
 
 // Worksheets written before the workbook's fonts and shared strings are all known

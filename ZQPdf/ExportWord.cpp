@@ -2,9 +2,11 @@
 #include "ExportWord.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <map>
 
+#include "CheckedFile.h"
 #include "FSStringFunctions.h"
 #include "FileSystem.h"
 #include "GlobalSettings.h"
@@ -76,6 +78,10 @@ bool ExportWord::exportImageFromPdf(const EXP_WORD_PARAM *param, PDFDoc *openDoc
   const std::string ext = GetExtFromFullPath(dst);
   const std::string imageFolder = folder + title + "_image/";
   makeDir(imageFolder);
+  if (!platform::isDirectory(imageFolder)) {
+    platform::noteWriteFailure(imageFolder, errno != 0 ? errno : EIO);
+    return false;
+  }
 
   const std::unique_ptr<platform::PageRenderer> rendererHeld =
       openDocument ? std::make_unique<platform::PageRenderer>(openDocument)
@@ -85,16 +91,33 @@ bool ExportWord::exportImageFromPdf(const EXP_WORD_PARAM *param, PDFDoc *openDoc
   platform::PageRenderer &renderer = *rendererHeld;
   const int count = renderer.pageCount();
   if (count <= 0) return false;
-  bool allWritten = true;
+  const platform::ImageFormat format = param->nImageType == kImageJpeg   ? platform::ImageFormat::Jpeg
+                                       : param->nImageType == kImageTiff ? platform::ImageFormat::Tiff
+                                                                         : platform::ImageFormat::Png;
   unsigned long long nextNumber = 0;  // names below it are taken: each page searches on from there
+  int k = 1;
   for (int page = 1; page <= count; ++page) {
     if (!param->strRange.empty() && !isInRange(param, page)) continue;
-    platform::RgbImage image = renderer.render(page, param->nDpi);
-    const std::string name = RenameFileNameIfExist(imageFolder + title + ext, nextNumber);
-    if (image.empty() || name.empty() || !saveImage3(image, name, param->nImageType, param->nDpi))
-      allWritten = false;
+    const platform::RgbImage image = renderer.render(page, param->nDpi);
+    std::string bytes;
+    if (image.empty() || !platform::encodeImage(image, format, param->nDpi, 80, false, bytes)) return false;
+    // The name is taken only where nothing is, so that two exports never share one.
+    platform::NewFileResult written = platform::NewFileResult::NameTaken;
+    while (written == platform::NewFileResult::NameTaken) {
+      const std::string name = RenameFileNameIfExist(imageFolder + title + ext, nextNumber);
+      if (name.empty()) {
+        platform::noteWriteFailure(imageFolder + title + ext, ENAMETOOLONG);
+        return false;
+      }
+      written = platform::writeNewFile(bytes, name);
+    }
+    if (written != platform::NewFileResult::Written) return false;
+    pagesConverted_ = k;
+    if (host_) host_->UpDateTabView(k * 90 / count);
+    if (host_ && host_->isCancelRequested()) return false;
+    ++k;
   }
-  return allWritten;
+  return true;
 }
 
 // ---- file and image helpers ----
@@ -110,6 +133,7 @@ std::string getWorkDir() {
 void removeStaleWorkFolders() {
   const std::string work = platform::workDir();
   platform::removeStaleFolders(work, kTempDirPrefix);
+  platform::removeStaleFolders(platform::tempDir(), kTempDirPrefix, 60, false);
   platform::removeStaleFolders(work + "/" + kPptWorkName, "");
   platform::removeStaleFolders(work + "/" + kExcelWorkName, "");
 }

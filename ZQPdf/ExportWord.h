@@ -30,8 +30,15 @@ class ExportWord {
 public:
   explicit ExportWord(ExportWordHost *host = nullptr) : host_(host) {}
 
-  // Converts one PDF. Returns 1 when the file was opened, its pages ran and the writer
-  // succeeded; 0 otherwise (missing, damaged or locked file, cancel, failed writer).
+  // Converts one PDF. The output is made in a work folder inside the output folder and,
+  // once whole and on the disk, put in place under the record's output name or, when
+  // anything is there by then, the first free name with "(n)" (for HTML and page images
+  // the folder title + "_html" or "_image"); nothing that exists is ever replaced, and a
+  // conversion that fails or is cancelled leaves nothing under an output name (a
+  // cancelled text conversion keeps the pages converted so far). Returns 1 when the file
+  // was opened, its pages ran and all of its output was written; 0 otherwise (missing,
+  // damaged or locked file, page list naming no page of it, cancel, output that could
+  // not be written).
   int DllExportWord(EXP_WORD_PARAM *param);
   // Why the last DllExportWord returned 0, as the end of a sentence ("the file no longer
   // exists"); empty after a success or a cancel. Never holds a password.
@@ -40,6 +47,9 @@ public:
   // those converted before it ended (fewer when it was cancelled). 0 when it did not open.
   int pagesSelected() const { return pagesSelected_; }
   int pagesConverted() const { return pagesConverted_; }
+  // What the last DllExportWord wrote: the output file, or the folder of an HTML site or
+  // of page images; empty when nothing was written.
+  const std::string &outputWritten() const { return outputWritten_; }
 
   // Whether the file is encrypted and neither password of the record opens it.
   bool IsEncrypt(const EXP_WORD_PARAM *param);
@@ -49,9 +59,11 @@ public:
   // in the current settings object.
   bool isInRange(const EXP_WORD_PARAM *param, int nPage);
 
-  // Renders every page of the page list into the folder title + "_image". Returns false
-  // when the file cannot be opened, the resolution is not above 0, or an image failed.
-  // openDocument: the source already open, or null to open it here.
+  // Renders every page of the page list into the folder title + "_image" (made when
+  // missing), each image under a name taken only where none exists, and shows the progress
+  // after each page. Returns false when the file cannot be opened, the resolution is not
+  // above 0, an image could not be made or written (the export stops there), or the host
+  // asked to cancel. openDocument: the source already open, or null to open it here.
   bool exportImageFromPdf(const EXP_WORD_PARAM *param, PDFDoc *openDocument = nullptr);
   // Writes one page raster as JPEG (0), TIFF (1) or PNG (other) with its resolution.
   bool saveImage3(const platform::RgbImage &image, const std::string &path, int type, int dpi);
@@ -60,11 +72,15 @@ public:
   const std::string &conversionTempDir() const { return tempDir_; }
 
 private:
+  // The first failed write of the conversion as the end of a sentence; empty when none.
+  std::string writeFailureReason(const std::string &outputFolder) const;
+
   ExportWordHost *host_;
   std::string tempDir_;
   std::string failureReason_;
   int pagesSelected_ = 0;
   int pagesConverted_ = 0;
+  std::string outputWritten_;
 };
 
 // The application's resource folder, no trailing "/".
@@ -76,7 +92,11 @@ std::string getWorkDir();
 constexpr const char *kTempDirPrefix = "tmpimg-";
 constexpr const char *kPptWorkName = "pptTemp";
 constexpr const char *kExcelWorkName = "excelTemp";
-// Removes the work folders of conversions that no longer run, and parents left empty.
+// The folder inside the output folder in which a conversion makes its output (prefix +
+// six characters).
+constexpr const char *kOutputWorkPrefix = ".quorbel-";
+// Removes the work folders of conversions that no longer run (in the work folder and in
+// the temporary folder that stands in for it), and parents left empty.
 void removeStaleWorkFolders();
 // Writes a drawn picture as PNG with its alpha channel; 1 on success, 0 on failure.
 int saveImage(const platform::RgbaImage &image, const std::string &path);

@@ -2,9 +2,13 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstring>
+#include <iterator>
 #include <memory>
 
+#include "CheckedFile.h"
 #include "ExportPptx.h"
 #include "ExportRtf.h"
 #include "ExportWord.h"
@@ -18,6 +22,7 @@
 #include "PdfDocument.h"
 #include "ProcessMemory.h"
 #include "SplashOutputDev.h"
+#include "TextConvert.h"
 #include "ToHtml.h"
 #include "TextOutputDev.h"
 #include "ZQPdf.h"
@@ -40,43 +45,145 @@ private:
 };
 
 // A temporary folder of this conversion alone, removed with everything in it at the end.
+// A folder that cannot be locked is not used: another conversion's clean-up could take
+// it for the leftover of a killed one.
 class ConversionTempDir {
 public:
   ConversionTempDir() {
-    std::string base = getWorkDir();
-    if (!platform::isDirectory(base)) base = platform::tempDir();
-    const std::string folder = platform::makeUniqueFolder(base, kTempDirPrefix);
+    base_ = getWorkDir();
+    if (!platform::isDirectory(base_)) base_ = platform::tempDir();
+    const std::string folder = platform::makeUniqueFolder(base_, kTempDirPrefix, &error_);
     if (folder.empty()) return;
-    path_ = folder + "/";
     lock_ = std::make_unique<platform::FolderLock>(folder);
+    if (!lock_->locked()) {
+      lock_.reset();
+      platform::removeAll(folder);
+      base_ = folder;
+      notLocked_ = true;
+      return;
+    }
+    path_ = folder + "/";
   }
   ~ConversionTempDir() {
     lock_.reset();
     if (!path_.empty()) platform::removeAll(path_);
   }
   const std::string &path() const { return path_; }
+  // Why there is no folder, as the end of a sentence.
+  std::string failure() const {
+    if (notLocked_) return "its work folder \"" + base_ + "\" could not be locked";
+    return "the work folder \"" + base_ + "\" cannot be written (" + std::strerror(error_) + ")";
+  }
 
 private:
+  std::string base_;
   std::string path_;
+  int error_ = 0;
+  bool notLocked_ = false;
   std::unique_ptr<platform::FolderLock> lock_;  // tells other conversions the folder is in use
 };
 
+// A hidden folder of this conversion inside the output folder: the output is made there
+// and moved into place under a free name only when it is whole, so that a conversion that
+// fails or is killed never leaves a part of a file under an output name. Whatever is left
+// in it is removed with it; the leftovers of killed conversions go at the next start.
+class OutputWorkFolder {
+public:
+  explicit OutputWorkFolder(const std::string &outputFolder) {
+    platform::removeStaleFolders(outputFolder, kOutputWorkPrefix, 60, false);
+    const std::string folder = platform::makeUniqueFolder(outputFolder, kOutputWorkPrefix, &error_);
+    if (folder.empty()) return;
+    lock_ = std::make_unique<platform::FolderLock>(folder);
+    if (!lock_->locked()) {
+      lock_.reset();
+      platform::removeAll(folder);
+      error_ = ENOLCK;
+      return;
+    }
+    path_ = folder;
+  }
+  ~OutputWorkFolder() {
+    lock_.reset();
+    if (!path_.empty()) platform::removeAll(path_);
+  }
+  // No trailing "/"; empty when none could be made (why in error()).
+  const std::string &path() const { return path_; }
+  int error() const { return error_; }
+
+private:
+  std::string path_;
+  int error_ = 0;
+  std::unique_ptr<platform::FolderLock> lock_;
+};
+
+bool setWideField(wchar_t (&field)[1024], const std::string &utf8) {
+  const std::wstring wide = Utf8ToWide(utf8);
+  if (wide.size() > 1023) return false;
+  std::fill(std::begin(field), std::end(field), L'\0');
+  std::copy(wide.begin(), wide.end(), field);
+  return true;
+}
+
+// The driver's copy of the caller's record, its passwords wiped when it goes.
+struct WorkRecord {
+  EXP_WORD_PARAM param;
+  explicit WorkRecord(const EXP_WORD_PARAM &from) : param(from) {}
+  ~WorkRecord() {
+    std::fill(std::begin(param.szOwnerPw), std::end(param.szOwnerPw), '\0');
+    std::fill(std::begin(param.szUserPw), std::end(param.szUserPw), '\0');
+  }
+};
+
+std::string withoutTrailingSlash(std::string folder) {
+  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+  return folder;
+}
+
+bool startsWith(const std::string &text, const std::string &prefix) {
+  return !prefix.empty() && text.compare(0, prefix.size(), prefix) == 0;
+}
+
 }  // namespace
+
+std::string ExportWord::writeFailureReason(const std::string &outputFolder) const {
+  const platform::WriteFailure failure = platform::firstWriteFailure();
+  if (!failure.failed()) return std::string();
+  const std::string work = platform::workDir();
+  if (startsWith(failure.path, tempDir_) || startsWith(failure.path, work + "/")) {
+    const std::string folder = startsWith(failure.path, work + "/") ? work : withoutTrailingSlash(tempDir_);
+    return "the work folder \"" + folder + "\" could not be written (" + failure.reason() + ")";
+  }
+  return "its output could not be written to \"" + outputFolder + "\" (" + failure.reason() + ")";
+}
 
 int ExportWord::DllExportWord(EXP_WORD_PARAM *param) {
   const std::string outputPath = wideFieldToUtf8(param->wszDstPath, 1024);
   const std::string sourcePath = wideFieldToUtf8(param->wszSrcPath, 1024);
   failureReason_.clear();
+  outputWritten_.clear();
   pagesSelected_ = 0;
   pagesConverted_ = 0;
   if (outputPath.empty() || sourcePath.empty()) {
     failureReason_ = "its path or the output path is missing";
     return 0;
   }
+  const int format = param->nFormat;
+  const std::string outputName = GetFileNameFromFullPath(outputPath);
+  if (outputName.empty() || outputName == "." || outputName == "..") {
+    failureReason_ = "its output path \"" + outputPath + "\" names no file";
+    return 0;
+  }
+  // A file output never takes the place of a folder; the site and image folders have names of their own.
+  if (format >= kFormatText && format <= kFormatPowerPoint && platform::isDirectory(outputPath)) {
+    failureReason_ = "its output path \"" + outputPath + "\" is a folder";
+    return 0;
+  }
 
+  platform::clearWriteFailures();
   platform::keepLargeBlocksInHeap();
   const std::string outputFolder = GetDirFromFullPath(outputPath);
   if (!outputFolder.empty() && access(outputFolder.c_str(), F_OK) != 0) makeDir(outputFolder);
+  const std::string folder = outputFolder.empty() ? std::string(".") : withoutTrailingSlash(outputFolder);
   removeStaleWorkFolders();
   ConversionTempDir tempDir;
   tempDir_ = tempDir.path();
@@ -85,15 +192,31 @@ int ExportWord::DllExportWord(EXP_WORD_PARAM *param) {
     tempDir_.clear();
     return result;
   };
+  // Pictures, page parts and packages are made in the work folder.
+  if (tempDir_.empty() && (format == kFormatWord || usesGraphicsPass(format, param->nExcelFormat))) {
+    failureReason_ = tempDir.failure();
+    return finish(0);
+  }
+
+  OutputWorkFolder outputWork(folder);
+  if (outputWork.path().empty()) {
+    failureReason_ = "the output folder \"" + folder + "\" cannot be written (" + std::strerror(outputWork.error()) + ")";
+    return finish(0);
+  }
+  const std::string workOutput = outputWork.path() + "/" + outputName;
+  WorkRecord work(*param);
+  if (!setWideField(work.param.wszDstPath, workOutput)) {
+    failureReason_ = "its output path is too long";
+    return finish(0);
+  }
 
   std::string ownerPw(param->szOwnerPw, strnlen(param->szOwnerPw, 32));
   std::string userPw(param->szUserPw, strnlen(param->szUserPw, 32));
-  const std::string textFileName = outputFolder + GetFileNameFromFullPath(outputPath);
 
   const std::string resources = getResourcePath();
   PublishedSettings settings(resources + "/textencode.bundle/charset.config");
   settings->resourcePath = resources + "/textencode.bundle/";
-  settings->exportFormat = param->nFormat;
+  settings->exportFormat = format;
   settings->setTextEncoding("UTF-8");
   if (!settings->getTextEncoding()) {
     failureReason_ = "the text encoding tables of the application are missing";
@@ -116,13 +239,19 @@ int ExportWord::DllExportWord(EXP_WORD_PARAM *param) {
   for (int page = 1; page <= pageCount; ++page) {
     if (param->strRange.empty() || isInRange(param, page)) ++pagesSelected_;
   }
+  if (pagesSelected_ == 0 && !param->strRange.empty()) {
+    failureReason_ = "its page list names no page of the file, which has " + std::to_string(pageCount) +
+                     (pageCount == 1 ? " page" : " pages");
+    return finish(0);
+  }
 
-  auto textDev = std::make_unique<pdfcore::TextOutputDev>(textFileName.c_str(), 1, 0, 0);
-  if (param->nFormat == kFormatHtml || param->nFormat == kFormatImage) unlink(textFileName.c_str());
-  textDev->setOutputPath(outputPath);
+  // Only plain text goes through the text device's file; the other formats fill its model.
+  auto textDev =
+      std::make_unique<pdfcore::TextOutputDev>(format == kFormatText ? workOutput.c_str() : nullptr, 1, 0, 0);
+  textDev->setOutputPath(workOutput);
   // The raster device of the graphics pass, for the formats that run it; it goes before the
   // text device.
-  const bool graphicsPass = usesGraphicsPass(param->nFormat, param->nExcelFormat);
+  const bool graphicsPass = usesGraphicsPass(format, param->nExcelFormat);
   static const unsigned char white[4] = {255, 255, 255, 0};
   std::unique_ptr<pdfcore::SplashOutputDev> rasterDev;
   if (graphicsPass) {
@@ -135,9 +264,8 @@ int ExportWord::DllExportWord(EXP_WORD_PARAM *param) {
     strPageImagePath.clear();
   };
   if (!textDev->isOk()) {
-    std::string folder = outputFolder;
-    if (folder.size() > 1 && folder.back() == '/') folder.pop_back();
-    failureReason_ = "the output folder \"" + folder + "\" cannot be written";
+    failureReason_ = "its output could not be written to \"" + folder + "\" (" +
+                     std::strerror(textDev->writeError()) + ")";
     cleanUp();
     return finish(0);
   }
@@ -146,75 +274,109 @@ int ExportWord::DllExportWord(EXP_WORD_PARAM *param) {
   ZQPdf *model = &textDev->pageModel;
   std::unique_ptr<RtfPageWriter> wordWriter;
   std::unique_ptr<PageStreamWriter> pageWriter;
-  if (param->nFormat == kFormatWord && !tempDir_.empty())
+  if (format == kFormatWord)
     wordWriter = std::make_unique<RtfPageWriter>(model, tempDir_ + "document_body.rtf");
-  else if (param->nFormat == kFormatExcel)
-    pageWriter = param->nExcelFormat == 0 ? makeXlsxByTableWriter(model, param, true)
-                                          : makeXlsxByPageWriter(model, param, true);
-  else if (param->nFormat == kFormatPowerPoint)
-    pageWriter = makePptxWriter(model, param, true);
-  else if (param->nFormat == kFormatHtml)
-    pageWriter = makeHtmlSiteWriter(model, param, true);
+  else if (format == kFormatExcel)
+    pageWriter = param->nExcelFormat == 0 ? makeXlsxByTableWriter(model, &work.param, true)
+                                          : makeXlsxByPageWriter(model, &work.param, true);
+  else if (format == kFormatPowerPoint)
+    pageWriter = makePptxWriter(model, &work.param, true);
+  else if (format == kFormatHtml)
+    pageWriter = makeHtmlSiteWriter(model, &work.param, true);
   platform::RgbImage pageRaster;  // one page raster for all pages
+  const platform::WriteCheck writes;
   bool converted = true;
   bool cancelled = false;
-  bool imagesExported = false;
-  int k = 1;
-  for (int page = 1; page <= pageCount; ++page) {
-    if (!isInRange(param, page) && !param->strRange.empty()) continue;
-    if (param->nFormat == kFormatImage) {
-      if (!imagesExported) {
-        converted = exportImageFromPdf(param, doc.getPopplerDoc());
-        imagesExported = true;
-      }
-    } else if (param->nFormat >= kFormatText && param->nFormat <= kFormatHtml) {
+  if (format == kFormatImage) {
+    // The export shows progress and tests for cancel itself, page by page.
+    converted = exportImageFromPdf(&work.param, doc.getPopplerDoc());
+    cancelled = !converted && host_ && host_->isCancelRequested();
+    if (!converted && !cancelled && !writes.failed()) failureReason_ = "its pages could not be saved as images";
+  } else if (format >= kFormatText && format <= kFormatHtml) {
+    int k = 1;
+    for (int page = 1; page <= pageCount; ++page) {
+      if (!isInRange(param, page) && !param->strRange.empty()) continue;
       doc.displayPage(textDev.get(), page, 72, 72, 0, false, true, true);
       if (graphicsPass)
-        runGraphicsPass(doc, *rasterDev, settings.get(), &textDev->pageModel, page, k - 1, param->nFormat,
-                        tempDir_, &pageRaster);
+        runGraphicsPass(doc, *rasterDev, settings.get(), &textDev->pageModel, page, k - 1, format, tempDir_,
+                        &pageRaster);
       if (wordWriter) wordWriter->writeNewPages();
       if (pageWriter) pageWriter->writeNewPages();
+      pagesConverted_ = k;
+      if (host_) host_->UpDateTabView(k * 90 / total);
+      // Output that could not be written ends the conversion at once.
+      if (writes.failed() || textDev->writeError() != 0) {
+        converted = false;
+        break;
+      }
+      if (host_ && host_->isCancelRequested()) {
+        cancelled = true;
+        break;
+      }
+      ++k;
     }
-    pagesConverted_ = k;
-    if (host_) host_->UpDateTabView(k * 90 / total);
-    if (host_ && host_->isCancelRequested()) {
-      cancelled = true;
-      break;
-    }
-    ++k;
   }
 
-  if (!converted && !cancelled) failureReason_ = "its pages could not be saved as images";
   // The writers need no raster.
   rasterDev.reset();
   pageRaster = platform::RgbImage();
-  if (!cancelled) {
-    switch (param->nFormat) {
+  if (converted && !cancelled) {
+    switch (format) {
       case kFormatWord:
-        if ((wordWriter ? wordWriter->finish() : exportRtf(model)) < 0) {
-          failureReason_ = "the output file could not be written";
-          converted = false;
-        }
+        if ((wordWriter ? wordWriter->finish() : exportRtf(model)) < 0) converted = false;
         break;
       case kFormatExcel:
       case kFormatPowerPoint:
-      case kFormatHtml: {
+      case kFormatHtml:
         if (!pageWriter->finish()) {
           saveMyLog("ERROR - Write RTF file.");
-          failureReason_ = "the output file could not be written";
           converted = false;
         }
         break;
-      }
       default:
         break;
     }
   }
-
   wordWriter.reset();
-  pageWriter.reset();  // unfinished (cancelled), it leaves nothing behind
+  pageWriter.reset();  // unfinished (cancelled, failed), it leaves nothing behind
+  // A cancelled text conversion keeps the pages converted so far.
+  if (format == kFormatText && (converted || cancelled) && !textDev->closeFile()) converted = false;
+  const int textError = textDev->writeError();
   cleanUp();
   platform::releaseFreeMemory();
-  if (param->nFormat == kFormatHtml) platform::removeAll(outputPath);
+
+  const bool keep = converted && (!cancelled || format == kFormatText);
+  if (keep) {
+    // The whole output reaches the disk before it takes its name.
+    const std::string title = GetTitleFromFullPath(outputName);
+    const bool isFolder = format == kFormatHtml || format == kFormatImage;
+    const std::string suffix = format == kFormatHtml ? "_html" : "_image";
+    const std::string made = isFolder ? outputWork.path() + "/" + title + suffix : workOutput;
+    const std::string wanted = isFolder ? outputFolder + title + suffix : outputPath;
+    if (!platform::pathExists(made)) {
+      platform::noteWriteFailure(made, ENOENT);
+      converted = false;
+    } else if (!platform::syncToDisk(made)) {
+      converted = false;
+    } else {
+      outputWritten_ = isFolder ? MoveToFreePathName(made, wanted) : MoveToFreeFileName(made, wanted);
+      if (outputWritten_.empty()) {
+        failureReason_ = errno == ENAMETOOLONG ? "no free name for its output was found in \"" + folder + "\""
+                                               : "its output could not be put in \"" + folder + "\" (" +
+                                                     std::strerror(errno) + ")";
+        converted = false;
+      } else {
+        platform::syncFolderEntries(folder);
+      }
+    }
+  }
+  if (format == kFormatHtml) strHtmlPath = outputWritten_.empty() ? std::string() : outputWritten_ + "/";
+  if (!converted && failureReason_.empty()) {
+    failureReason_ = textError != 0 ? "its output could not be written to \"" + folder + "\" (" +
+                                          std::strerror(textError) + ")"
+                                    : writeFailureReason(folder);
+    if (failureReason_.empty()) failureReason_ = "the output file could not be written";
+  }
+  if (cancelled) failureReason_.clear();
   return finish((converted && !cancelled) ? 1 : 0);
 }

@@ -36,6 +36,7 @@ for kind in pattern image; do
   word="" text="" ppm=""
   i=0
   while [ "$i" -le "$runs" ]; do  # the first round warms the file cache and is not counted
+    rm -f "$work/$kind.doc" "$work/$kind.txt"  # the converter never replaces a file
     w=$(timed "$convert" 1 "$work/$kind.pdf" "$work/$kind.doc")
     t=$(timed "$convert" 0 "$work/$kind.pdf" "$work/$kind.txt")
     p=$(timed pdftoppm -r 150 "$work/$kind.pdf" "$work/$kind-ppm")
@@ -43,6 +44,7 @@ for kind in pattern image; do
     i=$((i + 1))
   done
   w=$(median $word) t=$(median $text) p=$(median $ppm)
+  rm -f "$work/$kind.doc"
   kb=$(peak "$convert" 1 "$work/$kind.pdf" "$work/$kind.doc")
   printf '%s page (%s bytes), median of %d rounds: word %.3f s, text %.3f s, pdftoppm -r 150 %.3f s\n' \
     "$kind" "$(wc -c < "$work/$kind.pdf")" "$runs" "$w" "$t" "$p"
@@ -54,6 +56,7 @@ done
 word="" text=""
 i=0
 while [ "$i" -le "$runs" ]; do
+  rm -f "$work/masks.doc" "$work/masks.txt"
   w=$(timed "$convert" 1 "$work/masks.pdf" "$work/masks.doc")
   t=$(timed "$convert" 0 "$work/masks.pdf" "$work/masks.txt")
   if [ "$i" -gt 0 ]; then word="$word $w" text="$text $t"; fi

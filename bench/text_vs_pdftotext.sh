@@ -36,6 +36,7 @@ best() { printf '%s\n' "$@" | sort -g | head -n 1; }
 peak() { /usr/bin/time -v "$@" 2>&1 >/dev/null | awk -F': ' '/Maximum resident set size/ { print $2 }'; }
 verdict() { awk -v r="$1" -v t="$2" 'BEGIN { print (r <= t) ? "met" : "MISSED" }'; }
 
+# The converter never replaces a file: each run's output is removed before the next.
 # Warm the file cache.
 "$convert" 0 "$work/large.pdf" "$work/ours.txt" 2>/dev/null
 pdftotext -layout "$work/large.pdf" "$work/theirs.txt"
@@ -44,6 +45,7 @@ ours=""
 theirs=""
 i=0
 while [ "$i" -lt "$runs" ]; do
+  rm -f "$work/ours.txt"
   start=$(now)
   "$convert" 0 "$work/large.pdf" "$work/ours.txt" 2>/dev/null
   ours="$ours $(elapsed "$start")"
@@ -56,6 +58,7 @@ o=$(best $ours)
 t=$(best $theirs)
 ratio=$(awk -v a="$o" -v b="$t" 'BEGIN { printf "%.3f", a / b }')
 
+rm -f "$work/ours.txt"
 large_kb=$(peak "$convert" 0 "$work/large.pdf" "$work/ours.txt")
 small_kb=$(peak "$convert" 0 "$work/small.pdf" "$work/small.txt")
 pdftotext_kb=$(peak pdftotext -layout "$work/large.pdf" "$work/theirs.txt")
@@ -94,7 +97,7 @@ median() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { print (NR % 
 # Seconds one command takes over every file of the set.
 over_set() {
   start=$(now)
-  for f in "$work/pictures"/*.pdf; do "$@" "$f" "$work/set.txt" >/dev/null 2>&1; done
+  for f in "$work/pictures"/*.pdf; do rm -f "$work/set.txt"; "$@" "$f" "$work/set.txt" >/dev/null 2>&1; done
   elapsed "$start"
 }
 ours_set="" theirs_set="" ours_book="" mutool_book=""
@@ -102,6 +105,7 @@ i=0
 while [ "$i" -le "$runs" ]; do  # the first round warms the file cache and is not counted
   a=$(over_set "$convert" 0)
   b=$(over_set pdftotext -layout)
+  rm -f "$work/ours.txt"
   start=$(now); "$convert" 0 "$work/large.pdf" "$work/ours.txt" 2>/dev/null; c=$(elapsed "$start")
   start=$(now); mutool draw -q -F txt -o "$work/mutool.txt" "$work/large.pdf" 2>/dev/null; d=$(elapsed "$start")
   if [ "$i" -gt 0 ]; then

@@ -32,6 +32,7 @@ ours=""
 theirs=""
 i=0
 while [ "$i" -lt "$runs" ]; do
+  rm -f "$work/ours.doc"  # the converter never replaces a file
   start=$(now)
   "$convert" 1 "$work/in.pdf" "$work/ours.doc" 2>/dev/null
   ours="$ours $(elapsed "$start")"

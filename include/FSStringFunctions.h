@@ -17,7 +17,9 @@
 // its name and the argument's name on standard error and aborts.
 //
 // All functions are reentrant and may be called from any thread. The test for
-// a free name and the caller's later creation of the file are not atomic.
+// a free name and the caller's later creation of the file are not atomic; the
+// Move... helpers take a name and fill it in one step, so that two processes
+// never get the same one.
 #pragma once
 
 #include <cstddef>
@@ -56,3 +58,12 @@ std::string RenamePathIfExist(const std::string &fileName);
 // for the argument itself); `from` is then set past the number taken. For a folder
 // that only gains files, each call takes up where the last left off.
 std::string RenameFileNameIfExist(const std::string &fileName, unsigned long long &from);
+
+// Puts a finished file (MoveToFreeFileName) or folder (MoveToFreePathName) in
+// place under the first free name of RenameFileNameIfExist (RenamePathIfExist for
+// folders), taking the name and filling it in one step: nothing that exists is
+// replaced, and the item appears whole or not at all. The source must be on the
+// same file system as the name. Returns the name taken; empty, with errno set,
+// when none could be (ENAMETOOLONG when no free name fits).
+std::string MoveToFreeFileName(const std::string &source, const std::string &fileName);
+std::string MoveToFreePathName(const std::string &source, const std::string &folderName);

@@ -297,6 +297,7 @@ struct TextOutputStream {
   FILE *file = nullptr;
   bool markWritten = false;  // the file already starts with FE FF
   std::string buffer;        // the UTF-16 bytes of the run being written
+  int error = 0;             // errno of the first write that fell short; nothing is written after it
 };
 void writeTextChunk(void *stream, const char *text, int len);
 

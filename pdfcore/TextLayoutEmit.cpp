@@ -284,7 +284,7 @@ void appendUtf16BE(const unsigned char *p, size_t len, std::string &out) {
 
 void writeTextChunk(void *stream, const char *text, int len) {
   auto *s = static_cast<TextOutputStream *>(stream);
-  if (!s || !s->file || !globalSettings || globalSettings->exportFormat != 0) return;
+  if (!s || !s->file || s->error != 0 || !globalSettings || globalSettings->exportFormat != 0) return;
   if (len <= 0) return;
   // Converted by hand: opening a converter for each of the many small runs cost more
   // than the rest of the writing.
@@ -293,10 +293,11 @@ void writeTextChunk(void *stream, const char *text, int len) {
   appendUtf16BE(reinterpret_cast<const unsigned char *>(text), static_cast<size_t>(len), buf);
   if (buf.empty()) return;
   if (!s->markWritten) {
-    std::fwrite("\xfe\xff", 1, 2, s->file);
+    buf.insert(0, "\xfe\xff", 2);
     s->markWritten = true;
   }
-  std::fwrite(buf.data(), 1, buf.size(), s->file);
+  errno = 0;
+  if (std::fwrite(buf.data(), 1, buf.size(), s->file) != buf.size()) s->error = errno != 0 ? errno : EIO;
 }
 
 }  // namespace pdfcore

@@ -1,5 +1,7 @@
 #include "pdfcore/TextOutputDev.h"
 
+#include <unistd.h>
+
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -42,13 +44,16 @@ double component(GfxColorComp c) {
 
 TextOutputDev::TextOutputDev(const char *fileName, int physicalLayoutA, int rawOrderA, int append)
     : physicalLayout(physicalLayoutA), rawOrder(rawOrderA) {
+  // Without a file the stream has none: the pages fill the model and write nothing.
+  outputStream = std::make_unique<TextOutputStream>();
+  outputFunction = &writeTextChunk;
   if (fileName && *fileName) {
-    outputStream = std::make_unique<TextOutputStream>();
     if (fileName[0] == '-' && fileName[1] == '\0') {
       outputStream->file = stdout;
     } else {
       FILE *f = std::fopen(fileName, append ? "ab" : "wb");
       if (!f) {
+        writeError_ = errno != 0 ? errno : EIO;
         error(-1, "Couldn't open text file '%s'", fileName);
         outputStream.reset();
         ok = false;
@@ -61,7 +66,6 @@ TextOutputDev::TextOutputDev(const char *fileName, int physicalLayoutA, int rawO
       outputStream->file = f;
       needClose = true;
     }
-    outputFunction = &writeTextChunk;
   }
   pageModel.textFilePath = fileName ? fileName : "";
   layoutPage = std::make_unique<TextLayoutPage>(rawOrder);
@@ -69,6 +73,22 @@ TextOutputDev::TextOutputDev(const char *fileName, int physicalLayoutA, int rawO
 
 TextOutputDev::~TextOutputDev() {
   if (needClose && outputStream && outputStream->file) std::fclose(outputStream->file);
+}
+
+bool TextOutputDev::closeFile() {
+  if (!outputStream || !outputStream->file) return writeError() == 0;
+  FILE *f = outputStream->file;
+  int failure = outputStream->error;
+  errno = 0;
+  if (std::fflush(f) != 0 && failure == 0) failure = errno != 0 ? errno : EIO;
+  if (needClose) {
+    if (fsync(fileno(f)) != 0 && failure == 0 && errno != EINVAL) failure = errno;
+    if (std::fclose(f) != 0 && failure == 0) failure = errno != 0 ? errno : EIO;
+  }
+  outputStream->file = nullptr;
+  needClose = false;
+  if (failure != 0) writeError_ = failure;
+  return failure == 0;
 }
 
 void TextOutputDev::setOutputPath(const std::string &path) { pageModel.outputPath = path; }

@@ -6,7 +6,8 @@
 //   if (!dev.isOk()) ...                   // the file could not be opened
 //   doc.displayPage(&dev, n, 72, 72, ...); // startPage, updateFont, drawChar ..., endPage
 //   dev.pageModel                          // pages, texts and words so far
-// The file is closed when the device is destroyed.
+//   dev.closeFile()                        // false when the text did not all reach the disk
+// The file is closed when the device is destroyed, if closeFile was not called.
 #pragma once
 
 #include <memory>
@@ -21,13 +22,19 @@ namespace pdfcore {
 class TextOutputDev : public OutputDev {
 public:
   // fileName "-" writes to standard output; null or empty gives no text file
-  // (the page model then stays empty). append opens an existing file for
+  // (the page model is filled all the same). append opens an existing file for
   // appending, else it is created or emptied.
   TextOutputDev(const char *fileName, int physicalLayout, int rawOrder, int append);
   ~TextOutputDev() override;
 
   // False when the text file could not be opened; convert no page then.
   bool isOk() const { return ok; }
+  // errno of the first write to the text file that fell short (nothing is written
+  // after it), of the failed open, or of closeFile; 0 while all went well.
+  int writeError() const { return writeError_ ? writeError_ : outputStream ? outputStream->error : 0; }
+  // Flushes the text file to the disk and closes it; false (see writeError) when
+  // any of its text could not be written. Later pages write nothing.
+  bool closeFile();
   // Where the writers put their document (stored in the page model).
   void setOutputPath(const std::string &path);
 
@@ -70,6 +77,7 @@ private:
   TextOutputFunc outputFunction = nullptr;
   std::unique_ptr<TextOutputStream> outputStream;
   bool needClose = false;
+  int writeError_ = 0;
   std::unique_ptr<TextLayoutPage> layoutPage;
   int physicalLayout;
   int rawOrder;

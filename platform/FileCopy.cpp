@@ -7,16 +7,14 @@ void makeDir(const std::string &path) {
   platform::createDirectories(path);
 }
 
-void cpFiles(const std::string &destination, const std::string &source) {
+bool cpFiles(const std::string &destination, const std::string &source) {
   if (!platform::pathExists(destination)) makeDir(destination);
   platform::removeAll(destination);
-  std::string error;
-  if (!platform::copyItem(source, destination, &error)) platform::showErrorAlert(error);
+  return platform::copyItem(source, destination);
 }
 
-void cpFile(const std::string &destination, const std::string &source) {
-  if (!platform::pathExists(source)) return;
+bool cpFile(const std::string &destination, const std::string &source) {
+  if (!platform::pathExists(source)) return true;
   platform::removeAll(destination);
-  std::string error;
-  if (!platform::copyItem(source, destination, &error)) platform::showErrorAlert(error);
+  return platform::copyItem(source, destination);
 }

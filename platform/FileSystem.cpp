@@ -16,6 +16,8 @@
 #include <mutex>
 #include <vector>
 
+#include "CheckedFile.h"
+
 namespace fs = std::filesystem;
 
 namespace platform {
@@ -34,6 +36,7 @@ static void setError(std::string *error, const std::string &what, const std::err
   if (error) *error = what + ": " + ec.message();
 }
 
+
 bool createDirectories(const std::string &path, std::string *error) {
   std::error_code ec;
   fs::create_directories(path, ec);
@@ -50,37 +53,92 @@ bool removeAll(const std::string &path, std::string *error) {
   return false;
 }
 
+// Copies source to destination, folders with their contents and links as links, every file
+// with its writes checked (libstdc++ reports a short copy as an input/output error, which
+// hides why it fell short). A destination folder may exist only when intoExisting. The
+// first failure is noted; its errno is returned (0 when all was copied).
+static int copyTree(const std::string &source, const std::string &destination, bool intoExisting) {
+  struct stat st;
+  if (lstat(source.c_str(), &st) != 0) {
+    const int error = errno;
+    noteWriteFailure(source, error);
+    return error;
+  }
+  if (S_ISDIR(st.st_mode)) {
+    if (mkdir(destination.c_str(), 0777) != 0 && !(intoExisting && errno == EEXIST && isDirectory(destination))) {
+      const int error = errno;
+      noteWriteFailure(destination, error);
+      return error;
+    }
+    std::vector<std::string> names;
+    DIR *dir = opendir(source.c_str());
+    if (!dir) {
+      const int error = errno;
+      noteWriteFailure(source, error);
+      return error;
+    }
+    while (const dirent *entry = readdir(dir)) {
+      const std::string name = entry->d_name;
+      if (name != "." && name != "..") names.push_back(name);
+    }
+    closedir(dir);
+    for (const std::string &name : names)
+      if (const int error = copyTree(source + "/" + name, destination + "/" + name, false)) return error;
+    return 0;
+  }
+  if (S_ISLNK(st.st_mode)) {
+    std::vector<char> target(static_cast<size_t>(st.st_size > 0 ? st.st_size : PATH_MAX) + 1);
+    const ssize_t n = readlink(source.c_str(), target.data(), target.size() - 1);
+    if (n < 0 || symlink(std::string(target.data(), static_cast<size_t>(n)).c_str(), destination.c_str()) != 0) {
+      const int error = errno;
+      noteWriteFailure(n < 0 ? source : destination, error);
+      return error;
+    }
+    return 0;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    noteWriteFailure(source, ENOTSUP);
+    return ENOTSUP;
+  }
+  return copyFileChecked(source, destination) ? 0 : (errno != 0 ? errno : EIO);
+}
+
 bool copyItem(const std::string &source, const std::string &destination, std::string *error) {
-  std::error_code ec;
   if (pathExists(destination)) {
     if (error) *error = "\"" + destination + "\" already exists";
+    noteWriteFailure(destination, EEXIST);
     return false;
   }
-  fs::copy(source, destination, fs::copy_options::recursive | fs::copy_options::copy_symlinks, ec);
-  if (!ec) return true;
-  setError(error, "Could not copy \"" + source + "\" to \"" + destination + "\"", ec);
+  const int failure = copyTree(source, destination, false);
+  if (failure == 0) return true;
+  setError(error, "Could not copy \"" + source + "\" to \"" + destination + "\"",
+           std::error_code(failure, std::generic_category()));
   return false;
 }
 
 bool copyInto(const std::string &sourceFolder, const std::string &destinationFolder, std::string *error) {
-  std::error_code ec;
   if (!isDirectory(sourceFolder) || !isDirectory(destinationFolder)) {
     if (error) *error = "Could not copy \"" + sourceFolder + "\" into \"" + destinationFolder + "\"";
+    noteWriteFailure(isDirectory(sourceFolder) ? destinationFolder : sourceFolder, ENOENT);
     return false;
   }
-  fs::copy(sourceFolder, destinationFolder, fs::copy_options::recursive | fs::copy_options::copy_symlinks, ec);
-  if (!ec) return true;
-  setError(error, "Could not copy \"" + sourceFolder + "\" into \"" + destinationFolder + "\"", ec);
+  const int failure = copyTree(sourceFolder, destinationFolder, true);
+  if (failure == 0) return true;
+  setError(error, "Could not copy \"" + sourceFolder + "\" into \"" + destinationFolder + "\"",
+           std::error_code(failure, std::generic_category()));
   return false;
 }
 
-std::string makeUniqueFolder(const std::string &parent, const std::string &prefix) {
+std::string makeUniqueFolder(const std::string &parent, const std::string &prefix, int *error) {
+  int failure = ENOENT;
   for (int attempt = 0; attempt < 5; ++attempt) {
     createDirectories(parent);
     std::string pattern = parent + "/" + prefix + "XXXXXX";
     if (mkdtemp(pattern.data())) return pattern;
-    if (errno != ENOENT) break;
+    failure = errno;
+    if (failure != ENOENT) break;
   }
+  if (error) *error = failure;
   return std::string();
 }
 
@@ -110,13 +168,16 @@ FolderLock::~FolderLock() {
   if (fd_ >= 0) close(fd_);
 }
 
-void removeStaleFolders(const std::string &parent, const std::string &prefix, int graceSeconds) {
+void removeStaleFolders(const std::string &parent, const std::string &prefix, int graceSeconds,
+                        bool removeEmptyParent) {
   DIR *dir = opendir(parent.c_str());
   if (!dir) return;
   std::vector<std::string> names;
   while (const dirent *entry = readdir(dir)) {
     const std::string name = entry->d_name;
-    if (name != "." && name != ".." && name.compare(0, prefix.size(), prefix) == 0) names.push_back(name);
+    if (name != "." && name != ".." && name.compare(0, prefix.size(), prefix) == 0 &&
+        name.size() == prefix.size() + 6)  // as makeUniqueFolder names them
+      names.push_back(name);
   }
   closedir(dir);
   if (names.empty()) return;
@@ -130,7 +191,7 @@ void removeStaleFolders(const std::string &parent, const std::string &prefix, in
     FolderLock probe(path);  // taken only when no running conversion holds it
     if (probe.locked()) removed |= removeAll(path);
   }
-  if (removed) removeIfEmpty(parent);
+  if (removed && removeEmptyParent) removeIfEmpty(parent);
 }
 
 void removeIfEmpty(const std::string &path) {

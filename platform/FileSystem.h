@@ -18,8 +18,8 @@ bool copyItem(const std::string &source, const std::string &destination, std::st
 bool copyInto(const std::string &sourceFolder, const std::string &destinationFolder, std::string *error = nullptr);
 // Makes a new folder in parent (made too when missing) named prefix and six random
 // characters. Another conversion may remove an emptied parent meanwhile, so a parent that
-// vanished is made again. Empty when no folder could be made.
-std::string makeUniqueFolder(const std::string &parent, const std::string &prefix);
+// vanished is made again. Empty when no folder could be made (why in *error, an errno).
+std::string makeUniqueFolder(const std::string &parent, const std::string &prefix, int *error = nullptr);
 // Moves a file or a tree onto a destination that must not exist.
 bool moveItem(const std::string &source, const std::string &destination, std::string *error = nullptr);
 
@@ -37,10 +37,12 @@ private:
   int fd_ = -1;
 };
 
-// Removes every folder directly inside parent whose name begins with prefix, that no
-// FolderLock holds and that has not changed for graceSeconds (a folder being made is
-// not locked yet); then parent itself when that left it empty.
-void removeStaleFolders(const std::string &parent, const std::string &prefix, int graceSeconds = 60);
+// Removes every folder directly inside parent named as makeUniqueFolder names them with
+// prefix, that no FolderLock holds and that has not changed for graceSeconds (a folder
+// being made is not locked yet); then parent itself when that left it empty, unless
+// removeEmptyParent is false.
+void removeStaleFolders(const std::string &parent, const std::string &prefix, int graceSeconds = 60,
+                        bool removeEmptyParent = true);
 // Removes the folder when it is empty; nothing otherwise.
 void removeIfEmpty(const std::string &path);
 

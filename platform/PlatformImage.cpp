@@ -16,7 +16,8 @@ namespace {
 // encoded or decoded by it, not at start: most conversions never need them.
 struct FreeImageLibrary {
 #define QUORBEL_FREEIMAGE_FUNCTIONS(X)                                                                  \
-  X(Allocate) X(Unload) X(GetScanLine) X(Save) X(Load) X(SetDotsPerMeterX) X(SetDotsPerMeterY)          \
+  X(Allocate) X(Unload) X(GetScanLine) X(OpenMemory) X(SaveToMemory) X(AcquireMemory) X(CloseMemory)   \
+  X(Load) X(SetDotsPerMeterX) X(SetDotsPerMeterY)                                                       \
   X(GetDotsPerMeterX) X(GetFileType) X(GetFIFFromFilename) X(FIFSupportsReading) X(ConvertTo24Bits)     \
   X(ConvertTo32Bits) X(GetWidth) X(GetHeight)
 #define QUORBEL_FREEIMAGE_POINTER(name) decltype(&FreeImage_##name) name = nullptr;
@@ -81,20 +82,45 @@ Dib toDib(const RgbaImage &image) { return imageToDib<RgbaImage, 4>(image); }
 
 }  // namespace
 
+namespace {
+
+// FreeImage's own file output does not check its writes: the file is encoded in memory
+// and written with every step checked.
+bool saveToMemory(FREE_IMAGE_FORMAT fif, FIBITMAP *dib, int flags, std::string &out) {
+  out.clear();
+  const FreeImageLibrary *fi = freeImage();
+  if (!fi || !dib) return false;
+  FIMEMORY *memory = fi->OpenMemory(nullptr, 0);
+  if (!memory) return false;
+  bool ok = fi->SaveToMemory(fif, dib, memory, flags) != 0;
+  BYTE *data = nullptr;
+  DWORD size = 0;
+  if (ok && fi->AcquireMemory(memory, &data, &size) && data && size > 0)
+    out.assign(reinterpret_cast<const char *>(data), size);
+  else
+    ok = false;
+  fi->CloseMemory(memory);
+  return ok;
+}
+
+}  // namespace
+
 bool writePng(const RgbaImage &image, const std::string &path, bool fast) {
   if (fast) {
     if (image.empty() || image.pixels.size() < static_cast<size_t>(image.width) * image.height * 4) return false;
     return writePngFile(image.pixels.data(), image.width, image.height, 4, 0, path);
   }
   Dib dib = toDib(image);
-  return dib && freeImage()->Save(FIF_PNG, dib.get(), path.c_str(), fast ? PNG_Z_BEST_SPEED : PNG_DEFAULT) != 0;
+  std::string bytes;
+  return dib && saveToMemory(FIF_PNG, dib.get(), PNG_DEFAULT, bytes) && writeBytes(bytes, path);
 }
 
-bool writeImage(const RgbImage &image, const std::string &path, ImageFormat format, int dpi, int jpegQuality,
-                bool fastPng) {
+bool encodeImage(const RgbImage &image, ImageFormat format, int dpi, int jpegQuality, bool fastPng,
+                 std::string &out) {
+  out.clear();
   if (format == ImageFormat::Png && fastPng) {
     if (image.empty() || image.pixels.size() < static_cast<size_t>(image.width) * image.height * 3) return false;
-    return writePngFile(image.pixels.data(), image.width, image.height, 3, dpi, path);
+    return encodePng(image.pixels.data(), image.width, image.height, 3, dpi, out);
   }
   Dib dib = toDib(image);
   if (!dib) return false;
@@ -117,7 +143,13 @@ bool writeImage(const RgbImage &image, const std::string &path, ImageFormat form
     case ImageFormat::Png:
       break;
   }
-  return freeImage()->Save(fif, dib.get(), path.c_str(), flags) != 0;
+  return saveToMemory(fif, dib.get(), flags, out);
+}
+
+bool writeImage(const RgbImage &image, const std::string &path, ImageFormat format, int dpi, int jpegQuality,
+                bool fastPng) {
+  std::string bytes;
+  return encodeImage(image, format, dpi, jpegQuality, fastPng, bytes) && writeBytes(bytes, path);
 }
 
 static Dib loadDib(const std::string &path) {

@@ -32,9 +32,14 @@ struct RgbaImage {
   const uint8_t *row(int y) const { return pixels.data() + static_cast<size_t>(y) * width * 4; }
 };
 
-// Writes the image in the given format; dpi > 0 records the resolution in the file,
-// jpegQuality (1-100) is used for JPEG only, fastPng trades PNG size for speed.
-// Returns false when nothing could be written.
+// The file of the image in the given format; dpi > 0 records the resolution in the
+// file, jpegQuality (1-100) is used for JPEG only, fastPng trades PNG size for speed.
+// False, with out empty, when the image cannot be encoded.
+bool encodeImage(const RgbImage &image, ImageFormat format, int dpi, int jpegQuality, bool fastPng,
+                 std::string &out);
+
+// encodeImage written to path with every write checked (platform::writeBytes). Returns
+// false when nothing could be written.
 bool writeImage(const RgbImage &image, const std::string &path, ImageFormat format, int dpi = 0,
                 int jpegQuality = 80, bool fastPng = false);
 

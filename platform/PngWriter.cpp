@@ -237,14 +237,4 @@ bool writePngFile(const uint8_t *pixels, int width, int height, int channels, in
   return writeBytes(bytes, path);
 }
 
-bool writeBytes(const std::string &bytes, const std::string &path) {
-  std::FILE *file = std::fopen(path.c_str(), "wb");
-  if (!file) return false;
-  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-  const bool closed = std::fclose(file) == 0;
-  if (written && closed) return true;
-  std::remove(path.c_str());
-  return false;
-}
-
 }  // namespace platform

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "CheckedFile.h"
+
 namespace platform {
 
 // The PNG file of a raster of `channels` 3 (RGB) or 4 (RGBA, straight alpha) bytes a
@@ -27,7 +29,5 @@ bool encodeIndexedPng(const uint8_t *indices, int width, int height, const std::
 // encodePng into a file; false when nothing usable was written (a partial file is removed).
 bool writePngFile(const uint8_t *pixels, int width, int height, int channels, int dpi, const std::string &path);
 
-// Writes the bytes as the whole file; false (and no file) when that fails.
-bool writeBytes(const std::string &bytes, const std::string &path);
 
 }  // namespace platform

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -13,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "CheckedFile.h"
 #include "ColumnLayout.h"
 #include "LinkSafety.h"
 #include "RtfDocument.h"
@@ -788,8 +790,10 @@ int exportRtf(ZQPdf *model) {
   if (!model)
     return -1;
   FILE *file = std::fopen(model->outputPath.c_str(), "w+");
-  if (!file)
+  if (!file) {
+    platform::noteWriteFailure(model->outputPath, errno);
     return -1;
+  }
   auto write = [file](const std::string &piece) {
     return std::fwrite(piece.data(), 1, piece.size(), file) == piece.size();
   };
@@ -820,6 +824,8 @@ int exportRtf(ZQPdf *model) {
   ok = ok && write("}");
   ok = std::fflush(file) == 0 && ok;
   ok = std::fclose(file) == 0 && ok;
+  if (!ok)
+    platform::noteWriteFailure(model->outputPath, errno);
   return ok ? 0 : -1;
 }
 
@@ -928,7 +934,10 @@ bool RtfPageWriter::writeNewPages() {
     analyzePageColumns(page);
     s.exporter.addPage(page, s.first);
     s.first = false;
-    s.ok = s.doc.emitElements(write) && s.ok;
+    if (!s.doc.emitElements(write) && s.ok) {
+      s.ok = false;
+      platform::noteWriteFailure(s.bodyPath, errno);
+    }
     s.doc.clearElements();
     page->releaseContents();
   }
@@ -942,11 +951,17 @@ int RtfPageWriter::finish() {
   if (!s.body)  // no body file: the whole model is still there
     return exportRtf(s.model);
   writeNewPages();
-  if (!s.ok || std::fflush(s.body) != 0 || std::fseek(s.body, 0, SEEK_SET) != 0)
+  if (!s.ok)
     return -1;
+  if (std::fflush(s.body) != 0 || std::fseek(s.body, 0, SEEK_SET) != 0) {
+    platform::noteWriteFailure(s.bodyPath, errno);
+    return -1;
+  }
   FILE *file = std::fopen(s.model->outputPath.c_str(), "w+");
-  if (!file)
+  if (!file) {
+    platform::noteWriteFailure(s.model->outputPath, errno);
     return -1;
+  }
   auto write = [file](const std::string &piece) {
     return std::fwrite(piece.data(), 1, piece.size(), file) == piece.size();
   };
@@ -957,5 +972,7 @@ int RtfPageWriter::finish() {
             write("}");
   ok = std::fflush(file) == 0 && ok;
   ok = std::fclose(file) == 0 && ok;
+  if (!ok)
+    platform::noteWriteFailure(s.model->outputPath, errno);
   return ok ? 0 : -1;
 }

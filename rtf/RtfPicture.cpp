@@ -2,15 +2,21 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <vector>
 
+#include "CheckedFile.h"
 #include "RtfText.h"
 
 std::string pngFileToHex(const std::string &path) {
   if (path.empty()) return std::string();
+  // A picture that cannot be read back is a failed write of the document.
   FILE *file = std::fopen(path.c_str(), "rb");
-  if (!file) return std::string();
+  if (!file) {
+    platform::noteWriteFailure(path, errno);
+    return std::string();
+  }
   // Only a regular file has a meaningful size; a folder or device gives nothing.
   struct stat info;
   if (fstat(fileno(file), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size <= 0) {
@@ -25,6 +31,7 @@ std::string pngFileToHex(const std::string &path) {
     if (n == 0) break;
     got += n;
   }
+  if (got < size) platform::noteWriteFailure(path, std::ferror(file) && errno != 0 ? errno : EIO);
   std::fclose(file);
 
   static const char digits[] = "0123456789abcdef";

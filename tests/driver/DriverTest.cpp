@@ -1,4 +1,6 @@
 #include <cstring>
+#include <filesystem>
+#include <iterator>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -168,8 +170,11 @@ TEST(Driver, CancelAfterFirstPageRunsNoWriter) {
   EXP_WORD_PARAM p = makeParam(src, dir.file("out.doc"), kFormatWord);
   EXPECT_EQ(ew.DllExportWord(&p), 0);
   EXPECT_EQ(host.progress, std::vector<int>{30});
-  // The text device's empty file stays; the Word writer never ran.
-  EXPECT_EQ(testsupport::readFile(dir.file("out.doc")).find("{\\rtf"), std::string::npos);
+  // The Word writer never ran, and nothing is left in the folder but the source.
+  EXPECT_TRUE(ew.failureReason().empty());
+  EXPECT_TRUE(ew.outputWritten().empty());
+  EXPECT_FALSE(platform::pathExists(dir.file("out.doc")));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), std::filesystem::directory_iterator()), 1);
 }
 
 TEST(Driver, EncryptedFileNeedsItsPassword) {

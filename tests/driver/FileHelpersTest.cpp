@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "CheckedFile.h"
 #include "ExportWord.h"
 #include "FileSystem.h"
 #include "TestSupport.h"
@@ -38,14 +39,21 @@ TEST(FileHelpers, CpFileAndMakeDir) {
   EXPECT_TRUE(platform::isDirectory(dir.file("a/b/c")));
 }
 
-TEST(FileHelpers, FailedCopyRaisesAnAlert) {
+// A failed copy is a failed write of the conversion: noted with its reason, never shown
+// as an alert of its own (a site of hundreds of pictures would raise hundreds).
+TEST(FileHelpers, FailedCopyIsNotedNotShown) {
   TempDir dir;
   std::string seen;
   platform::setAlertHandler([&](const std::string &m) { seen = m; });
+  platform::clearWriteFailures();
   testsupport::writeFile(dir.file("src.txt"), "x");
-  cpFile(dir.file("no/such/folder/dst.txt"), dir.file("src.txt"));
+  EXPECT_FALSE(cpFile(dir.file("no/such/folder/dst.txt"), dir.file("src.txt")));
   platform::setAlertHandler(nullptr);
-  EXPECT_FALSE(seen.empty());
+  EXPECT_TRUE(seen.empty());
+  const platform::WriteFailure failure = platform::firstWriteFailure();
+  EXPECT_EQ(failure.path, dir.file("no/such/folder/dst.txt"));
+  EXPECT_EQ(failure.reason(), "No such file or directory");
+  platform::clearWriteFailures();
 }
 
 TEST(FileHelpers, UniquePageImagesKeepsTheFirstOfEachId) {

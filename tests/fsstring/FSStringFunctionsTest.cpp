@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 #include <gtest/gtest.h>
 
@@ -190,6 +191,59 @@ TEST_F(FreeNameTest, NameBeyondLimitGivesNoResult) {
       EXPECT_NE(access(file.get(), F_OK), 0);
     }
   }
+}
+
+// An item is put in place under the first free name, never over anything that is there:
+// files take "(n)" before the extension, folders after the name.
+TEST_F(FreeNameTest, MoveTakesTheFirstFreeNameAndReplacesNothing) {
+  const struct {
+    bool folder;
+    std::vector<const char *> existing;  // files made first, each holding "old"
+    const char *request;
+    const char *expected;
+  } cases[] = {
+      {false, {}, "report.doc", "report.doc"},
+      {false, {"report.doc", "report(1).doc"}, "report.doc", "report(2).doc"},
+      {false, {"README"}, "README", "README(1)"},
+      {true, {}, "site_html", "site_html"},
+      {true, {"site_html/index.html", "site_html(1)"}, "site_html", "site_html(2)"},
+  };
+  int round = 0;
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.request);
+    const std::string sub = "move" + std::to_string(round++);
+    ASSERT_EQ(mkdir(dir.file(sub).c_str(), 0755), 0);
+    for (const char *name : c.existing) {
+      const std::string path = dir.file(sub + "/" + name);
+      mkdir(path.substr(0, path.rfind('/')).c_str(), 0755);
+      testsupport::writeFile(path, "old");
+    }
+    const std::string made = dir.file(sub + "-made");
+    if (c.folder) {
+      ASSERT_EQ(mkdir(made.c_str(), 0755), 0);
+      testsupport::writeFile(made + "/index.html", "new");
+    } else {
+      testsupport::writeFile(made, "new");
+    }
+    const std::string taken = c.folder ? MoveToFreePathName(made, dir.file(sub + "/" + c.request))
+                                       : MoveToFreeFileName(made, dir.file(sub + "/" + c.request));
+    EXPECT_EQ(taken, dir.file(sub + "/" + c.expected));
+    EXPECT_EQ(testsupport::readFile(c.folder ? taken + "/index.html" : taken), "new");
+    EXPECT_NE(access(made.c_str(), F_OK), 0) << "moved, not copied";
+    for (const char *name : c.existing) EXPECT_EQ(testsupport::readFile(dir.file(sub + "/" + name)), "old") << name;
+  }
+}
+
+TEST_F(FreeNameTest, MoveWithoutAFreeNameThatFitsFails) {
+  testsupport::TempDir local;
+  const std::string path = pathOfLength(local, 1021, ".doc");
+  testsupport::writeFile(path, "old");
+  testsupport::writeFile(dir.file("made"), "new");
+  errno = 0;
+  EXPECT_EQ(MoveToFreeFileName(dir.file("made"), path), "");
+  EXPECT_EQ(errno, ENAMETOOLONG);
+  EXPECT_EQ(testsupport::readFile(path), "old");
+  EXPECT_EQ(testsupport::readFile(dir.file("made")), "new");
 }
 
 }  // namespace

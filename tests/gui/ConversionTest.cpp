@@ -703,10 +703,13 @@ private slots:
       QVERIFY(runBatch(*w, out));
     }
     QFile::setPermissions(out, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    const QString reason = QStringLiteral("Could not convert \"fine.pdf\": the output folder \"%1\" cannot be written.").arg(out);
+    const QString reason =
+        QStringLiteral("Could not convert \"fine.pdf\": the output folder \"%1\" cannot be written (Permission denied).")
+            .arg(out);
     QCOMPARE(cell(*w, 0, "Progress"), QStringLiteral("error"));
     QCOMPARE(tooltip(*w, 0), reason);
-    const QString line = QStringLiteral("convert pdf error: Could not convert \"%1\": the output folder \"%2\" cannot be written.")
+    const QString line = QStringLiteral("convert pdf error: Could not convert \"%1\": the output folder \"%2\" cannot be "
+                                        "written (Permission denied).")
                              .arg(dir_ + QStringLiteral("/fine.pdf"), out);
     QVERIFY2(logLines().last().endsWith(QStringLiteral("convert pdf finished")), qPrintable(logLines().last()));
     const QStringList log = logLines();

@@ -55,6 +55,26 @@ TEST(HtmlSite, FolderIsTitlePlusHtmlMadeUnique) {
   }
 }
 
+// A page without a background (an empty box) names none: its page file never points at
+// a picture that is not there.
+TEST(HtmlSite, APageWithAnEmptyBoxNamesNoBackground) {
+  htmltest::ResourceScope resources;
+  TempDir dir;
+  ZQPdf model;
+  addPage(model);
+  addPage(model, 0, 0);
+  EXP_WORD_PARAM param;
+  setOutput(param, dir.file("doc.html"));
+  ASSERT_TRUE(exportHtml(&model, &param));
+  const std::string site = dir.file("doc_html/");
+  EXPECT_TRUE(platform::pathExists(site + "images/bg1.png"));
+  EXPECT_FALSE(platform::pathExists(site + "images/bg2.png"));
+  EXPECT_NE(readFile(site + "page1.html").find("<body background=\"images/bg1.png\""), std::string::npos);
+  const std::string second = readFile(site + "page2.html");
+  EXPECT_NE(second.find("<body>"), std::string::npos) << second;
+  EXPECT_EQ(second.find("bg2"), std::string::npos) << second;
+}
+
 TEST(HtmlSite, ThreePagesGiveNavigationToolbarAndOneFilePerPage) {
   htmltest::ResourceScope resources;
   TempDir dir;

@@ -105,7 +105,7 @@ protected:
 
   EXP_WORD_PARAM param(const std::string &name) {
     const std::string out = env_.file(name + "." + GetParam().extension);
-    testsupport::writeFile(out, "");  // the text pass leaves an empty file
+    platform::removeAll(out);  // the writer never replaces a file
     EXP_WORD_PARAM p;
     setOutput(p, out);
     return p;
@@ -158,7 +158,7 @@ TEST_P(PageStream, AnUnfinishedWriterLeavesNoDocument) {
   writer->writeNewPages();
   writer.reset();
   EXPECT_FALSE(platform::pathExists(env_.file("cut_html")));
-  EXPECT_EQ(testsupport::readFile(env_.file(std::string("cut.") + GetParam().extension)), "");
+  EXPECT_FALSE(platform::pathExists(env_.file(std::string("cut.") + GetParam().extension)));
   EXPECT_FALSE(platform::pathExists(env_.file("data/quorbel/pptTemp")));
   EXPECT_FALSE(platform::pathExists(env_.file("data/quorbel/excelTemp")));
 }

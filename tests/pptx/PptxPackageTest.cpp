@@ -7,6 +7,7 @@
 
 #include "ExportPptx.h"
 #include "ExportWord.h"
+#include "CheckedFile.h"
 #include "FileSystem.h"
 #include "PlatformImage.h"
 #include "PptxTestSupport.h"
@@ -76,9 +77,9 @@ protected:
     return param;
   }
 
-  // Runs the writer on an output path that, like after the text pass, holds an empty file.
+  // Runs the writer on an output path where nothing is yet.
   bool convert(ZQPdf &model, const std::string &output) {
-    testsupport::writeFile(output, "");
+    platform::removeAll(output);
     EXP_WORD_PARAM param = paramFor(output);
     return exportPptx(&model, &param);
   }
@@ -256,49 +257,54 @@ TEST_F(PptxPackage, TemplateFoldersAndHiddenEntries) {
   EXPECT_TRUE(std::find(names.begin(), names.end(), "ppt/slides/slide1.xml") != names.end());
   for (const std::string &n : names) EXPECT_EQ(n.find(".DS_Store"), std::string::npos) << n;
 
-  // Without a folder the parts go into, the writer gives up and leaves the output alone.
+  // Without a folder the parts go into, the writer gives up and makes no output.
   platform::removeAll(res + "/pptRes.bundle/ppt/media");
   const std::string out2 = dir.file("b.pptx");
   EXPECT_FALSE(convert(model, out2));
-  EXPECT_TRUE(platform::pathExists(out2));
-  EXPECT_EQ(testsupport::readFile(out2), "");
+  EXPECT_FALSE(platform::pathExists(out2));
   EXPECT_TRUE(alerts.empty());
   EXPECT_EQ(leftovers(), 0u);
 }
 
-TEST_F(PptxPackage, MissingTemplateIsShownAndFails) {
-  EnvSetting resources("QUORBEL_RESOURCES", dir.file("nowhere"));
-  ZQPdf model;
-  addPage(model);
-  const std::string out = dir.file("c.pptx");
-  EXPECT_FALSE(convert(model, out));
-  EXPECT_EQ(alerts.size(), 1u);  // the failed template copy
-  EXPECT_EQ(testsupport::readFile(out), "");
-  EXPECT_EQ(leftovers(), 0u);
-}
-
-TEST_F(PptxPackage, NoZipProgramIsAFailureNotASuccess) {
-  EnvSetting path("PATH", dir.file("empty-bin"));
-  ZQPdf model;
-  addPage(model);
-  const std::string out = dir.file("d.pptx");
-  EXPECT_FALSE(convert(model, out));
-  EXPECT_EQ(alerts.size(), 1u);  // the move of the missing archive
-  EXPECT_TRUE(testsupport::readFile(out).empty());
-  EXPECT_EQ(leftovers(), 0u);
-}
-
-TEST_F(PptxPackage, AFolderAtTheOutputPathIsKept) {
-  const std::string out = dir.file("folder.pptx");
-  makeDir(out);
-  testsupport::writeFile(out + "/keep.txt", "mine");
-  ZQPdf model;
-  addPage(model);
-  EXP_WORD_PARAM param = paramFor(out);
-  EXPECT_FALSE(exportPptx(&model, &param));
-  EXPECT_EQ(testsupport::readFile(out + "/keep.txt"), "mine");
-  EXPECT_EQ(alerts.size(), 1u);
-  EXPECT_EQ(leftovers(), 0u);
+// Failures of the package are noted with their reason for the conversion to report; none
+// is shown as an alert of its own, and none leaves an output.
+TEST_F(PptxPackage, FailuresAreNotedAndLeaveNoOutput) {
+  const std::string blocker = dir.file("taken.pptx");
+  makeDir(blocker);
+  testsupport::writeFile(blocker + "/keep.txt", "mine");
+  testsupport::writeFile(dir.file("taken-file.pptx"), "mine too");
+  const struct {
+    const char *name;
+    const char *resources;  // "" for the real ones
+    const char *path;       // "" for the real PATH
+    const char *output;
+    const char *reason;
+  } cases[] = {
+      {"missing template", "nowhere", "", "c.pptx", "No such file or directory"},
+      {"no zip program", "", "empty-bin", "d.pptx", "the zip program could not be started"},
+      {"a folder at the output path", "", "", "taken.pptx", "File exists"},
+      {"a file at the output path", "", "", "taken-file.pptx", "File exists"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    std::optional<EnvSetting> resources, path;
+    if (*c.resources) resources.emplace("QUORBEL_RESOURCES", dir.file(c.resources));
+    if (*c.path) path.emplace("PATH", dir.file(c.path));
+    ZQPdf model;
+    addPage(model);
+    const std::string out = dir.file(c.output);
+    const bool existed = platform::pathExists(out);
+    platform::clearWriteFailures();
+    EXP_WORD_PARAM param = paramFor(out);
+    EXPECT_FALSE(exportPptx(&model, &param));
+    EXPECT_EQ(platform::firstWriteFailure().reason(), c.reason);
+    EXPECT_EQ(platform::pathExists(out), existed);
+    EXPECT_TRUE(alerts.empty());
+    EXPECT_EQ(leftovers(), 0u);
+  }
+  platform::clearWriteFailures();
+  EXPECT_EQ(testsupport::readFile(blocker + "/keep.txt"), "mine");
+  EXPECT_EQ(testsupport::readFile(dir.file("taken-file.pptx")), "mine too");
 }
 
 TEST_F(PptxPackage, ConcurrentConversionsDoNotShareAWorkFolder) {
@@ -306,8 +312,6 @@ TEST_F(PptxPackage, ConcurrentConversionsDoNotShareAWorkFolder) {
   addPage(a);
   for (int i = 0; i < 4; ++i) addPage(b);
   const std::string outA = dir.file("a.pptx"), outB = dir.file("b.pptx");
-  testsupport::writeFile(outA, "");
-  testsupport::writeFile(outB, "");
   EXP_WORD_PARAM pa = paramFor(outA), pb = paramFor(outB);
   bool okA = false, okB = false;
   std::thread ta([&] { okA = exportPptx(&a, &pa); });

@@ -22,7 +22,7 @@ protected:
 
   std::string convert(ZQPdf &doc, bool *result = nullptr) {
     const std::string out = env_.file("out.xlsx");
-    testsupport::writeFile(out, "");
+    platform::removeAll(out);  // the writer never replaces a file
     EXP_WORD_PARAM param;
     param.nFormat = kFormatExcel;
     param.nExcelFormat = 1;
@@ -226,11 +226,10 @@ TEST_F(XlsxByPage, MissingThemeFolderEndsTheExport) {
   ZQPdf doc;
   addText(*addPage(doc), at("t", 10, 20, 100));
   const std::string out = env.file("out.xlsx");
-  testsupport::writeFile(out, "");
   EXP_WORD_PARAM param;
   setOutput(param, out);
   EXPECT_FALSE(exportXlsxByPage(&doc, &param));
-  EXPECT_EQ("", testsupport::readFile(out));
+  EXPECT_FALSE(platform::pathExists(out));
 }
 
 }  // namespace

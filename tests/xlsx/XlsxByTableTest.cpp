@@ -50,7 +50,7 @@ protected:
 
   std::string convert(ZQPdf &doc, bool *result = nullptr) {
     const std::string out = env_.file("out.xlsx");
-    testsupport::writeFile(out, ""); // the text pass leaves an empty file
+    platform::removeAll(out);  // the writer never replaces a file
     EXP_WORD_PARAM param;
     param.nFormat = kFormatExcel;
     setOutput(param, out);
@@ -262,11 +262,10 @@ TEST_F(XlsxByTable, MissingTemplateFoldersEndTheExportWithoutTouchingTheOutput) 
     ZQPdf doc;
     buildTables(doc);
     const std::string out = env.file("out.xlsx");
-    testsupport::writeFile(out, "");
     EXP_WORD_PARAM param;
     setOutput(param, out);
     EXPECT_FALSE(exportXlsxByTable(&doc, &param)) << missing;
-    EXPECT_EQ("", testsupport::readFile(out)) << missing;
+    EXPECT_FALSE(platform::pathExists(out)) << missing;
   }
 }
 

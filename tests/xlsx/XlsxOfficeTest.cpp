@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "ExportXlsx.h"
+#include "FileSystem.h"
 #include "XlsxTestSupport.h"
 
 using namespace xlsxtest;
@@ -31,7 +32,7 @@ protected:
 
   std::string output(const std::string &name) {
     const std::string out = env_.file(name);
-    testsupport::writeFile(out, "");
+    platform::removeAll(out);  // the writer never replaces a file
     return out;
   }
 
