@@ -8,6 +8,7 @@
 #include <string>
 
 #include "ExportWord.h"
+#include "PageList.h"
 #include "TextConvert.h"
 
 namespace {
@@ -16,12 +17,15 @@ const char kUsage[] =
     "usage: %s <format> <source.pdf> <destination> [options]\n"
     "  format: 0 text, 1 word, 2 excel, 3 powerpoint, 4 html, 5 image (or the name)\n"
     "options:\n"
-    "  --pages LIST            pages to convert, e.g. 2-4,7 (default: all)\n"
+    "  --pages LIST            pages to convert, e.g. 2-4,7 (default: all); every page\n"
+    "                          named must be in the file\n"
     "  --owner-password PW     owner password (at most 32 bytes)\n"
     "  --user-password PW      user password (at most 32 bytes)\n"
     "  --excel table|page      one worksheet per table (default) or per page\n"
     "  --dpi N                 page-image resolution, 1-2400 (default 72)\n"
-    "  --image jpeg|tiff|png   page-image type (default jpeg)\n";
+    "  --image jpeg|tiff|png   page-image type (default jpeg)\n"
+    "Nothing that exists is replaced: when the destination (for html and image the folder\n"
+    "title_html or title_image beside it) is taken, \"(n)\" is added to its name.\n";
 
 bool setField(wchar_t *field, size_t capacity, const std::string &utf8) {
   std::wstring w = Utf8ToWide(utf8);
@@ -81,6 +85,7 @@ int main(int argc, char **argv) {
   std::setlocale(LC_ALL, "C.UTF-8");
   setenv("QUORBEL_RESOURCES", QUORBEL_BUILD_RESOURCES, 0);
   EXP_WORD_PARAM param;
+  std::string pages;
   if (!parseFormat(argv[1], &param.nFormat)) return usage(program, std::string("unknown format ") + argv[1]);
   if (!setField(param.wszSrcPath, 1024, argv[2]) || !setField(param.wszDstPath, 1024, argv[3]))
     return usage(program, "path too long");
@@ -90,8 +95,8 @@ int main(int argc, char **argv) {
     const std::string value = argv[i + 1];
     bool ok = false;
     if (option == "--pages") {
-      param.strRange = value;
-      ok = true;
+      pages = value;
+      ok = !value.empty();
     } else if (option == "--owner-password") {
       ok = setPassword(param.szOwnerPw, sizeof param.szOwnerPw, value);
     } else if (option == "--user-password") {
@@ -110,10 +115,22 @@ int main(int argc, char **argv) {
     if (!ok) return usage(program, "bad value for " + option);
   }
   ExportWord driver;
+  // The page list is read as the window's page-range sheet reads it, against the file's
+  // page count; a file that does not open is left to the conversion to report.
+  if (!pages.empty()) {
+    const int pageCount = driver.getNumPages(&param);
+    if (pageCount > 0 && !checkPageList(pages, pageCount, &param.strRange)) {
+      std::fprintf(stderr, "%s %s: FAILED\nbecause the page list \"%s\" is not a list of pages of the file, "
+                   "which has %d %s\n", argv[1], argv[2], pages.c_str(), pageCount, pageCount == 1 ? "page" : "pages");
+      return 1;
+    }
+    if (pageCount <= 0) param.strRange = pages;
+  }
   auto start = std::chrono::steady_clock::now();
   int ok = driver.DllExportWord(&param);
   double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   std::fprintf(stderr, "%s %s: %s in %.3f s\n", argv[1], argv[2], ok == 1 ? "done" : "FAILED", seconds);
+  if (!driver.outputWritten().empty()) std::fprintf(stderr, "written: %s\n", driver.outputWritten().c_str());
   if (ok != 1 && !driver.failureReason().empty()) std::fprintf(stderr, "because %s\n", driver.failureReason().c_str());
   return ok == 1 ? 0 : 1;
 }
