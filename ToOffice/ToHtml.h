@@ -60,7 +60,7 @@ bool isSymbolFont(const ZQPdfText &text);
 // One background per page of the model: imagesFolder (ending in "/") + "bg" + k
 // + ".png", white, with the page's straight-line paths drawn at 4/3 scale. A page
 // whose box is empty or too large gets none (pageHasBackground); one that cannot be
-// written is noted (platform::noteWriteFailure).
+// made, or whose name is taken (it is never replaced), is noted (platform::noteWriteFailure).
 void renderPageBackground(const ZQPdf &model, const std::string &imagesFolder);
 // The background of one page, numbered from 1.
 void renderPageBackground(const ZQPdfPage &page, int pageNumber, const std::string &imagesFolder);

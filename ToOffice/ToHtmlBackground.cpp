@@ -1,6 +1,7 @@
 // Page backgrounds of the HTML site: the straight-line paths of each page drawn
 // on white at 4/3 scale (points to CSS pixels) and saved as PNG.
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -62,14 +63,32 @@ public:
     }
   }
 
-  // Writes the PNG file; false when it cannot be written.
+  // Writes the PNG file where nothing exists yet; the failure is noted when it cannot be
+  // made, or the name is taken.
   bool save(const std::string &path) {
-    if (!rgb.empty()) return saveImagehtml(rgb, path);
-    std::vector<platform::PngColour> entries;
-    for (const Colour &c : palette) entries.push_back({c.r, c.g, c.b});
     std::string bytes;
-    return platform::encodeIndexedPng(indices.data(), width, height, entries, bytes) &&
-           platform::writeBytes(bytes, path);
+    bool encoded;
+    if (!rgb.empty()) {
+      encoded = platform::encodeImage(rgb, platform::ImageFormat::Png, 0, 80, true, bytes);
+    } else {
+      std::vector<platform::PngColour> entries;
+      for (const Colour &c : palette) entries.push_back({c.r, c.g, c.b});
+      encoded = platform::encodeIndexedPng(indices.data(), width, height, entries, bytes);
+    }
+    if (!encoded) {
+      platform::noteWriteFailure(path, "its page background could not be made");
+      return false;
+    }
+    switch (platform::writeNewFile(bytes, path)) {
+      case platform::NewFileResult::Written:
+        return true;
+      case platform::NewFileResult::NameTaken:
+        platform::noteWriteFailure(path, EEXIST);
+        return false;
+      case platform::NewFileResult::Failed:
+        return false;
+    }
+    return false;
   }
 
   const int width, height;
@@ -223,8 +242,8 @@ void renderPageBackground(const ZQPdfPage &page, int pageNumber, const std::stri
   if (!pageSize(page, width, height)) return;
   Background background(width, height);
   for (const ZQPdfGraphicPath &path : page.graphicPaths) drawPath(background, path);
-  const std::string name = RenameFileNameIfExist(imagesFolder + "bg" + std::to_string(pageNumber) + ".png");
-  if (!name.empty()) background.save(name);
+  // The page file names exactly this picture: one that cannot be made fails the site.
+  background.save(imagesFolder + "bg" + std::to_string(pageNumber) + ".png");
 }
 
 void renderPageBackground(const ZQPdf &model, const std::string &imagesFolder) {

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "CheckedFile.h"
 #include "FileSystem.h"
 #include "HtmlTestSupport.h"
 #include "PlatformImage.h"
@@ -160,12 +161,37 @@ TEST_F(HtmlBackground, HostileGeometryIsClampedNotCrashed) {
   EXPECT_EQ(image.width, 266);
 }
 
-TEST_F(HtmlBackground, ExistingFileIsNotReplaced) {
+// A background that cannot be written under the name its page file gives it is noted as a
+// failed write (the site then fails), never written under another name; an existing file
+// stays as it was.
+TEST_F(HtmlBackground, ABackgroundThatCannotBeWrittenIsNoted) {
   addPage(model_, 30, 30);
-  testsupport::writeFile(dir_.file("bg1.png"), "keep");
-  renderPageBackground(model_, dir_.path() + "/");
-  EXPECT_EQ(testsupport::readFile(dir_.file("bg1.png")), "keep");
-  EXPECT_EQ(platform::readImage(dir_.file("bg1(1).png")).width, 40);
+  const struct {
+    const char *folder;
+    const char *existing;
+    const char *reason;
+  } cases[] = {
+      {"taken/", "bg1.png", "File exists"},
+      {"missing/", nullptr, "No such file or directory"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.folder);
+    const std::string folder = dir_.file(c.folder);
+    if (c.existing) {
+      platform::createDirectories(folder);
+      testsupport::writeFile(folder + c.existing, "keep");
+    }
+    platform::clearWriteFailures();
+    renderPageBackground(model_, folder);
+    const platform::WriteFailure failure = platform::firstWriteFailure();
+    EXPECT_EQ(failure.path, folder + "bg1.png");
+    EXPECT_EQ(failure.reason(), c.reason);
+    if (c.existing) {
+      EXPECT_EQ(testsupport::readFile(folder + c.existing), "keep");
+      EXPECT_FALSE(platform::pathExists(folder + "bg1(1).png"));
+    }
+  }
+  platform::clearWriteFailures();
 }
 
 TEST(HtmlBackgroundSave, EmptyBitmapOrBadPathFails) {
