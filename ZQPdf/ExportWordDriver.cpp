@@ -45,8 +45,8 @@ private:
 };
 
 // A temporary folder of this conversion alone, removed with everything in it at the end.
-// A folder that cannot be locked is not used: another conversion's clean-up could take
-// it for the leftover of a killed one.
+// A folder that cannot be locked where others could lock it is not used: another
+// conversion's clean-up could take it for the leftover of a killed one.
 class ConversionTempDir {
 public:
   ConversionTempDir() {
@@ -55,7 +55,7 @@ public:
     const std::string folder = platform::makeUniqueFolder(base_, kTempDirPrefix, &error_);
     if (folder.empty()) return;
     lock_ = std::make_unique<platform::FolderLock>(folder);
-    if (!lock_->locked()) {
+    if (!lock_->locked() && !lock_->lockless()) {
       lock_.reset();
       platform::removeAll(folder);
       base_ = folder;
@@ -94,7 +94,7 @@ public:
     const std::string folder = platform::makeUniqueFolder(outputFolder, kOutputWorkPrefix, &error_);
     if (folder.empty()) return;
     lock_ = std::make_unique<platform::FolderLock>(folder);
-    if (!lock_->locked()) {
+    if (!lock_->locked() && !lock_->lockless()) {
       lock_.reset();
       platform::removeAll(folder);
       error_ = ENOLCK;

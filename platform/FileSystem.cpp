@@ -159,6 +159,7 @@ bool moveItem(const std::string &source, const std::string &destination, std::st
 FolderLock::FolderLock(const std::string &path) {
   fd_ = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd_ >= 0 && flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+    lockless_ = errno == ENOLCK || errno == EOPNOTSUPP || errno == ENOSYS;
     close(fd_);
     fd_ = -1;
   }

@@ -32,9 +32,13 @@ public:
   FolderLock(const FolderLock &) = delete;
   FolderLock &operator=(const FolderLock &) = delete;
   bool locked() const { return fd_ >= 0; }
+  // The folder's file system takes no locks at all: no clean-up can lock it either, so
+  // none removes it, and it is as safe to use as a locked one.
+  bool lockless() const { return lockless_; }
 
 private:
   int fd_ = -1;
+  bool lockless_ = false;
 };
 
 // Removes every folder directly inside parent named as makeUniqueFolder names them with
