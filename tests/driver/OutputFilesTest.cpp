@@ -326,7 +326,9 @@ TEST_F(OutputFiles, ConversionsThatCannotStartSayWhy) {
     EXP_WORD_PARAM p = makeParam(src, dir.file(std::string("out/") + c.output), c.format, c.range);
     EXPECT_EQ(ew.DllExportWord(&p), 0);
     EXPECT_NE(ew.failureReason().find(c.reason), std::string::npos) << ew.failureReason();
-    if (c.noWorkFolder) EXPECT_NE(ew.failureReason().find("work folder"), std::string::npos) << ew.failureReason();
+    if (c.noWorkFolder) {
+      EXPECT_NE(ew.failureReason().find("work folder"), std::string::npos) << ew.failureReason();
+    }
     setenv("XDG_DATA_HOME", dir.file("data").c_str(), 1);
     unsetenv("TMPDIR");
     EXPECT_EQ(entries(dir.file("out")), std::vector<std::string>{"folder.doc"});
