@@ -5,6 +5,7 @@
 #include <map>
 #include <tuple>
 
+#include "LayoutTableText.h"
 #include "ZQPdf.h"
 
 using pdfcore::GfxRuleRecord;
@@ -889,21 +890,26 @@ void detectTables(ZQPdf *model, int pageIndex, std::vector<GfxRuleRecord> &captu
   ZQPdfPage *page = model->pages[static_cast<size_t>(pageIndex)];
   if (!page)
     return;
+  // The rules as drawn, before the grid passes drop any.
+  const tabletext::PageRules rules = tabletext::pageRules(capturedRules);
   TableGrid grid;
   if (!buildTableGrid(grid, capturedRules))
     return;
   const size_t first = page->tables.size();
   traceTableCells(grid, *page);
   validateTables(*page, first, grid);
-  bool placed = false;
   for (size_t t = first; t < page->tables.size(); ++t) {
     if (!page->tables[t].isTable)
       continue;
     CellBuilder builder(grid, *page, page->tables[t], capturedRules);
-    placed |= builder.build();
+    builder.build();
   }
   fillTableCells(*page, first);
   countTableRowsColumns(*page, first);
+  tabletext::detectTextTables(*page, first, rules);
+  bool placed = false;
+  for (const ZQPdfText *t : page->texts)
+    placed |= t && t->inTable;
   if (placed)
     page->keepTableTexts();
   removeTableRules(*page);

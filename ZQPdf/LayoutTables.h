@@ -22,13 +22,14 @@ struct TableGrid {
 };
 
 // Finds the tables of model->pages[pageIndex] from capturedRules (the
-// settings' captured rectangles): valid tables get cells, texts whose
-// top-left corner lies inside a cell move from the page's texts to its
-// tableTexts (the cells point at them), and one- or four-segment vector paths
-// that a single table already shows are removed. Dropped records get kind 0
-// in capturedRules. Does nothing for a null model or an index outside the
-// pages. A page with more rectangles or crossings than the detection's
-// limits gets no tables.
+// settings' captured rectangles) and the page's texts: valid tables get
+// cells, and tables ruled only in part are read from how their texts line up
+// (tabletext::detectTextTables). Texts placed in cells move from the page's
+// texts to its tableTexts (the cells point at them), and one- or four-segment
+// vector paths that a single table already shows are removed. Dropped records
+// get kind 0 in capturedRules. Does nothing for a null model or an index
+// outside the pages. A page with more rectangles or crossings than the
+// detection's limits gets no tables.
 void detectTables(ZQPdf *model, int pageIndex,
                   std::vector<pdfcore::GfxRuleRecord> &capturedRules);
 

@@ -52,6 +52,13 @@ struct TablePage {
     page->texts.push_back(t);
     return t;
   }
+  // A text in the top-left corner of every cell of the grid (of every step-th
+  // column): a grid with nothing in it is no table.
+  void label(const std::vector<double> &xs, const std::vector<double> &ys, size_t step = 1) {
+    for (size_t r = 0; r + 1 < ys.size(); ++r)
+      for (size_t c = 0; c + 1 < xs.size(); c += step)
+        text(xs[c] + 2, ys[r] + 2, "cell");
+  }
   void detect(std::vector<GfxRuleRecord> &rules) { detectTables(&doc, 0, rules); }
   std::vector<const ZQPdfTable *> validTables() const {
     std::vector<const ZQPdfTable *> out;
@@ -84,6 +91,7 @@ std::string describe(const ZQPdfTable &t) {
 
 TEST(TableDetect, RuledGridBecomesOneTable) {
   TablePage p;
+  p.label({100, 200, 300, 400}, {100, 150, 200});
   auto rules = ruledGrid({100, 200, 300, 400}, {100, 150, 200});
   p.detect(rules);
   ASSERT_EQ(p.page->tables.size(), 1u);
@@ -153,6 +161,7 @@ TEST(TableDetect, ShapesOfTheSameGrid) {
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
     TablePage p;
+    p.label({100, 200, 300, 400}, {100, 150, 200});
     auto rules = c.rules;
     p.detect(rules);
     auto valid = p.validTables();
@@ -164,10 +173,13 @@ TEST(TableDetect, ShapesOfTheSameGrid) {
 }
 
 TEST(TableDetect, TextsMoveIntoCells) {
+  // A text goes to the cell holding its middle, also when its top-left
+  // corner lies on a border or just outside the table.
   TablePage p;
   ZQPdfText *inFirst = p.text(120, 120, "first");
   ZQPdfText *inLast = p.text(320, 170, "last");
   ZQPdfText *onBorder = p.text(200, 120, "border");
+  ZQPdfText *aboveTop = p.text(320, 97, "above");
   ZQPdfText *outside = p.text(500, 120, "outside");
   auto rules = ruledGrid({100, 200, 300, 400}, {100, 150, 200});
   p.detect(rules);
@@ -176,13 +188,15 @@ TEST(TableDetect, TextsMoveIntoCells) {
   const auto &cells = valid[0]->cells;
   ASSERT_EQ(cells.size(), 6u);
   EXPECT_EQ(cells[0].texts, std::vector<ZQPdfText *>{inFirst});
+  EXPECT_EQ(cells[1].texts, std::vector<ZQPdfText *>{onBorder});
+  EXPECT_EQ(cells[2].texts, std::vector<ZQPdfText *>{aboveTop});
   EXPECT_EQ(cells[5].texts, std::vector<ZQPdfText *>{inLast});
-  for (int i = 1; i < 5; ++i)
+  for (int i = 3; i < 5; ++i)
     EXPECT_TRUE(cells[i].texts.empty()) << i;
-  EXPECT_EQ(p.page->texts, (std::vector<ZQPdfText *>{onBorder, outside}));
-  EXPECT_EQ(p.page->tableTexts, (std::vector<ZQPdfText *>{inFirst, inLast}));
-  EXPECT_TRUE(inFirst->inTable);
-  EXPECT_FALSE(onBorder->inTable);
+  EXPECT_EQ(p.page->texts, std::vector<ZQPdfText *>{outside});
+  EXPECT_EQ(p.page->tableTexts, (std::vector<ZQPdfText *>{inFirst, inLast, onBorder, aboveTop}));
+  EXPECT_TRUE(onBorder->inTable);
+  EXPECT_FALSE(outside->inTable);
 }
 
 TEST(TableDetect, SplitCellPartsShareTheirTexts) {
@@ -221,6 +235,7 @@ TEST(TableDetect, CellColoursFollowTheCaptureOrder) {
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
     TablePage p;
+    p.label({100, 200, 300, 400}, {100, 150, 200});
     std::vector<GfxRuleRecord> rules;
     GfxRuleRecord fill = filled(102, 102, 96, 44, 200, 10, 20);
     if (c.fillFirst)
@@ -285,6 +300,7 @@ TEST(TableDetect, UnusableRectanglesAreRefused) {
       rect(7, 100, 100, 300, 100),
   };
   TablePage p;
+  p.label({100, 200, 300, 400}, {100, 150, 200});
   auto rules = ruledGrid({100, 200, 300, 400}, {100, 150, 200});
   rules.insert(rules.begin(), odd.begin(), odd.end());
   p.detect(rules);
@@ -343,6 +359,7 @@ TEST(TableDetect, RemovesPathsThatOneTableShows) {
       p.page->tables.push_back(other);
     }
     p.page->graphicPaths.push_back(c.path);
+    p.label({100, 200, 300, 400}, {100, 150, 200});
     auto rules = ruledGrid({100, 200, 300, 400}, {100, 150, 200});
     p.detect(rules);
     EXPECT_EQ(p.page->graphicPaths.empty(), c.removed);
@@ -350,13 +367,14 @@ TEST(TableDetect, RemovesPathsThatOneTableShows) {
 }
 
 TEST(TableDetect, LargeGridAndLimits) {
-  // A 120 x 120 grid: every cell found, in row order.
+  // A 120 x 120 grid, text in every fifth column: every cell found, in row order.
   std::vector<double> xs, ys;
   for (int i = 0; i <= 120; ++i) {
     xs.push_back(50 + 10 * i);
     ys.push_back(40 + 8 * i);
   }
   TablePage p;
+  p.label(xs, ys, 5);
   auto rules = ruledGrid(xs, ys);
   p.detect(rules);
   auto valid = p.validTables();

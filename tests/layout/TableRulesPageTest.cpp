@@ -3,99 +3,14 @@
 // outlined boxes, double rules, short rows) and the cell grid that comes out.
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <memory>
 #include <string>
 #include <vector>
 
-#include "ExportWordParam.h"
-#include "GlobalSettings.h"
-#include "GraphicsPass.h"
-#include "PdfDocument.h"
-#include "SplashOutputDev.h"
-#include "TestSupport.h"
-#include "TextOutputDev.h"
-#include "ZQPdf.h"
+#include "TablePageSupport.h"
 
 namespace {
 
-const double kPageHeight = 792;
-
-std::string num(double v) {
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%g", v);
-  return buf;
-}
-
-// Content-stream pieces in page-model coordinates (points, y down from the top).
-// A filled bar from (x, y) w wide and h high, drawn downwards from y.
-std::string fillBox(double x, double y, double w, double h) {
-  return num(x) + " " + num(kPageHeight - y) + " " + num(w) + " " + num(-h) + " re f\n";
-}
-std::string hfill(double x0, double x1, double y, double thickness = 0.75) { return fillBox(x0, y, x1 - x0, thickness); }
-std::string vfill(double x, double y0, double y1, double thickness = 0.75) { return fillBox(x, y0, thickness, y1 - y0); }
-std::string strokeLine(double x0, double y0, double x1, double y1) {
-  return num(x0) + " " + num(kPageHeight - y0) + " m " + num(x1) + " " + num(kPageHeight - y1) + " l S\n";
-}
-// A word whose top-left corner lies a little inside the cell at (x, y).
-std::string word(double x, double y, const std::string &text) {
-  return "BT /F1 9 Tf " + num(x + 5) + " " + num(kPageHeight - y - 11) + " Td (" + text + ") Tj ET\n";
-}
-// A word in every cell of the grid, named by column letter and row number.
-std::string words(const std::vector<double> &xs, const std::vector<double> &ys) {
-  std::string s;
-  for (size_t r = 0; r + 1 < ys.size(); ++r)
-    for (size_t c = 0; c + 1 < xs.size(); ++c)
-      s += word(xs[c], ys[r], std::string(1, static_cast<char>('A' + c)) + std::to_string(r + 1));
-  return s;
-}
-
-// The page's valid tables after the text pass and the graphics pass, as
-// "rows x columns: row,column[ csN][ rsN]=texts; ..." per table, tables
-// separated by " | ".
-std::string detect(const std::string &content) {
-  testsupport::TempDir dir;
-  testsupport::TestPage page;
-  page.content = content;
-  testsupport::writeFile(dir.file("in.pdf"), testsupport::buildPdf({page}));
-
-  pdfcore::GlobalSettings settings((testsupport::resourceDir() + "/textencode.bundle/charset.config").c_str());
-  settings.setTextEncoding("UTF-8");
-  settings.exportFormat = kFormatWord;
-  pdfcore::globalSettings = &settings;
-  std::string out;
-  {
-    pdfcore::PdfDocument doc(dir.file("in.pdf"));
-    EXPECT_TRUE(doc.isOk());
-    pdfcore::TextOutputDev textDev(dir.file("out.txt").c_str(), 1, 0, 0);
-    static const unsigned char white[4] = {255, 255, 255, 0};
-    pdfcore::SplashOutputDev rasterDev(splashModeRGB8, 1, false, white, true, true);
-    rasterDev.beginDocument(doc.getXRef());
-    doc.displayPage(&textDev, 1, 72, 72, 0, false, true, true);
-    runGraphicsPass(doc, rasterDev, &settings, &textDev.pageModel, 1, 0, kFormatWord, dir.path() + "/tmpimg/");
-    const ZQPdfPage &model = *textDev.pageModel.pages.at(0);
-    for (const ZQPdfTable &t : model.tables) {
-      if (!t.isTable)
-        continue;
-      if (!out.empty())
-        out += " | ";
-      out += std::to_string(t.rowCount) + "x" + std::to_string(t.columnCount) + ":";
-      for (const ZQPdfTableCell &c : t.cells) {
-        out += " " + std::to_string(c.row) + "," + std::to_string(c.column);
-        if (c.columnSpan != 1)
-          out += " cs" + std::to_string(c.columnSpan);
-        if (c.rowSpan != 1)
-          out += " rs" + std::to_string(c.rowSpan);
-        out += "=";
-        for (size_t i = 0; i < c.texts.size(); ++i)
-          out += (i ? "+" : "") + c.texts[i]->text;
-        out += ";";
-      }
-    }
-  }
-  pdfcore::globalSettings = nullptr;
-  return out;
-}
+using namespace tablepage;
 
 // Three columns, two rows, every rule a stroked line: horizontal ones one
 // path each, vertical ones as subpaths of one path.

@@ -1,0 +1,173 @@
+// Tables ruled only in part, on hand-written pages through the text pass and
+// the graphics pass: rows read from baselines, columns from the rules above or
+// from the gaps through the rows; and what must not become a table.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "TablePageSupport.h"
+
+namespace {
+
+using namespace tablepage;
+
+// Column edges of the test table; texts start 4 units inside.
+const std::vector<double> kEdges = {72, 190, 290, 390, 500};
+const double kPitch = 12;
+
+std::string textAt(double x, double baseline, const std::string &text) {
+  return "BT /F1 9 Tf " + num(x) + " " + num(kPageHeight - baseline) + " Td (" + text + ") Tj ET\n";
+}
+
+// One line of the table: a text per non-empty cell.
+std::string line(double baseline, const std::vector<std::string> &cells) {
+  std::string s;
+  for (size_t c = 0; c < cells.size(); ++c)
+    if (!cells[c].empty())
+      s += textAt(kEdges[c] + 4, baseline, cells[c]);
+  return s;
+}
+
+std::string hrule(double x0, double x1, double y) { return hfill(x0, x1, y, 0.5); }
+std::string vrule(double x, double y0, double y1) { return vfill(x, y0, y1, 0.5); }
+// An outlined box, stroked.
+std::string box(double x0, double y0, double x1, double y1) {
+  return "0.5 w " + num(x0) + " " + num(kPageHeight - y1) + " " + num(x1 - x0) + " " + num(y1 - y0) + " re S\n";
+}
+
+const char *const kProse[] = {
+    "The figures in this section summarise the returns received from the offices during",
+    "the period under review. Where an office did not report, the previous value was",
+    "carried forward and the entry is marked accordingly. Totals may not add because",
+    "of rounding, and the shares are computed on the unrounded values of each year.",
+};
+// Lines of running text from the baseline down.
+std::string prose(double baseline, int lines) {
+  std::string s;
+  for (int i = 0; i < lines; ++i)
+    s += textAt(72, baseline + i * kPitch, kProse[i % 4]);
+  return s;
+}
+
+// The header at baseline 111 (a header band from 100 to 116), three rows at
+// 128, 140 and 152, the first with a note carried on to a second line at 164,
+// which leaves the row's first column empty.
+std::string header() { return line(111, {"Office", "Cases", "Change", "Note"}); }
+std::string bodyRows() {
+  return line(128, {"North office", "1,204", "12.5", "opened in May"}) + line(140, {"", "", "", "after repairs"}) +
+         line(152, {"South office", "980", "-3.1", "closed"}) + line(164, {"Harbour office", "1,577", "4.0", "moved"});
+}
+const char *const kGrid = "4x4: 1,1=Office; 1,2=Cases; 1,3=Change; 1,4=Note; 2,1=North office; 2,2=1,204; "
+                          "2,3=12.5; 2,4=opened in May+after repairs; 3,1=South office; 3,2=980; 3,3=-3.1; "
+                          "3,4=closed; 4,1=Harbour office; 4,2=1,577; 4,3=4.0; 4,4=moved;";
+
+// Header row ruled into cells; the body rows in one ruled box under it.
+std::string bodyInOneBox() {
+  std::string s = "0 g\n" + hrule(72, 500, 100) + hrule(72, 500, 116) + hrule(72, 500, 172);
+  s += vrule(72, 100, 172) + vrule(500, 100, 172);
+  for (size_t c = 1; c + 1 < kEdges.size(); ++c)
+    s += vrule(kEdges[c], 100, 116);
+  return s + header() + bodyRows();
+}
+
+// Header row ruled into cells (one line high), nothing under it ruled; a
+// paragraph after a gap.
+std::string ruledHeaderOnly() {
+  std::string s = "0 g\n" + hrule(72, 500, 100) + hrule(72, 500, 116);
+  for (double x : kEdges)
+    s += vrule(x, 100, 116);
+  return s + header() + bodyRows() + prose(200, 3);
+}
+
+// Rules above and under the header and under the last row, no others.
+std::string horizontalRulesOnly() {
+  return "0 g\n" + hrule(72, 500, 100) + hrule(72, 500, 116) + hrule(72, 500, 170) + header() + bodyRows() +
+         prose(200, 3);
+}
+
+// A box round the header row alone.
+std::string boxedHeader() { return "0 g\n" + box(72, 100, 500, 116) + header() + bodyRows() + prose(200, 3); }
+
+// A box round the header, another round every body row.
+std::string boxedHeaderAndBody() {
+  return "0 g\n" + box(72, 100, 500, 116) + box(72, 116, 500, 172) + header() + bodyRows();
+}
+
+// Rules above and under the header only; the rows end at a gap.
+std::string ruledHeaderLines() {
+  return "0 g\n" + hrule(72, 500, 100) + hrule(72, 500, 116) + header() + bodyRows() + prose(200, 3);
+}
+
+// Page rules above and under paragraphs.
+std::string paragraphsBetweenRules() { return "0 g\n" + hrule(72, 500, 90) + prose(111, 8) + hrule(72, 500, 210); }
+
+// A paragraph in a box.
+std::string framedParagraph() { return "0 g\n" + box(66, 100, 500, 150) + prose(111, 3) + prose(200, 2); }
+
+// A chart's grid: gridlines with no text in between, labels outside.
+std::string chartGrid() {
+  std::string s = "0 g\n";
+  const std::vector<double> xs = {120, 200, 280, 360, 440}, ys = {100, 130, 160, 190, 220};
+  for (double y : ys)
+    s += hrule(xs.front(), xs.back(), y);
+  for (double x : xs)
+    s += vrule(x, ys.front(), ys.back());
+  for (size_t i = 0; i < ys.size(); ++i)
+    s += textAt(90, ys[i] + 3, std::to_string(100 - 25 * static_cast<int>(i)));
+  for (size_t i = 0; i + 1 < xs.size(); ++i)
+    s += textAt(xs[i] + 20, 235, "Q" + std::to_string(i + 1));
+  return s;
+}
+
+// One line of text between two rules, a paragraph after it.
+std::string ruledLine() {
+  return "0 g\n" + hrule(72, 500, 100) + hrule(72, 500, 116) +
+         line(111, {"Prepared by the North office", "", "12/03/2021", "Page 4"}) + prose(140, 3);
+}
+
+// A ruled header one line high with a paragraph under it.
+std::string ruledHeaderOverParagraph() {
+  std::string s = "0 g\n" + hrule(72, 500, 100) + hrule(72, 500, 116);
+  for (double x : kEdges)
+    s += vrule(x, 100, 116);
+  return s + header() + prose(130, 3);
+}
+
+TEST(TablePartlyRuled, FormsGiveTheirGrid) {
+  const struct Case {
+    const char *name;
+    std::string content;
+    std::string tables;
+  } cases[] = {
+      {"a ruled cell holding the rows", bodyInOneBox(), kGrid},
+      {"a ruled header continued through the rows", ruledHeaderOnly(), kGrid},
+      {"horizontal rules only", horizontalRulesOnly(), kGrid},
+      {"a box round the header row", boxedHeader(), kGrid},
+      {"a box round the header and one round the body", boxedHeaderAndBody(), kGrid},
+      {"rules above and under the header", ruledHeaderLines(), kGrid},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(detect(c.content), c.tables);
+  }
+}
+
+TEST(TablePartlyRuled, NoTableFromTextThatDoesNotLineUp) {
+  const struct Case {
+    const char *name;
+    std::string content;
+  } cases[] = {
+      {"paragraphs between page rules", paragraphsBetweenRules()},
+      {"a framed paragraph", framedParagraph()},
+      {"a chart's grid", chartGrid()},
+      {"a single ruled line of text", ruledLine()},
+      {"a ruled header over a paragraph", ruledHeaderOverParagraph()},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(detect(c.content), "");
+  }
+}
+
+} // namespace
