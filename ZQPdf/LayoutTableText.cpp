@@ -60,6 +60,14 @@ void joinPieces(std::vector<Rule> &rules, Key key, Lo lo, Hi hi) {
 
 double wordMid(const Word &w) { return (w.x0 + w.x1) * 0.5; }
 
+// Some word of the text is set sideways.
+bool turned(const ZQPdfText &t) {
+  for (const ZQPdfSubText &w : t.words)
+    if (w.rotation != 0)
+      return true;
+  return false;
+}
+
 double lineHeightOf(const std::vector<const Line *> &lines) {
   std::vector<double> h;
   for (const Line *l : lines)
@@ -323,6 +331,44 @@ double rowBoundary(const std::vector<const Line *> &above, const std::vector<con
   return top >= bottom ? (top + bottom) * 0.5 : (above.back()->baseline + below.front()->top) * 0.5;
 }
 
+std::wstring wordText(const Word &w) {
+  return w.index >= 0 ? w.text->words[static_cast<size_t>(w.index)].wideText : w.text->wideText;
+}
+
+// A list item's label: a bullet, or a short number or letter closed by ")" or
+// "." ("2.", "b)", "(iv)").
+bool isListMarker(const std::wstring &t) {
+  if (t.size() == 1)
+    return t[0] == L'\x2022' || t[0] == L'\x00b7' || t[0] == L'\x25e6' || t[0] == L'\x25aa' || t[0] == L'\x2013' ||
+           t[0] == L'-' || t[0] == L'*';
+  if (t.size() < 2 || t.size() > 5 || (t.back() != L')' && t.back() != L'.'))
+    return false;
+  const size_t from = t[0] == L'(' ? 1 : 0;
+  for (size_t i = from; i + 1 < t.size(); ++i)
+    if (!std::iswalnum(static_cast<wint_t>(t[i])))
+      return false;
+  return t.size() - 1 > from;
+}
+
+// The rows are the items of a list: every entry of the first column is a
+// list item's label.
+bool isMarkedList(const std::vector<std::vector<const Line *>> &rows, const std::vector<double> &edges) {
+  size_t labels = 0;
+  for (const auto &row : rows)
+    for (const Line *l : row) {
+      std::wstring first;
+      for (const Word &w : l->words)
+        if (columnAt(edges, wordMid(w)) == 0)
+          first += (first.empty() ? L"" : L" ") + wordText(w);
+      if (first.empty())
+        continue;
+      if (!isListMarker(first))
+        return false;
+      ++labels;
+    }
+  return labels >= 2;
+}
+
 // A block of body rows reads as running text, not as a table: no column holds
 // short entries (three words or fewer per line on the median).
 bool readsAsProse(const std::vector<std::vector<const Line *>> &rows, const std::vector<double> &edges) {
@@ -388,7 +434,7 @@ bool bodyReadsAsTable(const std::vector<std::vector<const Line *>> &rows, const 
     return false;
   if (edgesFromRules)
     return true;
-  return !readsAsProse(rows, edges) && filledShare(rows, edges) >= 0.4;
+  return !readsAsProse(rows, edges) && filledShare(rows, edges) >= 0.4 && !isMarkedList(rows, edges);
 }
 
 // Drops trailing rows that fill one column only (notes under a table).
@@ -458,6 +504,58 @@ struct PageWork {
       if (t && !t->inTable && !placed.count(t))
         free.push_back(t);
     return makeLines(free);
+  }
+
+  // Something drawn inside the box that a table does not hold: slanted lines
+  // or pictures cut from the drawing (a figure), or, for a table read from its
+  // texts, a vertical rule through its rows. With the cells of a ruled table,
+  // only pictures on its borders count, two or more (a cell may hold an icon,
+  // a figure's arrowheads sit on its lines).
+  bool drawingInside(double x0, double y0, double x1, double y1, bool verticalRules,
+                     const ZQPdfTable *ruled = nullptr) const {
+    int onBorders = 0;
+    for (const ZQPdfImage *image : page.images) {
+      // Only pictures inside the box: one behind the whole page says nothing.
+      if (!image || image->x < x0 - 2 || image->y < y0 - 2 || image->x + image->width > x1 + 2 ||
+          image->y + image->height > y1 + 2 || image->width <= 2 || image->height <= 2)
+        continue;
+      const double ix0 = image->x, ix1 = image->x + image->width;
+      const double iy0 = image->y, iy1 = image->y + image->height;
+      if (!ruled)
+        return true;
+      // A picture from border to border of the grid shades cells.
+      bool left = false, right = false, top = false, bottom = false;
+      int cells = 0;
+      for (const ZQPdfTableCell &c : ruled->cells) {
+        left |= std::fabs(ix0 - c.x0) <= 2;
+        right |= std::fabs(ix1 - c.x1) <= 2;
+        top |= std::fabs(iy0 - c.y0) <= 2;
+        bottom |= std::fabs(iy1 - c.y1) <= 2;
+        if (!c.mergeNext && std::min(ix1 + 1, c.x1) - std::max(ix0 - 1, c.x0) > 0 &&
+            std::min(iy1 + 1, c.y1) - std::max(iy0 - 1, c.y0) > 0)
+          ++cells;
+      }
+      if (cells >= 2 && !(left && right) && !(top && bottom) && ++onBorders >= 2)
+        return true;
+    }
+    int slanted = 0;
+    for (const ZQPdfGraphicPath &path : page.graphicPaths)
+      for (const ZQPdfPathSegment &seg : path.segments) {
+        if (seg.kind != ZQPdfPathSegment::kLine || std::fabs(seg.x1 - seg.x0) <= 2 || std::fabs(seg.y1 - seg.y0) <= 2)
+          continue;
+        if (std::min(seg.x0, seg.x1) >= x0 - 2 && std::max(seg.x0, seg.x1) <= x1 + 2 &&
+            std::min(seg.y0, seg.y1) >= y0 - 2 && std::max(seg.y0, seg.y1) <= y1 + 2)
+          ++slanted;
+      }
+    if (slanted >= 2)
+      return true;
+    if (!verticalRules)
+      return false;
+    for (const VRule &v : rules.vertical)
+      if (v.x > x0 + kSideTolerance && v.x < x1 - kSideTolerance &&
+          std::min(v.y1, y1) - std::max(v.y0, y0) > std::max(10.0, 0.3 * (y1 - y0)))
+        return true;
+    return false;
   }
 
   // A horizontal rule between y0 and y1 (exclusive) covering at least share
@@ -815,6 +913,33 @@ private:
 
 double textMiddle(const ZQPdfText *t) { return (t->yMin + t->yMax) * 0.5; }
 
+// A cell for each place of the grid that no cell covers, 6 units or more
+// each way (thinner ones lie between the lines of a double rule); true when any.
+bool fillHoles(Grid &g) {
+  const size_t columns = g.xs.size() - 1, rows = g.ys.size() - 1;
+  std::vector<char> covered(rows * columns, 0);
+  for (const GridCell &c : g.cells)
+    for (int r = c.r0; r < c.r1; ++r)
+      for (int k = c.c0; k < c.c1; ++k)
+        covered[static_cast<size_t>(r) * columns + static_cast<size_t>(k)] = 1;
+  bool any = false;
+  for (size_t r = 0; r < rows; ++r)
+    for (size_t k = 0; k < columns; ++k) {
+      if (covered[r * columns + k] || g.xs[k + 1] - g.xs[k] < 6 || g.ys[r + 1] - g.ys[r] < 6)
+        continue;
+      GridCell cell;
+      cell.r0 = static_cast<int>(r);
+      cell.r1 = cell.r0 + 1;
+      cell.c0 = static_cast<int>(k);
+      cell.c1 = cell.c0 + 1;
+      if (!g.cells.empty())
+        cell.borderColor = g.cells.front().borderColor;
+      g.cells.push_back(cell);
+      any = true;
+    }
+  return any;
+}
+
 // Moves each word to the cell holding its middle (across) and its text's
 // middle (down): a text is placed by its top-left corner, which a tall glyph
 // box or a line running over a border puts in the wrong cell. A text with
@@ -825,6 +950,10 @@ bool settleWords(Grid &g) {
   std::vector<std::vector<Word>> next(g.cells.size());
   for (size_t c = 0; c < g.cells.size(); ++c) {
     for (const Word &w : g.cells[c].words) {
+      if (turned(*w.text)) {
+        next[c].push_back(w); // set sideways: its box says little of where it reads
+        continue;
+      }
       const bool whole = w.index < 0 || w.text->hasLinks;
       const double x = whole ? (w.text->xMin + w.text->xMax) * 0.5 : wordMid(w);
       const int found = map.at(x, textMiddle(w.text));
@@ -1097,8 +1226,11 @@ bool readBands(const std::vector<std::vector<Line>> &bands, const std::vector<do
   // A last row of one entry is more likely a caption or note over the next rule.
   if (count(rowColumns(bodyRows.back(), edges)) < 2)
     return false;
-  // Between two rules only, a header and one row are as likely a header alone.
+  // Between two rules only, a header and one row are as likely a header alone;
+  // a few aligned lines without a header, a form's heading.
   if (bodyRows.size() < 2 && (bands.size() == 1 || !allowSingleBodyRow))
+    return false;
+  if (bands.size() == 1 && header.empty() && bodyRows.size() < 4)
     return false;
   return bodyReadsAsTable(bodyRows, edges, false);
 }
@@ -1137,22 +1269,20 @@ PageRules pageRules(const std::vector<GfxRuleRecord> &captured) {
 
 std::vector<Line> makeLines(const std::vector<ZQPdfText *> &texts, size_t *rotated) {
   std::vector<ZQPdfText *> upright;
-  size_t turned = 0;
+  size_t sideways = 0;
   for (ZQPdfText *t : texts) {
     if (!t || !finite(t->xMin) || !finite(t->xMax) || !finite(t->yMin) || !finite(t->yMax) || !finite(t->baseline))
       continue;
-    bool turnedText = false;
-    for (const ZQPdfSubText &w : t->words)
-      if (w.rotation != 0)
-        turnedText = true;
-    if (turnedText) {
-      ++turned;
+    if (t->xMax - t->xMin < 0.5)
+      continue; // a mark without width
+    if (turned(*t)) {
+      ++sideways;
       continue;
     }
     upright.push_back(t);
   }
   if (rotated)
-    *rotated = turned;
+    *rotated = sideways;
   auto baselineOf = [](const ZQPdfText *t) { return t->baseline != 0 ? t->baseline : t->yMax; };
   std::stable_sort(upright.begin(), upright.end(),
                    [&](const ZQPdfText *a, const ZQPdfText *b) { return baselineOf(a) < baselineOf(b); });
@@ -1259,8 +1389,8 @@ void detectTextTables(ZQPdfPage &page, size_t firstTable, const PageRules &rules
   PageWork work{page, rules, {}, {}};
   const size_t ruledEnd = page.tables.size();
 
-  // Ruled grids whose cells are nearly all empty (a chart's grid, a drawing)
-  // are no tables.
+  // Ruled grids whose cells are nearly all empty (a chart's gridlines) or that
+  // hold a figure's lines are no tables.
   for (size_t t = firstTable; t < ruledEnd; ++t) {
     ZQPdfTable &table = page.tables[t];
     if (!table.isTable)
@@ -1272,7 +1402,8 @@ void detectTextTables(ZQPdfPage &page, size_t firstTable, const PageRules &rules
       ++cells;
       holding += c.texts.empty() ? 0 : 1;
     }
-    if (holding > 0 && holding * kMostlyEmpty >= cells)
+    if (holding > 0 && holding * kMostlyEmpty >= cells &&
+        !work.drawingInside(table.x, table.y, table.x + table.width, table.y + table.height, false, &table))
       continue;
     for (ZQPdfTableCell &c : table.cells)
       for (ZQPdfText *text : c.texts)
@@ -1298,12 +1429,14 @@ void detectTextTables(ZQPdfPage &page, size_t firstTable, const PageRules &rules
     Grid g;
     if (!gridOfTable(table, g))
       continue;
+    // Places of the grid that no cell covers (a corner the rules left open)
+    // get a cell each.
+    bool changed = fillHoles(g);
     // Texts of no cell whose middle lies in one (their top-left corner just
     // outside the table) join it.
-    bool changed = false;
     const CellMap map(g);
     for (ZQPdfText *t : page.texts) {
-      if (!t || t->inTable || work.placed.count(t))
+      if (!t || t->inTable || work.placed.count(t) || turned(*t))
         continue;
       const int c = map.at((t->xMin + t->xMax) * 0.5, textMiddle(t));
       if (c < 0)
@@ -1353,7 +1486,8 @@ void detectTextTables(ZQPdfPage &page, size_t firstTable, const PageRules &rules
       continue;
     Grid g;
     double headerBottom = 0;
-    if (readBands({inside}, {top, bottom}, left, right, g, false, headerBottom)) {
+    const bool drawn = work.drawingInside(left, top, right, bottom, true);
+    if (!drawn && readBands({inside}, {top, bottom}, left, right, g, false, headerBottom)) {
       writeGrid(work, box, g);
       continue;
     }
@@ -1368,7 +1502,9 @@ void detectTextTables(ZQPdfPage &page, size_t firstTable, const PageRules &rules
     if (header.size() > kMaxHeaderLines)
       continue;
     Continuation cont;
-    if (!continueDown(work, left, right, bottom, edges, header, cont))
+    if (work.drawingInside(left, top, right, bottom, false) ||
+        !continueDown(work, left, right, bottom, edges, header, cont) ||
+        work.drawingInside(left, bottom, right, cont.bottom, true))
       continue;
     g = Grid();
     g.xs = cont.edges;
@@ -1428,7 +1564,8 @@ void detectTextTables(ZQPdfPage &page, size_t firstTable, const PageRules &rules
       ys.push_back(y);
       Grid g;
       double headerBottom = 0;
-      if (readBands(bands, ys, left, right, g, true, headerBottom)) {
+      if (readBands(bands, ys, left, right, g, true, headerBottom) &&
+          !work.drawingInside(left, top.y, right, y, true)) {
         best = g;
         bestEnd = k;
       }
@@ -1455,7 +1592,8 @@ void detectTextTables(ZQPdfPage &page, size_t firstTable, const PageRules &rules
       pieces = std::max(pieces, static_cast<int>(fragments(l, minGap).size()));
     Continuation cont;
     const double headBottom = free[stack[1]].y;
-    if (pieces < 2 || !continueDown(work, left, right, headBottom, {left, right}, pointers(head), cont)) {
+    if (pieces < 2 || !continueDown(work, left, right, headBottom, {left, right}, pointers(head), cont) ||
+        work.drawingInside(left, top.y, right, cont.bottom, true)) {
       used[stack[1]] = 1;
       continue;
     }

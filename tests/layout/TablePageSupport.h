@@ -51,50 +51,64 @@ inline std::string words(const std::vector<double> &xs, const std::vector<double
   return s;
 }
 
-// The page's valid tables after the text pass and the graphics pass, as
-// "rows x columns: row,column[ csN][ rsN]=texts; ..." per table, tables
-// separated by " | ".
-inline std::string detect(const std::string &content) {
+// Runs the text pass and the graphics pass over the pages of a PDF file and
+// calls use(pageNumber, page) after each.
+template <typename Use> void passPages(const std::string &path, int pages, Use use) {
   testsupport::TempDir dir;
-  testsupport::TestPage page;
-  page.content = content;
-  testsupport::writeFile(dir.file("in.pdf"), testsupport::buildPdf({page}));
-
   pdfcore::GlobalSettings settings((testsupport::resourceDir() + "/textencode.bundle/charset.config").c_str());
   settings.setTextEncoding("UTF-8");
   settings.exportFormat = kFormatWord;
   pdfcore::globalSettings = &settings;
-  std::string out;
   {
-    pdfcore::PdfDocument doc(dir.file("in.pdf"));
+    pdfcore::PdfDocument doc(path);
     EXPECT_TRUE(doc.isOk());
     pdfcore::TextOutputDev textDev(dir.file("out.txt").c_str(), 1, 0, 0);
     static const unsigned char white[4] = {255, 255, 255, 0};
     pdfcore::SplashOutputDev rasterDev(splashModeRGB8, 1, false, white, true, true);
     rasterDev.beginDocument(doc.getXRef());
-    doc.displayPage(&textDev, 1, 72, 72, 0, false, true, true);
-    runGraphicsPass(doc, rasterDev, &settings, &textDev.pageModel, 1, 0, kFormatWord, dir.path() + "/tmpimg/");
-    const ZQPdfPage &model = *textDev.pageModel.pages.at(0);
-    for (const ZQPdfTable &t : model.tables) {
-      if (!t.isTable)
-        continue;
-      if (!out.empty())
-        out += " | ";
-      out += std::to_string(t.rowCount) + "x" + std::to_string(t.columnCount) + ":";
-      for (const ZQPdfTableCell &c : t.cells) {
-        out += " " + std::to_string(c.row) + "," + std::to_string(c.column);
-        if (c.columnSpan != 1)
-          out += " cs" + std::to_string(c.columnSpan);
-        if (c.rowSpan != 1)
-          out += " rs" + std::to_string(c.rowSpan);
-        out += "=";
-        for (size_t i = 0; i < c.texts.size(); ++i)
-          out += (i ? "+" : "") + c.texts[i]->text;
-        out += ";";
-      }
+    for (int p = 1; p <= pages && doc.isOk(); ++p) {
+      doc.displayPage(&textDev, p, 72, 72, 0, false, true, true);
+      runGraphicsPass(doc, rasterDev, &settings, &textDev.pageModel, p, p - 1, kFormatWord, dir.path() + "/tmpimg/");
+      use(p, *textDev.pageModel.pages.at(static_cast<size_t>(p) - 1));
     }
   }
   pdfcore::globalSettings = nullptr;
+}
+
+// The valid tables of a page as "rows x columns: row,column[ csN][ rsN]=texts;
+// ..." per table, tables separated by " | ".
+inline std::string describeTables(const ZQPdfPage &page) {
+  std::string out;
+  for (const ZQPdfTable &t : page.tables) {
+    if (!t.isTable)
+      continue;
+    if (!out.empty())
+      out += " | ";
+    out += std::to_string(t.rowCount) + "x" + std::to_string(t.columnCount) + ":";
+    for (const ZQPdfTableCell &c : t.cells) {
+      out += " " + std::to_string(c.row) + "," + std::to_string(c.column);
+      if (c.columnSpan != 1)
+        out += " cs" + std::to_string(c.columnSpan);
+      if (c.rowSpan != 1)
+        out += " rs" + std::to_string(c.rowSpan);
+      out += "=";
+      for (size_t i = 0; i < c.texts.size(); ++i)
+        out += (i ? "+" : "") + c.texts[i]->text;
+      out += ";";
+    }
+  }
+  return out;
+}
+
+// The valid tables of a one-page PDF with the given content, after the text
+// pass and the graphics pass, as describeTables gives them.
+inline std::string detect(const std::string &content) {
+  testsupport::TempDir dir;
+  testsupport::TestPage page;
+  page.content = content;
+  testsupport::writeFile(dir.file("in.pdf"), testsupport::buildPdf({page}));
+  std::string out;
+  passPages(dir.file("in.pdf"), 1, [&out](int, const ZQPdfPage &model) { out = describeTables(model); });
   return out;
 }
 

@@ -99,6 +99,15 @@ std::string ruledHeaderLines() {
   return "0 g\n" + hrule(72, 500, 100) + hrule(72, 500, 116) + header() + bodyRows() + prose(200, 3);
 }
 
+// Every column ruled from top to bottom, rules across only under the header
+// and at the bottom: the rows share one band of cells.
+std::string columnsRuledOnly() {
+  std::string s = "0 g\n" + hrule(72, 500, 100) + hrule(72, 500, 116) + hrule(72, 500, 172);
+  for (double x : kEdges)
+    s += vrule(x, 100, 172);
+  return s + header() + bodyRows();
+}
+
 // Page rules above and under paragraphs.
 std::string paragraphsBetweenRules() { return "0 g\n" + hrule(72, 500, 90) + prose(111, 8) + hrule(72, 500, 210); }
 
@@ -126,6 +135,33 @@ std::string ruledLine() {
          line(111, {"Prepared by the North office", "", "12/03/2021", "Page 4"}) + prose(140, 3);
 }
 
+// The items of a list in a box: their labels line up like a column.
+std::string framedList() {
+  std::string s = "0 g\n" + box(66, 100, 500, 160);
+  const char *const items[] = {"the returns of every office are counted", "late returns are carried forward",
+                               "the shares use the unrounded values", "totals may not add up"};
+  for (int i = 0; i < 4; ++i)
+    s += textAt(80, 111 + i * kPitch, std::string(1, static_cast<char>('a' + i)) + "\\)") +
+         textAt(100, 111 + i * kPitch, items[i]);
+  return s;
+}
+
+// A ruled grid with labels in its cells and slanted lines across it: a figure.
+std::string figureGrid() {
+  std::string s = "0 g\n";
+  const std::vector<double> xs = {120, 200, 280, 360}, ys = {100, 140, 180, 220};
+  for (double y : ys)
+    s += hrule(xs.front(), xs.back(), y);
+  for (double x : xs)
+    s += vrule(x, ys.front(), ys.back());
+  for (size_t r = 0; r + 1 < ys.size(); ++r)
+    for (size_t c = 0; c + 1 < xs.size(); ++c)
+      s += textAt(xs[c] + 30, ys[r] + 24, std::string(1, static_cast<char>('a' + r * 3 + c)));
+  s += "0.5 w " + num(120) + " " + num(kPageHeight - 100) + " m " + num(360) + " " + num(kPageHeight - 220) + " l S\n";
+  s += "0.5 w " + num(120) + " " + num(kPageHeight - 220) + " m " + num(360) + " " + num(kPageHeight - 100) + " l S\n";
+  return s;
+}
+
 // A ruled header one line high with a paragraph under it.
 std::string ruledHeaderOverParagraph() {
   std::string s = "0 g\n" + hrule(72, 500, 100) + hrule(72, 500, 116);
@@ -146,6 +182,7 @@ TEST(TablePartlyRuled, FormsGiveTheirGrid) {
       {"a box round the header row", boxedHeader(), kGrid},
       {"a box round the header and one round the body", boxedHeaderAndBody(), kGrid},
       {"rules above and under the header", ruledHeaderLines(), kGrid},
+      {"columns ruled, rows not", columnsRuledOnly(), kGrid},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
@@ -163,6 +200,8 @@ TEST(TablePartlyRuled, NoTableFromTextThatDoesNotLineUp) {
       {"a chart's grid", chartGrid()},
       {"a single ruled line of text", ruledLine()},
       {"a ruled header over a paragraph", ruledHeaderOverParagraph()},
+      {"a list in a box", framedList()},
+      {"a figure on a grid", figureGrid()},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
