@@ -145,6 +145,14 @@ bool hasFigure(const std::vector<const Line *> &row) {
   return false;
 }
 
+// Words of the line in the column.
+int wordsIn(const Line &line, const std::vector<double> &edges, size_t column) {
+  int n = 0;
+  for (const Word &w : line.words)
+    n += static_cast<size_t>(columnAt(edges, wordMid(w))) == column ? 1 : 0;
+  return n;
+}
+
 // ---- Grids ----
 
 struct GridCell {
@@ -350,10 +358,14 @@ bool isListMarker(const std::wstring &t) {
   return t.size() - 1 > from;
 }
 
-// The rows are the items of a list: every entry of the first column is a
-// list item's label.
+// The rows are the items of a list, not a table: every entry of the first
+// column is a list item's label; or, beside one other column, every entry is
+// a line number counting up (a listing) or a term closed by a colon (terms
+// and their values).
 bool isMarkedList(const std::vector<std::vector<const Line *>> &rows, const std::vector<double> &edges) {
   size_t labels = 0;
+  bool markers = true, numbered = edges.size() == 3, terms = edges.size() == 3;
+  long previous = -1;
   for (const auto &row : rows)
     for (const Line *l : row) {
       std::wstring first;
@@ -362,11 +374,17 @@ bool isMarkedList(const std::vector<std::vector<const Line *>> &rows, const std:
           first += (first.empty() ? L"" : L" ") + wordText(w);
       if (first.empty())
         continue;
-      if (!isListMarker(first))
-        return false;
       ++labels;
+      markers = markers && isListMarker(first);
+      terms = terms && (first.back() == L':' || first.back() == L'\xff1a');
+      bool digits = first.size() <= 5;
+      for (wchar_t ch : first)
+        digits = digits && ch >= L'0' && ch <= L'9';
+      const long n = digits ? std::stol(first) : -1;
+      numbered = numbered && digits && (previous < 0 || n == previous + 1);
+      previous = n;
     }
-  return labels >= 2;
+  return labels >= 2 && (markers || numbered || terms);
 }
 
 // A block of body rows reads as running text, not as a table: no column holds
@@ -412,6 +430,25 @@ std::vector<double> riverEdges(const std::vector<const Line *> &lines, double le
   for (const auto &r : rivers(lines, left, right, minRiverWidth(lineHeightOf(lines))))
     edges.push_back((r.first + r.second) * 0.5);
   edges.push_back(right);
+  // A column that one line alone reaches (two, of many) is a gap between two
+  // words of that line: it joins the column on its left.
+  const int enough = lines.size() >= 8 ? 3 : 2;
+  for (size_t c = 0; c + 1 < edges.size() && edges.size() > 2;) {
+    int reached = 0;
+    for (const Line *l : lines)
+      for (const Word &w : l->words) {
+        const double mid = wordMid(w);
+        if (mid >= edges[c] && mid < edges[c + 1]) {
+          ++reached;
+          break;
+        }
+      }
+    if (reached >= enough || lines.size() < 2) {
+      ++c;
+      continue;
+    }
+    edges.erase(edges.begin() + static_cast<std::ptrdiff_t>(c > 0 ? c : 1));
+  }
   return edges;
 }
 
@@ -677,7 +714,7 @@ bool continueDown(const PageWork &work, double left, double right, double startY
   dropTrailingSingles(out.rows, edges);
   if (out.rows.size() != before)
     out.bottom = NAN;
-  if (out.rows.empty() || (!fixed && out.rows.size() < 2))
+  if (out.rows.empty() || (!fixed && out.rows.size() < 3))
     return false;
   // Without rules for its columns, the first row must look like a row of
   // the table.
@@ -1156,7 +1193,7 @@ bool linesInside(const std::vector<Line> &flow, double left, double top, double 
 // first band (or the first row when there is one band) is the header, whose
 // words may reach over the columns that the body rows' gaps give.
 bool readBands(const std::vector<std::vector<Line>> &bands, const std::vector<double> &bandYs, double left,
-               double right, Grid &g, bool allowSingleBodyRow, double &headerBottom) {
+               double right, Grid &g, double &headerBottom) {
   std::vector<const Line *> all, body, header;
   for (size_t b = 0; b < bands.size(); ++b)
     for (const Line &l : bands[b]) {
@@ -1226,11 +1263,10 @@ bool readBands(const std::vector<std::vector<Line>> &bands, const std::vector<do
   // A last row of one entry is more likely a caption or note over the next rule.
   if (count(rowColumns(bodyRows.back(), edges)) < 2)
     return false;
-  // Between two rules only, a header and one row are as likely a header alone;
-  // a few aligned lines without a header, a form's heading.
-  if (bodyRows.size() < 2 && (bands.size() == 1 || !allowSingleBodyRow))
-    return false;
-  if (bands.size() == 1 && header.empty() && bodyRows.size() < 4)
+  // Columns from the gaps of a row or two are chance (lines of code, a
+  // rendered example under its source); a few aligned lines alone in a box
+  // are more often a form's heading.
+  if (bodyRows.size() < 3 || (bands.size() == 1 && header.empty() && bodyRows.size() < 4))
     return false;
   return bodyReadsAsTable(bodyRows, edges, false);
 }
@@ -1371,9 +1407,11 @@ std::vector<size_t> rowStarts(const std::vector<const Line *> &lines, const std:
         if (standOut) {
           carries = gaps[i - 1] < wide;
         } else {
-          // Its row's first filled column empty, or carried on in lower case.
+          // Its row's first filled column empty, or carried on in lower case
+          // from a line that had words to wrap.
           const size_t lead = static_cast<size_t>(std::find(first.begin(), first.end(), 1) - first.begin());
-          carries = lead >= f.size() || !f[lead] || startsLowerCase(*lines[i], edges, lead);
+          carries = lead >= f.size() || !f[lead] ||
+                    (startsLowerCase(*lines[i], edges, lead) && wordsIn(*lines[i - 1], edges, lead) >= 2);
         }
       }
     }
@@ -1396,13 +1434,18 @@ void detectTextTables(ZQPdfPage &page, size_t firstTable, const PageRules &rules
     if (!table.isTable)
       continue;
     size_t cells = 0, holding = 0;
+    std::set<int> rowsOf, columnsOf;
     for (const ZQPdfTableCell &c : table.cells) {
+      rowsOf.insert(c.row);
+      columnsOf.insert(c.column);
       if (c.mergeNext)
         continue;
       ++cells;
       holding += c.texts.empty() ? 0 : 1;
     }
-    if (holding > 0 && holding * kMostlyEmpty >= cells &&
+    // (A form's row or two of empty boxes to fill in stays a table.)
+    const bool gridlines = holding * kMostlyEmpty < cells && rowsOf.size() >= 3 && columnsOf.size() >= 3;
+    if (holding > 0 && !gridlines &&
         !work.drawingInside(table.x, table.y, table.x + table.width, table.y + table.height, false, &table))
       continue;
     for (ZQPdfTableCell &c : table.cells)
@@ -1487,7 +1530,7 @@ void detectTextTables(ZQPdfPage &page, size_t firstTable, const PageRules &rules
     Grid g;
     double headerBottom = 0;
     const bool drawn = work.drawingInside(left, top, right, bottom, true);
-    if (!drawn && readBands({inside}, {top, bottom}, left, right, g, false, headerBottom)) {
+    if (!drawn && readBands({inside}, {top, bottom}, left, right, g, headerBottom)) {
       writeGrid(work, box, g);
       continue;
     }
@@ -1564,7 +1607,7 @@ void detectTextTables(ZQPdfPage &page, size_t firstTable, const PageRules &rules
       ys.push_back(y);
       Grid g;
       double headerBottom = 0;
-      if (readBands(bands, ys, left, right, g, true, headerBottom) &&
+      if (readBands(bands, ys, left, right, g, headerBottom) &&
           !work.drawingInside(left, top.y, right, y, true)) {
         best = g;
         bestEnd = k;

@@ -146,6 +146,36 @@ std::string framedList() {
   return s;
 }
 
+// A listing with its line numbers, and terms with their values, in boxes.
+std::string numberedListing() {
+  std::string s = "0 g\n" + box(66, 100, 500, 172);
+  const char *const code[] = {"name = Sodium chloride ,", "sum = NaCl ,", "mass = 58.44 ,", "melting = 801 ,",
+                              "boiling = 1465"};
+  for (int i = 0; i < 5; ++i)
+    s += textAt(72, 111 + i * kPitch, std::to_string(i + 1)) + textAt(100, 111 + i * kPitch, code[i]);
+  return s;
+}
+std::string termsAndValues() {
+  std::string s = "0 g\n" + box(66, 100, 500, 160);
+  const char *const terms[][2] = {
+      {"Title:", "Annual returns"}, {"Author:", "North office"}, {"Date:", "3 May 2021"}, {"Pages:", "48"}};
+  for (int i = 0; i < 4; ++i)
+    s += textAt(72, 111 + i * kPitch, terms[i][0]) + textAt(160, 111 + i * kPitch, terms[i][1]);
+  return s;
+}
+
+// A form's ruled row of boxes to fill in, one label, under a ruled row.
+std::string formBoxes() {
+  std::string s = "0 g\n";
+  const std::vector<double> xs = {72, 140, 190, 240, 290, 340, 390, 440}, ys = {100, 124, 148};
+  for (double y : ys)
+    s += hrule(xs.front(), xs.back(), y);
+  for (double x : xs)
+    s += vrule(x, ys.front(), ys.back());
+  s += textAt(76, 116, "Answer");
+  return s;
+}
+
 // A ruled grid with labels in its cells and slanted lines across it: a figure.
 std::string figureGrid() {
   std::string s = "0 g\n";
@@ -183,6 +213,8 @@ TEST(TablePartlyRuled, FormsGiveTheirGrid) {
       {"a box round the header and one round the body", boxedHeaderAndBody(), kGrid},
       {"rules above and under the header", ruledHeaderLines(), kGrid},
       {"columns ruled, rows not", columnsRuledOnly(), kGrid},
+      {"a form's boxes to fill in", formBoxes(),
+       "2x7: 1,1=Answer; 1,2=; 1,3=; 1,4=; 1,5=; 1,6=; 1,7=; 2,1=; 2,2=; 2,3=; 2,4=; 2,5=; 2,6=; 2,7=;"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
@@ -201,6 +233,8 @@ TEST(TablePartlyRuled, NoTableFromTextThatDoesNotLineUp) {
       {"a single ruled line of text", ruledLine()},
       {"a ruled header over a paragraph", ruledHeaderOverParagraph()},
       {"a list in a box", framedList()},
+      {"a numbered listing in a box", numberedListing()},
+      {"terms and their values in a box", termsAndValues()},
       {"a figure on a grid", figureGrid()},
   };
   for (const Case &c : cases) {
