@@ -20,8 +20,9 @@ namespace {
 const double kCrossTolerance = 1.0;
 // Words this far outside a table's sides still belong to it.
 const double kSideTolerance = 3.0;
-// A ruled grid with text in fewer than one cell in this many is no table.
-const size_t kMostlyEmpty = 6;
+// A ruled grid with text in fewer than one cell in this many (and three rows
+// and columns or more) is no table.
+const size_t kMostlyEmpty = 5;
 // A header holds at most this many lines.
 const size_t kMaxHeaderLines = 5;
 // A rule covering less than this share of a table's width does not close it.
@@ -552,27 +553,34 @@ struct PageWork {
                      const ZQPdfTable *ruled = nullptr) const {
     int onBorders = 0;
     for (const ZQPdfImage *image : page.images) {
-      // Only pictures inside the box: one behind the whole page says nothing.
-      if (!image || image->x < x0 - 2 || image->y < y0 - 2 || image->x + image->width > x1 + 2 ||
-          image->y + image->height > y1 + 2 || image->width <= 2 || image->height <= 2)
+      if (!image || image->width <= 2 || image->height <= 2)
         continue;
       const double ix0 = image->x, ix1 = image->x + image->width;
       const double iy0 = image->y, iy1 = image->y + image->height;
-      if (!ruled)
-        return true;
-      // A picture from border to border of the grid shades cells.
+      // A picture from border to border of a ruled grid shades cells.
       bool left = false, right = false, top = false, bottom = false;
       int cells = 0;
-      for (const ZQPdfTableCell &c : ruled->cells) {
-        left |= std::fabs(ix0 - c.x0) <= 2;
-        right |= std::fabs(ix1 - c.x1) <= 2;
-        top |= std::fabs(iy0 - c.y0) <= 2;
-        bottom |= std::fabs(iy1 - c.y1) <= 2;
-        if (!c.mergeNext && std::min(ix1 + 1, c.x1) - std::max(ix0 - 1, c.x0) > 0 &&
-            std::min(iy1 + 1, c.y1) - std::max(iy0 - 1, c.y0) > 0)
-          ++cells;
-      }
-      if (cells >= 2 && !(left && right) && !(top && bottom) && ++onBorders >= 2)
+      if (ruled)
+        for (const ZQPdfTableCell &c : ruled->cells) {
+          left |= std::fabs(ix0 - c.x0) <= 2;
+          right |= std::fabs(ix1 - c.x1) <= 2;
+          top |= std::fabs(iy0 - c.y0) <= 2;
+          bottom |= std::fabs(iy1 - c.y1) <= 2;
+          if (!c.mergeNext && std::min(ix1 + 1, c.x1) - std::max(ix0 - 1, c.x0) > 0 &&
+              std::min(iy1 + 1, c.y1) - std::max(iy0 - 1, c.y0) > 0)
+            ++cells;
+        }
+      if ((left && right) || (top && bottom))
+        continue;
+      // A picture over much of the box, not behind all of it: a plot's curves.
+      const double ox = std::min(x1, ix1) - std::max(x0, ix0), oy = std::min(y1, iy1) - std::max(y0, iy0);
+      const bool behind = ix0 <= x0 + 2 && iy0 <= y0 + 2 && ix1 >= x1 - 2 && iy1 >= y1 - 2;
+      if (ox > 0 && oy > 0 && ox * oy >= 0.25 * (x1 - x0) * (y1 - y0) && !behind)
+        return true;
+      // Otherwise only pictures inside the box count.
+      if (ix0 < x0 - 2 || iy0 < y0 - 2 || ix1 > x1 + 2 || iy1 > y1 + 2)
+        continue;
+      if (!ruled || (cells >= 2 && ++onBorders >= 2))
         return true;
     }
     int slanted = 0;
@@ -1169,6 +1177,69 @@ bool splitAlignedCells(Grid &g) {
   return true;
 }
 
+// ---- Tables open at their sides ----
+
+// The horizontal rule at y (within 2) that reaches over [left, right], or null.
+const HRule *ruleAcross(const PageRules &rules, double y, double left, double right) {
+  for (const HRule &h : rules.horizontal)
+    if (std::fabs(h.y - y) <= 2 && h.x0 <= left + 2 && h.x1 >= right - 2)
+      return &h;
+  return nullptr;
+}
+
+// A table whose rules across, above and under it, run on past its outer
+// vertical rules has columns there too (the first and last columns of a table
+// ruled only between its columns): a column of cells on each such side that
+// holds text. True when the grid grew.
+bool openSides(const PageWork &work, Grid &g) {
+  const double left = g.xs.front(), right = g.xs.back(), top = g.ys.front(), bottom = g.ys.back();
+  const HRule *over = ruleAcross(work.rules, top, left, right);
+  const HRule *under = ruleAcross(work.rules, bottom, left, right);
+  if (!over || !under)
+    return false;
+  auto holdsText = [&](double x0, double x1) {
+    for (const ZQPdfText *t : work.page.texts) {
+      if (!t || t->inTable || turned(*t))
+        continue;
+      const double x = (t->xMin + t->xMax) * 0.5, y = (t->yMin + t->yMax) * 0.5;
+      if (x > x0 && x < x1 && y > top && y < bottom)
+        return true;
+    }
+    return false;
+  };
+  bool grew = false;
+  const int rows = static_cast<int>(g.ys.size()) - 1;
+  const double newLeft = std::max(over->x0, under->x0), newRight = std::min(over->x1, under->x1);
+  if (newLeft < left - 10 && holdsText(newLeft, left)) {
+    insertEdge(g.xs, g.cells, newLeft, true);
+    for (int r = 0; r < rows; ++r) {
+      GridCell c;
+      c.r0 = r;
+      c.r1 = r + 1;
+      c.c0 = 0;
+      c.c1 = 1;
+      c.borderColor = g.cells.empty() ? 0 : g.cells.front().borderColor;
+      g.cells.push_back(c);
+    }
+    grew = true;
+  }
+  if (newRight > right + 10 && holdsText(right, newRight)) {
+    g.xs.push_back(newRight);
+    const int k = static_cast<int>(g.xs.size()) - 2;
+    for (int r = 0; r < rows; ++r) {
+      GridCell c;
+      c.r0 = r;
+      c.r1 = r + 1;
+      c.c0 = k;
+      c.c1 = k + 1;
+      c.borderColor = g.cells.empty() ? 0 : g.cells.front().borderColor;
+      g.cells.push_back(c);
+    }
+    grew = true;
+  }
+  return grew;
+}
+
 // ---- Tables read between rules and inside boxes ----
 
 // Lines wholly inside a box (words within the sides); false when a line
@@ -1473,8 +1544,10 @@ void detectTextTables(ZQPdfPage &page, size_t firstTable, const PageRules &rules
     if (!gridOfTable(table, g))
       continue;
     // Places of the grid that no cell covers (a corner the rules left open)
-    // get a cell each.
+    // get a cell each; columns outside the outer rules, under and over rules
+    // that run on past them, join the table.
     bool changed = fillHoles(g);
+    changed |= openSides(work, g);
     // Texts of no cell whose middle lies in one (their top-left corner just
     // outside the table) join it.
     const CellMap map(g);
@@ -1508,12 +1581,15 @@ void detectTextTables(ZQPdfPage &page, size_t firstTable, const PageRules &rules
     }
     if (!changed)
       continue;
-    // The outline keeps its box; rows read under it lengthen it.
-    const double x = table.x, y = table.y, width = table.width, bottom = table.y + table.height;
+    // The outline keeps its box; columns at open sides widen it, rows read
+    // under it lengthen it.
+    const double x = g.xs.front() < table.x - 2 ? g.xs.front() : table.x, y = table.y;
+    const double right = std::max(table.x + table.width, g.xs.back() - 2 > table.x + table.width ? g.xs.back() : 0.0);
+    const double bottom = table.y + table.height;
     writeGrid(work, table, g);
     table.x = x;
     table.y = y;
-    table.width = width;
+    table.width = right - x;
     table.height = std::max(bottom, g.ys.back()) - y;
   }
 
@@ -1523,7 +1599,17 @@ void detectTextTables(ZQPdfPage &page, size_t firstTable, const PageRules &rules
     ZQPdfTable &box = page.tables[t];
     if (box.isTable || box.width < 30 || box.height < 8)
       continue;
-    const double left = box.x, top = box.y, right = box.x + box.width, bottom = box.y + box.height;
+    const double top = box.y, bottom = box.y + box.height;
+    double left = box.x, right = box.x + box.width;
+    // Rules above and under it that run on past its sides over text widen it.
+    Grid sides;
+    sides.xs = {left, right};
+    sides.ys = {top, bottom};
+    sides.cells.push_back(GridCell());
+    if (openSides(work, sides)) {
+      left = sides.xs.front();
+      right = sides.xs.back();
+    }
     std::vector<Line> inside;
     if (!linesInside(work.flowLines(), left, top, right, bottom, inside) || inside.empty())
       continue;

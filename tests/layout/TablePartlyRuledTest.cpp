@@ -108,6 +108,15 @@ std::string columnsRuledOnly() {
   return s + header() + bodyRows();
 }
 
+// A header ruled above and under, with rules between its columns only: the
+// first and last columns lie outside the outer vertical rules.
+std::string openSidedHeader() {
+  std::string s = "0 g\n" + hrule(72, 500, 100) + hrule(72, 500, 116);
+  for (size_t c = 1; c + 1 < kEdges.size(); ++c)
+    s += vrule(kEdges[c], 100, 116);
+  return s + header() + bodyRows() + prose(200, 3);
+}
+
 // Page rules above and under paragraphs.
 std::string paragraphsBetweenRules() { return "0 g\n" + hrule(72, 500, 90) + prose(111, 8) + hrule(72, 500, 210); }
 
@@ -213,6 +222,7 @@ TEST(TablePartlyRuled, FormsGiveTheirGrid) {
       {"a box round the header and one round the body", boxedHeaderAndBody(), kGrid},
       {"rules above and under the header", ruledHeaderLines(), kGrid},
       {"columns ruled, rows not", columnsRuledOnly(), kGrid},
+      {"a header ruled between its columns only", openSidedHeader(), kGrid},
       {"a form's boxes to fill in", formBoxes(),
        "2x7: 1,1=Answer; 1,2=; 1,3=; 1,4=; 1,5=; 1,6=; 1,7=; 2,1=; 2,2=; 2,3=; 2,4=; 2,5=; 2,6=; 2,7=;"},
   };
