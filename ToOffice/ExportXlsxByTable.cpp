@@ -26,24 +26,6 @@ const double kDefaultRowHeight = 13.75;
 
 bool hasCells(const ZQPdfTable &table) { return !table.cells.empty(); }
 
-// The texts of a block in reading order: a space between texts apart on the
-// page, nothing between pieces of one word. Runs of blanks become one space,
-// the ends are trimmed.
-std::string blockText(const OfficeTableBlock &block) {
-  std::vector<const ZQPdfText *> texts(block.texts.begin(), block.texts.end());
-  std::stable_sort(texts.begin(), texts.end(),
-                   [](const ZQPdfText *a, const ZQPdfText *b) { return compareTextsByPosition(*a, *b); });
-  std::string joined;
-  const ZQPdfText *previous = nullptr;
-  for (const ZQPdfText *t : texts) {
-    const bool sameLine = previous && std::fabs(t->baseline - previous->baseline) < 3;
-    if (previous && !(sameLine && textContinues(*previous, *t))) joined += ' ';
-    joined += t->text;
-    previous = t;
-  }
-  return collapseBlanks(joined);
-}
-
 // The styles part: two fixed fonts, then the collected fonts in set order.
 std::string stylesPart(const std::set<XlsxFont> &fonts) {
   const int count = static_cast<int>(fonts.size());
@@ -102,7 +84,7 @@ void TableExport::addPage(const ZQPdfPage &page, const std::string &worksheetsFo
     if (!hasCells(table)) continue;
     Sheet sheet{&table, makeOfficeTableGrid(table), {}};
     for (const OfficeTableBlock &block : sheet.grid.blocks) {
-      sheet.texts.push_back(blockText(block));
+      sheet.texts.push_back(tableBlockText(block));
       if (!sheet.texts.back().empty()) {
         sharedIndex_.emplace(sheet.texts.back(), static_cast<int>(sharedIndex_.size()));
         ++referenceCount_;

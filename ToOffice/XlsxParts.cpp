@@ -1,15 +1,21 @@
 #include "XlsxParts.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cmath>
 #include <fstream>
 #include <iterator>
 #include <sstream>
 #include <string_view>
+#include <vector>
 
 #include "CheckedFile.h"
 #include "NumberFormat.h"
+#include "OfficePackage.h"
+#include "OfficeTableGrid.h"
 #include "TextConvert.h"
+#include "ZQPdf.h"
 
 const char *const kXlsxDefaultFace = "\xE5\xAE\x8B\xE4\xBD\x93"; // 宋体
 
@@ -323,4 +329,19 @@ std::string xlsxStylesAfterFonts(int fontCount) {
        "</cellStyles><dxfs count=\"0\"/><tableStyles count=\"0\" defaultTableStyle=\"TableStyleMedium9\" "
        "defaultPivotStyle=\"PivotStyleLight16\"/></styleSheet>";
   return s;
+}
+
+std::string tableBlockText(const OfficeTableBlock &block) {
+  std::vector<const ZQPdfText *> texts(block.texts.begin(), block.texts.end());
+  std::stable_sort(texts.begin(), texts.end(),
+                   [](const ZQPdfText *a, const ZQPdfText *b) { return compareTextsByPosition(*a, *b); });
+  std::string joined;
+  const ZQPdfText *previous = nullptr;
+  for (const ZQPdfText *t : texts) {
+    const bool sameLine = previous && std::fabs(t->baseline - previous->baseline) < 3;
+    if (previous && !(sameLine && textContinues(*previous, *t))) joined += ' ';
+    joined += t->text;
+    previous = t;
+  }
+  return collapseBlanks(joined);
 }

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+struct OfficeTableBlock;
+
 // A font of the Excel writer: face name, size in points, colour r | g<<8 | b<<16.
 struct XlsxFont {
   std::string face;
@@ -55,6 +57,10 @@ std::string collapseBlanks(const std::string &text);
 std::string escapeXmlCellText(const std::string &text);
 // A wide text as UTF-8 passed through escapeXmlCellText.
 std::string wideToXmlText(const std::wstring &wideText);
+// The texts of a table's block in reading order: a space between texts apart
+// on the page, nothing between pieces of one word; runs of blanks as one
+// space, the ends trimmed. Both Excel modes write a table cell so.
+std::string tableBlockText(const OfficeTableBlock &block);
 // The text up to its first zero byte, decoded and re-encoded as UTF-8 (invalid
 // sequences become U+FFFD).
 std::string reencodeMultibyte(const std::string &text);

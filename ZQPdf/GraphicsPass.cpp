@@ -14,14 +14,13 @@
 #include "SplashOutputDev.h"
 #include "ZQPdf.h"
 
-bool usesGraphicsPass(int nFormat, int nExcelFormat) {
+bool usesGraphicsPass(int nFormat, int /*nExcelFormat*/) {
   switch (nFormat) {
     case kFormatWord:
     case kFormatPowerPoint:
     case kFormatHtml:
-      return true;
     case kFormatExcel:
-      return nExcelFormat == 0;
+      return true;
     default:
       return false;
   }

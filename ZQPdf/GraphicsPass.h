@@ -15,8 +15,9 @@ class PdfDocument;
 class SplashOutputDev;
 }  // namespace pdfcore
 
-// Whether a conversion to the format runs the graphics pass: Word, PowerPoint, HTML,
-// and Excel with one worksheet per table (nExcelFormat 0).
+// Whether a conversion to the format runs the graphics pass: Word, PowerPoint, HTML
+// and Excel, which lays out the tables it finds in either mode (one worksheet per
+// table or per page). nExcelFormat does not matter.
 bool usesGraphicsPass(int nFormat, int nExcelFormat);
 
 // Copies an 8-bit RGB page bitmap into a raster; empty for any other mode or no bitmap.

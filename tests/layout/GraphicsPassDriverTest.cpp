@@ -1,8 +1,10 @@
-// The graphics pass inside whole conversions: Word gets pictures and tables, plain text
-// and Excel by page never run it, and its files stay in the conversion's temporary folder.
+// The graphics pass inside whole conversions: Word gets pictures and tables, both Excel
+// modes the same tables, plain text never runs it, and its files stay in the
+// conversion's temporary folder.
 #include <gtest/gtest.h>
 
 #include "../driver/DriverTestSupport.h"
+#include "../xlsx/XlsxTestSupport.h"
 #include "ExportWord.h"
 #include "FileSystem.h"
 #include "PicturesTestSupport.h"
@@ -114,16 +116,37 @@ TEST(GraphicsPassDriver, RealRuledTableBecomesATable) {
 }
 
 TEST(GraphicsPassDriver, FormatsWithoutTheGraphicsPassWriteNoPictures) {
-  const struct {
-    int format, excelFormat;
-    const char *out;
-  } cases[] = {{kFormatText, 0, "out.txt"}, {kFormatExcel, 1, "out.xlsx"}};
-  for (const auto &k : cases) {
-    SCOPED_TRACE(k.out);
-    Conversion c(graphicsPdf(), k.format, k.excelFormat, k.out);
-    ASSERT_EQ(c.host.filesPerPage.size(), 1u);
-    EXPECT_TRUE(c.host.filesPerPage[0].empty());
+  Conversion c(graphicsPdf(), kFormatText, 0, "out.txt");
+  ASSERT_EQ(c.host.filesPerPage.size(), 1u);
+  EXPECT_TRUE(c.host.filesPerPage[0].empty());
+}
+
+TEST(GraphicsPassDriver, BothExcelModesLayOutTheSameTables) {
+  // Background checks: the worksheet of the page holds every cell of the
+  // table's worksheet, a state and its checks each a cell of its own.
+  ASSERT_TRUE(testsupport::installed({"unzip"}));
+  testsupport::TempDir dir;
+  const std::string src = dir.file("nics.pdf");
+  platform::copyItem(testsupport::corpusPath("realworld/nics-background-checks-2015-11.pdf"), src);
+  std::string strings[2];
+  for (int mode : {0, 1}) {
+    SCOPED_TRACE(mode);
+    const std::string out = dir.file("nics" + std::to_string(mode) + ".xlsx");
+    ExportWord driver;
+    EXP_WORD_PARAM p = makeParam(src, out, kFormatExcel);
+    p.nExcelFormat = mode;
+    ASSERT_EQ(driver.DllExportWord(&p), 1);
+    strings[mode] = xlsxtest::part(out, "xl/sharedStrings.xml");
+    for (const char *text : {"<t>Alabama</t>", "<t>Alaska</t>", "<t>18,870</t>", "<t>209</t>"})
+      EXPECT_NE(strings[mode].find(text), std::string::npos) << text;
   }
+  size_t cells = 0;
+  for (size_t at = strings[0].find("<t>"); at != std::string::npos; at = strings[0].find("<t>", at + 1)) {
+    const std::string cell = strings[0].substr(at, strings[0].find("</t>", at) + 4 - at);
+    EXPECT_NE(strings[1].find(cell), std::string::npos) << cell;
+    ++cells;
+  }
+  EXPECT_GT(cells, 100u);
 }
 
 }  // namespace

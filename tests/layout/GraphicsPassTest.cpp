@@ -19,7 +19,7 @@ TEST(GraphicsPass, FormatsThatUseIt) {
     int format, excelFormat;
     bool uses;
   } cases[] = {{kFormatText, 0, false},       {kFormatWord, 0, true},  {kFormatExcel, 0, true},
-               {kFormatExcel, 1, false},      {kFormatExcel, -3, false}, {kFormatPowerPoint, 0, true},
+               {kFormatExcel, 1, true},       {kFormatExcel, -3, true}, {kFormatPowerPoint, 0, true},
                {kFormatHtml, 1, true},        {kFormatImage, 0, false}, {17, 0, false}};
   for (const auto &c : cases) EXPECT_EQ(usesGraphicsPass(c.format, c.excelFormat), c.uses) << c.format << "/" << c.excelFormat;
 }

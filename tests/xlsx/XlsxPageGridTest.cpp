@@ -145,6 +145,37 @@ TEST(XlsxPageGrid, TextsOfARowFormCellsByColumn) {
   }
 }
 
+TEST(XlsxPageGrid, TablesOfThePageKeepTheirRowsAndColumns) {
+  // A title, a detected table (a header over its first two columns, then a
+  // row of three, one of them 10 points wide), a line under it.
+  ZQPdf doc;
+  ZQPdfPage &page = *addPage(doc, 500);
+  addText(page, at("Title", 0, 60, 50));
+  addText(page, at("Source", 0, 60, 300));
+  ZQPdfTable &table = addTable(page, {{1, 1, 100, 100, 160, 120, {at("Group", 105, 140, 105)}, 2},
+                                      {1, 3, 160, 100, 300, 120, {at("Total", 165, 190, 105)}},
+                                      {2, 1, 100, 120, 150, 140, {at("a", 105, 110, 125)}},
+                                      {2, 2, 150, 120, 160, 140, {at("b", 151, 155, 125)}},
+                                      {2, 3, 160, 120, 300, 140, {at("c", 165, 170, 125)}}});
+  table.x = 100;
+  table.y = 100;
+  table.width = 200;
+  table.height = 40;
+  table.rowCount = 2;
+  table.columnCount = 3;
+  const PageTextGrid grid = makePageTextGrid(page);
+  EXPECT_EQ((std::vector<double>{0, 100, 150, 160, 300, 500}), grid.columnEdges);
+  EXPECT_EQ((std::vector<CellShape>{{1, 1, 1, "Title"},
+                                    {2, 3, 2, "Group"},
+                                    {4, 4, 2, "Total"},
+                                    {2, 2, 3, "a"},
+                                    {3, 3, 3, "b"},
+                                    {4, 4, 3, "c"},
+                                    {1, 1, 4, "Source"}}),
+            shapes(grid));
+  EXPECT_EQ(grid.cells.size(), grid.cellStyles.size());
+}
+
 TEST(XlsxPageGrid, AllTextsNearTheRightEdgeMakeOneCellPerRow) {
   ZQPdf doc;
   ZQPdfPage &page = *addPage(doc, 100);
