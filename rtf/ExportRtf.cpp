@@ -35,6 +35,8 @@ const size_t kFullLineWords = 5;
 const double kFontWidthSlack = 0.05;
 // Width of the cells' borders (15 twips).
 const double kCellBorderPoints = 0.75;
+// Least share of its glyph box's height a line in a table cell is set at.
+const double kShortestCellLine = 0.8;
 
 float toCmF(double points) { return static_cast<float>(points / kPointsPerCm); }
 double toCm(double points) { return points / kPointsPerCm; }
@@ -694,6 +696,19 @@ private:
     RtfParagraph *lastRun = nullptr;
     RtfParagraph *lineFirst = nullptr; // first run of the paragraph being written
     LinePlace line;
+    // A cell of one row keeps its lines within the row: lines set tighter than
+    // their glyph boxes would otherwise make the row taller than on the page,
+    // and every row under it would move down. A line keeps most of its glyph
+    // box's height though: set exactly, a shorter line cuts its glyphs off.
+    // written is how far down the cell the lines so far reach.
+    double written = cell.y0;
+    auto fit = [&](double lineHeight, double glyphHeight) {
+      if (cell.mergeFirst)
+        return lineHeight;
+      const double room = cell.y1 - kCellBorderPoints - written;
+      const double least = std::min(lineHeight, kShortestCellLine * glyphHeight);
+      return std::max({kMinLinePoints, std::min(lineHeight, room), least});
+    };
     for (const ZQPdfText &text : texts) {
       const ZQPdfText *ct = &text;
       double height = ct->yMax - ct->yMin;
@@ -704,9 +719,12 @@ private:
         while (gap >= 20) {
           addBlank(rtfCell, -10 / kPointsPerCm, true);
           gap -= 10;
+          written += 10;
         }
         float indent = std::max(0.0f, toCmF(cellIndent(*ct, cell)));
-        float spacing = static_cast<float>(-(gap + static_cast<float>(height)) / kPointsPerCm);
+        const double lineHeight = fit(gap + height, height);
+        written += lineHeight;
+        float spacing = static_cast<float>(-lineHeight / kPointsPerCm);
         if (RtfParagraph *first = addRuns(rtfCell, ct, spacing, true)) {
           first->pardPlain = true;
           first->indent = indent;
@@ -729,12 +747,17 @@ private:
             lastRun->parAfter = true;
           const double gap = ct->yMin - bottom;
           double rest = addGap(rtfCell, gap, true);
+          if (gap >= 0)
+            written += gap - rest;
           float indent = toCmF(cellIndent(*ct, cell));
-          double spacing = -(height + rest) / kPointsPerCm;
+          double lineHeight = height + rest;
           // A line that starts above the one before ends adds only what reaches below
           // it: tightly set lines otherwise push the cell's later lines down.
           if (gap < 0)
-            spacing = -std::max(height + gap, kMinLinePoints) / kPointsPerCm;
+            lineHeight = std::max(height + gap, kMinLinePoints);
+          lineHeight = fit(lineHeight, height);
+          written += lineHeight;
+          double spacing = -lineHeight / kPointsPerCm;
           if (RtfParagraph *first = addRuns(rtfCell, ct, spacing, true)) {
             first->pardPlain = true;
             if (indent > 0)

@@ -13,7 +13,12 @@ std::string RtfCell::propertiesRtf() const {
   return out;
 }
 
-std::string RtfCell::contentRtf() const { return toRtf() + "\\cell\n"; }
+std::string RtfCell::contentRtf() const {
+  // An empty cell's paragraph is one point high: in the default font it would
+  // make a row of small print taller than on the page.
+  if (paragraphs.empty()) return "\\pard\\plain\\intbl\\sl-20\\slmult0\\fs2 \\cell\n";
+  return toRtf() + "\\cell\n";
+}
 
 int RtfRow::addCell(bool vmergeFirst, bool vmerge, float cellx, int widthType, float width) {
   auto cell = std::make_unique<RtfCell>();

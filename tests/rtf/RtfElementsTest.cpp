@@ -194,7 +194,9 @@ TEST(RtfTableText, CellDefinitions) {
     std::string expected = c.rtf;
     expected.replace(expected.find('|'), 1, b);
     EXPECT_EQ(row.lastCell()->propertiesRtf(), expected) << c.rtf;
-    EXPECT_EQ(row.lastCell()->contentRtf(), "\\cell\n");
+    // An empty cell holds a paragraph one point high: the default font's
+    // would make a row of small print taller.
+    EXPECT_EQ(row.lastCell()->contentRtf(), "\\pard\\plain\\intbl\\sl-20\\slmult0\\fs2 \\cell\n");
   }
 }
 
@@ -217,7 +219,7 @@ TEST(RtfTableText, RowsWriteDefinitionsThenContents) {
       "\\clvertalt " + b + "\\cltxlrtb\\clftsWidth3\\clwWidth2000\\cellx2000 \n"
       "\\clvertalt " + b + "\\cltxlrtb\\clftsWidth3\\clwWidth2000\\cellx4000 \n"
       "\\plain\\intbl\\sl0\\slmult0 \\ql{\\f0\\fs20{a1}}\n\\cell\n"
-      "\\cell\n"
+      "\\pard\\plain\\intbl\\sl-20\\slmult0\\fs2 \\cell\n"
       "\\row"
       "\\pard\\plain \n\\trowd\\irow0\\irowband0" kRowPadding "\\trrh250"
       "\\clvmgf\\clvertalt " + b + "\\cltxlrtb\\clftsWidth3\\clwWidth4000\\cellx4000 \n"

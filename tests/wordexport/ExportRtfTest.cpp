@@ -581,6 +581,43 @@ TEST(ExportRtf, TextsOfATableCell) {
   EXPECT_TRUE(textRuns(doc.textBlocks[0].get()).empty());
 }
 
+// A cell of one row keeps its lines within the row's height where their glyph boxes are
+// taller than the row, but never sets a line below 0.8 of its glyph box (exact line heights
+// cut glyphs off).
+TEST(ExportRtf, CellLinesKeepWithinTheRow) {
+  struct Case {
+    const char *name;
+    double y1; // the cell's bottom (top at 100)
+    double first, second; // expected line heights in points
+  };
+  // Two lines with glyph boxes 99..113 and 114..128: 14 points each, a point apart.
+  // The room of a cell ends 0.75 points (its border) above its bottom.
+  const Case cases[] = {
+      {"room for both", 140, 14, 15},
+      {"the row ends inside the second line", 127, 14, 12.25},
+      {"the row ends inside the first line", 112, 11.25, 11.2},
+  };
+  for (const Case &c : cases) {
+    Model m;
+    ZQPdfPage *page = m.addPage();
+    ZQPdfTableCell cell;
+    cell.x0 = 100;
+    cell.y0 = 100;
+    cell.x1 = 300;
+    cell.y1 = c.y1;
+    ZQPdfText *a = wordtest::makeText(100, 99, 150, 113, L"A");
+    ZQPdfText *b = wordtest::makeText(100, 114, 150, 128, L"B");
+    RtfDocument doc;
+    const RtfCell &rc = buildOneCellTable(m, page, cell, {a, b}, doc);
+    std::vector<double> heights;
+    for (const auto &p : rc.paragraphs)
+      if (!p->blank) heights.push_back(-p->lineSpacing * kCm);
+    ASSERT_EQ(heights.size(), 2u) << c.name;
+    EXPECT_NEAR(heights[0], c.first, 0.01) << c.name;
+    EXPECT_NEAR(heights[1], c.second, 0.01) << c.name;
+  }
+}
+
 // A row of figures read as one text line goes word by word into the cells that hold the
 // words; the later part of a cell split at a grid line writes no text of its own and is left
 // out where it would cover another cell of its row; a text's indent leaves it room in its cell.
