@@ -27,6 +27,8 @@ const size_t kMostlyEmpty = 5;
 const size_t kMaxHeaderLines = 5;
 // A rule covering less than this share of a table's width does not close it.
 const double kClosingRuleShare = 0.5;
+// A curve ending this near a box's corner (on both axes) may round it.
+const double kCornerReach = 12.0;
 
 double median(std::vector<double> v) {
   if (v.empty())
@@ -583,16 +585,35 @@ struct PageWork {
       if (!ruled || (cells >= 2 && ++onBorders >= 2))
         return true;
     }
+    // Slanted lines, and curves away from the box's corners (a rounded
+    // outline's corners are no plot).
+    auto nearCorner = [&](double x, double y) {
+      return std::min(x - x0, x1 - x) <= kCornerReach && std::min(y - y0, y1 - y) <= kCornerReach;
+    };
+    // A curve drawn as many short lines counts by its length: slanted pieces
+    // as long together as the box's shorter side.
     int slanted = 0;
+    double slantedLength = 0;
     for (const ZQPdfGraphicPath &path : page.graphicPaths)
       for (const ZQPdfPathSegment &seg : path.segments) {
-        if (seg.kind != ZQPdfPathSegment::kLine || std::fabs(seg.x1 - seg.x0) <= 2 || std::fabs(seg.y1 - seg.y0) <= 2)
+        double ax = seg.x0, ay = seg.y0, bx = seg.x1, by = seg.y1;
+        if (seg.kind == ZQPdfPathSegment::kCurve) {
+          ax = seg.curvePoints[0], ay = seg.curvePoints[1], bx = seg.curvePoints[6], by = seg.curvePoints[7];
+          if (nearCorner(ax, ay) || nearCorner(bx, by))
+            continue;
+        } else if (seg.kind != ZQPdfPathSegment::kLine) {
           continue;
-        if (std::min(seg.x0, seg.x1) >= x0 - 2 && std::max(seg.x0, seg.x1) <= x1 + 2 &&
-            std::min(seg.y0, seg.y1) >= y0 - 2 && std::max(seg.y0, seg.y1) <= y1 + 2)
+        }
+        const double dx = std::fabs(bx - ax), dy = std::fabs(by - ay);
+        if (std::min(ax, bx) < x0 - 2 || std::max(ax, bx) > x1 + 2 || std::min(ay, by) < y0 - 2 ||
+            std::max(ay, by) > y1 + 2)
+          continue;
+        if (dx > 2 && dy > 2)
           ++slanted;
+        if (std::min(dx, dy) > 0.2 * std::max(dx, dy))
+          slantedLength += std::hypot(dx, dy);
       }
-    if (slanted >= 2)
+    if (slanted >= 2 || slantedLength >= std::min(x1 - x0, y1 - y0))
       return true;
     if (!verticalRules)
       return false;

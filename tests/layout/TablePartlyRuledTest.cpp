@@ -3,6 +3,7 @@
 // from the gaps through the rows; and what must not become a table.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -201,6 +202,24 @@ std::string figureGrid() {
   return s;
 }
 
+// The same grid under a plot's curve drawn as many short lines, none of them
+// slanted far on its own.
+std::string plotGrid() {
+  std::string s = "0 g\n";
+  const std::vector<double> xs = {120, 200, 280, 360}, ys = {100, 140, 180, 220};
+  for (double y : ys)
+    s += hrule(xs.front(), xs.back(), y);
+  for (double x : xs)
+    s += vrule(x, ys.front(), ys.back());
+  for (size_t r = 0; r + 1 < ys.size(); ++r)
+    for (size_t c = 0; c + 1 < xs.size(); ++c)
+      s += textAt(xs[c] + 30, ys[r] + 24, std::string(1, static_cast<char>('a' + r * 3 + c)));
+  s += "0.5 w";
+  for (double x = 120; x <= 360; x += 1.5)
+    s += " " + num(x) + " " + num(kPageHeight - 160 - 50 * std::sin((x - 120) / 20)) + (x == 120 ? " m" : " l");
+  return s + " S\n";
+}
+
 // A ruled header one line high with a paragraph under it.
 std::string ruledHeaderOverParagraph() {
   std::string s = "0 g\n" + hrule(72, 500, 100) + hrule(72, 500, 116);
@@ -246,6 +265,7 @@ TEST(TablePartlyRuled, NoTableFromTextThatDoesNotLineUp) {
       {"a numbered listing in a box", numberedListing()},
       {"terms and their values in a box", termsAndValues()},
       {"a figure on a grid", figureGrid()},
+      {"a plot's curve on a grid", plotGrid()},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
