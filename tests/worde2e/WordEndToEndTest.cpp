@@ -42,8 +42,10 @@ const Case kCases[] = {
     {"sample-files/011-google-doc-document/google-doc-document.pdf", 0.78, 0.97, 0.99, 1.0},
     // Two columns. The first lines of the right column share a baseline with the heading
     // "Abstract" of the left one and come before the abstract's text, as pdftotext puts them too,
-    // which leaves about one line in nine out of the PDF's order (measured 0.883).
-    {"sample-files/026-latex-multicolumn/multicolumn.pdf", 1.0, 1.0, 0.98, 0.85},
+    // which leaves about one line in nine out of the PDF's order (measured 0.883). The table of
+    // countries, ruled above and under its header and at its foot, is a table in a text box,
+    // left out of the text export (measured 0.957); the printed PDF keeps its words.
+    {"sample-files/026-latex-multicolumn/multicolumn.pdf", 0.95, 1.0, 0.98, 0.85},
     // Three columns on 15 pages. The rotated margin note on every page ("jbell on ... with
     // PROPOSALS") is written as turned text frames, which LibreOffice's text export leaves
     // out (its printed PDF has them); a bold
