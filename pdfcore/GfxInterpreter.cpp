@@ -468,6 +468,26 @@ std::unique_ptr<GfxPattern> GfxInterpreter::lookupPattern(const char *name) {
   return nullptr;
 }
 
+// For a device that keeps only the text: false when selecting the pattern cannot change
+// the text of any later fill. Only a tiling pattern used for filling shows text; a shading
+// pattern selected while none is in force (parsed or not) leaves every fill without text.
+bool GfxInterpreter::mayShowText(bool fill, const char *name) {
+  if (!fill) return false;
+  GfxPattern *current = state->getFillPattern();
+  if (current && current->getType() == 1) return true;
+  for (GfxResourceScope *r = res; r; r = r->next) {
+    if (r->patternDict.isDict()) {
+      Object obj = r->patternDict.dictLookup(name);
+      if (obj.isNull()) continue;
+      Dict *dict = obj.isStream() ? obj.streamGetDict() : obj.isDict() ? obj.getDict() : nullptr;
+      if (!dict) return true;
+      Object type = dict->lookup("PatternType");
+      return !(type.isInt() && type.getInt() == 2);
+    }
+  }
+  return true;
+}
+
 std::unique_ptr<GfxShading> GfxInterpreter::lookupShading(const char *name) {
   for (GfxResourceScope *r = res; r; r = r->next) {
     if (r->shadingDict.isDict()) {
@@ -743,6 +763,7 @@ void GfxInterpreter::setColorN(bool fill, Object args[], int numArgs) {
       }
     }
     if (numArgs > 0 && args[numArgs - 1].isName()) {
+      if (!out->needGraphics() && !mayShowText(fill, args[numArgs - 1].getName())) return;
       std::unique_ptr<GfxPattern> pattern = lookupPattern(args[numArgs - 1].getName());
       if (pattern) {
         if (fill)

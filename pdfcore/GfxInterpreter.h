@@ -166,6 +166,7 @@ private:
   Object lookupColorSpace(const char *name);
   std::unique_ptr<GfxPattern> lookupPattern(const char *name);
   std::unique_ptr<GfxShading> lookupShading(const char *name);
+  bool mayShowText(bool fill, const char *name);
   bool lookupGState(const char *name, Object *obj);
   Object lookupProperties(const char *name);
 

@@ -76,6 +76,8 @@ void multiply(const double *a, const double *b, double *r) {
 //------------------------------------------------------------------------
 
 void GfxInterpreter::opShFill(Object args[], int numArgs) {
+  // A shading shows no text: a device that keeps only the text needs none.
+  if (!out->needGraphics()) return;
   std::unique_ptr<GfxShading> shading = lookupShading(args[0].getName());
   if (!shading) return;
   std::unique_ptr<GfxPath> savedPath = state->getPath()->copy();
@@ -117,7 +119,9 @@ void GfxInterpreter::doPatternFill(bool eoFill) {
   if (!pattern) return;
   switch (pattern->getType()) {
   case 1: doTilingPatternFill(static_cast<GfxTilingPattern *>(pattern), eoFill); break;
-  case 2: doShadingPatternFill(static_cast<GfxShadingPattern *>(pattern), eoFill); break;
+  case 2:
+    if (out->needGraphics()) doShadingPatternFill(static_cast<GfxShadingPattern *>(pattern), eoFill);
+    break;
   default: error(getPos(), "Unimplemented pattern type (%d) in fill", pattern->getType()); break;
   }
 }

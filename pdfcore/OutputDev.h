@@ -44,8 +44,8 @@ public:
   // False: image XObjects and pattern fills are skipped.
   virtual bool needNonText() { return true; }
   // False for a device that keeps only the text: the interpreter then reads no image
-  // data (an inline image's is passed over undecoded) and runs a tiling pattern's
-  // cells only while they show text.
+  // data (an inline image's is passed over undecoded), runs no shading fills and runs
+  // a tiling pattern's cells only while they show text.
   virtual bool needGraphics() { return true; }
 
   //----- page

@@ -139,4 +139,36 @@ TEST(ShadingPattern, BackgroundIsFilledFirst) {
   EXPECT_LT(bgAt, bandAt);
 }
 
+TEST(ShadingPattern, TextOnlyDeviceRunsNoShadingButTilingText) {
+  const std::string font = "<< /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> >>";
+  const std::string res = "<< /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> "
+                          "/Pattern << /S 5 0 R /T 6 0 R >> /Shading << /Sh 7 0 R >> >>";
+  const std::vector<std::string> objs = {
+      "<< /PatternType 2 /Shading 7 0 R >>",
+      streamObj("/PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 50 50] /XStep 50 /YStep 50 /Resources " + font,
+                "BT /F1 10 Tf 5 5 Td (X) Tj ET"),
+      axial(redToBlue)};
+  struct Case {
+    const char *content;
+    bool text;  // the tiling cell's text is shown
+  } cases[] = {
+      {"/Sh sh", false},
+      {"/Pattern cs /S scn 0 0 50 50 re f", false},
+      {"/Pattern cs /T scn 0 0 50 50 re f", true},
+      {"/Pattern cs /T scn /S scn 0 0 50 50 re f", false},  // the shading replaces the tiling
+      {"/Pattern cs /S scn /T scn 0 0 50 50 re f", true},
+      {"/Pattern cs /T scn /Nope scn 0 0 50 50 re f", true},  // an unknown name changes nothing
+  };
+  for (const Case &c : cases) {
+    for (bool graphics : {true, false}) {
+      TestDoc doc(onePage(c.content, res, objs));
+      RecordingDev dev;
+      dev.graphics = graphics;
+      runCapturing(doc, &dev);
+      EXPECT_EQ(dev.count("drawChar") > 0, c.text) << c.content << ", graphics " << graphics;
+      if (!graphics && !c.text) EXPECT_EQ(dev.count("fill") + dev.count("fillAndRecord"), 0) << c.content;
+    }
+  }
+}
+
 }  // namespace
