@@ -7,6 +7,7 @@
 #include <cstring>
 #include <iterator>
 #include <memory>
+#include <optional>
 
 #include "CheckedFile.h"
 #include "ExportPptx.h"
@@ -185,8 +186,10 @@ int ExportWord::DllExportWord(EXP_WORD_PARAM *param) {
   if (!outputFolder.empty() && access(outputFolder.c_str(), F_OK) != 0) makeDir(outputFolder);
   const std::string folder = outputFolder.empty() ? std::string(".") : withoutTrailingSlash(outputFolder);
   removeStaleWorkFolders();
-  ConversionTempDir tempDir;
-  tempDir_ = tempDir.path();
+  // Plain text writes nothing beside its output.
+  std::optional<ConversionTempDir> tempDir;
+  if (format != kFormatText) tempDir.emplace();
+  tempDir_ = tempDir ? tempDir->path() : std::string();
   // Every way out forgets the folder, which tempDir removes.
   auto finish = [this](int result) {
     tempDir_.clear();
@@ -194,7 +197,7 @@ int ExportWord::DllExportWord(EXP_WORD_PARAM *param) {
   };
   // Pictures, page parts and packages are made in the work folder.
   if (tempDir_.empty() && (format == kFormatWord || usesGraphicsPass(format, param->nExcelFormat))) {
-    failureReason_ = tempDir.failure();
+    failureReason_ = tempDir->failure();
     return finish(0);
   }
 
@@ -296,7 +299,8 @@ int ExportWord::DllExportWord(EXP_WORD_PARAM *param) {
     int k = 1;
     for (int page = 1; page <= pageCount; ++page) {
       if (!isInRange(param, page) && !param->strRange.empty()) continue;
-      doc.displayPage(textDev.get(), page, 72, 72, 0, false, true, true);
+      // Plain text needs no links.
+      doc.displayPage(textDev.get(), page, 72, 72, 0, false, true, format != kFormatText);
       if (graphicsPass)
         runGraphicsPass(doc, *rasterDev, settings.get(), &textDev->pageModel, page, k - 1, format, tempDir_,
                         &pageRaster);

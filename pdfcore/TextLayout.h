@@ -222,7 +222,8 @@ public:
                   unsigned int code, int nBytes, const unsigned int *u, int uLen);
   void closeWord();
   void buildLayout(const TextLayoutEncoder *map);
-  // Fills currentPage and writes the plain text (physical layout).
+  // Fills currentPage (its texts only with fillPageModel) and writes the plain text
+  // (physical layout).
   void emitPage(void *stream, TextOutputFunc outputFunction, int physicalLayout,
                 const TextLayoutEncoder *map);
   // Appends the encoded characters (bidi-ordered for Unicode maps); returns
@@ -237,6 +238,7 @@ public:
   double pageWidth = 0, pageHeight = 0;
   int rawOrder;
   bool keepTinyChars = false;  // the settings' keep-tiny-characters flag
+  bool fillPageModel = true;   // emitPage adds the page's texts to currentPage
   std::unique_ptr<TextLayoutWord> currentWord;
   int charPos = 0;
   TextLayoutFont *currentFont = nullptr;

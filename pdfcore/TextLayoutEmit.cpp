@@ -141,7 +141,7 @@ void TextLayoutPage::emitPage(void *stream, TextOutputFunc outputFunction, int p
 
   ZQPdf *doc = currentPage ? currentPage->owner : nullptr;
   for (const TextLayoutLineFragment &frag : frags) {
-    if (!currentPage) break;
+    if (!currentPage || !fillPageModel) break;
     const TextLayoutLine &line = *frag.line;
     const TextLayoutWord &W = *line.words.front();
     auto text = std::make_unique<ZQPdfText>();

@@ -116,6 +116,8 @@ void TextOutputDev::endPage() {
   if (layoutPage->currentWord) layoutPage->closeWord();
   std::unique_ptr<TextLayoutEncoder> map = textEncoding();
   layoutPage->buildLayout(map.get());
+  // The page model's texts are made only for a writer that reads them.
+  layoutPage->fillPageModel = !releasesPageTexts();
   if (outputStream) {
     layoutPage->emitPage(outputStream.get(), outputFunction, physicalLayout, map.get());
   }
