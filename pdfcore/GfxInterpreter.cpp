@@ -2,8 +2,15 @@
 // resources, and the graphics-state and colour operators.
 #include "pdfcore/GfxInterpreter.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
+#include <deque>
+#include <string>
+#include <vector>
+
+#include <zlib.h>
 
 #include <poppler/Lexer.h>
 #include <poppler/Page.h>
@@ -22,6 +29,23 @@
 #include "pdfcore/PdfError.h"
 
 namespace pdfcore {
+
+namespace {
+
+// An operator name of one to three bytes as a number that sorts as the name does;
+// kNoOpKey for an empty or longer name.
+constexpr uint32_t kNoOpKey = 0xffffffffu;
+constexpr uint32_t opKey(const char *name) {
+  if (!name[0]) return kNoOpKey;
+  uint32_t key = static_cast<unsigned char>(name[0]) << 16;
+  if (!name[1]) return key;
+  key |= static_cast<unsigned char>(name[1]) << 8;
+  if (!name[2]) return key;
+  if (name[3]) return kNoOpKey;
+  return key | static_cast<unsigned char>(name[2]);
+}
+
+}  // namespace
 
 //------------------------------------------------------------------------
 // Operator table, sorted by the byte values of the names.
@@ -203,6 +227,70 @@ void GfxInterpreter::clipToRect(double xMin, double yMin, double xMax, double yM
 // Running streams
 //------------------------------------------------------------------------
 
+namespace {
+
+// Inflates a stream whose filters are Flate ones without parameters (so no predictor)
+// in one go, far faster than the stream's own decoder does byte by byte. False, with
+// *text untouched, for any other stream, a damaged one or one past the size limit: the
+// stream's own decoder then reads it as before.
+bool inflateWhole(Stream *str, std::string *text) {
+  constexpr size_t kMaxInflated = size_t{64} << 20;
+  if (!str || str->getKind() != strFlate || !str->getNextStream()) return false;
+  Dict *dict = str->getDict();
+  if (!dict || !dict->lookupNF("DecodeParms").isNull() || !dict->lookupNF("DP").isNull()) return false;
+  Stream *in = str->getNextStream();
+  std::string input;
+  in->reset();
+  unsigned char chunk[16384];
+  for (int n; input.size() <= kMaxInflated && (n = in->doGetChars(sizeof chunk, chunk)) > 0;)
+    input.append(reinterpret_cast<const char *>(chunk), n);
+  in->close();
+  if (input.size() > kMaxInflated) return false;
+  z_stream z{};
+  if (inflateInit(&z) != Z_OK) return false;
+  z.next_in = reinterpret_cast<Bytef *>(&input[0]);
+  z.avail_in = static_cast<uInt>(input.size());
+  std::string out(std::min(kMaxInflated, std::max<size_t>(4096, input.size() * 4)), '\0');
+  size_t done = 0;
+  int rc = Z_OK;
+  while (rc == Z_OK) {
+    if (done == out.size()) {
+      if (out.size() >= kMaxInflated) break;
+      out.resize(std::min(out.size() * 2, kMaxInflated));
+    }
+    z.next_out = reinterpret_cast<Bytef *>(&out[done]);
+    z.avail_out = static_cast<uInt>(out.size() - done);
+    rc = inflate(&z, Z_NO_FLUSH);
+    done = out.size() - z.avail_out;
+  }
+  inflateEnd(&z);
+  if (rc != Z_STREAM_END) return false;
+  out.resize(done);
+  *text = std::move(out);
+  return true;
+}
+
+// A stream reading the inflated text, or the stream itself when it cannot be inflated.
+Object inflatedOrSelf(Object str, std::deque<std::string> *texts) {
+  std::string text;
+  if (!inflateWhole(str.getStream(), &text)) return str;
+  texts->push_back(std::move(text));
+  const std::string &kept = texts->back();
+  Stream *mem = new MemStream(kept.data(), 0, static_cast<Goffset>(kept.size()), Object(objNull));
+  return Object(mem);
+}
+
+}  // namespace
+
+// The contents (a stream or an array of streams, checked) as the lexer is to read them:
+// each stream inflated whole in memory where it can be, the text kept in *texts.
+Object GfxInterpreter::inflateContents(const Object &contents, XRef *xref, std::deque<std::string> *texts) {
+  if (contents.isStream()) return inflatedOrSelf(contents.copy(), texts);
+  Object array(new Array(xref));
+  for (int i = 0; i < contents.arrayGetLength(); ++i) array.arrayAdd(inflatedOrSelf(contents.arrayGet(i), texts));
+  return array;
+}
+
 void GfxInterpreter::display(Object *contents, bool topLevel) {
   if (contents->isArray()) {
     for (int i = 0; i < contents->arrayGetLength(); ++i) {
@@ -217,7 +305,9 @@ void GfxInterpreter::display(Object *contents, bool topLevel) {
     return;
   }
   // The lexer reads the array's streams through a raw pointer: keep the array alive.
-  Object keep = contents->copy();
+  // Streams inflated whole are read from memory, each still a stream of its own.
+  std::deque<std::string> inflated;
+  Object keep = inflateContents(*contents, xref, &inflated);
   GfxGraphicsState *oldFloor = stateFloor;
   stateFloor = state;
   const size_t oldMarkedFloor = markedContentFloor;
@@ -287,20 +377,34 @@ void GfxInterpreter::classify(const Object &obj) {
     state->capturePaint = 0;
     return;
   }
-  const char *name = obj.getCmd();
-  if (!strcmp(name, "l") || !strcmp(name, "m") || !strcmp(name, "re") || !strcmp(name, "c") ||
-      !strcmp(name, "v") || !strcmp(name, "y")) {
-    if (globalSettings) globalSettings->pathIsRect = !strcmp(name, "re") ? 1 : 0;
+  switch (opKey(obj.getCmd())) {
+  case opKey("l"):
+  case opKey("m"):
+  case opKey("c"):
+  case opKey("v"):
+  case opKey("y"):
+    if (globalSettings) globalSettings->pathIsRect = 0;
     state->capturePaint = 0;
-  } else if (!strcmp(name, "n")) {
+    break;
+  case opKey("re"):
+    if (globalSettings) globalSettings->pathIsRect = 1;
+    state->capturePaint = 0;
+    break;
+  case opKey("n"):
     state->capturePaint = 0;
     if (globalSettings) globalSettings->pathIsRect = 0;
-  } else if (!strcmp(name, "f") || !strcmp(name, "f*") || !strcmp(name, "F") || !strcmp(name, "s") ||
-             !strcmp(name, "S") || !strcmp(name, "b") || !strcmp(name, "b*") || !strcmp(name, "B") ||
-             !strcmp(name, "B*") || !strcmp(name, "sh")) {
-    state->capturePaint = 1;
-  } else {
-    state->capturePaint = 0;
+    break;
+  case opKey("f"):
+  case opKey("f*"):
+  case opKey("F"):
+  case opKey("s"):
+  case opKey("S"):
+  case opKey("b"):
+  case opKey("b*"):
+  case opKey("B"):
+  case opKey("B*"):
+  case opKey("sh"): state->capturePaint = 1; break;
+  default: state->capturePaint = 0; break;
   }
 }
 
@@ -370,18 +474,16 @@ void GfxInterpreter::execOp(Object *cmd, Object args[], int numArgs) {
 }
 
 const GfxOperator *GfxInterpreter::findOp(const char *name) {
-  int a = -1, b = numOps, cmp = -1;
-  while (b - a > 1) {
-    const int m = (a + b) / 2;
-    cmp = strcmp(opTab[m].name, name);
-    if (cmp < 0)
-      a = m;
-    else if (cmp > 0)
-      b = m;
-    else
-      a = b = m;
-  }
-  return cmp == 0 ? &opTab[a] : nullptr;
+  // Every operator name has one to three bytes: their keys sort as the names do.
+  static const std::vector<uint32_t> keys = [] {
+    std::vector<uint32_t> k(numOps);
+    for (int i = 0; i < numOps; ++i) k[i] = opKey(opTab[i].name);
+    return k;
+  }();
+  const uint32_t key = opKey(name);
+  if (key == kNoOpKey) return nullptr;
+  const auto it = std::lower_bound(keys.begin(), keys.end(), key);
+  return it != keys.end() && *it == key ? &opTab[it - keys.begin()] : nullptr;
 }
 
 bool GfxInterpreter::checkArg(const Object *arg, int type) {

@@ -16,9 +16,11 @@
 // device's captureGraphics is set. Nothing is thrown; problems go through error().
 #pragma once
 
+#include <deque>
 #include <map>
 #include <memory>
 #include <set>
+#include <string>
 #include <vector>
 
 #include <poppler/Object.h>
@@ -167,6 +169,7 @@ private:
   std::unique_ptr<GfxPattern> lookupPattern(const char *name);
   std::unique_ptr<GfxShading> lookupShading(const char *name);
   bool mayShowText(bool fill, const char *name);
+  static Object inflateContents(const Object &contents, XRef *xref, std::deque<std::string> *texts);
   bool lookupGState(const char *name, Object *obj);
   Object lookupProperties(const char *name);
 

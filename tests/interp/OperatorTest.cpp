@@ -33,6 +33,7 @@ INSTANTIATE_TEST_SUITE_P(
                     MessageCase{"(x) w", "Arg #0 to 'w' operator is wrong type (string)"},
                     MessageCase{"1.5 J", "Arg #0 to 'J' operator is wrong type (real)"},
                     MessageCase{"foo", "Unknown operator 'foo'"},
+                    MessageCase{"/Tag BMCX", "Unknown operator 'BMCX'"},  // no operator name is longer
                     MessageCase{"BX foo 1 2 bar EX", ""},
                     MessageCase{"EX foo", "Unknown operator 'foo'"},
                     MessageCase{"BX BX EX foo EX", ""},
