@@ -82,7 +82,9 @@ int usage(const char *program, const std::string &why) {
 int main(int argc, char **argv) {
   const char *program = argv[0];
   if (argc < 4) return usage(program, "");
-  std::setlocale(LC_ALL, "C.UTF-8");
+  // The window sets "C.UTF-8" for everything; a process starts in "C", whose other
+  // categories are those of "C.UTF-8": only the character type is loaded.
+  std::setlocale(LC_CTYPE, "C.UTF-8");
   setenv("QUORBEL_RESOURCES", QUORBEL_BUILD_RESOURCES, 0);
   EXP_WORD_PARAM param;
   std::string pages;
