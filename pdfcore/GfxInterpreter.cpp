@@ -604,7 +604,14 @@ std::unique_ptr<GfxShading> GfxInterpreter::lookupShading(const char *name) {
 bool GfxInterpreter::lookupGState(const char *name, Object *obj) {
   for (GfxResourceScope *r = res; r; r = r->next) {
     if (r->gStateDict.isDict()) {
+      // A page may set the same state hundreds of times: fetch it once.
+      const auto kept = r->gStates.find(name);
+      if (kept != r->gStates.end()) {
+        *obj = kept->second.copy();
+        return true;
+      }
       *obj = r->gStateDict.dictLookup(name);
+      if (obj->isDict()) r->gStates.emplace(name, obj->copy());
       if (!obj->isNull()) return true;
     }
   }

@@ -71,6 +71,7 @@ struct GfxResourceScope {
   Object patternDict;
   Object shadingDict;
   Object gStateDict;
+  std::map<std::string, Object> gStates;  // its dictionaries already fetched, by name
   Object propertiesDict;
   GfxResourceScope *next;  // enclosing scope, owned by the interpreter's stack
 };
