@@ -8,6 +8,7 @@
 #include <poppler/Stream.h>
 #include <poppler/XRef.h>
 
+#include "pdfcore/FontFacts.h"
 #include "pdfcore/GlobalSettings.h"
 
 namespace pdfcore {
@@ -109,7 +110,7 @@ void GfxFontDict::make(const std::string &tag, Entry &e) {
   }
   std::unique_ptr<GfxFont> made = GfxFont::makeFont(xref, tag.c_str(), id, dictObj.getDict());
   if (!made || !made->isOk()) return;
-  e.font = std::shared_ptr<GfxFont>(std::move(made));
+  e.font = fontWithFacts(std::move(made), std::make_shared<const FontFacts>(readFontFacts(dictObj.getDict())));
 
   if (!globalSettings) return;
   std::string toUnicodeText;

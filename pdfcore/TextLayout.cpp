@@ -165,6 +165,7 @@ TextLayoutFont::TextLayoutFont(const TextLayoutFontDesc *desc) {
     gfxFont = desc->font;
     if (desc->hasName) name = std::make_unique<std::string>(desc->name);
   }
+  style = fontStyleOf(name.get(), desc ? desc->facts : nullptr);
 }
 
 bool TextLayoutFont::sameFont(const TextLayoutState &state) const {

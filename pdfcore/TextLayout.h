@@ -18,6 +18,21 @@ class ZQPdfPage;
 
 namespace pdfcore {
 
+struct FontFacts;
+
+// The written font family, bold and italic of a PDF font.
+struct TextLayoutFontStyle {
+  std::string family;
+  bool bold = false;
+  bool italic = false;
+};
+// From the font's name (null: no name) alone.
+TextLayoutFontStyle fontStyleOf(const std::string *name);
+// From its name and what the font says of its face (null: nothing). A name of
+// the known families keeps that family; any other font is written as Times
+// New Roman, Arial or Courier New by the class of its face.
+TextLayoutFontStyle fontStyleOf(const std::string *name, const FontFacts *facts);
+
 // ---------------------------------------------------------------------------
 // Output encoding
 
@@ -52,6 +67,9 @@ struct TextLayoutFontDesc {
   const ::GfxFont *font = nullptr;  // identity only; not owned; null = no font
   bool hasName = false;
   std::string name;  // base font name as written (subset prefix included)
+  // What the font says of its face beside its name; not owned (it lives as
+  // long as the font); null when unknown.
+  const FontFacts *facts = nullptr;
   double ascent = 0.95, descent = -0.35;  // of the PDF font (text space units)
   bool isType3 = false;
   double fontMatrix[6] = {1, 0, 0, 1, 0, 0};
@@ -89,6 +107,7 @@ public:
 
   const ::GfxFont *gfxFont = nullptr;  // not owned
   std::unique_ptr<std::string> name;   // null when the font has no name
+  TextLayoutFontStyle style;           // how its text is written
 };
 
 class TextLayoutWord {
@@ -276,14 +295,6 @@ unsigned int combiningMarkOf(unsigned int u);
 
 // ---------------------------------------------------------------------------
 // Font families and the plain-text file
-
-struct TextLayoutFontStyle {
-  std::string family;
-  bool bold = false;
-  bool italic = false;
-};
-// Output family, bold and italic of a PDF font name (null: no name).
-TextLayoutFontStyle fontStyleOf(const std::string *name);
 
 // Packs a 0..1 colour as r | g << 8 | b << 16.
 int packColor(double r, double g, double b);

@@ -16,18 +16,6 @@ namespace pdfcore {
 
 namespace {
 
-struct FamilyRow {
-  const char *pattern;
-  const char *family;
-};
-
-const FamilyRow fontFamilyTable[] = {
-    {"times", "Times New Roman"}, {"arial", "Arial"},         {"tahoma", "Tahoma"},
-    {"verdana", "Verdana"},       {"impact", "Impact"},       {"courier", "Courier"},
-    {"helvetica", "Helvetica"},   {"calibri", "Calibri"},     {"simsun", "SimSun"},
-    {"symbol", "Symbol"},         {"wingdings", "Wingdings"}, {" ", "Times New Roman"},
-};
-
 // Component 0..1 to 0..255 as the layout packs it: truncated, low 8 bits.
 int colorByte(double c) {
   double v = c * 255.0;
@@ -36,24 +24,6 @@ int colorByte(double c) {
 }
 
 }  // namespace
-
-TextLayoutFontStyle fontStyleOf(const std::string *name) {
-  std::string n = name ? *name : std::string("Times New Roman");
-  for (char &c : n) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  TextLayoutFontStyle style;
-  style.bold = n.find("bold") != std::string::npos;
-  style.italic = n.find("italic") != std::string::npos;
-  style.family = fontFamilyTable[11].family;
-  for (int row = 0; row <= 10; ++row) {
-    if (n.find(fontFamilyTable[row].pattern) != std::string::npos) {
-      style.family = fontFamilyTable[row].family;
-      break;
-    }
-  }
-  return style;
-}
 
 int packColor(double r, double g, double b) {
   return colorByte(r) | colorByte(g) << 8 | colorByte(b) << 16;
@@ -150,7 +120,7 @@ void TextLayoutPage::emitPage(void *stream, TextOutputFunc outputFunction, int p
     text->yMin = frag.yMin;
     text->yMax = frag.yMax;
     text->column = frag.column;
-    const TextLayoutFontStyle style = fontStyleOf(W.font ? W.font->name.get() : nullptr);
+    const TextLayoutFontStyle style = W.font ? W.font->style : fontStyleOf(nullptr);
     text->bold = style.bold;
     text->italic = style.italic;
     text->fontName = style.family;
@@ -174,7 +144,7 @@ void TextLayoutPage::emitPage(void *stream, TextOutputFunc outputFunction, int p
       sub.text = WideToUtf8(sub.wideText);
       sub.fontSize = w->fontSize;
       sub.color = packColor(w->colorR, w->colorG, w->colorB);
-      const TextLayoutFontStyle ws = fontStyleOf(w->font ? w->font->name.get() : nullptr);
+      const TextLayoutFontStyle ws = w->font ? w->font->style : fontStyleOf(nullptr);
       sub.fontName = ws.family;
       sub.bold = ws.bold;
       sub.italic = ws.italic;

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "pdfcore/FontFacts.h"
 #include "pdfcore/GfxGraphicsState.h"
 #include "pdfcore/GlobalSettings.h"
 #include "pdfcore/PdfError.h"
@@ -143,6 +144,7 @@ TextLayoutState TextOutputDev::captureState(GfxGraphicsState *state) {
   const std::shared_ptr<::GfxFont> &font = state->getFont();
   if (font.get() != fontDesc.font) {
     fontDesc = describeFont(font.get());
+    fontDesc.facts = factsOf(font);
     if (font) {
       bool seen = false;
       for (const auto &f : pageFonts) seen = seen || f == font;

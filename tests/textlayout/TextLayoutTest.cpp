@@ -819,8 +819,8 @@ TEST(TextLayoutEmit, FontFamiliesBoldAndItalic) {
     bool bold, italic;
   } cases[] = {
       {"ABCDEF+Arial-BoldItalicMT", "Arial", true, true},
-      {"Helvetica-Oblique", "Helvetica", false, false},
-      {"MyriadPro-Regular", "Times New Roman", false, false},
+      {"Helvetica-Oblique", "Helvetica", false, true},
+      {"MyriadPro-Regular", "Arial", false, false},
       {nullptr, "Times New Roman", false, false},
       {"SymbolTimes", "Times New Roman", false, false},
       {"CourierNew,Bold", "Courier", true, false},

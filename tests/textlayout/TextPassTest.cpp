@@ -168,7 +168,7 @@ TEST(TextPass, HandWrittenPageGivesStyledTextAndFile) {
   EXPECT_EQ(hello.text, "Hello World");
   EXPECT_EQ(hello.fontName, "Helvetica");
   EXPECT_TRUE(hello.bold);
-  EXPECT_FALSE(hello.italic);
+  EXPECT_TRUE(hello.italic);  // oblique
   EXPECT_EQ(hello.fontSize, 12);
   EXPECT_EQ(hello.color, 255);
   EXPECT_NEAR(hello.baseline, 20, 1e-6);

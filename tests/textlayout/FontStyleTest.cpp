@@ -1,0 +1,319 @@
+// The written family, bold and italic of a font from its name, its descriptor
+// and its embedded program; and what is read of embedded programs.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "PdfBuilder.h"
+#include "TestSupport.h"
+#include "ZQPdf.h"
+#include "pdfcore/FontFacts.h"
+#include "pdfcore/GlobalSettings.h"
+#include "pdfcore/PdfDocument.h"
+#include "pdfcore/PdfError.h"
+#include "pdfcore/TextLayout.h"
+#include "pdfcore/TextOutputDev.h"
+
+using pdfcore::FontFacts;
+using pdfcore::fontStyleOf;
+
+namespace {
+
+FontFacts descriptor(int flags, double weight = 0, double italicAngle = 0, double stemV = 0) {
+  FontFacts f;
+  f.hasFlags = true;
+  f.flags = flags;
+  f.weight = weight;
+  f.italicAngle = italicAngle;
+  f.stemV = stemV;
+  return f;
+}
+
+FontFacts program(const std::string &family, const std::string &style, int weight = 0) {
+  FontFacts f;
+  f.programFamily = family;
+  f.programStyle = style;
+  f.programWeight = weight;
+  return f;
+}
+
+constexpr int kFixed = 1, kSerif = 2, kSymbolic = 4, kNonsymbolic = 32, kItalic = 64, kForceBold = 1 << 18;
+
+TEST(FontStyle, FamilyBoldAndItalicFromTheFont) {
+  struct Case {
+    const char *name;  // null: no name
+    FontFacts facts;
+    const char *family;
+    bool bold, italic;
+  } cases[] = {
+      // The known families keep their names.
+      {"ABCDEF+Arial-BoldItalicMT", {}, "Arial", true, true},
+      {"Helvetica-Oblique", {}, "Helvetica", false, true},
+      {"CourierNew,Bold", {}, "Courier", true, false},
+      {"Wingdings-Regular", {}, "Wingdings", false, false},
+      {"SymbolTimes", {}, "Times New Roman", false, false},
+      {nullptr, {}, "Times New Roman", false, false},
+      // Other fonts by the class of their face: name first.
+      {"MyriadPro-Regular", {}, "Arial", false, false},
+      {"MinionPro-It", {}, "Times New Roman", false, true},
+      {"MyriadPro-SemiboldIt", {}, "Arial", true, true},
+      {"NimbusMonL-Regu", {}, "Courier New", false, false},
+      {"NimbusRomNo9L-MediItal", {}, "Times New Roman", true, true},
+      {"NimbusSanL-ReguItal", {}, "Arial", false, true},
+      {"DejaVuSansMono-Bold", {}, "Courier New", true, false},
+      {"MicrosoftSansSerif", {}, "Arial", false, false},
+      {"MonotypeCorsiva", descriptor(kSerif | kNonsymbolic | kItalic), "Times New Roman", false, true},
+      {"LMRoman10-Bold", {}, "Times New Roman", true, false},
+      {"LMRomanSlant10-Regular", {}, "Times New Roman", false, true},
+      {"LMSans10-Oblique", {}, "Arial", false, true},
+      {"LMMono10-Regular", {}, "Courier New", false, false},
+      {"LMRomanDemi10-Regular", {}, "Times New Roman", true, false},
+      {"NotoSansCJK-DemiLight", {}, "Arial", false, false},
+      {"Digital-Regular", descriptor(kNonsymbolic), "Arial", false, false},
+      // Computer Modern and its successors: the letters between name and size.
+      {"ABCDEF+CMBX10", descriptor(kSymbolic), "Times New Roman", true, false},
+      {"CMTI10", descriptor(kSymbolic, 0, -14.04), "Times New Roman", false, true},
+      {"CMSL12", {}, "Times New Roman", false, true},
+      {"CMBXTI10", {}, "Times New Roman", true, true},
+      {"CMSS10", {}, "Arial", false, false},
+      {"CMSSBX10", {}, "Arial", true, false},
+      {"CMTT10", {}, "Courier New", false, false},
+      {"CMR10", descriptor(kSymbolic, 0, 0, 120), "Times New Roman", false, false},
+      {"SFBX1200", {}, "Times New Roman", true, false},
+      {"ECTI1000", {}, "Times New Roman", false, true},
+      {"SFSS1000", {}, "Arial", false, false},
+      // Names that tell nothing: the descriptor.
+      {"F1", descriptor(kFixed | kNonsymbolic), "Courier New", false, false},
+      {"F2", descriptor(kSerif | kNonsymbolic), "Times New Roman", false, false},
+      {"F3", descriptor(kNonsymbolic), "Arial", false, false},
+      {"F4", descriptor(kSymbolic), "Times New Roman", false, false},
+      {"F5", descriptor(kNonsymbolic, 700), "Arial", true, false},
+      {"F6", descriptor(kNonsymbolic, 500), "Arial", false, false},
+      {"F7", descriptor(kNonsymbolic | kForceBold), "Arial", true, false},
+      {"F8", descriptor(kNonsymbolic | kItalic), "Arial", false, true},
+      {"F9", descriptor(kNonsymbolic, 0, -11), "Arial", false, true},
+      {"F10", descriptor(kNonsymbolic, 0, -1), "Arial", false, false},
+      {"MyriadPro-Semibold", descriptor(kNonsymbolic, 600), "Arial", true, false},
+      // The stem width only where nothing else tells the weight.
+      {"F11", descriptor(kNonsymbolic, 0, 0, 140), "Arial", true, false},
+      {"F12", descriptor(kNonsymbolic, 0, 0, 80), "Arial", false, false},
+      {"F13-Regular", descriptor(kNonsymbolic, 0, 0, 140), "Arial", false, false},
+      {"F14", descriptor(kNonsymbolic, 400, 0, 140), "Arial", false, false},
+      // The embedded program's own names.
+      {"F15", program("Liberation Mono", "Bold Italic"), "Courier New", true, true},
+      {"T1_0", program("Arial Unicode MS", "Regular"), "Arial", false, false},
+      {"TT2", program("Source Serif Pro", "Semibold", 600), "Times New Roman", true, false},
+      {"F16", program("", "", 700), "Times New Roman", true, false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name ? c.name : "(none)");
+    const std::string name = c.name ? c.name : "";
+    const pdfcore::TextLayoutFontStyle s = fontStyleOf(c.name ? &name : nullptr, &c.facts);
+    EXPECT_EQ(s.family, c.family);
+    EXPECT_EQ(s.bold, c.bold);
+    EXPECT_EQ(s.italic, c.italic);
+  }
+}
+
+// ---- Embedded programs ----
+
+void put16(std::vector<unsigned char> &b, unsigned v) {
+  b.push_back(static_cast<unsigned char>(v >> 8));
+  b.push_back(static_cast<unsigned char>(v));
+}
+void put32(std::vector<unsigned char> &b, unsigned long v) {
+  put16(b, static_cast<unsigned>(v >> 16));
+  put16(b, static_cast<unsigned>(v & 0xffff));
+}
+
+// A TrueType file of a name table (Windows family and style names, a
+// Macintosh family name to be passed over) and an OS/2 table.
+std::vector<unsigned char> trueTypeFile(const std::string &family, const std::string &style, unsigned weight,
+                                        bool italic) {
+  std::vector<unsigned char> strings;
+  struct Record {
+    unsigned platform, encoding, language, id;
+    size_t offset, length;
+  };
+  std::vector<Record> records;
+  auto addName = [&](unsigned platform, unsigned id, const std::string &text) {
+    Record r{platform, platform == 3 ? 1u : 0u, platform == 3 ? 0x409u : 0u, id, strings.size(), 0};
+    for (char c : text) {
+      if (platform == 3) strings.push_back(0);
+      strings.push_back(static_cast<unsigned char>(c));
+    }
+    r.length = strings.size() - r.offset;
+    records.push_back(r);
+  };
+  addName(1, 1, "Wrong Mac Family");
+  addName(3, 1, family);
+  addName(3, 2, style);
+  std::vector<unsigned char> name;
+  put16(name, 0);
+  put16(name, static_cast<unsigned>(records.size()));
+  put16(name, static_cast<unsigned>(6 + 12 * records.size()));
+  for (const Record &r : records) {
+    put16(name, r.platform);
+    put16(name, r.encoding);
+    put16(name, r.language);
+    put16(name, r.id);
+    put16(name, static_cast<unsigned>(r.length));
+    put16(name, static_cast<unsigned>(r.offset));
+  }
+  name.insert(name.end(), strings.begin(), strings.end());
+  std::vector<unsigned char> os2(78, 0);
+  os2[4] = static_cast<unsigned char>(weight >> 8);
+  os2[5] = static_cast<unsigned char>(weight);
+  os2[63] = italic ? 1 : 0;
+
+  std::vector<unsigned char> file;
+  put32(file, 0x00010000UL);
+  put16(file, 2);
+  put16(file, 32);
+  put16(file, 1);
+  put16(file, 0);
+  const size_t first = 12 + 2 * 16;
+  const char *tags[] = {"OS/2", "name"};
+  const std::vector<unsigned char> *tables[] = {&os2, &name};
+  size_t offset = first;
+  for (int i = 0; i < 2; ++i) {
+    file.insert(file.end(), tags[i], tags[i] + 4);
+    put32(file, 0);
+    put32(file, offset);
+    put32(file, tables[i]->size());
+    offset += tables[i]->size();
+  }
+  for (const auto *t : tables) file.insert(file.end(), t->begin(), t->end());
+  return file;
+}
+
+// An INDEX of CFF with one-byte offsets.
+void cffIndex(std::vector<unsigned char> &b, const std::vector<std::string> &items) {
+  put16(b, static_cast<unsigned>(items.size()));
+  if (items.empty()) return;
+  b.push_back(1);
+  size_t offset = 1;
+  b.push_back(static_cast<unsigned char>(offset));
+  for (const std::string &s : items) {
+    offset += s.size();
+    b.push_back(static_cast<unsigned char>(offset));
+  }
+  for (const std::string &s : items) b.insert(b.end(), s.begin(), s.end());
+}
+
+TEST(FontFacts, EmbeddedProgramsNameTheirFamilyAndStyle) {
+  {
+    FontFacts f;
+    const std::vector<unsigned char> ttf = trueTypeFile("Liberation Sans", "Bold Italic", 700, true);
+    pdfcore::readFontProgramFacts(ttf.data(), ttf.size(), f);
+    EXPECT_EQ(f.programFamily, "Liberation Sans");
+    EXPECT_EQ(f.programStyle, "Bold Italic");
+    EXPECT_EQ(f.programWeight, 700);
+    EXPECT_TRUE(f.programItalic);
+    // Cut short, the tables are out of reach: nothing is read, nothing breaks.
+    FontFacts cut;
+    pdfcore::readFontProgramFacts(ttf.data(), 40, cut);
+    EXPECT_EQ(cut.programFamily, "");
+    EXPECT_EQ(cut.programWeight, 0);
+  }
+  {
+    // CFF: the top dictionary names its family by a string of its own (391),
+    // its weight by a standard string (384, "Bold"), and is fixed pitch (12 1).
+    std::vector<unsigned char> cff = {1, 0, 4, 1};
+    cffIndex(cff, {"ABCDEF+Font"});
+    // (b0 - 247) * 256 + b1 + 108 for values 108 to 1131; b - 139 for -107 to 107.
+    const std::string top = {static_cast<char>(248), 27, 3,  // 391 FamilyName
+                             static_cast<char>(248), 20, 4,  // 384 Weight
+                             static_cast<char>(140), 12, 1}; // 1 isFixedPitch
+    cffIndex(cff, {top});
+    cffIndex(cff, {"Source Code Pro"});
+    FontFacts f;
+    pdfcore::readFontProgramFacts(cff.data(), cff.size(), f);
+    EXPECT_EQ(f.programFamily, "Source Code Pro");
+    EXPECT_EQ(f.programStyle, "Bold");
+    EXPECT_TRUE(f.programFixedPitch);
+  }
+  {
+    const std::string t1 =
+        "%!PS-AdobeFont-1.0: NimbusSanL-ReguItal\n/FontInfo 10 dict dup begin\n/FamilyName (Nimbus Sans L) "
+        "readonly def\n/Weight (Regular) readonly def\n/ItalicAngle -12 def\n/isFixedPitch false def\nend "
+        "readonly def\n/FontName /NimbusSanL-ReguItal def\ncurrentfile eexec\n\x8f\x11/FamilyName (Hidden)";
+    FontFacts f;
+    pdfcore::readFontProgramFacts(reinterpret_cast<const unsigned char *>(t1.data()), t1.size(), f);
+    EXPECT_EQ(f.programFamily, "Nimbus Sans L");
+    EXPECT_EQ(f.programStyle, "Regular");
+    EXPECT_TRUE(f.programItalic);
+    EXPECT_FALSE(f.programFixedPitch);
+  }
+  {
+    const unsigned char junk[] = {0, 1, 0, 0, 0xff, 0xff, 0, 0, 0, 0, 0, 0, 'x'};
+    FontFacts f;
+    pdfcore::readFontProgramFacts(junk, sizeof junk, f);
+    pdfcore::readFontProgramFacts(nullptr, 0, f);
+    EXPECT_EQ(f.programFamily, "");
+  }
+}
+
+// Through the text pass: fonts named F1, F2 and F3 tell their faces by their
+// descriptors and by the program they embed.
+TEST(FontFacts, TheTextPassReadsDescriptorsAndEmbeddedPrograms) {
+  pdfcore::initPdfLibrary();
+  pdfcore::GlobalSettings settings(nullptr);
+  settings.setTextEncoding("UTF-8");
+  settings.exportFormat = 1;
+  pdfcore::globalSettings = &settings;
+  const std::vector<unsigned char> ttf = trueTypeFile("Liberation Mono", "Bold", 700, false);
+  const std::string widths = "/FirstChar 32 /LastChar 122 /Widths [" + [] {
+    std::string w;
+    for (int c = 32; c <= 122; ++c) w += "500 ";
+    return w;
+  }() + "]";
+  const std::string pdf = testsupport::pdfFromObjects({
+      "<< /Type /Catalog /Pages 2 0 R >>",
+      "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 200] /Contents 4 0 R "
+      "/Resources << /Font << /F1 5 0 R /F2 6 0 R /F3 7 0 R >> >> >>",
+      testsupport::streamObject("", "BT /F1 12 Tf 10 150 Td (fixed) Tj ET BT /F2 12 Tf 10 100 Td (heavy) Tj ET "
+                                    "BT /F3 12 Tf 10 50 Td (named) Tj ET"),
+      "<< /Type /Font /Subtype /Type1 /BaseFont /F1 " + widths + " /FontDescriptor 8 0 R >>",
+      "<< /Type /Font /Subtype /Type1 /BaseFont /F2 " + widths + " /FontDescriptor 9 0 R >>",
+      "<< /Type /Font /Subtype /TrueType /BaseFont /ABCDEF+F3 " + widths + " /FontDescriptor 10 0 R >>",
+      "<< /Type /FontDescriptor /FontName /F1 /Flags 33 /FontBBox [0 -200 600 800] /ItalicAngle -12 "
+      "/Ascent 800 /Descent -200 /CapHeight 700 /StemV 80 >>",
+      // Wrong types are passed over: the weight is read, the flags are not.
+      "<< /Type /FontDescriptor /FontName /F2 /Flags (34) /FontBBox [0 -200 600 800] /ItalicAngle /Zero "
+      "/Ascent 800 /Descent -200 /CapHeight 700 /StemV 80 /FontWeight 800 /FontFamily 7 >>",
+      "<< /Type /FontDescriptor /FontName /ABCDEF+F3 /Flags 4 /FontBBox [0 -200 600 800] /ItalicAngle 0 "
+      "/Ascent 800 /Descent -200 /CapHeight 700 /StemV 80 /FontFile2 11 0 R >>",
+      testsupport::streamObject("", std::string(ttf.begin(), ttf.end())),
+  });
+  testsupport::TempDir dir;
+  testsupport::writeFile(dir.file("in.pdf"), pdf);
+  {
+    pdfcore::PdfDocument doc(dir.file("in.pdf"));
+    ASSERT_TRUE(doc.isOk());
+    pdfcore::TextOutputDev dev(dir.file("out.txt").c_str(), 1, 0, 0);
+    doc.displayPage(&dev, 1, 72, 72, 0, false, true, false);
+    ASSERT_EQ(dev.pageModel.pages.size(), 1u);
+    const ZQPdfPage &page = *dev.pageModel.pages[0];
+    ASSERT_EQ(page.texts.size(), 3u);
+    const struct {
+      const char *text, *family;
+      bool bold, italic;
+    } expected[] = {{"fixed", "Courier New", false, true},
+                    {"heavy", "Times New Roman", true, false},
+                    {"named", "Courier New", true, false}};
+    for (size_t i = 0; i < 3; ++i) {
+      SCOPED_TRACE(expected[i].text);
+      EXPECT_EQ(page.texts[i]->text, expected[i].text);
+      EXPECT_EQ(page.texts[i]->fontName, expected[i].family);
+      EXPECT_EQ(page.texts[i]->bold, expected[i].bold);
+      EXPECT_EQ(page.texts[i]->italic, expected[i].italic);
+    }
+  }
+  pdfcore::globalSettings = nullptr;
+}
+
+}  // namespace
