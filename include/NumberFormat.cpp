@@ -14,6 +14,11 @@ int truncateToInt(double value) {
   return static_cast<int>(value);
 }
 
+int roundToInt(double value) {
+  if (std::isnan(value)) return 0;
+  return truncateToInt(std::round(value));
+}
+
 int addClamped(int a, int b) {
   long long sum = static_cast<long long>(a) + b;
   if (sum > INT_MAX) return INT_MAX;

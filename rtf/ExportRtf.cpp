@@ -48,7 +48,8 @@ double extentOnPage(double start, double extent, double pageExtent) {
   return (pageExtent > 0 && room > 0 && extent > room) ? room : extent;
 }
 int toTwips(double points) { return truncateToInt(points * 20); }
-int halfPoints(double points) { return truncateToInt(points * 2); }
+// Font sizes go on the half-point grid, rounded: 10.92 pt is 22 half points.
+int halfPoints(double points) { return roundToInt(points * 2); }
 
 const ZQPdfColumnLayout &layoutOf(const ZQPdfPage *page, const ZQPdfText *t) {
   static const ZQPdfColumnLayout kNone;
