@@ -17,6 +17,7 @@
 #include "LinkSafety.h"
 #include "OfficePackage.h"
 #include "OfficeTableGrid.h"
+#include "OfficeTextRuns.h"
 #include "ZQPdf.h"
 
 namespace {
@@ -48,8 +49,10 @@ std::string num(long long value) {
 
 std::string emu(double points) { return num(emuFromPoints(points)); }
 
-// Font size in hundredths of a point.
-std::string hundredths(int size) { return num(static_cast<long long>(size) * 100); }
+// A size in hundredths of a point, rounded, between 1 and 4000 points.
+std::string sizeHundredths(double points) {
+  return num(std::min(400000, std::max(100, roundToInt(points * 100))));
+}
 
 // The text of a run: wide text as UTF-8, escaped.
 std::string runText(const std::wstring &wide) { return escapeXml(wideToMultibyte(wide)); }
@@ -66,27 +69,57 @@ std::string hyperlinkClick(const std::vector<std::string> &links, const std::str
   return "<a:hlinkClick r:id=\"link" + num(l) + "\"/>";
 }
 
-// Bold and italic marks of a run style.
-std::string weightMarks(const ZQPdfText &text) {
-  std::string marks;
-  if (text.bold) marks += "b=\"1\" ";
-  if (text.italic) marks += "i=\"1\"";
-  return marks;
+// The style part of run properties: size, bold, italic, character spacing
+// (hundredths of a point, none for 0), colour and typeface.
+std::string styleProperties(const OfficeTextRun &run, int spacing) {
+  std::string s = "sz=\"" + sizeHundredths(run.size) + "\" ";
+  if (run.bold) s += "b=\"1\" ";
+  if (run.italic) s += "i=\"1\" ";
+  if (spacing != 0) s += "spc=\"" + num(spacing) + "\" ";
+  s += "><a:solidFill><a:srgbClr val=\"" + colorToHex(run.color) + "\"/></a:solidFill>\n<a:latin typeface=\"" +
+       escapeXmlAttribute(run.family) + "\"/>";
+  return s;
 }
-
-std::string typeface(const ZQPdfText &text) { return "<a:latin typeface=\"" + escapeXmlAttribute(text.fontName) + "\"/>"; }
 
 // Opening run properties shared by text boxes and table cells (element left open).
-std::string runProperties(const ZQPdfText &text) {
-  return "<a:rPr lang=\"en-US\" altLang=\"zh-CN\" dirty=\"0\" smtClean=\"0\" sz=\"" + hundredths(text.fontSize) + "\" " +
-         weightMarks(text) + "><a:solidFill><a:srgbClr val=\"" + colorToHex(text.color) + "\"/></a:solidFill>\n" +
-         typeface(text);
+std::string runProperties(const OfficeTextRun &run, int spacing = 0) {
+  return "<a:rPr lang=\"en-US\" altLang=\"zh-CN\" dirty=\"0\" smtClean=\"0\" " + styleProperties(run, spacing);
 }
 
-std::string endParagraphProperties(const ZQPdfText &text) {
-  return "<a:endParaRPr lang=\"en-US\" altLang=\"zh-CN\" dirty=\"0\" smtClean=\"0\" sz=\"" + hundredths(text.fontSize) +
-         "\" " + weightMarks(text) + "><a:solidFill><a:srgbClr val=\"" + colorToHex(text.color) +
-         "\"/></a:solidFill>\n" + typeface(text) + "</a:endParaRPr>";
+// The style of a text line as a whole: its own family, weight, exact size and colour.
+OfficeTextRun lineStyle(const ZQPdfText &text) {
+  OfficeTextRun run;
+  run.family = text.fontName;
+  run.bold = text.bold;
+  run.italic = text.italic;
+  run.size = text.exactFontSize();
+  run.color = text.color;
+  return run;
+}
+
+std::string endParagraphProperties(const OfficeTextRun &style) {
+  return "<a:endParaRPr lang=\"en-US\" altLang=\"zh-CN\" dirty=\"0\" smtClean=\"0\" " +
+         styleProperties(style, 0) + "</a:endParaRPr>";
+}
+
+// The runs of a line; one empty run in the line's style when it has no text,
+// none when it is cut at links into no spans.
+std::vector<OfficeTextRun> runsOf(const ZQPdfText &text) {
+  std::vector<OfficeTextRun> runs = officeTextRuns(text);
+  if (runs.empty() && !text.hasLinks) runs.push_back(lineStyle(text));
+  return runs;
+}
+
+// One a:r per run with its character spacing; a linked run points at its
+// relationship when its address is on the slide.
+std::string runElements(const std::vector<OfficeTextRun> &runs, const std::vector<std::string> &links) {
+  std::string s;
+  for (const OfficeTextRun &run : runs) {
+    s += "<a:r>" + runProperties(run, roundToInt(run.spacing * 100)) + "\n";
+    if (run.isLink) s += hyperlinkClick(links, run.url);
+    s += "</a:rPr><a:t>" + runText(run.text) + "</a:t></a:r>\n";
+  }
+  return s;
 }
 
 // Extension of the file name of a path, after its last ".".
@@ -269,25 +302,22 @@ void resolveSymbolFont(ZQPdfText &text) {
 
 std::string pptxTextBox(ZQPdfText text, int k, const std::vector<std::string> &links) {
   resolveSymbolFont(text);
+  std::vector<OfficeTextRun> runs = runsOf(text);
+  // Character spacing sets the words at their places in the PDF, whatever the
+  // widths of the written face.
+  fitRunsToLine(text, runs);
   const std::string id = num(k);
+  // The box starts where the line starts and neither wraps nor fits itself to
+  // the text: a box fitted to its text would be centred on the line's place.
   std::string s = "<p:sp><p:nvSpPr><p:cNvPr id=\"" + id + "\" name=\"TextBox " + id +
                   "\"/>\n<p:cNvSpPr txBox=\"1\"/><p:nvPr/></p:nvSpPr><p:spPr><a:xfrm><a:off x=\"" + emu(text.xMin) +
                   "\" y=\"" + emu(text.yMin) + "\"/>\n<a:ext cx=\"" + emu(text.xMax - text.xMin) + "\" cy=\"" +
                   emu(text.yMax - text.yMin) +
                   "\"/></a:xfrm><a:prstGeom prst=\"rect\"><a:avLst/></a:prstGeom><a:noFill/></p:spPr><p:txBody>"
-                  "<a:bodyPr wrap=\"none\" rtlCol=\"0\" lIns=\"0\" rIns=\"0\" tIns=\"0\"><a:spAutoFit/></a:bodyPr>"
-                  "<a:lstStyle/><a:p>";
-  const std::string r = runProperties(text) + "\n";
-  if (!text.hasLinks) {
-    s += "<a:r>" + r + "</a:rPr><a:t>" + runText(text.wideText) + "</a:t></a:r>\n";
-  } else {
-    for (const ZQPdfTextSpan &span : text.linkSpans) {
-      s += "<a:r>" + r;
-      if (span.isLink) s += hyperlinkClick(links, span.url);
-      s += "</a:rPr><a:t>" + runText(span.text) + "</a:t></a:r>\n";
-    }
-  }
-  s += endParagraphProperties(text) + "</a:p></p:txBody></p:sp>\n";
+                  "<a:bodyPr wrap=\"none\" rtlCol=\"0\" lIns=\"0\" rIns=\"0\" tIns=\"0\" bIns=\"0\" anchor=\"t\">"
+                  "<a:noAutofit/></a:bodyPr><a:lstStyle/><a:p>";
+  s += runElements(runs, links);
+  s += endParagraphProperties(runs.empty() ? lineStyle(text) : runs.front()) + "</a:p></p:txBody></p:sp>\n";
   return s;
 }
 
@@ -377,21 +407,9 @@ std::string cellContent(const OfficeTableBlock &block, const std::vector<std::st
          fill(*block.cell);
 }
 
-// Runs of one cell text (already symbol-resolved); the single-text flag adds
-// the line feed after the run of an unlinked text.
-std::string cellRuns(const ZQPdfText &text, const std::vector<std::string> &links, bool onlyText) {
-  std::string s;
-  if (!text.hasLinks) {
-    s += "<a:r>" + runProperties(text) + "\n</a:rPr><a:t>" + runText(text.wideText) + "</a:t></a:r>";
-    if (onlyText) s += "\n";
-    return s;
-  }
-  for (const ZQPdfTextSpan &span : text.linkSpans) {
-    s += "<a:r>" + runProperties(text);
-    if (span.isLink) s += hyperlinkClick(links, span.url);
-    s += "</a:rPr><a:t>" + runText(span.text) + "</a:t></a:r>\n";
-  }
-  return s;
+// Runs of one cell text (already symbol-resolved), unfitted: a cell wraps its text.
+std::string cellRuns(const ZQPdfText &text, const std::vector<std::string> &links) {
+  return runElements(runsOf(text), links);
 }
 
 }  // namespace
@@ -404,7 +422,7 @@ std::string pptxCellText(const std::vector<ZQPdfText *> &texts, const std::vecto
   if (order.size() == 1) {
     ZQPdfText t = *order.front();
     resolveSymbolFont(t);
-    return "<a:p>" + cellRuns(t, links, true) + endParagraphProperties(t) + "</a:p>\n";
+    return "<a:p>" + cellRuns(t, links) + endParagraphProperties(lineStyle(t)) + "</a:p>\n";
   }
   // Sorted as pointers: a text's assignment leaves its link spans behind.
   std::stable_sort(order.begin(), order.end(),
@@ -423,13 +441,13 @@ std::string pptxCellText(const std::vector<ZQPdfText *> &texts, const std::vecto
   for (ZQPdfText &t : ordered) {
     resolveSymbolFont(t);
     if (previous && std::fabs(t.baseline - previous->baseline) >= 3)
-      s += endParagraphProperties(*previous) + "</a:p>\n<a:p>";
+      s += endParagraphProperties(lineStyle(*previous)) + "</a:p>\n<a:p>";
     else if (previous && !textContinues(*previous, t))
-      s += "<a:r>" + runProperties(t) + "</a:rPr><a:t> </a:t></a:r>";
-    s += cellRuns(t, links, false);
+      s += "<a:r>" + runProperties(lineStyle(t)) + "</a:rPr><a:t> </a:t></a:r>";
+    s += cellRuns(t, links);
     previous = &t;
   }
-  s += endParagraphProperties(*previous) + "</a:p>\n";
+  s += endParagraphProperties(lineStyle(*previous)) + "</a:p>\n";
   return s;
 }
 

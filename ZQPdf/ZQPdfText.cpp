@@ -30,6 +30,12 @@ ZQPdfText &ZQPdfText::operator=(const ZQPdfText &other) {
   return *this;
 }
 
+double ZQPdfText::exactFontSize() const {
+  if (!words.empty() && std::isfinite(words.front().fontSize) && words.front().fontSize > 0)
+    return words.front().fontSize;
+  return fontSize;
+}
+
 namespace {
 
 // a < b with NaN after every number and all NaNs equivalent.

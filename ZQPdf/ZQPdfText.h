@@ -72,6 +72,10 @@ public:
   // Set by the hyperlink pass.
   bool hasLinks = false;
   std::vector<ZQPdfTextSpan> linkSpans;
+
+  // The size in points of its first word, as the PDF sets it (fontSize holds
+  // it truncated); fontSize when it has no words.
+  double exactFontSize() const;
 };
 
 // Position order of texts: baseline band (baseline truncated toward zero),

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "ExportPptx.h"
+#include "FontMetrics.h"
 #include "ExportWord.h"
 #include "CheckedFile.h"
 #include "FileSystem.h"
@@ -126,10 +127,17 @@ protected:
     ZQPdfPage *one = addPage(model);
     one->images.push_back(picture(red, 50, 50));
     one->images.push_back(picture(grey, 200, 50));
-    ZQPdfText *title = new ZQPdfText(makeText(72, 200, 300, 218, L"Quarterly <figures> & \"notes\"", 16, 0x0000CC));
-    title->bold = true;
+    // Lines as wide as their text is set: their words keep the spacing of the face.
+    auto end = [](const std::wstring &text, double size, bool bold = false) {
+      double w = 0;
+      EXPECT_TRUE(FontMetrics::measure("Arial", bold, false, size, text, w));
+      return 72 + w;
+    };
+    const std::wstring heading = L"Quarterly <figures> & \"notes\"";
+    ZQPdfText *title = new ZQPdfText(makeText(72, 200, end(heading, 16, true), 218, heading, 16, 0x0000CC));
+    title->bold = title->words[0].bold = true;
     one->texts.push_back(title);
-    ZQPdfText *linked = new ZQPdfText(makeText(72, 230, 300, 242, L"Visit our site now"));
+    ZQPdfText *linked = new ZQPdfText(makeText(72, 230, end(L"Visit our site now", 12), 242, L"Visit our site now"));
     linked->hasLinks = true;
     linked->linkSpans = {{0, L"Visit ", ""}, {1, L"our site", "http://example.com/?a=1&b=<2>"}, {0, L" now", ""}};
     one->texts.push_back(linked);
@@ -166,7 +174,7 @@ protected:
     }
     one->tables.push_back(table);
     ZQPdfPage *two = addPage(model);
-    two->texts.push_back(new ZQPdfText(makeText(72, 72, 200, 86, L"Second page")));
+    two->texts.push_back(new ZQPdfText(makeText(72, 72, end(L"Second page", 12), 86, L"Second page")));
     ZQPdfPage *three = addPage(model);
     three->images.push_back(picture(red, 10, 10));
   }

@@ -18,18 +18,22 @@ namespace {
 
 TEST(PptxTextBox, PlacesTheRunStyleAndBox) {
   ZQPdfText t = makeText(72, 72, 144, 86, L"Hello", 12, 255);
-  t.bold = true;
+  t.bold = t.words[0].bold = true;
   const std::string box = pptxTextBox(t, 3, {});
   EXPECT_TRUE(contains(box, "<p:cNvPr id=\"3\" name=\"TextBox 3\"/>"));
   EXPECT_TRUE(contains(box, "<a:off x=\"914400\" y=\"914400\"/>\n<a:ext cx=\"914400\" cy=\"177800\"/>"));
-  EXPECT_TRUE(contains(box, "sz=\"1200\" b=\"1\" ><a:solidFill><a:srgbClr val=\"FF0000\"/></a:solidFill>\n"
+  // The box is wider than the word: its letters move apart, by no more than 0.08 em.
+  EXPECT_TRUE(contains(box, "sz=\"1200\" b=\"1\" spc=\"96\" ><a:solidFill><a:srgbClr val=\"FF0000\"/></a:solidFill>\n"
                              "<a:latin typeface=\"Arial\"/>\n</a:rPr><a:t>Hello</a:t></a:r>\n"));
   EXPECT_TRUE(contains(box, "<a:endParaRPr lang=\"en-US\" altLang=\"zh-CN\" dirty=\"0\" smtClean=\"0\" "
                              "sz=\"1200\" b=\"1\" ><a:solidFill><a:srgbClr val=\"FF0000\"/>"));
   EXPECT_EQ(countOf(box, "<a:p>"), 1u);
-  t.bold = false;
-  t.italic = true;
-  EXPECT_TRUE(contains(pptxTextBox(t, 1, {}), "sz=\"1200\" i=\"1\"><a:solidFill>"));
+  // The box starts where the line starts: it neither wraps nor fits itself to its text.
+  EXPECT_TRUE(contains(box, "<a:bodyPr wrap=\"none\" rtlCol=\"0\" lIns=\"0\" rIns=\"0\" tIns=\"0\" bIns=\"0\" "
+                            "anchor=\"t\"><a:noAutofit/></a:bodyPr>"));
+  t.bold = t.words[0].bold = false;
+  t.italic = t.words[0].italic = true;
+  EXPECT_TRUE(contains(pptxTextBox(t, 1, {}), "sz=\"1200\" i=\"1\" "));
   std::string why;
   EXPECT_TRUE(pptxtest::wellFormed("<r xmlns:a=\"a\" xmlns:p=\"p\" xmlns:r=\"r\">" + box + "</r>", &why)) << why;
 }

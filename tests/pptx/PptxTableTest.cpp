@@ -207,8 +207,8 @@ TEST_F(PptxCellText, TextsApartOnOneLineKeepASpace) {
   const std::string p = pptxCellText(ptrs, {});
   EXPECT_EQ(countOf(p, "<a:p>"), 1u);
   EXPECT_EQ(countOf(p, "<a:t> </a:t>"), 2u) << p;
-  EXPECT_TRUE(contains(p, "<a:t>18,870</a:t></a:r><a:r>"));
-  EXPECT_TRUE(contains(p, "<a:t>Hand</a:t></a:r><a:r><a:rPr"));
+  EXPECT_TRUE(contains(p, "<a:t>18,870</a:t></a:r>\n<a:r>"));
+  EXPECT_TRUE(contains(p, "<a:t>Hand</a:t></a:r>\n<a:r><a:rPr"));
   EXPECT_LT(p.find("<a:t> </a:t>"), p.find("<a:t>23,022</a:t>"));
   EXPECT_GT(p.rfind("<a:t> </a:t>"), p.find("<a:t>23,022</a:t>"));
   EXPECT_LT(p.rfind("<a:t> </a:t>"), p.find("<a:t>Hand</a:t>"));
@@ -231,8 +231,8 @@ TEST_F(PptxCellText, LinkedTextsAndSymbolFonts) {
   ZQPdfText *symbol = add(L"\u2022", 40, 100);
   symbol->fontName = "Wingdings";
   const std::string p = pptxCellText(ptrs, {"http://a.example/", "http://b.example/"});
-  EXPECT_TRUE(contains(p, "<a:latin typeface=\"Arial\"/><a:hlinkClick r:id=\"link1\"/></a:rPr><a:t>site</a:t>"));
-  EXPECT_TRUE(contains(p, "<a:latin typeface=\"Arial\"/></a:rPr><a:t>to </a:t></a:r>\n"));
+  EXPECT_TRUE(contains(p, "<a:latin typeface=\"Arial\"/>\n<a:hlinkClick r:id=\"link1\"/></a:rPr><a:t>site</a:t>"));
+  EXPECT_TRUE(contains(p, "<a:latin typeface=\"Arial\"/>\n</a:rPr><a:t>to </a:t></a:r>\n"));
   // The symbol text has one word: its font name goes, and the closing style is its own.
   EXPECT_TRUE(contains(p, "<a:latin typeface=\"\"/></a:endParaRPr></a:p>\n"));
   std::string why;

@@ -1,0 +1,143 @@
+// Text lines as runs of one style, and their character spacing fitted to the
+// places the PDF gives their words (shared by the PowerPoint and HTML writers).
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "FontMetrics.h"
+#include "OfficeTextRuns.h"
+#include "ZQPdfText.h"
+
+namespace {
+
+// A line of words in one family and size, each at the given left edge; the
+// line ends at `end`.
+ZQPdfText lineOf(const std::vector<std::pair<std::wstring, double>> &words, double end,
+                 const std::string &family = "Times New Roman", double size = 10) {
+  ZQPdfText t;
+  t.fontName = family;
+  t.fontSize = static_cast<int>(size);
+  t.xMin = words.front().second;
+  t.xMax = end;
+  for (size_t i = 0; i < words.size(); ++i) {
+    if (i) t.wideText += L' ';
+    t.wideText += words[i].first;
+    ZQPdfSubText w;
+    w.wideText = words[i].first;
+    w.xMin = words[i].second;
+    w.xMax = i + 1 < words.size() ? words[i + 1].second - 3 : end;
+    w.fontName = family;
+    w.fontSize = size;
+    t.words.push_back(w);
+  }
+  return t;
+}
+
+double natural(const std::wstring &text, const std::string &family = "Times New Roman", double size = 10) {
+  double w = 0;
+  EXPECT_TRUE(FontMetrics::measure(family, false, false, size, text, w)) << family;
+  return w;
+}
+
+// Where each character lands when the runs are set with their spacing.
+std::vector<double> landings(const std::vector<OfficeTextRun> &runs, double start) {
+  std::vector<double> at;
+  double x = start;
+  for (const OfficeTextRun &run : runs) {
+    for (wchar_t c : run.text) {
+      at.push_back(x);
+      double w = 0.5 * run.size;
+      FontMetrics::measure(run.family, run.bold, run.italic, run.size, std::wstring(1, c), w);
+      x += w + run.spacing;
+    }
+  }
+  return at;
+}
+
+TEST(OfficeTextRuns, RunsFollowWordStylesAndLinkSpans) {
+  ZQPdfText t = lineOf({{L"plain", 0}, {L"bold", 30}, {L"more", 60}}, 90);
+  t.words[1].bold = true;
+  t.words[2].fontName = "Wingdings";  // a symbol word takes the line's family
+  std::vector<OfficeTextRun> runs = officeTextRuns(t);
+  ASSERT_EQ(runs.size(), 3u);
+  EXPECT_EQ(runs[0].text, L"plain ");
+  EXPECT_EQ(runs[1].text, L"bold ");
+  EXPECT_TRUE(runs[1].bold);
+  EXPECT_EQ(runs[2].text, L"more");
+  EXPECT_EQ(runs[2].family, "Times New Roman");
+  EXPECT_EQ(runs[0].size, 10);
+
+  t.hasLinks = true;
+  t.linkSpans = {{0, L"plain b", ""}, {1, L"old", "http://x/"}, {0, L" more", ""}};
+  runs = officeTextRuns(t);
+  ASSERT_EQ(runs.size(), 5u);
+  EXPECT_EQ(runs[1].text, L"b");
+  EXPECT_FALSE(runs[1].isLink);
+  EXPECT_EQ(runs[2].text, L"old");
+  EXPECT_TRUE(runs[2].isLink);
+  EXPECT_EQ(runs[2].url, "http://x/");
+  EXPECT_TRUE(runs[2].bold);
+  EXPECT_EQ(runs[3].text, L" ");
+  EXPECT_EQ(runs[4].text, L"more");
+
+  ZQPdfText empty;
+  EXPECT_TRUE(officeTextRuns(empty).empty());
+}
+
+TEST(OfficeTextRuns, SpacingKeepsEveryWordAtItsPlace) {
+  const double space = natural(L" "), quick = natural(L"quick"), brown = natural(L"brown");
+  struct Case {
+    const char *what;
+    ZQPdfText line;
+    size_t maxRuns;
+  } cases[] = {
+      {"the face's own widths", lineOf({{L"quick", 100}, {L"brown", 100 + quick + space}}, 100 + quick + space + brown),
+       1},
+      {"justified: wider gaps", lineOf({{L"quick", 100}, {L"brown", 100 + quick + space + 2}, {L"fox", 100 + quick + brown + 2 * space + 4}},
+              100 + quick + brown + natural(L"fox") + 2 * space + 4),
+       1},
+      {"a column apart", lineOf({{L"Name", 100}, {L"Value", 250}}, 280), 3},
+      {"a wider face", lineOf({{L"quick", 100}, {L"brown", 100 + 1.15 * (quick + space)}, {L"fox", 100 + 1.15 * (quick + brown + 2 * space)}},
+              100 + 1.15 * (quick + brown + natural(L"fox") + 2 * space)),
+       6},
+      {"a narrower face", lineOf({{L"quick", 100}, {L"brown", 100 + 0.9 * (quick + space)}}, 100 + 0.9 * (quick + brown + space)), 3},
+      {"a character the face lacks", lineOf({{L"\uE000", 100}, {L"brown", 110}}, 110 + brown), 3},
+  };
+  for (Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<OfficeTextRun> runs = officeTextRuns(c.line);
+    ASSERT_TRUE(fitRunsToLine(c.line, runs));
+    EXPECT_LE(runs.size(), c.maxRuns);
+    std::wstring all;
+    for (const OfficeTextRun &run : runs) {
+      all += run.text;
+      // Letters never spread far enough to part a word.
+      if (run.text.find(L' ') == std::wstring::npos) EXPECT_LE(run.spacing, 0.08 * run.size + 1e-9);
+      EXPECT_GE(run.spacing, -0.25 * run.size);
+    }
+    EXPECT_EQ(all, c.line.wideText);
+    const std::vector<double> at = landings(runs, c.line.xMin);
+    size_t from = 0;
+    for (const ZQPdfSubText &w : c.line.words) {
+      const size_t k = all.find(w.wideText, from);
+      from = k + w.wideText.size();
+      EXPECT_NEAR(at[k], w.xMin, 1.0);
+    }
+  }
+}
+
+TEST(OfficeTextRuns, FacesWithoutMetricsAreLeftUnfitted) {
+  ZQPdfText t = lineOf({{L"quick", 100}, {L"brown", 150}}, 190, "Calibri");
+  std::vector<OfficeTextRun> runs = officeTextRuns(t);
+  ASSERT_EQ(runs.size(), 1u);
+  EXPECT_FALSE(fitRunsToLine(t, runs));
+  ASSERT_EQ(runs.size(), 1u);
+  EXPECT_EQ(runs[0].spacing, 0);
+  ZQPdfText one = lineOf({{L"x", 10}}, 20);
+  runs = officeTextRuns(one);
+  EXPECT_FALSE(fitRunsToLine(one, runs));
+}
+
+}  // namespace
