@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
+#include <limits>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -13,6 +15,7 @@
 #include "FSStringFunctions.h"
 #include "FileSystem.h"
 #include "LinkSafety.h"
+#include "OfficeTextRuns.h"
 #include "TextConvert.h"
 #include "ToHtml.h"
 #include "ToHtmlMarkup.h"
@@ -33,23 +36,29 @@ const char *const kPageHead =
     "  a:active {text-decoration : none ;color : #F90 ;}  \n"
     "table,td{border-collapse:collapse;border-color:#000000}-->\n</style>\n</head>";
 
-// Repeated line breaks and blanks in table cells stop at this count, so that a
-// text of almost no height cannot blow a cell up without bound; a count that
-// is not a number (a text of no height) gives none.
-constexpr double kMaxRepeat = 1000;
-
-std::string repeat(const char *piece, double count) {
-  std::string out;
-  if (!std::isfinite(count) || !(count >= 1)) return out;
-  const int n = static_cast<int>(std::min(std::trunc(count), kMaxRepeat));
-  for (int i = 0; i < n; ++i) out += piece;
-  return out;
-}
-
 bool isBlack(int colour) { return (colour & 0xFFFFFF) == 0; }
 
 std::string rgb(int colour) {
   return htmlFormat("RGB(%d,%d,%d)", colour & 255, (colour >> 8) & 255, (colour >> 16) & 255);
+}
+
+// Points with at most two decimals: "12pt", "10.92pt".
+std::string points(double value) {
+  if (!std::isfinite(value)) value = 0;
+  std::string out = htmlFormat("%.2f", value);
+  while (!out.empty() && out.back() == '0') out.pop_back();
+  if (!out.empty() && out.back() == '.') out.pop_back();
+  if (out == "-0") out = "0";
+  return out + "pt";
+}
+
+// The family with the generic family a reader falls back on when it lacks it.
+std::string fontFamily(const std::string &family) {
+  const std::string name = htmlFontName(family);
+  if (family == "Times New Roman" || family == "Times") return name + ",serif";
+  if (family == "Arial" || family == "Helvetica") return name + ",sans-serif";
+  if (family == "Courier New" || family == "Courier") return name + ",monospace";
+  return name;
 }
 
 // One positioned text div (points), its colour only when not black.
@@ -60,6 +69,37 @@ std::string textDiv(double left, double top, double size, const std::string &fon
                       name.c_str());
   return htmlFormat("\n<div style=\"left:%fpt;top:%fpt;FONT-SIZE:%fpt; COLOR:%s;font-family:%s\">", left, top, size,
                     rgb(colour).c_str(), name.c_str());
+}
+
+// The opening div of a text line set in the style of its first run: place,
+// exact size, colour, family, weight and slant, and the character spacing
+// that keeps its words at their places. The line neither wraps nor kerns
+// (its spacing is fitted to unkerned widths).
+std::string lineDiv(double left, double top, const OfficeTextRun &style, int colour, double spacing) {
+  std::string css = htmlFormat("left:%fpt;top:%fpt;FONT-SIZE:%s;", left, top, points(style.size).c_str());
+  if (!isBlack(colour)) css += " COLOR:" + rgb(colour) + ";";
+  css += "font-family:" + fontFamily(style.family);
+  if (style.bold) css += ";font-weight:bold";
+  if (style.italic) css += ";font-style:italic";
+  if (spacing != 0) css += ";letter-spacing:" + points(spacing);
+  css += ";white-space:pre;font-kerning:none";
+  return "\n<div style=\"" + css + "\">";
+}
+
+// A run inside a line's div: a span with what sets it apart from the line's
+// style, and its own spacing.
+std::string runSpan(const OfficeTextRun &run, const OfficeTextRun &line, int lineColour) {
+  std::string css;
+  if (run.size != line.size) css += "font-size:" + points(run.size) + ";";
+  if (run.family != line.family) css += "font-family:" + fontFamily(run.family) + ";";
+  if (run.bold != line.bold) css += run.bold ? "font-weight:bold;" : "font-weight:normal;";
+  if (run.italic != line.italic) css += run.italic ? "font-style:italic;" : "font-style:normal;";
+  if (run.color != lineColour) css += "color:" + rgb(run.color) + ";";
+  if (run.spacing != 0) css += "letter-spacing:" + points(run.spacing) + ";";
+  const std::string text = WideToUtf8(htmlEscapeWide(run.text));
+  if (css.empty()) return text;
+  css.pop_back();
+  return "<span style=\"" + css + "\">" + text + "</span>";
 }
 
 // ---- The link pass ----
@@ -265,95 +305,111 @@ std::string pictures(const ZQPdfPage &page, const std::string &siteFolder, HtmlP
   return block;
 }
 
-std::string texts(const std::vector<SetText> &ordered) {
+// The div of one text line, placed from the origin (points): a Wingdings
+// line as a div per word.
+std::string textMarkup(const SetText &entry, double originX, double originY) {
+  const ZQPdfText &t = *entry.text;
   std::string out;
-  for (const SetText &entry : ordered) {
-    const ZQPdfText &t = *entry.text;
-    if (isSymbolFont(t)) {
-      for (const ZQPdfSubText &word : t.words) {
-        const std::string font = word.fontName == "Symbol" ? std::string() : word.fontName;
-        out += textDiv(word.xMin, word.yMin, word.yMax - word.yMin, font, t.color);
-        out += WideToUtf8(htmlEscapeWide(word.wideText));
-        out += "</div>\n";
-      }
-      continue;
+  if (isSymbolFont(t)) {
+    for (const ZQPdfSubText &word : t.words) {
+      const std::string font = word.fontName == "Symbol" ? std::string() : word.fontName;
+      out += textDiv(word.xMin - originX, word.yMin - originY, word.yMax - word.yMin, font, t.color);
+      out += WideToUtf8(htmlEscapeWide(word.wideText));
+      out += "</div>\n";
     }
-    std::string font = t.fontName;
-    double size = t.fontSize;
-    if (font == "Symbol") {
-      if (t.words.size() < 2) {
-        font.clear();
-      } else {
-        for (const ZQPdfSubText &word : t.words) {
-          if (word.fontName == "Symbol") continue;
-          font = word.fontName;
-          size = word.yMax - word.yMin;
-          break;
-        }
+    return out;
+  }
+  // A line that starts in Symbol is written in the family of its first other
+  // word; a Symbol line of one word in none.
+  ZQPdfText line = t;
+  if (line.fontName == "Symbol") {
+    if (line.words.size() < 2) {
+      line.fontName.clear();
+    } else {
+      for (const ZQPdfSubText &word : line.words) {
+        if (word.fontName == "Symbol") continue;
+        line.fontName = word.fontName;
+        break;
       }
     }
-    out += textDiv(t.xMin, t.yMin, size, font, t.color);
+  }
+  std::vector<OfficeTextRun> runs = officeTextRuns(line);
+  if (runs.empty()) {
+    OfficeTextRun run;
+    run.family = line.fontName;
+    run.bold = line.bold;
+    run.italic = line.italic;
+    run.size = line.exactFontSize();
+    run.color = line.color;
+    runs.push_back(run);
+  }
+  OfficeTextRun style = runs.front();
+  style.family = line.fontName;
+  const bool linked = entry.markup != htmlEscapeWide(t.wideText);
+  if (linked) {
+    // The link pass cut the line by its own measure: one spacing for all of it.
+    fitRunsToLine(line, runs, std::numeric_limits<double>::infinity());
+    out += lineDiv(t.xMin - originX, t.yMin - originY, style, t.color, runs.front().spacing);
     out += WideToUtf8(entry.markup);
-    out += "</div>\n";
+  } else {
+    fitRunsToLine(line, runs);
+    if (runs.size() == 1 && runs.front().family == style.family) {
+      out += lineDiv(t.xMin - originX, t.yMin - originY, style, t.color, runs.front().spacing);
+      out += WideToUtf8(entry.markup);
+    } else {
+      out += lineDiv(t.xMin - originX, t.yMin - originY, style, t.color, 0);
+      for (const OfficeTextRun &run : runs) out += runSpan(run, style, t.color);
+    }
+  }
+  out += "</div>\n";
+  return out;
+}
+
+std::string texts(const std::vector<SetText> &ordered, const std::set<const ZQPdfText *> &inCells) {
+  std::string out;
+  for (const SetText &entry : ordered)
+    if (!inCells.count(entry.text)) out += textMarkup(entry, 0, 0);
+  return out;
+}
+
+// Where each text of the page's tables is written: in the first written cell
+// (a cell merged into the one before is not written) that holds it, if the
+// ordered texts hold it (a text at the place of another is left out).
+using CellTexts = std::map<const ZQPdfTableCell *, std::vector<const SetText *>>;
+CellTexts textsByCell(const ZQPdfPage &page, const std::vector<SetText> &ordered,
+                      std::set<const ZQPdfText *> &placed) {
+  std::map<const ZQPdfText *, const SetText *> entries;
+  for (const SetText &entry : ordered) entries[entry.text] = &entry;
+  CellTexts out;
+  for (const ZQPdfTable &table : page.tables) {
+    for (const ZQPdfTableCell &cell : table.cells) {
+      if (cell.mergeNext) continue;
+      for (const ZQPdfText *text : cell.texts) {
+        auto it = entries.find(text);
+        if (it == entries.end() || !placed.insert(text).second) continue;
+        out[&cell].push_back(it->second);
+      }
+    }
   }
   return out;
 }
 
-// The content of one table cell: its texts placed by line breaks and blanks,
-// each wrapped by the page links over its baseline and centre.
-std::string cellContent(const ZQPdfTableCell &cell, const std::vector<ZQPdfLink> &links) {
-  std::vector<const ZQPdfText *> cellTexts;
-  for (const ZQPdfText *text : cell.texts) {
-    if (!text) continue;
-    bool seen = false;
-    for (const ZQPdfText *other : cellTexts) seen = seen || other == text;
-    if (!seen) cellTexts.push_back(text);
-  }
-  if (cellTexts.empty()) return "&nbsp;&nbsp;";
-  std::string content;
-  const ZQPdfText *previous = nullptr;
-  for (const ZQPdfText *t : cellTexts) {
-    const double height = t->yMax - t->yMin;
-    std::string prefix;
-    const auto indent = [&] {
-      if (t->xMin - cell.x0 > 6) prefix += repeat("&nbsp;", (t->xMin - cell.x0 - 6) / 5);
-    };
-    if (!previous) {
-      prefix += repeat("<br/>", (t->yMin - cell.y0) / height);
-      indent();
-    } else if (t->baseline > previous->baseline) {
-      const double lines = std::trunc((t->yMin - previous->yMax) / (previous->yMax - previous->yMin));
-      prefix += repeat("<br/>", lines + 1);
-      indent();
-    } else {
-      prefix += repeat("&nbsp;", (t->xMin - previous->xMax) / 5);
-    }
-    std::wstring markup = htmlEscapeWide(t->wideText);
-    const double centre = (t->xMin + t->xMax) * 0.5;
-    for (const ZQPdfLink &link : links) {
-      if (link.yTop < t->baseline && link.yBottom > t->baseline && link.x0 < centre && link.x1 > centre)
-        markup = htmlLink(link.uri, markup);
-    }
-    if (isBlack(t->color))
-      content += htmlFormat("%s<span style=\"font-size:%.2fpx;);\">", prefix.c_str(), height * 4 / 3);
-    else
-      content += htmlFormat("%s<span style=\"font-size:%.2fpx; color:%s;\">", prefix.c_str(), height * 4 / 3,
-                            rgb(t->color).c_str());
-    content += WideToUtf8(markup);
-    content += "</span>";
-    previous = t;
-  }
-  return content;
-}
-
-std::string table(const ZQPdfTable &table, const std::vector<ZQPdfLink> &links) {
+// A table: its grid of cells, each holding its texts. The texts keep their
+// places on the page: they are placed from the table's corner (the table is
+// positioned, so it is what they are placed in) and take no room in the
+// cells, so the table keeps the size it has in the PDF.
+std::string table(const ZQPdfTable &table, const CellTexts &cellTexts) {
   std::string out = htmlFormat("<table style=\"left:%.2fpx;top:%.2fpx\" width='%.2f' height='%.2f' border='1'>\n",
                                table.x * 4 / 3, table.y * 4 / 3, table.width * 4 / 3, table.height * 4 / 3);
   std::string rows = "<tr>";
   int currentRow = 1;
   for (const ZQPdfTableCell &cell : table.cells) {
     if (cell.mergeNext) continue;
-    const std::string content = cellContent(cell, links);
+    std::string content;
+    auto it = cellTexts.find(&cell);
+    if (it != cellTexts.end())
+      for (const SetText *entry : it->second) content += textMarkup(*entry, table.x, table.y);
+    if (content.empty()) content = "&nbsp;&nbsp;";
     if (cell.row > currentRow) {
       rows += "</tr>\n<tr>";
       currentRow = cell.row;
@@ -394,8 +450,11 @@ void writeHtmlPage(const ZQPdfPage &page, int pageNumber, const std::string &sit
   else
     out += "<body>\n";
   out += pictures(page, siteFolder, names);
-  out += texts(ordered);
-  for (const ZQPdfTable &t : page.tables) out += table(t, page.links);
+  // Each text is written once: a table's in its cell, the others on the page.
+  std::set<const ZQPdfText *> inCells;
+  const CellTexts cellTexts = textsByCell(page, ordered, inCells);
+  out += texts(ordered, inCells);
+  for (const ZQPdfTable &t : page.tables) out += table(t, cellTexts);
   out += "<br/><br/><br/></body>\n</html>";
   platform::writeBytes(out, siteFolder + "page" + std::to_string(pageNumber) + ".html");
 }

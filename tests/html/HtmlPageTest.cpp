@@ -36,6 +36,21 @@ protected:
   HtmlPictureNames names_;
 };
 
+// The characters of the div whose style holds `place`, its tags taken out.
+std::string divText(const std::string &body, const std::string &place) {
+  const size_t at = body.find(place);
+  if (at == std::string::npos) return "(none)";
+  const size_t from = body.find('>', at) + 1, to = body.find("</div>", from);
+  std::string text;
+  bool inTag = false;
+  for (size_t i = from; i < to; ++i) {
+    if (body[i] == '<') inTag = true;
+    else if (body[i] == '>') inTag = false;
+    else if (!inTag) text += body[i];
+  }
+  return text;
+}
+
 TEST_F(HtmlPage, EmptyPageIsHeadBodyAndClosingLines) {
   const std::string file = write(4);
   const std::string head =
@@ -54,14 +69,47 @@ TEST_F(HtmlPage, TextDivsCarryPositionSizeFontAndColour) {
   addText(page_, L"Plain", 72, 100, 120, 112, "Arial", 12, 0);
   addText(page_, L"Red", 72, 200, 100, 212, "Times", 10, 255);
   addText(page_, L"Mixed", 72, 300, 100, 312, "Courier", 9, 0x030201);
+  ZQPdfText *odd = addText(page_, L"Odd", 72, 400, 100, 412, "Times New Roman", 10, 0);
+  odd->words[0].fontSize = 10.92;
+  odd->bold = odd->italic = odd->words[0].bold = odd->words[0].italic = true;
   const std::string b = body();
-  EXPECT_NE(b.find("\n<div style=\"left:72.000000pt;top:100.000000pt;FONT-SIZE:12.000000pt;font-family:Arial\">"
-                   "Plain</div>\n"),
+  EXPECT_NE(b.find("\n<div style=\"left:72.000000pt;top:100.000000pt;FONT-SIZE:12pt;font-family:Arial,sans-serif;"),
             std::string::npos)
       << b;
-  EXPECT_NE(b.find("FONT-SIZE:10.000000pt; COLOR:RGB(255,0,0);font-family:Times\">Red</div>"), std::string::npos);
-  EXPECT_NE(b.find("COLOR:RGB(1,2,3);"), std::string::npos);
+  EXPECT_NE(b.find(">Plain</div>\n"), std::string::npos);
+  EXPECT_NE(b.find("FONT-SIZE:10pt; COLOR:RGB(255,0,0);font-family:Times,serif;"), std::string::npos) << b;
+  EXPECT_NE(b.find("COLOR:RGB(1,2,3);font-family:Courier,monospace;"), std::string::npos);
   EXPECT_EQ(b.find("COLOR:RGB(0,0,0)"), std::string::npos);
+  // The size as the PDF has it, and weight and slant.
+  EXPECT_NE(b.find("FONT-SIZE:10.92pt;font-family:Times New Roman,serif;font-weight:bold;font-style:italic;"),
+            std::string::npos)
+      << b;
+  // Lines neither wrap nor kern.
+  size_t lines = 0;
+  for (size_t at = b.find("white-space:pre;font-kerning:none"); at != std::string::npos;
+       at = b.find("white-space:pre;font-kerning:none", at + 1))
+    ++lines;
+  EXPECT_EQ(lines, 4u);
+}
+
+// Letter spacing sets a line at the width it has in the PDF; the spaces take
+// the room a wider gap leaves, and a word in another style is a span of its own.
+TEST_F(HtmlPage, LinesTakeTheirWidthFromThePdf) {
+  ZQPdfText *t = addText(page_, L"Name Value", 100, 100, 300, 110, "Arial", 10);
+  t->words = {htmltest::word(L"Name", 100, 100, 130, 110, "Arial"),
+              htmltest::word(L"Value", 250, 100, 300, 110, "Arial")};
+  for (ZQPdfSubText &w : t->words) w.fontSize = 10;
+  t->words[1].bold = true;
+  const std::string b = body();
+  // Name's letters keep their spacing; its space reaches to Value.
+  const size_t value = b.find(">Value</span>");
+  ASSERT_NE(value, std::string::npos) << b;
+  EXPECT_NE(b.find("font-weight:bold;letter-spacing:"), std::string::npos) << b;
+  EXPECT_NE(b.find(">Name</span><span style=\"letter-spacing:"), std::string::npos) << b;
+  const size_t gap = b.find("\"> </span>");
+  ASSERT_NE(gap, std::string::npos) << b;
+  const size_t spacing = b.rfind("letter-spacing:", gap);
+  EXPECT_GT(std::stod(b.substr(spacing + 15)), 50.0) << b;
 }
 
 TEST_F(HtmlPage, TextsAreOrderedByBaselineAndSamePlaceIsWrittenOnce) {
@@ -80,7 +128,7 @@ TEST_F(HtmlPage, TextsAreOrderedByBaselineAndSamePlaceIsWrittenOnce) {
 TEST_F(HtmlPage, SymbolAndDingbatFonts) {
   // One word in Symbol: no family.
   addText(page_, L"a", 10, 10, 20, 20, "Symbol", 11);
-  // Symbol then Arial: Arial with the second word's height.
+  // Symbol then Arial: Arial.
   ZQPdfText *mixed = addText(page_, L"b c", 10, 100, 60, 120, "Symbol", 11);
   mixed->words = {word(L"b", 10, 100, 20, 120, "Symbol"), word(L"c", 30, 105, 60, 119, "Arial")};
   // All words in Symbol: the family stays.
@@ -91,11 +139,12 @@ TEST_F(HtmlPage, SymbolAndDingbatFonts) {
   dings->words = {word(L"x", 10, 300, 20, 316, "Wingdings"), word(L"y", 40, 302, 50, 320, "Symbol"),
                   word(L"z", 70, 300, 90, 320, "Wingdings")};
   const std::string b = body();
-  EXPECT_NE(b.find("left:10.000000pt;top:10.000000pt;FONT-SIZE:11.000000pt;font-family:\">a</div>"),
-            std::string::npos)
-      << b;
-  EXPECT_NE(b.find("top:100.000000pt;FONT-SIZE:14.000000pt;font-family:Arial\">b c</div>"), std::string::npos);
-  EXPECT_NE(b.find("top:200.000000pt;FONT-SIZE:11.000000pt;font-family:Symbol\">d e</div>"), std::string::npos);
+  EXPECT_NE(b.find("left:10.000000pt;top:10.000000pt;FONT-SIZE:11pt;font-family:;"), std::string::npos) << b;
+  EXPECT_NE(b.find(">a</div>"), std::string::npos);
+  EXPECT_NE(b.find("top:100.000000pt;FONT-SIZE:11pt;font-family:Arial,sans-serif;"), std::string::npos);
+  EXPECT_EQ(divText(b, "top:100.000000pt"), "b c");
+  EXPECT_NE(b.find("top:200.000000pt;FONT-SIZE:11pt;font-family:Symbol;"), std::string::npos);
+  EXPECT_NE(b.find(">d e</div>"), std::string::npos);
   EXPECT_NE(b.find("\n<div style=\"left:10.000000pt;top:300.000000pt;FONT-SIZE:16.000000pt; COLOR:RGB(0,0,255);"
                    "font-family:Wingdings\">x</div>\n"),
             std::string::npos);
@@ -116,7 +165,7 @@ TEST_F(HtmlPage, HostileTextFontAndLinkCannotChangeTheMarkup) {
   const std::string b = body();
   EXPECT_EQ(b.find("<script"), std::string::npos) << b;
   EXPECT_NE(b.find("&lt;script&gt;alert(1)&lt;/script&gt; &amp; \"q\"</div>"), std::string::npos) << b;
-  EXPECT_NE(b.find("font-family:Evilscriptxcolor:red\">"), std::string::npos) << b;
+  EXPECT_NE(b.find("font-family:Evilscriptxcolor:red;"), std::string::npos) << b;
   EXPECT_NE(b.find("<a href=\"http://a.example/?x=1&amp;y=&quot;2&quot;&lt;b&gt;&#39;\">click</a>"),
             std::string::npos)
       << b;
@@ -129,9 +178,8 @@ TEST_F(HtmlPage, HostileTextFontAndLinkCannotChangeTheMarkup) {
 TEST_F(HtmlPage, NonAsciiTextIsUtf8) {
   addText(page_, L"\u4e2d\u6587 \U0001F600", 10, 10, 50, 20, "\xe5\xae\x8b\xe4\xbd\x93");
   const std::string b = body();
-  EXPECT_NE(b.find("font-family:\xe5\xae\x8b\xe4\xbd\x93\">\xe4\xb8\xad\xe6\x96\x87 \xf0\x9f\x98\x80</div>"),
-            std::string::npos)
-      << b;
+  EXPECT_NE(b.find("font-family:\xe5\xae\x8b\xe4\xbd\x93;"), std::string::npos) << b;
+  EXPECT_NE(b.find("\">\xe4\xb8\xad\xe6\x96\x87 \xf0\x9f\x98\x80</div>"), std::string::npos) << b;
 }
 
 // ---- Links onto text lines ----
@@ -318,35 +366,61 @@ TEST_F(HtmlPage, TableCellsSpansFillsAndRows) {
             "</tr>\n<tr><td >&nbsp;&nbsp;</td><td >&nbsp;&nbsp;</td></tr>\n</table>");
 }
 
-TEST_F(HtmlPage, TableTextsArePlacedByBreaksAndBlanksAndAlsoWrittenAsDivs) {
-  ZQPdfTableCell c = cell(1, 1, 100, 100, 300, 200);
-  // Two line heights below the cell top, 16 points in: 2 breaks, 2 blanks.
-  ZQPdfText *t0 = addText(page_, L"one", 116, 120, 140, 130, "Arial", 10, 0);
-  // Same line, 11 points on: 2 blanks.
-  ZQPdfText *t1 = addText(page_, L"two", 151, 120, 170, 130, "Arial", 10, 0x0000FF);
-  // Next line, one line height further down: 2 breaks; 4 points in: no blank.
-  ZQPdfText *t2 = addText(page_, L"a<b", 104, 140, 120, 150);
-  c.texts = {t0, t1, t0, t2};
-  // Table detection moves the texts it places out of the flow texts.
-  t0->inTable = t1->inTable = t2->inTable = true;
-  page_.keepTableTexts();
-  ASSERT_TRUE(page_.texts.empty());
-  page_.tables.push_back({});
-  page_.tables[0].cells = {c};
-  page_.tables[0].width = 200;
-  page_.links = {uriLink(140, 135, 180, 155, "http://x/")};
-  const std::string b = body();
-  EXPECT_NE(b.find("<tr><td ><br/><br/>&nbsp;&nbsp;<span style=\"font-size:13.33px;);\">one</span>"
-                   "&nbsp;&nbsp;<span style=\"font-size:13.33px; color:RGB(255,0,0);\">two</span>"
-                   "<br/><br/><span style=\"font-size:13.33px;);\">a&lt;b</span></td></tr>"),
-            std::string::npos)
-      << b;
-  EXPECT_NE(b.find("font-family:Arial\">one</div>"), std::string::npos);
-  EXPECT_NE(b.find(" COLOR:RGB(255,0,0);font-family:Arial\">two</div>"), std::string::npos);
-  EXPECT_NE(b.find("\">a&lt;b</div>"), std::string::npos);
+size_t occurrences(const std::string &text, const std::string &part) {
+  size_t n = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
 }
 
-TEST_F(HtmlPage, TableTextsAreWrappedByEveryLinkOverTheirCentre) {
+// The text of a table is written once: in its cell, placed from the table's
+// corner where the page has it, taking no room in the cell. The writer once
+// wrote it as page divs and again in the cells in larger type.
+TEST_F(HtmlPage, TableTextsAreWrittenOnceInTheirCellsAtTheirPlace) {
+  ZQPdfTable table;
+  table.x = 90;
+  table.y = 95;
+  table.width = 300;
+  table.height = 110;
+  ZQPdfTableCell first = cell(1, 1, 90, 95, 290, 205);
+  ZQPdfText *t0 = addText(page_, L"one", 116, 120, 140, 130, "Arial", 10, 0);
+  ZQPdfText *t1 = addText(page_, L"two", 151, 120, 170, 130, "Arial", 10, 0x0000FF);
+  ZQPdfText *t2 = addText(page_, L"a<b", 104, 140, 120, 150);
+  first.texts = {t0, t1, t0, t2};
+  // A text of two cells goes to the first; one only in the lower part of a
+  // split cell (which is not written) stays on the page.
+  ZQPdfTableCell second = cell(1, 2, 290, 95, 390, 205);
+  ZQPdfText *t3 = addText(page_, L"three", 300, 120, 330, 130);
+  ZQPdfText *t4 = addText(page_, L"four", 300, 180, 330, 190);
+  first.texts.push_back(t3);
+  second.texts = {t3};
+  ZQPdfTableCell lower = cell(2, 2, 290, 150, 390, 205);
+  lower.mergeNext = true;
+  lower.texts = {t4};
+  table.cells = {first, second, lower};
+  t0->inTable = t1->inTable = t2->inTable = t3->inTable = t4->inTable = true;
+  page_.keepTableTexts();
+  ASSERT_TRUE(page_.texts.empty());
+  page_.tables.push_back(table);
+  const std::string b = body();
+  for (const char *text : {">one</div>", ">two</div>", ">a&lt;b</div>", ">three</div>", ">four</div>"})
+    EXPECT_EQ(occurrences(b, text), 1u) << text << "\n" << b;
+  const size_t tableStart = b.find("<table"), firstCell = b.find("<td "), secondCell = b.find("<td ", firstCell + 1);
+  ASSERT_NE(secondCell, std::string::npos) << b;
+  for (const char *text : {">one</div>", ">two</div>", ">a&lt;b</div>", ">three</div>"}) {
+    EXPECT_GT(b.find(text), firstCell) << text;
+    EXPECT_LT(b.find(text), secondCell) << text;
+  }
+  EXPECT_LT(b.find(">four</div>"), tableStart);
+  // Placed from the table's corner: 116 - 90 across, 120 - 95 down.
+  EXPECT_NE(b.find("<div style=\"left:26.000000pt;top:25.000000pt;FONT-SIZE:10pt;font-family:Arial,sans-serif;"),
+            std::string::npos)
+      << b;
+  EXPECT_NE(b.find("left:61.000000pt;top:25.000000pt;FONT-SIZE:10pt; COLOR:RGB(255,0,0);"), std::string::npos);
+  EXPECT_NE(b.find("<td >&nbsp;&nbsp;</td>"), std::string::npos);  // the second cell lost its text to the first
+  EXPECT_EQ(b.find("<br/><br/><span"), std::string::npos);
+}
+
+TEST_F(HtmlPage, TableTextsTakeTheLinksOverThem) {
   ZQPdfTableCell c = cell(1, 1, 0, 0, 100, 100);
   ZQPdfText *t = addText(page_, L"cell", 10, 10, 50, 20);
   c.texts = {t};
@@ -355,12 +429,11 @@ TEST_F(HtmlPage, TableTextsAreWrappedByEveryLinkOverTheirCentre) {
   page_.tables.push_back(table);
   ZQPdfLink goTo = uriLink(0, 5, 60, 25, "");
   goTo.kind = ZQPdfLink::kGoTo;
-  page_.links = {uriLink(0, 5, 60, 25, "http://one/"), goTo, uriLink(35, 5, 60, 25, "http://right-of-centre/")};
+  page_.links = {goTo, uriLink(0, 5, 60, 25, "http://one/")};
   const std::string b = body();
   // The go-to link names no web address: it leaves the text as it is.
-  EXPECT_NE(b.find("<span style=\"font-size:13.33px;);\"><a href=\"http://one/\">cell</a></span>"),
-            std::string::npos)
-      << b;
+  EXPECT_NE(b.find("\"><a href=\"http://one/\">cell</a></div>\n</td>"), std::string::npos) << b;
+  EXPECT_EQ(occurrences(b, ">cell<"), 1u);
 }
 
 TEST_F(HtmlPage, DegenerateCellTextsDoNotExplode) {
@@ -373,8 +446,8 @@ TEST_F(HtmlPage, DegenerateCellTextsDoNotExplode) {
   page_.tables.push_back(table);
   const std::string b = body();
   EXPECT_LT(b.size(), 100000u);
-  EXPECT_NE(b.find(">flat</span>"), std::string::npos);
-  EXPECT_NE(b.find(">next</span>"), std::string::npos);
+  EXPECT_EQ(occurrences(b, ">flat</div>"), 1u) << b;
+  EXPECT_EQ(occurrences(b, ">next</div>"), 1u);
 }
 
 }  // namespace

@@ -30,6 +30,8 @@ inline ZQPdfText *addText(ZQPdfPage &page, const std::wstring &text, double xMin
   word.yMax = yMax;
   word.wideText = text;
   word.fontName = font;
+  word.fontSize = size;
+  word.color = colour;
   t->words.push_back(word);
   page.texts.push_back(t);
   return t;
