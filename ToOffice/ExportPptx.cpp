@@ -376,23 +376,68 @@ void writePptxSlides(const std::string &slidesDir, const std::string &mediaDir, 
 
 namespace {
 
-std::string borders() {
+// The rule of the table drawn along a side of a block, from (x0, y0) to
+// (x1, y1) (a horizontal or vertical line): one parallel to it, within its
+// half width and a little of it, running along at least half of the side.
+const ZQPdfTableRule *ruleAlong(const ZQPdfTable &table, double x0, double y0, double x1, double y1) {
+  const bool across = std::fabs(y1 - y0) < std::fabs(x1 - x0);
+  const double length = across ? x1 - x0 : y1 - y0;
+  for (const ZQPdfTableRule &r : table.rules) {
+    const bool ruleAcross = r.y1 - r.y0 < r.x1 - r.x0;
+    if (ruleAcross != across) continue;
+    const double reach = std::max(2.5, r.width / 2 + 1);
+    const double off = across ? std::fabs(r.y0 - y0) : std::fabs(r.x0 - x0);
+    const double overlap = across ? std::min(r.x1, x1) - std::max(r.x0, x0) : std::min(r.y1, y1) - std::max(r.y0, y0);
+    if (off <= reach && overlap >= 0.5 * length) return &r;
+  }
+  return nullptr;
+}
+
+// One side of a cell: the PDF's rule there with its width and colour, or none.
+std::string cellSide(const char *side, const ZQPdfTableRule *rule) {
+  if (!rule) return std::string("<a:") + side + " w=\"0\"><a:noFill/></a:" + side + ">";
+  return std::string("<a:") + side + " w=\"" + num(std::max(1, emuFromPoints(rule->width))) +
+         "\" cap=\"flat\" cmpd=\"sng\" algn=\"ctr\"><a:solidFill><a:srgbClr val=\"" + colorToHex(rule->color) +
+         "\"/></a:solidFill><a:prstDash val=\"solid\"/><a:round/><a:headEnd type=\"none\" w=\"med\" len=\"med\"/>"
+         "<a:tailEnd type=\"none\" w=\"med\" len=\"med\"/></a:" + side + ">";
+}
+
+// A block's place on the slide, as the grid lays it out from the table's corner.
+struct BlockBox {
+  double left = 0, top = 0, right = 0, bottom = 0;
+};
+BlockBox blockBox(const ZQPdfTable &table, const OfficeTableGrid &grid, const OfficeTableBlock &block) {
+  BlockBox box{table.x, table.y, table.x, table.y};
+  for (int c = 1; c < block.column + block.columnSpan && c <= grid.columns; ++c) {
+    const double w = grid.columnWidths[c - 1];
+    if (c < block.column) box.left += w;
+    box.right += w;
+  }
+  for (int r = 1; r < block.row + block.rowSpan && r <= grid.rows; ++r) {
+    const double h = grid.rowHeights[r - 1];
+    if (r < block.row) box.top += h;
+    box.bottom += h;
+  }
+  return box;
+}
+
+// Cell properties: narrow margins, the rules the PDF draws on its sides and
+// its fill; a cell the PDF does not fill is left clear.
+std::string cellProperties(const ZQPdfTable &table, const OfficeTableGrid &grid, const OfficeTableBlock &block) {
   // Narrow margins: the PDF's rows leave no room for the default ones, and
   // rows that grow push the table off the slide.
   std::string s = "<a:tcPr marL=\"12700\" marR=\"12700\" marT=\"0\" marB=\"0\" anchor=\"ctr\">";
-  for (const char *side : {"lnL", "lnR", "lnT", "lnB"})
-    s += std::string("<a:") + side +
-         " w=\"0\" cap=\"flat\" cmpd=\"sng\" algn=\"ctr\"><a:solidFill><a:srgbClr val=\"000000\" /></a:solidFill>"
-         "<a:prstDash val=\"solid\" /><a:round /><a:headEnd type=\"none\" w=\"med\" len=\"med\" />"
-         "<a:tailEnd type=\"none\" w=\"med\" len=\"med\" /></a:" +
-         side + ">";
-  return s + "\n";
-}
-
-std::string fill(const ZQPdfTableCell &cell) {
-  if (cell.hasFill)
-    return "<a:solidFill><a:srgbClr val=\"" + colorToHex(cell.fillColor) + "\"/></a:solidFill></a:tcPr></a:tc>";
-  return "<a:solidFill><a:srgbClr val=\"ffffff\"/></a:solidFill></a:tcPr></a:tc>";
+  const BlockBox b = blockBox(table, grid, block);
+  s += cellSide("lnL", ruleAlong(table, b.left, b.top, b.left, b.bottom));
+  s += cellSide("lnR", ruleAlong(table, b.right, b.top, b.right, b.bottom));
+  s += cellSide("lnT", ruleAlong(table, b.left, b.top, b.right, b.top));
+  s += cellSide("lnB", ruleAlong(table, b.left, b.bottom, b.right, b.bottom));
+  s += "\n";
+  if (block.cell && block.cell->hasFill)
+    s += "<a:solidFill><a:srgbClr val=\"" + colorToHex(block.cell->fillColor) + "\"/></a:solidFill>";
+  else
+    s += "<a:noFill/>";
+  return s + "</a:tcPr></a:tc>";
 }
 
 // An empty paragraph of the smallest size: the default size would make its
@@ -401,10 +446,11 @@ const char kEmptyParagraph[] = "<a:p><a:endParaRPr lang=\"en-US\" sz=\"100\" dir
 const std::string kEmptyBody =
     std::string("<a:txBody><a:bodyPr/><a:lstStyle/>") + kEmptyParagraph + "</a:txBody><a:tcPr/></a:tc>\n";
 
-// Body, borders and fill of a cell that carries text, after its opening tag.
-std::string cellContent(const OfficeTableBlock &block, const std::vector<std::string> &links) {
-  return "<a:txBody><a:bodyPr/><a:lstStyle/>" + pptxCellText(block.texts, links) + "</a:txBody>\n" + borders() +
-         fill(*block.cell);
+// Body, rules and fill of a cell that carries text, after its opening tag.
+std::string cellContent(const ZQPdfTable &table, const OfficeTableGrid &grid, const OfficeTableBlock &block,
+                        const std::vector<std::string> &links) {
+  return "<a:txBody><a:bodyPr/><a:lstStyle/>" + pptxCellText(block.texts, links) + "</a:txBody>\n" +
+         cellProperties(table, grid, block);
 }
 
 // Runs of one cell text (already symbol-resolved), unfitted: a cell wraps its text.
@@ -451,7 +497,8 @@ std::string pptxCellText(const std::vector<ZQPdfText *> &texts, const std::vecto
   return s;
 }
 
-std::string pptxTableRow(const OfficeTableGrid &grid, int row, const std::vector<std::string> &links) {
+std::string pptxTableRow(const ZQPdfTable &table, const OfficeTableGrid &grid, int row,
+                         const std::vector<std::string> &links) {
   std::string s;
   for (int column = 1; column <= grid.columns; ++column) {
     const int o = grid.owner(row, column);
@@ -463,7 +510,7 @@ std::string pptxTableRow(const OfficeTableGrid &grid, int row, const std::vector
     const std::string rowSpan = b.rowSpan > 1 ? " rowSpan=\"" + num(b.rowSpan) + "\"" : "";
     const std::string gridSpan = b.columnSpan > 1 ? " gridSpan=\"" + num(b.columnSpan) + "\"" : "";
     if (b.row == row && b.column == column)
-      s += "<a:tc" + rowSpan + gridSpan + ">" + cellContent(b, links);
+      s += "<a:tc" + rowSpan + gridSpan + ">" + cellContent(table, grid, b, links);
     else if (b.row == row)
       s += "<a:tc hMerge=\"1\"" + rowSpan + ">" + kEmptyBody;
     else if (b.column == column)
@@ -490,7 +537,7 @@ std::string pptxTable(const ZQPdfTable &table, const std::vector<std::string> &l
     if (row > 1) s += "</a:tr>\n";
     s += "<a:tr h=\"" + emu(grid.rowHeights[row - 1]) + "\">";
     if (row == 1) s += "\n";
-    s += pptxTableRow(grid, row, links);
+    s += pptxTableRow(table, grid, row, links);
   }
   s += "</a:tr></a:tbl></a:graphicData></a:graphic></p:graphicFrame>";
   return s;

@@ -61,6 +61,9 @@ std::string pptxTextBox(ZQPdfText text, int k, const std::vector<std::string> &l
 // The table on the regular grid of makeOfficeTableGrid: every row holds one
 // a:tc per grid column, merged cells through gridSpan, rowSpan, hMerge and vMerge.
 std::string pptxTable(const ZQPdfTable &table, const std::vector<std::string> &links);
-// The a:tc elements of one row (1-based) of the grid.
-std::string pptxTableRow(const OfficeTableGrid &grid, int row, const std::vector<std::string> &links);
+// The a:tc elements of one row (1-based) of the table's grid: each cell with
+// the rules the PDF draws on its sides (width and colour) and its fill, clear
+// where the PDF paints none.
+std::string pptxTableRow(const ZQPdfTable &table, const OfficeTableGrid &grid, int row,
+                         const std::vector<std::string> &links);
 std::string pptxCellText(const std::vector<ZQPdfText *> &texts, const std::vector<std::string> &links);

@@ -912,5 +912,6 @@ void detectTables(ZQPdf *model, int pageIndex, std::vector<GfxRuleRecord> &captu
     placed |= t && t->inTable;
   if (placed)
     page->keepTableTexts();
+  collectTableRules(*page, first, capturedRules);
   removeTableRules(*page);
 }

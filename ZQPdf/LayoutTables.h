@@ -1,5 +1,6 @@
 // Layout pass: tables found from the ruled rectangles of the graphics pass.
 #pragma once
+#include <cstddef>
 #include <set>
 #include <vector>
 
@@ -7,6 +8,7 @@
 #include "ZQPdfTable.h"
 
 class ZQPdf;
+class ZQPdfPage;
 
 // Working state of one table detection on a page.
 struct TableGrid {
@@ -32,6 +34,12 @@ struct TableGrid {
 // detection's limits gets no tables.
 void detectTables(ZQPdf *model, int pageIndex,
                   std::vector<pdfcore::GfxRuleRecord> &capturedRules);
+
+// Gives each valid table from page->tables[firstTable] on the rules drawn
+// within its box: the bars (thin filled rectangles and stroked lines) and the
+// sides of outlined boxes of the captured rectangles, with their thickness
+// (a box side takes the width of a stroked path along it, else 1) and colour.
+void collectTableRules(ZQPdfPage &page, size_t firstTable, const std::vector<pdfcore::GfxRuleRecord> &captured);
 
 // The steps that turn the captured rectangles into grid points, in the order
 // detectTables runs them. Exposed for tests.

@@ -33,9 +33,18 @@ struct ZQPdfTableCell {
   bool mergeNext = false;  // later part of such a split cell
 };
 
+// A rule the PDF draws inside a table: a horizontal or vertical line; plain
+// record held by value in ZQPdfTable::rules.
+struct ZQPdfTableRule {
+  double x0 = 0, y0 = 0, x1 = 0, y1 = 0; // its middle line, points (x0 <= x1, y0 <= y1)
+  double width = 0;                      // thickness, points
+  int color = 0;                         // r | g<<8 | b<<16
+};
+
 // A detected table; plain record held by value in ZQPdfPage::tables.
 struct ZQPdfTable {
   std::vector<ZQPdfTableCell> cells;
+  std::vector<ZQPdfTableRule> rules; // the lines drawn on its grid
   std::vector<TableCrossPoint> gridPoints;
   double width = 0;
   double height = 0;

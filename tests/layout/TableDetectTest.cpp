@@ -424,4 +424,69 @@ TEST(TableDetect, IgnoresMissingPages) {
   EXPECT_TRUE(p.page->tables.empty());
 }
 
+// The rules the grid is drawn with stay with the table, as lines with their
+// thickness and colour, for the writers that draw them: bars by their thin
+// extent, box sides by the stroked path along them (else 1 point); rules
+// outside the table's box are not its own.
+TEST(TableDetect, TablesKeepTheRulesTheyAreDrawnWith) {
+  {
+    TablePage p;
+    auto rules = ruledGrid({100, 200, 300}, {100, 150, 200});
+    rules[0] = rect(2, 100, 99, 200, 2);  // the top rule, 2 thick, blue
+    rules[0].lineBlue = 255;
+    rules.push_back(hbar(100, 300, 400));  // far below the table
+    p.detect(rules);
+    const auto tables = p.validTables();
+    ASSERT_EQ(tables.size(), 1u);
+    const std::vector<ZQPdfTableRule> &kept = tables[0]->rules;
+    ASSERT_EQ(kept.size(), 6u);
+    EXPECT_DOUBLE_EQ(kept[0].x0, 100);
+    EXPECT_DOUBLE_EQ(kept[0].x1, 300);
+    EXPECT_DOUBLE_EQ(kept[0].y0, 100);
+    EXPECT_DOUBLE_EQ(kept[0].y1, 100);
+    EXPECT_DOUBLE_EQ(kept[0].width, 2);
+    EXPECT_EQ(kept[0].color, 255 << 16);
+    const ZQPdfTableRule &vertical = kept[3];  // the first vertical bar, 1 wide at x 99.5
+    EXPECT_DOUBLE_EQ(vertical.x0, 99.5);
+    EXPECT_DOUBLE_EQ(vertical.x1, 99.5);
+    EXPECT_DOUBLE_EQ(vertical.y0, 100);
+    EXPECT_DOUBLE_EQ(vertical.y1, 200);
+    EXPECT_DOUBLE_EQ(vertical.width, 1);
+  }
+  {
+    // Cells drawn as outlined boxes; one side stroked 1.5 wide.
+    TablePage p;
+    std::vector<GfxRuleRecord> boxes;
+    for (double x : {100.0, 200.0})
+      for (double y : {100.0, 150.0}) {
+        boxes.push_back(box(x, y, 100, 50));
+        boxes.back().lineRed = 200;
+      }
+    ZQPdfGraphicPath stroke;
+    stroke.kind = 0;
+    stroke.lineWidth = 1.5;
+    ZQPdfPathSegment side;
+    side.kind = ZQPdfPathSegment::kLine;
+    side.x0 = 100;
+    side.y0 = 200;
+    side.x1 = 200;
+    side.y1 = 200;
+    stroke.segments = {side};
+    p.page->graphicPaths.push_back(stroke);
+    p.detect(boxes);
+    const auto tables = p.validTables();
+    ASSERT_EQ(tables.size(), 1u);
+    const std::vector<ZQPdfTableRule> &kept = tables[0]->rules;
+    ASSERT_EQ(kept.size(), 16u);
+    int thick = 0;
+    for (const ZQPdfTableRule &r : kept) {
+      EXPECT_EQ(r.color, 200);
+      const bool stroked = r.x0 == 100 && r.x1 == 200 && r.y0 == 200 && r.y1 == 200;
+      EXPECT_DOUBLE_EQ(r.width, stroked ? 1.5 : 1) << r.x0 << "," << r.y0;
+      thick += stroked ? 1 : 0;
+    }
+    EXPECT_EQ(thick, 1);
+  }
+}
+
 } // namespace

@@ -49,8 +49,9 @@ TEST(PptxTable, TwoByTwoGrid) {
   EXPECT_TRUE(contains(frame, "<a:tableStyleId>{616DA210-FB5B-4158-B5E0-FEB733F419BA}</a:tableStyleId>"));
   EXPECT_EQ(countOf(frame, "<a:tr h=\"254000\">"), 2u);
   EXPECT_EQ(countOf(frame, "<a:tc>"), 4u);
-  EXPECT_EQ(countOf(frame, "<a:lnL w=\"0\""), 4u);
-  EXPECT_EQ(countOf(frame, "<a:srgbClr val=\"ffffff\"/></a:solidFill></a:tcPr></a:tc>"), 4u);
+  // No rules drawn, no fills painted: sides without lines, cells clear.
+  EXPECT_EQ(countOf(frame, "<a:lnL w=\"0\"><a:noFill/></a:lnL>"), 4u);
+  EXPECT_EQ(countOf(frame, "<a:noFill/></a:tcPr></a:tc>"), 4u);
   // The second row opens right after the last cell of the first.
   EXPECT_TRUE(contains(frame, "</a:tc></a:tr>\n<a:tr h=\"254000\"><a:tc>") ||
               contains(frame, "</a:tc>\n</a:tr>\n<a:tr h=\"254000\"><a:tc>"));
@@ -156,7 +157,44 @@ TEST(PptxTable, FillColour) {
   filled.fillColor = 200;  // red 200
   const std::string frame = pptxTable(table({filled, cell(1, 2)}, 2), {});
   EXPECT_EQ(countOf(frame, "<a:srgbClr val=\"C80000\"/></a:solidFill></a:tcPr></a:tc>"), 1u);
-  EXPECT_EQ(countOf(frame, "<a:srgbClr val=\"ffffff\"/></a:solidFill></a:tcPr></a:tc>"), 1u);
+  // A cell the PDF does not paint is clear, not white.
+  EXPECT_EQ(countOf(frame, "<a:noFill/></a:tcPr></a:tc>"), 1u);
+  EXPECT_TRUE(lacks(frame, "FFFFFF"));
+}
+
+// The rules the PDF draws on the table's grid become the sides of the cells
+// they run along, with their width and colour; a rule a little off a side
+// (half its width and a point) still counts, one running along less than
+// half of a side does not.
+TEST(PptxTable, CellSidesTakeTheRulesDrawn) {
+  // Two columns of 100 and two rows of 20 from (50, 60).
+  ZQPdfTable t = table({cell(1, 1), cell(1, 2), cell(2, 1), cell(2, 2)}, 2);
+  auto rule = [](double x0, double y0, double x1, double y1, double width, int colour) {
+    ZQPdfTableRule r;
+    r.x0 = x0;
+    r.y0 = y0;
+    r.x1 = x1;
+    r.y1 = y1;
+    r.width = width;
+    r.color = colour;
+    return r;
+  };
+  t.rules = {rule(50, 60, 250, 60, 2, 0x0000FF),   // top of the table, 2 pt red
+             rule(50, 81, 250, 81, 0.5, 0),        // between the rows, drawn a point low
+             rule(150, 60, 150, 68, 1, 0x00FF00),  // under half of the middle line: too short
+             rule(250, 60, 250, 100, 0.75, 0x00FF00)};
+  const std::string frame = pptxTable(t, {});
+  const std::string red2pt =
+      "<a:lnT w=\"25400\" cap=\"flat\" cmpd=\"sng\" algn=\"ctr\"><a:solidFill><a:srgbClr val=\"FF0000\"/>";
+  EXPECT_EQ(countOf(frame, red2pt), 2u);
+  EXPECT_EQ(countOf(frame, "<a:lnB w=\"6350\" cap=\"flat\" cmpd=\"sng\" algn=\"ctr\"><a:solidFill><a:srgbClr val=\"000000\"/>"), 2u);
+  EXPECT_EQ(countOf(frame, "<a:lnT w=\"6350\""), 2u);
+  EXPECT_EQ(countOf(frame, "<a:lnR w=\"9525\" cap=\"flat\" cmpd=\"sng\" algn=\"ctr\"><a:solidFill><a:srgbClr val=\"00FF00\"/>"), 2u);
+  EXPECT_EQ(countOf(frame, "<a:lnR w=\"0\"><a:noFill/></a:lnR>"), 2u);
+  EXPECT_EQ(countOf(frame, "<a:lnL w=\"0\"><a:noFill/></a:lnL>"), 4u);
+  EXPECT_EQ(countOf(frame, "<a:lnB w=\"0\"><a:noFill/></a:lnB>"), 2u);
+  std::string why;
+  EXPECT_TRUE(tableWellFormed(frame, &why)) << why;
 }
 
 class PptxCellText : public testing::Test {
