@@ -402,6 +402,9 @@ std::string cellSide(const char *side, const ZQPdfTableRule *rule) {
          "<a:tailEnd type=\"none\" w=\"med\" len=\"med\"/></a:" + side + ">";
 }
 
+// A cell's margin beside its text, EMU (a point).
+constexpr int kCellMargin = 12700;
+
 // A block's place on the slide, as the grid lays it out from the table's corner.
 struct BlockBox {
   double left = 0, top = 0, right = 0, bottom = 0;
@@ -421,12 +424,23 @@ BlockBox blockBox(const ZQPdfTable &table, const OfficeTableGrid &grid, const Of
   return box;
 }
 
-// Cell properties: narrow margins, the rules the PDF draws on its sides and
-// its fill; a cell the PDF does not fill is left clear.
-std::string cellProperties(const ZQPdfTable &table, const OfficeTableGrid &grid, const OfficeTableBlock &block) {
+// Where a cell's text stands: against its top or bottom, a margin away, or
+// in its middle.
+struct CellAnchor {
+  const char *anchor = "ctr";
+  double top = 0, bottom = 0;  // margins, points
+};
+
+// Cell properties: narrow margins, where its text stands, the rules the PDF
+// draws on its sides and its fill; a cell the PDF does not fill is left clear.
+
+std::string cellProperties(const ZQPdfTable &table, const OfficeTableGrid &grid, const OfficeTableBlock &block,
+                           const CellAnchor &place) {
   // Narrow margins: the PDF's rows leave no room for the default ones, and
   // rows that grow push the table off the slide.
-  std::string s = "<a:tcPr marL=\"12700\" marR=\"12700\" marT=\"0\" marB=\"0\" anchor=\"ctr\">";
+  std::string s = "<a:tcPr marL=\"" + num(kCellMargin) + "\" marR=\"" + num(kCellMargin) + "\" marT=\"" +
+                  num(emuFromPoints(place.top)) + "\" marB=\"" + num(emuFromPoints(place.bottom)) + "\" anchor=\"" +
+                  place.anchor + "\">";
   const BlockBox b = blockBox(table, grid, block);
   s += cellSide("lnL", ruleAlong(table, b.left, b.top, b.left, b.bottom));
   s += cellSide("lnR", ruleAlong(table, b.right, b.top, b.right, b.bottom));
@@ -446,30 +460,16 @@ const char kEmptyParagraph[] = "<a:p><a:endParaRPr lang=\"en-US\" sz=\"100\" dir
 const std::string kEmptyBody =
     std::string("<a:txBody><a:bodyPr/><a:lstStyle/>") + kEmptyParagraph + "</a:txBody><a:tcPr/></a:tc>\n";
 
-// Body, rules and fill of a cell that carries text, after its opening tag.
-std::string cellContent(const ZQPdfTable &table, const OfficeTableGrid &grid, const OfficeTableBlock &block,
-                        const std::vector<std::string> &links) {
-  return "<a:txBody><a:bodyPr/><a:lstStyle/>" + pptxCellText(block.texts, links) + "</a:txBody>\n" +
-         cellProperties(table, grid, block);
-}
-
 // Runs of one cell text (already symbol-resolved), unfitted: a cell wraps its text.
 std::string cellRuns(const ZQPdfText &text, const std::vector<std::string> &links) {
   return runElements(runsOf(text), links);
 }
 
-}  // namespace
-
-std::string pptxCellText(const std::vector<ZQPdfText *> &texts, const std::vector<std::string> &links) {
+// A cell's texts in reading order, each place once, symbol fonts resolved.
+std::vector<ZQPdfText> cellTexts(const std::vector<ZQPdfText *> &texts) {
   std::vector<const ZQPdfText *> order;
   for (const ZQPdfText *text : texts)
     if (text) order.push_back(text);
-  if (order.empty()) return kEmptyParagraph;
-  if (order.size() == 1) {
-    ZQPdfText t = *order.front();
-    resolveSymbolFont(t);
-    return "<a:p>" + cellRuns(t, links) + endParagraphProperties(lineStyle(t)) + "</a:p>\n";
-  }
   // Sorted as pointers: a text's assignment leaves its link spans behind.
   std::stable_sort(order.begin(), order.end(),
                    [](const ZQPdfText *a, const ZQPdfText *b) { return compareTextsByPosition(*a, *b); });
@@ -481,20 +481,98 @@ std::string pptxCellText(const std::vector<ZQPdfText *> &texts, const std::vecto
       continue;  // same baseline band and left edge: only the first counts
     kept = t;
     ordered.push_back(*t);
+    resolveSymbolFont(ordered.back());
   }
-  std::string s = "<a:p>";
-  const ZQPdfText *previous = nullptr;
-  for (ZQPdfText &t : ordered) {
-    resolveSymbolFont(t);
-    if (previous && std::fabs(t.baseline - previous->baseline) >= 3)
-      s += endParagraphProperties(lineStyle(*previous)) + "</a:p>\n<a:p>";
-    else if (previous && !textContinues(*previous, t))
-      s += "<a:r>" + runProperties(lineStyle(t)) + "</a:rPr><a:t> </a:t></a:r>";
-    s += cellRuns(t, links);
-    previous = &t;
+  return ordered;
+}
+
+// The paragraph properties that set a line of a cell where the PDF has it:
+// against the cell's right side when it ends there, centred when it is, else
+// indented from the left side; a line followed by another (pitch above 0) is
+// that far above it.
+std::string cellParagraphProperties(const BlockBox &box, double left, double right, double pitch) {
+  const double margin = kCellMargin / 12700.0;
+  const double leftGap = left - box.left, rightGap = box.right - right;
+  std::string s = "<a:pPr";
+  if (rightGap < leftGap && rightGap <= 4)
+    s += " marR=\"" + num(emuFromPoints(std::max(0.0, rightGap - margin))) + "\" algn=\"r\"";
+  else if (std::fabs(leftGap - rightGap) <= 3 && leftGap > 3)
+    s += " algn=\"ctr\"";
+  else
+    s += " marL=\"" + num(emuFromPoints(std::max(0.0, leftGap - margin))) + "\" algn=\"l\"";
+  s += ">";
+  if (pitch > 0)
+    s += "<a:lnSpc><a:spcPts val=\"" + num(std::min(158400, roundToInt(pitch * 100))) + "\"/></a:lnSpc>";
+  return s + "</a:pPr>";
+}
+
+// The paragraphs of a cell's texts: a text more than 3 points above or below
+// the one before starts a paragraph, one beside it apart from it is parted by
+// a space. With the cell's box, each paragraph is set where the PDF has it and
+// `place` tells where in the cell they stand.
+std::string cellParagraphs(const std::vector<ZQPdfText *> &texts, const std::vector<std::string> &links,
+                           const BlockBox *box, CellAnchor *place) {
+  std::vector<ZQPdfText> ordered = cellTexts(texts);
+  if (ordered.empty()) return kEmptyParagraph;
+  // The paragraphs as ranges of the ordered texts.
+  std::vector<std::pair<size_t, size_t>> paragraphs;
+  for (size_t i = 0; i < ordered.size(); ++i) {
+    if (i == 0 || std::fabs(ordered[i].baseline - ordered[i - 1].baseline) >= 3) paragraphs.push_back({i, i});
+    paragraphs.back().second = i + 1;
   }
-  s += endParagraphProperties(lineStyle(*previous)) + "</a:p>\n";
+  if (box && place) {
+    // Centred when the text lies as far from the cell's top as from its bottom.
+    double bottom = ordered.front().yMax;
+    for (const ZQPdfText &t : ordered) bottom = std::max(bottom, t.yMax);
+    const double above = ordered.front().yMin - box->top, below = box->bottom - bottom;
+    const double size = ordered.front().exactFontSize();
+    if (std::fabs(above - below) <= std::max(2.0, 0.2 * size)) {
+      *place = CellAnchor();
+    } else if (above < below) {
+      place->anchor = "t";
+      place->top = std::max(0.0, above);
+    } else {
+      place->anchor = "b";
+      place->bottom = std::max(0.0, below);
+    }
+  }
+  std::string s;
+  for (size_t p = 0; p < paragraphs.size(); ++p) {
+    const size_t from = paragraphs[p].first, to = paragraphs[p].second;
+    s += "<a:p>";
+    if (box) {
+      double left = ordered[from].xMin, right = ordered[from].xMax;
+      for (size_t i = from; i < to; ++i) right = std::max(right, ordered[i].xMax);
+      const double size = ordered[from].exactFontSize();
+      double pitch = p + 1 < paragraphs.size() ? ordered[paragraphs[p + 1].first].baseline - ordered[from].baseline
+                                                : 0;
+      if (!(pitch > 0.5 * size) || !std::isfinite(pitch)) pitch = 0;
+      s += cellParagraphProperties(*box, left, right, pitch);
+    }
+    for (size_t i = from; i < to; ++i) {
+      if (i > from && !textContinues(ordered[i - 1], ordered[i]))
+        s += "<a:r>" + runProperties(lineStyle(ordered[i])) + "</a:rPr><a:t> </a:t></a:r>";
+      s += cellRuns(ordered[i], links);
+    }
+    s += endParagraphProperties(lineStyle(ordered[to - 1])) + "</a:p>\n";
+  }
   return s;
+}
+
+// Body, rules and fill of a cell that carries text, after its opening tag.
+std::string cellContent(const ZQPdfTable &table, const OfficeTableGrid &grid, const OfficeTableBlock &block,
+                        const std::vector<std::string> &links) {
+  const BlockBox box = blockBox(table, grid, block);
+  CellAnchor place;
+  const std::string paragraphs = cellParagraphs(block.texts, links, &box, &place);
+  return "<a:txBody><a:bodyPr/><a:lstStyle/>" + paragraphs + "</a:txBody>\n" +
+         cellProperties(table, grid, block, place);
+}
+
+}  // namespace
+
+std::string pptxCellText(const std::vector<ZQPdfText *> &texts, const std::vector<std::string> &links) {
+  return cellParagraphs(texts, links, nullptr, nullptr);
 }
 
 std::string pptxTableRow(const ZQPdfTable &table, const OfficeTableGrid &grid, int row,

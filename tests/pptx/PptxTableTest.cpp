@@ -197,6 +197,50 @@ TEST(PptxTable, CellSidesTakeTheRulesDrawn) {
   EXPECT_TRUE(tableWellFormed(frame, &why)) << why;
 }
 
+// A cell's text stands where the PDF has it: its line against the cell's
+// left side at its indent, against the right side, or centred; the text
+// against the cell's top or bottom at its distance from it, or in the middle;
+// lines of a cell as far apart as the PDF sets them.
+TEST(PptxTable, CellTextStandsWhereThePdfHasIt) {
+  struct Case {
+    const char *name;
+    double xMin, xMax, yMin, yMax;  // the text in the cell from (50, 60) to (150, 80)
+    const char *paragraph, *cellTag;
+  };
+  const Case cases[] = {
+      {"indented, high", 70, 100, 62, 72, "<a:pPr marL=\"241300\" algn=\"l\">",
+       "<a:tcPr marL=\"12700\" marR=\"12700\" marT=\"25400\" marB=\"0\" anchor=\"t\">"},
+      {"against the right side, low", 110, 148, 68, 78, "<a:pPr marR=\"12700\" algn=\"r\">",
+       "<a:tcPr marL=\"12700\" marR=\"12700\" marT=\"0\" marB=\"25400\" anchor=\"b\">"},
+      {"centred both ways", 80, 120, 65, 75, "<a:pPr algn=\"ctr\">",
+       "<a:tcPr marL=\"12700\" marR=\"12700\" marT=\"0\" marB=\"0\" anchor=\"ctr\">"},
+      {"at the left side, a little high", 50.5, 90, 64.5, 74.5, "<a:pPr marL=\"0\" algn=\"l\">",
+       "anchor=\"ctr\">"},
+  };
+  for (const Case &c : cases) {
+    ZQPdfText text = pptxtest::makeText(c.xMin, c.yMin, c.xMax, c.yMax, L"word");
+    text.baseline = c.yMax;
+    ZQPdfTableCell one = cell(1, 1);
+    one.texts.push_back(&text);
+    const std::string frame = pptxTable(table({one, cell(1, 2)}, 2), {});
+    EXPECT_TRUE(contains(frame, std::string("<a:p>") + c.paragraph + "</a:pPr><a:r>")) << c.name;
+    EXPECT_TRUE(contains(frame, c.cellTag)) << c.name;
+    EXPECT_TRUE(lacks(frame, "<a:lnSpc>")) << c.name;  // one line: its own height
+  }
+  // Two lines 14 points apart: the first keeps that pitch to the second.
+  ZQPdfText upper = pptxtest::makeText(55, 62, 100, 72, L"upper"), lower = pptxtest::makeText(55, 76, 90, 86, L"lower");
+  upper.baseline = 72;
+  lower.baseline = 86;
+  ZQPdfTableCell two = cell(1, 1, 100, 40);
+  two.texts = {&lower, &upper};
+  const std::string frame = pptxTable(table({two, cell(1, 2, 100, 40)}, 2), {});
+  EXPECT_EQ(countOf(frame, "<a:lnSpc><a:spcPts val=\"1400\"/></a:lnSpc>"), 1u) << frame;
+  EXPECT_LT(frame.find("<a:spcPts"), frame.find("<a:t>upper</a:t>"));  // set on the upper line
+  EXPECT_LT(frame.find("<a:t>upper</a:t>"), frame.find("<a:t>lower</a:t>"));
+  std::string why;
+  EXPECT_TRUE(tableWellFormed(frame, &why)) << why;
+}
+
 class PptxCellText : public testing::Test {
 protected:
   ZQPdfText *add(const std::wstring &text, double xMin, double baseline) {
