@@ -20,12 +20,16 @@ void appendUnicodeUnit(std::string &out, unsigned int unit) {
   out += " ?";
 }
 
-// One character: "\u" values outside ASCII (a surrogate pair above U+FFFF),
-// backslash and braces escaped, control characters other than tab, line feed and
-// carriage return left out (readers take them for markup or reject the file),
-// everything else as its byte.
+// One character: the optional hyphen as its control word, "\u" values outside
+// ASCII (a surrogate pair above U+FFFF), backslash and braces escaped, control
+// characters other than tab, line feed and carriage return left out (readers take
+// them for markup or reject the file), everything else as its byte.
 void appendRtfChar(std::string &out, unsigned int cp) {
   if (cp < 0x20 && cp != '\t' && cp != '\n' && cp != '\r') return;
+  if (cp == 0xAD) { // optional hyphen
+    out += "\\-";
+    return;
+  }
   if (cp >= 128) {
     if (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) cp = 0xFFFD;
     if (cp > 0xFFFF) {
@@ -95,9 +99,18 @@ std::string RtfParagraph::toRtf() const {
     out += std::to_string(truncateToInt(indentTwips));
   }
   float rightTwips = rightIndent * 567.0f;
-  if (rightTwips > 20) {
+  if (rightTwips > 20 || rightTwips < -20) {
     out += "\\ri";
     out += std::to_string(truncateToInt(rightTwips));
+  }
+  const int firstTwips = truncateToInt(firstIndent * 567.0f);
+  if (firstTwips != 0) {
+    out += "\\fi";
+    out += std::to_string(firstTwips);
+  }
+  if (spaceBefore > 0) {
+    out += "\\sb";
+    out += std::to_string(spaceBefore);
   }
   for (int stop : tabStops) {
     out += "\\tx";
@@ -105,12 +118,37 @@ std::string RtfParagraph::toRtf() const {
   }
   out += "\\sl";
   out += std::to_string(truncateToInt(narrow(lineSpacing * 567.0)));
-  out += distributed ? "\\slmult0 \\qd{\\f" : "\\slmult0 \\ql{\\f";
+  out += justified ? "\\slmult0 \\qj{\\f" : distributed ? "\\slmult0 \\qd{\\f" : "\\slmult0 \\ql{\\f";
   out += std::to_string(font);
   out += "\\fs";
   out += std::to_string(size != 0 ? size : 18);
   if (bold) out += "\\b";
   if (italic) out += "\\i";
+  if (raise > 0) {
+    out += "\\up";
+    out += std::to_string(raise);
+  } else if (raise < 0) {
+    out += "\\dn";
+    out += std::to_string(-raise);
+  }
+  // The space that ends a fitted word takes its own spacing.
+  std::wstring body = text;
+  bool fittedSpace = false;
+  if (fitted && !blank) {
+    out += "\\kerning0";
+    if (charScale != 100 && charScale > 0) {
+      out += "\\charscalex";
+      out += std::to_string(charScale);
+    }
+    if (charSpacing != 0) {
+      out += "\\expndtw";
+      out += std::to_string(charSpacing);
+    }
+    if (body.size() > 1 && body.back() == L' ' && (spaceSpacing != charSpacing || spaceScale != charScale)) {
+      body.pop_back();
+      fittedSpace = true;
+    }
+  }
   if (tabBefore && !blank) out += "\\tab";
   if (blank) {
     if (color != 0) {
@@ -119,13 +157,24 @@ std::string RtfParagraph::toRtf() const {
     }
     out += "\\par";
   } else if (hyperlink) {
-    out += rtfHyperlinkField(text, url, color);
+    out += rtfHyperlinkField(body, url, color);
   } else {
     if (color != 0) {
       out += "\\cf";
       out += std::to_string(color);
     }
-    out += escapeRtfText(text);
+    out += escapeRtfText(body);
+  }
+  if (fittedSpace) {
+    if (spaceScale != charScale && spaceScale > 0) {
+      out += "\\charscalex";
+      out += std::to_string(spaceScale);
+    }
+    if (spaceSpacing != charSpacing) {
+      out += "\\expndtw";
+      out += std::to_string(spaceSpacing);
+    }
+    out += "{ }";
   }
   // The mark sits inside the run's group: LibreOffice drops a bare one that
   // follows a group in a table of a text box.

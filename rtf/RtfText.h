@@ -32,9 +32,18 @@ public:
   double lineSpacing = 0;    // cm; negative means exactly
   float indent = 0;          // cm
   float rightIndent = 0;     // cm
+  float firstIndent = 0;     // cm, the first line's indent from indent
+  int spaceBefore = 0;       // twips above the paragraph
+  bool justified = false;    // spread over the line from indent to right indent, last line left
   bool distributed = false;  // spread over the line from indent to right indent, last line included
   std::vector<int> tabStops; // left tab stops of the paragraph, twips from its left edge
   bool tabBefore = false;     // a tab before the text: the run starts at the next tab stop
+  bool fitted = false;       // set as wide as in the PDF: no kerning, its scaling and spacing
+  int charScale = 100;       // character scaling, percent
+  int charSpacing = 0;       // twips after each character
+  int spaceScale = 100;      // scaling of the space that ends the text, percent
+  int spaceSpacing = 0;      // twips after that space
+  int raise = 0;             // half-points the text is raised above the line's baseline (below 0: lowered)
   std::string prefix;        // RTF written before the run, unchanged
   bool hyperlink = false;
   std::string url;           // hyperlink target (UTF-8)

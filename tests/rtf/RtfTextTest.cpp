@@ -55,6 +55,7 @@ TEST(RtfEscape, TextFollowsTheCharacterRule) {
       {"lone surrogate", std::wstring(1, static_cast<wchar_t>(0xD800)), "{\\u65533 ?}"},
       {"stops at NUL", std::wstring(L"ab\0cd", 5), "{ab}"},
       {"par mark inside longer text", L"\\par x", "{\\\\par x}"},
+      {"optional hyphen as its control word", L"taki\xADmata", "{taki\\-mata}"},
   };
   for (const auto &c : cases) EXPECT_EQ(escapeRtfText(c.text), c.rtf) << c.name;
 }
@@ -183,6 +184,23 @@ TEST(RtfParagraphText, RunsGiveTheirExactText) {
        }),
        "\\plain\\sl0\\slmult0 \\ql{\\f0\\fs18{\\field {\\*\\fldinst {HYPERLINK \"u\" }}"
        "{\\fldrslt {\\cf4 x}}}}\n"},
+      // A fitted word without kerning; its space takes its own scaling and spacing in a
+      // group of its own, or the word's when they agree.
+      {"fitted word and its space", makeRun([](RtfParagraph &p) {
+         p.fitted = true; p.charScale = 95; p.charSpacing = 3; p.spaceScale = 60; p.spaceSpacing = 0; p.text = L"ab ";
+       }),
+       "\\plain\\sl0\\slmult0 \\ql{\\f0\\fs18\\kerning0\\charscalex95\\expndtw3{ab}\\charscalex60\\expndtw0{ }}\n"},
+      {"fitted word whose space is set alike", makeRun([](RtfParagraph &p) {
+         p.fitted = true; p.charScale = 100; p.charSpacing = 2; p.spaceScale = 100; p.spaceSpacing = 2; p.text = L"ab ";
+       }),
+       "\\plain\\sl0\\slmult0 \\ql{\\f0\\fs18\\kerning0\\expndtw2{ab }}\n"},
+      {"justified, first line indent, space above, raised", makeRun([](RtfParagraph &p) {
+         p.pardPlain = true; p.indent = 1; p.firstIndent = -0.5f; p.spaceBefore = 40; p.justified = true; p.raise = 3;
+         p.text = L"x";
+       }),
+       "\\pard\\plain\\li567\\fi-283\\sb40\\sl0\\slmult0 \\qj{\\f0\\fs18\\up3{x}}\n"},
+      {"lowered", makeRun([](RtfParagraph &p) { p.raise = -2; p.text = L"x"; }),
+       "\\plain\\sl0\\slmult0 \\ql{\\f0\\fs18\\dn2{x}}\n"},
   };
   for (const auto &c : cases) EXPECT_EQ(c.run.toRtf(), c.rtf) << c.name;
 }
