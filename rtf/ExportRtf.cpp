@@ -7,7 +7,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <cwctype>
 #include <functional>
+#include <limits>
 #include <map>
 #include <set>
 #include <memory>
@@ -18,6 +20,7 @@
 #include "ColumnLayout.h"
 #include "LinkSafety.h"
 #include "RtfDocument.h"
+#include "WordFit.h"
 #include "ZQPdf/ZQPdf.h"
 
 namespace {
@@ -33,6 +36,27 @@ const double kLineEndRoom = 2.0;
 const size_t kFullLineWords = 5;
 // Share by which a substituted font may set text wider than the PDF's.
 const double kFontWidthSlack = 0.05;
+// Lines of a paragraph: sizes within this of each other, points; a pitch within this
+// share of the size, and within this many points of the paragraph's.
+const double kSizeSlack = 0.5;
+const double kMinPitch = 0.9;
+const double kMaxPitch = 2.2;
+const double kPitchSlack = 0.6;
+// How far the lines after a paragraph's first may start from its left edge, points,
+// and its first line at most this share of the width.
+const double kEdgeSlack = 1.0;
+const double kMaxFirstIndentShare = 0.4;
+// Room kept on both sides of the width a paragraph's lines break at, points: the
+// word processor's rounding must neither break a line earlier nor later.
+const double kBreakRoom = 0.75;
+// A line of a justified paragraph ends this close to its longest, points.
+const double kJustifiedSlack = 1.0;
+// A word processor sets the baseline of an exactly spaced line at this share of its height.
+const double kBaselineShare = 0.8;
+// Texts whose baselines lie within this share of their size share a line.
+const double kSameLineShare = 0.35;
+// A paragraph may start this much above the text written before it, points.
+const double kGapSlack = 0.3;
 // Width of the cells' borders (15 twips).
 const double kCellBorderPoints = 0.75;
 // Least share of its glyph box's height a line in a table cell is set at.
@@ -50,6 +74,7 @@ double extentOnPage(double start, double extent, double pageExtent) {
 int toTwips(double points) { return truncateToInt(points * 20); }
 // Font sizes go on the half-point grid, rounded: 10.92 pt is 22 half points.
 int halfPoints(double points) { return roundToInt(points * 2); }
+int toTwipsRounded(double points) { return truncateToInt(std::round(points * 20)); }
 
 const ZQPdfColumnLayout &layoutOf(const ZQPdfPage *page, const ZQPdfText *t) {
   static const ZQPdfColumnLayout kNone;
@@ -62,8 +87,10 @@ const ZQPdfColumnLayout &layoutOf(const ZQPdfPage *page, const ZQPdfText *t) {
 // processors differ on a margin set by a continuous section (LibreOffice keeps
 // the first section's), so the first column starts at the page's edge and its
 // paragraphs are indented from there.
-std::string sectionPrefix(const ZQPdfColumnLayout &l, double pageWidth) {
-  std::string out = "\\sect\\sectd\\sbknone ";
+// The columns alone ("\cols..."), for a layout that opens the page, whose section is
+// already open: a section break there would leave an empty paragraph behind.
+std::string sectionColumns(const ZQPdfColumnLayout &l, double pageWidth) {
+  std::string out;
   int n = std::min(l.columnCount, int(kZQPdfMaxColumns));
   if (n < 2)
     return out;
@@ -81,6 +108,10 @@ std::string sectionPrefix(const ZQPdfColumnLayout &l, double pageWidth) {
     out = appendInt(out + "\\colw", toTwips(width));
   }
   return out;
+}
+
+std::string sectionPrefix(const ZQPdfColumnLayout &l, double pageWidth) {
+  return "\\sect\\sectd\\sbknone " + sectionColumns(l, pageWidth);
 }
 
 // What the next text needs to know of the flow text written before it.
@@ -159,14 +190,12 @@ public:
       addShape(path);
 
     bottom_ = 0;
-    lineEnded_ = false;
-    latestFirstRun_ = nullptr;
+    columnBottoms_.clear();
+    sectionTop_ = 0;
+    openingSection_ = false;
     lastPrefixedLayout_ = 0;
-    previousOnPage_ = false;
     findRightEdges();
-    for (size_t i = 0; i < page->texts.size(); ++i)
-      if (page->texts[i])
-        addFlowText(page->texts[i], i + 1 < page->texts.size() ? page->texts[i + 1] : nullptr);
+    addFlowTexts();
 
     for (const ZQPdfText *t : page->frameTexts)
       if (t)
@@ -324,142 +353,420 @@ private:
     return it != rightEdges_.end() && t->xMax >= it->second - kFullLineSlack;
   }
 
-  // Puts the words of a line that is a paragraph of its own at tab stops where the
-  // PDF has them (points from origin, its column's left edge), when every word after
-  // a space can take one clear of the text before it, even set a little wider; the
-  // line is then left-aligned over the whole column. Otherwise changes nothing.
-  void tabLine(size_t from, const ZQPdfText *t, double origin) {
-    std::vector<std::pair<size_t, int>> stops; // run index, stop in twips
-    double start = 0, end = 0;
-    for (size_t k = 0; k < t->words.size(); ++k) {
-      const size_t index = from + k;
-      if (index >= block_->paragraphs.size())
-        return;
-      const ZQPdfSubText &w = t->words[k];
-      const double x = w.xMin - origin;
-      if (k == 0) {
-        start = x;
-      } else {
-        const RtfParagraph *previous = block_->paragraphs[index - 1].get();
-        if (!previous->text.empty() && previous->text.back() == L' ') {
-          if (!(x >= end + 1 + kFontWidthSlack * (end - start)))
-            return;
-          stops.emplace_back(index, toTwips(x));
-          start = x;
-        }
+  // A word as it is written, to be fitted to its place.
+  static FitWord fitWordOf(const ZQPdfSubText &w) {
+    FitWord f;
+    f.text = w.wideText;
+    f.family = w.fontName;
+    f.bold = w.bold;
+    f.italic = w.italic;
+    f.size = halfPoints(w.fontSize) / 2.0;
+    f.xMin = w.xMin;
+    f.xMax = w.xMax;
+    f.spaceAfter = !w.fontBreakAfter;
+    return f;
+  }
+
+  static std::vector<FitWord> fitWords(const std::vector<const ZQPdfSubText *> &words) {
+    std::vector<FitWord> fit;
+    for (const ZQPdfSubText *w : words)
+      fit.push_back(fitWordOf(*w));
+    fitLine(fit);
+    return fit;
+  }
+
+  // Sets the runs of a line's words (the runs from index from on, one per word) as
+  // fitted. A gap that no space makes becomes a tab to a stop at the next word's place
+  // (points from origin), held by the paragraph's first run; without one the space
+  // spans the gap.
+  static void applyFit(RtfTextBlock *block, size_t from, const std::vector<FitWord> &fit, double origin,
+                       RtfParagraph *paragraphFirst) {
+    // Where a word after unmeasured ones may end as written: they may be set wider.
+    double start = fit.empty() ? 0 : fit[0].xMin;
+    bool unmeasured = false;
+    for (size_t k = 0; k < fit.size() && from + k < block->paragraphs.size(); ++k) {
+      RtfParagraph &run = *block->paragraphs[from + k];
+      const FitWord &f = fit[k];
+      run.fitted = f.measured;
+      run.charScale = f.scale;
+      run.charSpacing = f.spacing;
+      run.spaceScale = f.spaceScale;
+      run.spaceSpacing = f.spaceSpacing;
+      unmeasured = unmeasured || !f.measured;
+      if (!f.gapAfter || k + 1 >= fit.size() || from + k + 1 >= block->paragraphs.size())
+        continue;
+      const double stop = fit[k + 1].xMin;
+      if (!paragraphFirst || (unmeasured && !(stop >= f.xMax + 1 + kFontWidthSlack * (f.xMax - start)))) {
+        continue;
       }
-      end = x + (w.xMax - w.xMin);
-    }
-    if (stops.empty())
-      return;
-    RtfParagraph *first = block_->paragraphs[from].get();
-    for (const auto &stop : stops) {
-      block_->paragraphs[stop.first - 1]->text.pop_back();
-      block_->paragraphs[stop.first]->tabBefore = true;
-      first->tabStops.push_back(stop.second);
-    }
-    for (size_t i = from; i < block_->paragraphs.size(); ++i) {
-      block_->paragraphs[i]->distributed = false;
-      block_->paragraphs[i]->rightIndent = 0;
+      if (!run.text.empty() && run.text.back() == L' ')
+        run.text.pop_back();
+      block->paragraphs[from + k + 1]->tabBefore = true;
+      paragraphFirst->tabStops.push_back(toTwips(stop - origin));
+      start = stop;
+      unmeasured = false;
     }
   }
 
-  void addFlowText(const ZQPdfText *t, const ZQPdfText *next) {
-    const ZQPdfColumnLayout &layout = layoutOf(page_, t);
-    double height = t->yMax - t->yMin;
+  static void fitRuns(RtfTextBlock *block, size_t from, const std::vector<const ZQPdfSubText *> &words,
+                      double origin, RtfParagraph *paragraphFirst) {
+    applyFit(block, from, fitWords(words), origin, paragraphFirst);
+  }
+
+  static bool allMeasured(const std::vector<FitWord> &fit) {
+    return std::all_of(fit.begin(), fit.end(), [](const FitWord &f) { return f.measured; });
+  }
+
+  static std::vector<const ZQPdfSubText *> wordsOf(const ZQPdfText *t) {
+    std::vector<const ZQPdfSubText *> out;
+    for (const ZQPdfSubText &w : t->words)
+      out.push_back(&w);
+    return out;
+  }
+
+  // A line of flow text as it is written: one text, or texts that share a line
+  // (separated by a gap, or raised or lowered a little), its words fitted to their places.
+  struct FlowLine {
+    const ZQPdfText *t = nullptr;        // the text with the most words: its place is the line's
+    std::vector<const ZQPdfText *> texts; // the line's texts from left to right
+    std::vector<FitWord> fit;
+    bool measured = false; // every word has widths in its family
+    bool tabbed = false;   // a gap that no space makes
+    double x0 = 0;         // where the line starts, points
+    double end = 0;        // where the last word ends as written, points
+    double xMax = 0;       // where the line ends on the page, points
+    double size = 0;       // largest word size as written, points
+    double excess = 0;     // how much further Word sets the line's end than LibreOffice
+  };
+
+  // Consecutive lines written as one paragraph.
+  struct FlowParagraph {
+    size_t first = 0, last = 0; // its lines
+    double left = 0;            // left edge of the lines after the first, points
+    double pitch = 0;           // baseline to baseline, points
+    double low = 0, high = 0;   // the lines fit up to low and break before high, points
+    double right = 0;           // where its lines break, points
+    bool justified = false;
+  };
+
+  FlowLine flowLine(std::vector<const ZQPdfText *> texts) const {
+    FlowLine line;
+    std::stable_sort(texts.begin(), texts.end(), [](const ZQPdfText *a, const ZQPdfText *b) { return a->xMin < b->xMin; });
+    line.texts = texts;
+    line.t = texts.front();
+    for (const ZQPdfText *t : texts)
+      if (t->words.size() > line.t->words.size())
+        line.t = t;
+    std::vector<const ZQPdfSubText *> words;
+    for (const ZQPdfText *t : texts) {
+      const std::vector<const ZQPdfSubText *> own = wordsOf(t);
+      words.insert(words.end(), own.begin(), own.end());
+    }
+    line.fit = fitWords(words);
+    line.measured = !line.fit.empty() && allMeasured(line.fit);
+    line.tabbed = std::any_of(line.fit.begin(), line.fit.end(), [](const FitWord &f) { return f.gapAfter; });
+    line.x0 = texts.front()->xMin;
+    line.xMax = texts.back()->xMax;
+    line.end = line.measured ? line.fit.back().start + line.fit.back().advance : line.xMax;
+    for (const FitWord &f : line.fit) {
+      line.size = std::max(line.size, f.size);
+      line.excess += f.excess;
+    }
+    return line;
+  }
+
+  // Whether text t goes on the line of the texts before it: in their column, next to
+  // them and not over them, its baseline within a third of its size of theirs.
+  bool sharesLine(const std::vector<const ZQPdfText *> &line, const ZQPdfText *t) const {
+    const ZQPdfText *first = line.front();
+    if (t->words.empty() || first->words.empty() || t->columnBreak || columnKey(t) != columnKey(first))
+      return false;
+    if (t->layoutIndex != first->layoutIndex &&
+        (layoutOf(page_, t).columnCount >= 2 || layoutOf(page_, first).columnCount >= 2))
+      return false;
+    const double size = std::max(t->words.front().fontSize, first->words.front().fontSize);
+    if (!(std::fabs(t->baseline - first->baseline) <= kSameLineShare * size))
+      return false;
+    for (const ZQPdfText *u : line)
+      if (u->words.empty() || (t->xMin < u->xMax - kEdgeSlack && u->xMin < t->xMax - kEdgeSlack))
+        return false;
+    return true;
+  }
+
+  // Left edge of the text's column as written: the page's edge for the first.
+  static double columnOrigin(const ZQPdfColumnLayout &layout, const ZQPdfText *t) {
+    return t->columnIndex > 0 && t->columnIndex < kZQPdfMaxColumns && layout.columnCount >= 2
+               ? layout.columnLeft[t->columnIndex] : 0.0;
+  }
+
+  // Whether line i goes on the paragraph p, whose last line is the line before: both
+  // fitted and in one column, at the paragraph's pitch and left edge, and the PDF broke
+  // the line before where a word processor breaks it too: its words fit the
+  // paragraph's width and the next word does not.
+  bool joins(const std::vector<FlowLine> &lines, FlowParagraph &p, size_t i) const {
+    const FlowLine &a = lines[p.last], &b = lines[i];
+    if (!a.measured || !b.measured || a.tabbed || b.tabbed || !a.fit.back().spaceAfter)
+      return false;
+    const ZQPdfText *ta = a.t, *tb = b.t;
+    if (a.texts.size() > 1 || b.texts.size() > 1)
+      return false;
+    const ZQPdfColumnLayout &la = layoutOf(page_, ta), &lb = layoutOf(page_, tb);
+    if (tb->columnBreak || columnKey(ta) != columnKey(tb) ||
+        (ta->layoutIndex != tb->layoutIndex && (la.columnCount >= 2 || lb.columnCount >= 2)))
+      return false;
+    if (std::fabs(a.size - b.size) > kSizeSlack)
+      return false;
+    const double step = tb->baseline - ta->baseline;
+    if (!(step >= kMinPitch * b.size && step <= kMaxPitch * b.size))
+      return false;
+    const bool single = p.first == p.last;
+    if (!single && std::fabs(step - p.pitch) > kPitchSlack)
+      return false;
+    const double right = columnRight(lb, tb);
+    double left = p.left;
+    if (single) {
+      left = b.x0;
+      if (std::fabs(a.x0 - left) > kMaxFirstIndentShare * (right - left))
+        return false;
+    } else if (std::fabs(b.x0 - left) > kEdgeSlack) {
+      return false;
+    }
+    if (b.x0 < columnOrigin(lb, tb) - kEdgeSlack)
+      return false;
+    // The next word would have gone past the column's text: the PDF broke the line for
+    // want of room, not by a line break of its own (as code and verse do).
+    const double reach = a.end + a.fit.back().space + b.fit.front().breakWidth;
+    auto edge = rightEdges_.find(columnKey(tb));
+    if (edge != rightEdges_.end() && reach < edge->second - kEdgeSlack)
+      return false;
+    const double low = std::max(p.low, b.end + b.excess);
+    const double high = std::min({p.high, reach, right + kBreakRoom});
+    if (high - low < 2 * kBreakRoom)
+      return false;
+    p.low = low;
+    p.high = high;
+    p.left = left;
+    if (single)
+      p.pitch = step;
+    p.last = i;
+    return true;
+  }
+
+  std::vector<FlowParagraph> paragraphsOf(const std::vector<FlowLine> &lines) const {
+    std::vector<FlowParagraph> out;
+    for (size_t i = 0; i < lines.size(); ++i) {
+      if (!out.empty() && joins(lines, out.back(), i))
+        continue;
+      FlowParagraph p;
+      p.first = p.last = i;
+      p.left = lines[i].x0;
+      p.low = lines[i].end + lines[i].excess;
+      p.high = std::numeric_limits<double>::infinity();
+      out.push_back(p);
+    }
+    for (FlowParagraph &p : out) {
+      const ZQPdfText *t = lines[p.first].t;
+      const double edge = columnRight(layoutOf(page_, t), t);
+      if (p.first == p.last) {
+        // One line: the column's width, or room for the line where it reaches past it.
+        p.right = std::max(edge, p.low + kBreakRoom);
+        continue;
+      }
+      auto it = rightEdges_.find(columnKey(t));
+      const double textEdge = it != rightEdges_.end() ? it->second : edge;
+      p.right = std::clamp(textEdge, p.low + kBreakRoom, p.high - kBreakRoom);
+      p.justified = true;
+      for (size_t i = p.first; i < p.last; ++i)
+        p.justified = p.justified && lines[i].end >= p.low - kJustifiedSlack;
+    }
+    return out;
+  }
+
+  // Writes the page's flow texts, paragraph by paragraph.
+  void addFlowTexts() {
+    std::vector<std::vector<const ZQPdfText *>> onLines;
+    for (const ZQPdfText *t : page_->texts) {
+      if (!t)
+        continue;
+      if (!onLines.empty() && sharesLine(onLines.back(), t))
+        onLines.back().push_back(t);
+      else
+        onLines.push_back({t});
+    }
+    std::vector<FlowLine> lines;
+    for (const auto &texts : onLines)
+      lines.push_back(flowLine(texts));
+    const std::vector<FlowParagraph> paragraphs = paragraphsOf(lines);
+    for (size_t i = 0; i < paragraphs.size(); ++i)
+      writeParagraph(lines, paragraphs[i], std::string(), i + 1 == paragraphs.size());
+  }
+
+  // The bottom of what is written of the page so far, points.
+  double writtenBottom() const {
+    double bottom = bottom_;
+    for (double b : columnBottoms_)
+      bottom = std::max(bottom, b);
+    return bottom;
+  }
+
+  // Exact line height in twips that writes exactly as many twips.
+  static double lineSpacingOf(int twips) { return -(twips + 0.25) / 567.0; }
+
+  // A word the PDF broke at a line's end ("taki-" before "mata") is one word again in a
+  // paragraph that flows: its hyphen becomes an optional one, shown only where a line
+  // breaks there.
+  static void joinBrokenWord(RtfParagraph &run, const FlowLine &next) {
+    std::wstring &text = run.text;
+    if (run.blank || run.hyperlink || next.fit.empty() || next.fit.front().text.empty() ||
+        !std::iswalpha(static_cast<wint_t>(next.fit.front().text.front())))
+      return;
+    size_t end = text.size();
+    if (end > 0 && text[end - 1] == L' ')
+      --end;
+    if (end < 2 || text[end - 1] != L'-' || !std::iswalpha(static_cast<wint_t>(text[end - 2])))
+      return;
+    text.resize(end - 1);
+    text += L'\u00AD';
+  }
+
+  // Writes the lines of p as one paragraph. Every line is exactly the pitch tall, and a
+  // word processor sets a line's baseline at four fifths of its height: the paragraph
+  // starts that far above its first baseline, the space above it (or, at the top of a
+  // column section, a blank line) reaching there from what is written above. A
+  // paragraph whose first line lies closer to the text above is written as that line
+  // and the rest. The page's last paragraph holds its pictures, shapes and tables,
+  // which LibreOffice moves to the next page when space above it reaches down there:
+  // its space is a blank line.
+  void writeParagraph(const std::vector<FlowLine> &lines, FlowParagraph p, std::string prefix, bool lastOnPage) {
+    const ZQPdfText *t0 = lines[p.first].t;
+    bool hasWords = false;
+    for (size_t i = p.first; i <= p.last; ++i)
+      for (const ZQPdfText *t : lines[i].texts)
+        hasWords = hasWords || !t->words.empty();
+    if (!hasWords)
+      return;
+    const ZQPdfColumnLayout &layout = layoutOf(page_, t0);
+    const int columns = std::min(layout.columnCount, int(kZQPdfMaxColumns));
+    // One section per layout, opened at its first written text; single-column layouts
+    // share the section of the page, or open one after columns.
+    bool startsLayout = false;
+    for (const ZQPdfText *t : lines[p.first].texts)
+      startsLayout = startsLayout || (t->startsLayout && t->layoutIndex == t0->layoutIndex);
+    if (startsLayout && t0->layoutIndex > lastPrefixedLayout_) {
+      if (columns >= 2) {
+        prefix = block_->paragraphs.empty() ? sectionColumns(layout, page_->width) + " "
+                                            : sectionPrefix(layout, page_->width);
+        sectionTop_ = writtenBottom();
+        bottom_ = sectionTop_;
+        columnBottoms_.assign(static_cast<size_t>(columns), sectionTop_);
+        openingSection_ = true;
+      } else if (!columnBottoms_.empty()) {
+        prefix = sectionPrefix(layout, page_->width);
+        bottom_ = writtenBottom();
+        columnBottoms_.clear();
+      }
+    }
+    for (size_t i = p.first; i <= p.last; ++i)
+      for (const ZQPdfText *t : lines[i].texts)
+        if (t->startsLayout)
+          lastPrefixedLayout_ = std::max(lastPrefixedLayout_, t->layoutIndex);
+
+    const size_t column = static_cast<size_t>(std::max(t0->columnIndex, 0));
+    double &bottom = column < columnBottoms_.size() ? columnBottoms_[column] : bottom_;
+    const size_t count = p.last - p.first + 1;
+    const double firstBaseline = t0->baseline;
+    double height = count >= 2 ? (lines[p.last].t->baseline - firstBaseline) / double(count - 1)
+                               : std::max(t0->yMax - t0->yMin, kMinLinePoints);
+    int heightTwips = std::max(toTwipsRounded(height), toTwipsRounded(kMinLinePoints));
+    double top = firstBaseline - kBaselineShare * heightTwips / 20.0;
+    if (top < bottom - kGapSlack) {
+      if (count >= 2) {
+        FlowParagraph head = p, rest = p;
+        head.last = p.first;
+        head.right = std::max(columnRight(layout, t0), lines[p.first].end + kBreakRoom);
+        head.justified = false;
+        rest.first = p.first + 1;
+        writeParagraph(lines, head, prefix, false);
+        writeParagraph(lines, rest, std::string(), lastOnPage);
+        return;
+      }
+      // A line that shares its place with the text above (a sub- or superscript, a
+      // tall bracket) takes what room is left to its baseline.
+      heightTwips = std::max(toTwipsRounded((firstBaseline - bottom) / kBaselineShare), toTwipsRounded(kMinLinePoints));
+      top = bottom;
+    }
+    int spaceTwips = std::max(0, toTwipsRounded(top - bottom));
+
+    if (RtfParagraph *last = block_->lastParagraph())
+      if (!last->blank)
+        last->parAfter = true;
+    // Space above the first paragraph of a column section is a blank line: word
+    // processors differ on the space above a section's first paragraph.
+    bool columnBreak = false;
+    for (const ZQPdfText *t : lines[p.first].texts)
+      columnBreak = columnBreak || t->columnBreak;
+    if (((openingSection_ && column == 0) || lastOnPage) && spaceTwips > 0) {
+      addBlank(block_, lineSpacingOf(spaceTwips), false);
+      block_->lastParagraph()->pardPlain = true;
+      block_->lastParagraph()->prefix = prefix;
+      block_->lastParagraph()->columnBefore = columnBreak;
+      prefix.clear();
+      columnBreak = false;
+      bottom += spaceTwips / 20.0;
+      spaceTwips = 0;
+    }
+    openingSection_ = false;
+
+    const double origin = columnOrigin(layout, t0);
+    const double lineSpacing = lineSpacingOf(heightTwips);
     RtfParagraph *first = nullptr;
-    // The text opens a paragraph of its own: the first of all, or after a paragraph mark.
-    const bool startsParagraph = !previous_.hasText || t->blockStart || lineEnded_;
-    if (!previous_.hasText) {
-      double gap = t->yMin;
-      while (gap >= 20) {
-        addBlank(block_, -10 / kPointsPerCm, false);
-        gap -= 10;
+    for (size_t i = p.first; i <= p.last; ++i) {
+      const size_t from = block_->paragraphs.size();
+      RtfParagraph *run = nullptr;
+      for (const ZQPdfText *t : lines[i].texts) {
+        const size_t textFrom = block_->paragraphs.size();
+        RtfParagraph *textRun = addRuns(block_, t, lineSpacing, false);
+        if (!run)
+          run = textRun;
+        // Half-points a text above or below the line's baseline is raised.
+        const int raise = truncateToInt(std::round((lines[i].t->baseline - t->baseline) * 2));
+        for (size_t k = textFrom; k < block_->paragraphs.size(); ++k)
+          block_->paragraphs[k]->raise = raise;
       }
-      if (gap > 0) {
-        addBlank(block_, -gap / kPointsPerCm, false);
-        gap = 0;
-      }
-      double indentPoints = t->xMin;
-      float indent = std::max(0.0f, toCmF(indentPoints));
-      float spacing = static_cast<float>(-(gap + static_cast<float>(height)) / kPointsPerCm);
-      first = addRuns(block_, t, spacing, false);
-      if (first) {
+      if (!run)
+        continue;
+      if (!first) {
+        first = run;
         first->pardPlain = true;
-        first->indent = indent;
+        first->prefix = prefix;
+        first->columnBefore = columnBreak;
+        first->spaceBefore = spaceTwips;
+        first->justified = p.justified;
+        const double x0 = lines[i].x0;
+        const double left = count >= 2 ? p.left : x0;
+        first->indent = std::max(0.0f, toCmF(left - origin));
+        if (count >= 2)
+          first->firstIndent = toCmF(x0 - left);
+        first->rightIndent = toCmF(columnRight(layout, t0) - p.right);
       }
-      bottom_ = t->yMax;
-    } else {
-      double newBottom = t->yMax;
-      const bool sameLayout = previousOnPage_ && t->layoutIndex == previous_.layoutIndex;
-      if (sameLayout) {
-        newBottom = std::max(t->yMax, bottom_);
-        bottom_ = previous_.yMax;
-      }
-      double spacing;
-      float indent = 0;
-      if (!t->blockStart && lineEnded_) {
-        double indentPoints = t->xMin;
-        if (t->columnIndex > 0 && t->columnIndex < kZQPdfMaxColumns)
-          indentPoints = t->xMin - layout.columnLeft[t->columnIndex];
-        indent = toCmF(indentPoints);
-        spacing = latestFirstRun_ ? latestFirstRun_->lineSpacing : -height / kPointsPerCm;
-      } else if (t->blockStart) {
-        if (RtfParagraph *last = block_->lastParagraph())
-          last->parAfter = true;
-        double rest = addGap(block_, t->yMin - bottom_, false);
-        double indentPoints = t->xMin;
-        if (t->columnIndex > 0 && t->columnIndex < kZQPdfMaxColumns)
-          indentPoints = t->xMin - layout.columnLeft[t->columnIndex];
-        indent = toCmF(indentPoints);
-        spacing = -(rest + height) / kPointsPerCm;
-        // A text that starts above the bottom mark shares its line with the text before
-        // (a sub- or superscript, a tall bracket): its line only adds what reaches below
-        // the mark, so such lines do not push the page's text onto another page.
-        const double overlap = bottom_ - t->yMin;
-        if (overlap > 0 && sameLayout && !t->columnBreak)
-          spacing = -std::max(height - overlap, kMinLinePoints) / kPointsPerCm;
-      } else {
-        spacing = latestFirstRun_ ? latestFirstRun_->lineSpacing : -height / kPointsPerCm;
-      }
-      first = addRuns(block_, t, spacing, false);
-      if (first) {
-        first->pardPlain = true;
-        first->indent = indent;
-        first->columnBefore = t->columnBreak;
-      }
-      bottom_ = newBottom;
-    }
-    lineEnded_ = false;
-    if (first && isFullLine(t, next)) {
-      // A little room past the line's end: rounding must not push its last word onto
+      applyFit(block_, from, lines[i].fit, origin, count == 1 ? first : nullptr);
+      if (i < p.last)
+        joinBrokenWord(*block_->lastParagraph(), lines[i + 1]);
+      // A full line set in faces without widths is spread over its room, with a
+      // little room past the line's end: rounding must not push its last word onto
       // a line of its own.
-      const float right = std::max(0.0f, toCmF(columnRight(layout, t) - t->xMax - kLineEndRoom));
-      for (auto run = block_->paragraphs.rbegin(); run != block_->paragraphs.rend(); ++run) {
-        (*run)->distributed = true;
-        (*run)->rightIndent = right;
-        if (run->get() == first)
-          break;
-      }
-      block_->lastParagraph()->parAfter = true;
-      lineEnded_ = true;
-      const double origin = t->columnIndex > 0 && t->columnIndex < kZQPdfMaxColumns
-                                ? layout.columnLeft[t->columnIndex] : 0.0;
-      // The text's runs, one per word, end the block.
-      const size_t from = block_->paragraphs.size() - t->words.size();
-      if (startsParagraph && first == block_->paragraphs[from].get() && t->xMin >= origin)
-        tabLine(from, t, origin);
-    }
-    if (first) {
-      latestFirstRun_ = first;
-      // One section per layout, opened at the first run of its first text.
-      if (t->startsLayout && t->layoutIndex > lastPrefixedLayout_) {
-        first->prefix = sectionPrefix(layout, page_->width);
-        lastPrefixedLayout_ = t->layoutIndex;
+      const ZQPdfText *next = i + 1 < lines.size() ? lines[i + 1].texts.front() : nullptr;
+      const bool noneMeasured =
+          std::none_of(lines[i].fit.begin(), lines[i].fit.end(), [](const FitWord &f) { return f.measured; });
+      if (count == 1 && noneMeasured && lines[i].texts.size() == 1 && isFullLine(lines[i].t, next)) {
+        const float right = std::max(0.0f, toCmF(columnRight(layout, t0) - lines[i].xMax - kLineEndRoom));
+        for (size_t k = from; k < block_->paragraphs.size(); ++k) {
+          block_->paragraphs[k]->distributed = true;
+          block_->paragraphs[k]->rightIndent = right;
+        }
       }
     }
-    previous_.set(t);
-    previousOnPage_ = true;
+    bottom += spaceTwips / 20.0 + double(count) * heightTwips / 20.0;
   }
 
   // Every word of a free text becomes a frame of its own. A turned word reads in
@@ -631,53 +938,6 @@ private:
     }
   }
 
-  // Where the words of a cell's line stand, in points from the cell's left edge.
-  struct LinePlace {
-    double shift = 0; // the PDF's place less the written place of the words that flow on
-    double end = 0;   // the written end of the line's last word, by the PDF's widths
-    double start = 0; // where the text flowing up to end starts: the last stop or the indent
-  };
-
-  // Puts the words of a cell's text, from the run at index from on, at tab stops
-  // where the PDF has them, so that the word processor's font, narrower or wider,
-  // does not move them along the line. The stops go to the paragraph's first run.
-  // A word keeps its space and flows on when it is glued to the word before or when
-  // its stop would not lie clear of the text before, even set a little wider: a tab
-  // that the text before has passed jumps to the next stop, which is another word's.
-  static void tabWords(RtfCell *rtfCell, size_t from, const ZQPdfText &ct, const ZQPdfTableCell &cell,
-                       RtfParagraph *lineFirst, LinePlace &line) {
-    const double cellWidth = cell.x1 - cell.x0;
-    for (size_t k = 0; k < ct.words.size() && from + k < rtfCell->paragraphs.size(); ++k) {
-      const size_t index = from + k;
-      RtfParagraph *run = rtfCell->paragraphs[index].get();
-      const ZQPdfSubText &w = ct.words[k];
-      const double width = w.xMax - w.xMin;
-      if (!lineFirst || run == lineFirst || index == 0) {
-        if (run == lineFirst) {
-          line.shift = w.xMin - cell.x0 - lineFirst->indent * kPointsPerCm;
-          line.start = lineFirst->indent * kPointsPerCm;
-        }
-        line.end = w.xMin - cell.x0 - line.shift + width;
-        continue;
-      }
-      RtfParagraph *previous = rtfCell->paragraphs[index - 1].get();
-      // The rest of the line must still fit in the cell (as for the indent).
-      const double stop = std::min(w.xMin - cell.x0, cellWidth - (ct.xMax - w.xMin) - endRoom(ct.xMax - w.xMin));
-      // The substituted font may set the text before a tenth wider than the PDF.
-      const double clear = line.end + 1 + kFontWidthSlack * (line.end - line.start);
-      if (previous->blank || previous->text.empty() || previous->text.back() != L' ' || !(stop >= clear)) {
-        line.end = w.xMin - cell.x0 - line.shift + width;
-        continue;
-      }
-      previous->text.pop_back();
-      run->tabBefore = true;
-      lineFirst->tabStops.push_back(toTwips(stop));
-      line.shift = w.xMin - cell.x0 - stop;
-      line.start = stop;
-      line.end = stop + width;
-    }
-  }
-
   // Room a cell text of this width (points) keeps before the cell's right edge:
   // a point, and the share by which a substituted font may set it wider.
   static double endRoom(double width) { return 1 + kFontWidthSlack * std::max(width, 0.0); }
@@ -696,7 +956,6 @@ private:
     double bottom = 0;
     RtfParagraph *lastRun = nullptr;
     RtfParagraph *lineFirst = nullptr; // first run of the paragraph being written
-    LinePlace line;
     // A cell of one row keeps its lines within the row: lines set tighter than
     // their glyph boxes would otherwise make the row taller than on the page,
     // and every row under it would move down. A line keeps most of its glyph
@@ -710,10 +969,17 @@ private:
       const double least = std::min(lineHeight, kShortestCellLine * glyphHeight);
       return std::max({kMinLinePoints, std::min(lineHeight, room), least});
     };
+    // The words of the line being written and the index of their first run.
+    std::vector<const ZQPdfSubText *> lineWords;
+    size_t lineFrom = 0;
+    auto fitLineRuns = [&]() {
+      if (!lineWords.empty())
+        fitRuns(rtfCell, lineFrom, lineWords, cell.x0, lineFirst);
+      lineWords.clear();
+    };
     for (const ZQPdfText &text : texts) {
       const ZQPdfText *ct = &text;
       double height = ct->yMax - ct->yMin;
-      const size_t from = rtfCell->paragraphs.size();
       if (firstText) {
         // The cell's top border takes its width from the row before the text.
         double gap = std::max(0.0, ct->yMin - cell.y0 - kCellBorderPoints);
@@ -726,6 +992,7 @@ private:
         const double lineHeight = fit(gap + height, height);
         written += lineHeight;
         float spacing = static_cast<float>(-lineHeight / kPointsPerCm);
+        lineFrom = rtfCell->paragraphs.size();
         if (RtfParagraph *first = addRuns(rtfCell, ct, spacing, true)) {
           first->pardPlain = true;
           first->indent = indent;
@@ -744,6 +1011,7 @@ private:
           if (RtfParagraph *first = addRuns(rtfCell, ct, spacing, true))
             first->pardPlain = false;
         } else {
+          fitLineRuns();
           if (lastRun)
             lastRun->parAfter = true;
           const double gap = ct->yMin - bottom;
@@ -759,6 +1027,7 @@ private:
           lineHeight = fit(lineHeight, height);
           written += lineHeight;
           double spacing = -lineHeight / kPointsPerCm;
+          lineFrom = rtfCell->paragraphs.size();
           if (RtfParagraph *first = addRuns(rtfCell, ct, spacing, true)) {
             first->pardPlain = true;
             if (indent > 0)
@@ -768,22 +1037,25 @@ private:
         }
         bottom = newBottom;
       }
-      tabWords(rtfCell, from, *ct, cell, lineFirst, line);
+      for (const ZQPdfSubText &w : ct->words)
+        lineWords.push_back(&w);
       lastRun = rtfCell->lastParagraph();
       previous.set(ct);
     }
+    fitLineRuns();
   }
 
   ZQPdf *model_;
   RtfDocument &doc_;
   ZQPdfPage *page_ = nullptr;
   RtfTextBlock *block_ = nullptr;
-  PreviousText previous_;     // spans pages
-  bool previousOnPage_ = false;
+  // Where the page's flow text written so far ends, points from the page's top: in
+  // the single-column part, and in each column of an open column section.
   double bottom_ = 0;
-  RtfParagraph *latestFirstRun_ = nullptr;
+  std::vector<double> columnBottoms_;
+  double sectionTop_ = 0;       // top of the open column section
+  bool openingSection_ = false; // no paragraph of the column section written yet
   int lastPrefixedLayout_ = 0;
-  bool lineEnded_ = false; // the text written last ended its own paragraph
   std::map<std::pair<int, int>, double> rightEdges_;
   bool provisional_;
   std::map<std::string, int> fontIds_;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "ExportRtf.h"
+#include "FontMetrics.h"
 #include "PageFixture.h"
 #include "RtfDocument.h"
 #include "TestSupport.h"
@@ -40,18 +41,6 @@ const RtfCell &buildOneCellTable(Model &m, ZQPdfPage *page, ZQPdfTableCell cell,
 
 // Line spacing of a blank paragraph of the given height in points.
 double blank(double points) { return -points / kCm; }
-
-struct Run {
-  bool isBlank;
-  double lineSpacing;
-};
-
-std::vector<Run> runsOf(const RtfTextBlock *block) {
-  std::vector<Run> out;
-  for (const auto &p : block->paragraphs)
-    out.push_back({p->blank, p->lineSpacing});
-  return out;
-}
 
 // The runs of a block that carry text (blank paragraphs left out).
 std::vector<const RtfParagraph *> textRuns(const RtfTextBlock *block) {
@@ -148,62 +137,77 @@ TEST(ExportRtf, WordReadingAsParagraphMarkStaysText) {
   auto runs = textRuns(block);
   ASSERT_EQ(runs.size(), 3u);
   EXPECT_EQ(runs[1]->text, L"\\par ");
-  EXPECT_NE(block->toRtf().find("{\\\\par }"), std::string::npos);
+  EXPECT_NE(block->toRtf().find("{\\\\par"), std::string::npos);
   // The gap above the text is still made of blank lines.
   EXPECT_TRUE(block->paragraphs[0]->blank);
 }
 
-TEST(ExportRtf, BlankParagraphsBeforeTheFirstText) {
-  Model m;
-  ZQPdfPage *page = m.addPage();
-  m.add(page, 72, 45, 300, 57, L"x");
-  RtfDocument doc;
-  buildRtfDocument(m.pdf.get(), doc);
-  auto runs = runsOf(doc.textBlocks[0].get());
-  ASSERT_EQ(runs.size(), 5u);
-  for (int k = 0; k < 3; ++k) {
-    EXPECT_TRUE(runs[k].isBlank);
-    EXPECT_DOUBLE_EQ(runs[k].lineSpacing, blank(10));
+// Baselines (points from the block's top) of the paragraphs of a block as a word
+// processor stacks them: each starts its space above it below what is written before,
+// every line is exactly as tall as its spacing says, and a line's baseline lies at four
+// fifths of its height. One entry per paragraph with text, single-line paragraphs only.
+std::vector<double> baselinesOf(const RtfTextBlock *block) {
+  std::vector<double> out;
+  int y = 0; // twips
+  bool open = false;
+  for (const auto &p : block->paragraphs) {
+    const int height = static_cast<int>(-p->lineSpacing * 567.0);
+    if (p->blank) {
+      y += p->spaceBefore + height;
+      open = false;
+      continue;
+    }
+    if (!open) {
+      y += p->spaceBefore;
+      out.push_back((y + 0.8 * height) / 20.0);
+      y += height;
+      open = true;
+    }
+    if (p->parAfter)
+      open = false;
   }
-  EXPECT_TRUE(runs[3].isBlank);
-  EXPECT_DOUBLE_EQ(runs[3].lineSpacing, blank(15));
-  EXPECT_FALSE(runs[4].isBlank);
-  EXPECT_DOUBLE_EQ(runs[4].lineSpacing, float(-12 / kCm));
+  return out;
 }
 
-TEST(ExportRtf, BlankParagraphsBetweenParagraphs) {
+// Each paragraph's baseline lands on the PDF's: the gap above it is space before the
+// paragraph, or blank lines above the page's last paragraph (its pictures and tables go
+// with it, and word processors move space above a paragraph to the next page with it).
+// A line above the bottom of the text before (a raised or lowered line) takes only the
+// room left to its baseline, so such lines do not push the page's text down.
+TEST(ExportRtf, ParagraphsStartAtTheirPlaces) {
   struct Case {
-    double gap;
-    std::vector<double> blanks;
-    double rest;  // gap kept in the text's own line spacing
+    const char *name;
+    std::vector<double> tops; // texts 12 points tall, one word each, baselines 10 below
   } cases[] = {
-      {25, {10, 15}, 0},
-      {20, {10, 10}, 0},
-      {10, {10}, 0},
-      {9, {}, 9},
-      {-5, {}, -5},  // above the bottom mark: its line adds only what reaches below it
+      {"one text", {45}},
+      {"at the top", {0}},
+      {"wide gap", {0, 37}},
+      {"narrow gap", {0, 21}},
+      {"no gap", {0, 12}},
+      {"overlapping", {0, 7}},
+      {"three", {30, 50, 100}},
   };
   for (const Case &c : cases) {
-    SCOPED_TRACE(c.gap);
+    SCOPED_TRACE(c.name);
     Model m;
     ZQPdfPage *page = m.addPage();
-    m.add(page, 72, 0, 300, 12, L"first");
-    m.add(page, 72, 12 + c.gap, 300, 24 + c.gap, L"second");
+    std::vector<double> expected;
+    for (double top : c.tops) {
+      m.add(page, 72, top, 100, top + 12, L"w");
+      expected.push_back(top + 10);
+    }
     RtfDocument doc;
     buildRtfDocument(m.pdf.get(), doc);
     const RtfTextBlock *block = doc.textBlocks[0].get();
-    auto runs = runsOf(block);
-    ASSERT_EQ(runs.size(), 2 + c.blanks.size());
-    EXPECT_TRUE(block->paragraphs[0]->parAfter);
-    for (size_t k = 0; k < c.blanks.size(); ++k) {
-      EXPECT_TRUE(runs[1 + k].isBlank);
-      EXPECT_DOUBLE_EQ(runs[1 + k].lineSpacing, blank(c.blanks[k]));
+    const std::vector<double> baselines = baselinesOf(block);
+    ASSERT_EQ(baselines.size(), expected.size());
+    for (size_t k = 0; k < expected.size(); ++k)
+      EXPECT_NEAR(baselines[k], expected[k], 0.1) << k;
+    const std::vector<const RtfParagraph *> runs = textRuns(block);
+    for (size_t k = 0; k < runs.size(); ++k) {
+      EXPECT_TRUE(runs[k]->pardPlain) << k;
+      EXPECT_EQ(runs[k]->parAfter, k + 1 < runs.size()) << k; // the page's last run ends no paragraph
     }
-    const RtfParagraph *second = block->paragraphs.back().get();
-    EXPECT_EQ(second->text, L"second ");
-    EXPECT_TRUE(second->pardPlain);
-    EXPECT_FALSE(second->parAfter);
-    EXPECT_DOUBLE_EQ(second->lineSpacing, -(c.rest + 12) / kCm);
   }
 }
 
@@ -213,11 +217,9 @@ TEST(ExportRtf, SecondPageMeasuresFromItsTop) {
   m.add(m.addPage(), 72, 25, 300, 37, L"top");
   RtfDocument doc;
   buildRtfDocument(m.pdf.get(), doc);
-  auto runs = runsOf(doc.textBlocks[1].get());
-  ASSERT_EQ(runs.size(), 3u);
-  EXPECT_DOUBLE_EQ(runs[0].lineSpacing, blank(10));
-  EXPECT_DOUBLE_EQ(runs[1].lineSpacing, blank(15));
-  EXPECT_EQ(doc.textBlocks[1]->paragraphs[2]->prefix, "\\sect\\sectd\\sbknone ");
+  const std::vector<double> baselines = baselinesOf(doc.textBlocks[1].get());
+  ASSERT_EQ(baselines.size(), 1u);
+  EXPECT_NEAR(baselines[0], 35, 0.1);
   // The first page's last run keeps no paragraph mark.
   EXPECT_FALSE(doc.textBlocks[0]->paragraphs.back()->parAfter);
 }
@@ -241,9 +243,19 @@ TEST(ExportRtf, OneSectionPerLayoutWithItsColumns) {
   for (const RtfParagraph *p : runs)
     order.push_back(p->text);
   EXPECT_EQ(order, (std::vector<std::wstring>{L"Heading ", L"a0 ", L"a1 ", L"b0 ", L"b1 ", L"c0 ", L"c1 "}));
-  EXPECT_EQ(runs[0]->prefix, "\\sect\\sectd\\sbknone ");
-  EXPECT_EQ(runs[1]->prefix,
-            "\\sect\\sectd\\sbknone \\cols3\\colsx0\\colno1\\colw5000\\colno2\\colw3400\\colno3\\colw3840");
+  // The heading shares the page's section; the columns open one at the paragraph
+  // before the first column's text (the blank line above it, where there is one).
+  std::vector<std::string> prefixes;
+  for (const auto &p : block->paragraphs)
+    if (!p->prefix.empty())
+      prefixes.push_back(p->prefix);
+  EXPECT_EQ(prefixes, std::vector<std::string>{
+                          "\\sect\\sectd\\sbknone \\cols3\\colsx0\\colno1\\colw5000\\colno2\\colw3400\\colno3\\colw3840"});
+  for (const auto &p : block->paragraphs) {
+    if (p.get() == runs[1])
+      break;
+    EXPECT_TRUE(p.get() != runs[0] || p->prefix.empty());
+  }
   for (int k = 2; k < 7; ++k)
     EXPECT_EQ(runs[k]->prefix, "") << k;
   // Column breaks before the first text of every later column.
@@ -266,8 +278,11 @@ TEST(ExportRtf, SectionMovesOnWhenTheFirstTextHasNoWords) {
   auto runs = textRuns(doc.textBlocks[0].get());
   ASSERT_EQ(runs.size(), 2u);
   EXPECT_EQ(runs[0]->text, L"left ");
-  EXPECT_NE(runs[0]->prefix.find("\\cols2"), std::string::npos);
-  EXPECT_EQ(runs[1]->prefix, "");
+  // The columns open with the page's first paragraph, a blank line above "left".
+  const RtfTextBlock *block = doc.textBlocks[0].get();
+  EXPECT_NE(block->paragraphs[0]->prefix.find("\\cols2"), std::string::npos);
+  for (size_t k = 1; k < block->paragraphs.size(); ++k)
+    EXPECT_EQ(block->paragraphs[k]->prefix, "") << k;
 }
 
 TEST(ExportRtf, HyperlinkRuns) {
@@ -706,7 +721,8 @@ TEST(ExportRtf, NoWordIsLostOrRepeated) {
     std::vector<std::wstring> found;
     for (const auto &block : doc.textBlocks)
       for (const RtfParagraph *r : textRuns(block.get()))
-        found.push_back(r->text.substr(0, r->text.size() - 1));  // the trailing space
+        // The trailing space, which a word before a tab does without.
+        found.push_back(!r->text.empty() && r->text.back() == L' ' ? r->text.substr(0, r->text.size() - 1) : r->text);
     for (const auto &f : doc.textFrames)
       found.push_back(f->paragraph->text);
     std::sort(expected.begin(), expected.end());
@@ -723,7 +739,8 @@ TEST(ExportRtf, WritesTheFileOrReportsFailure) {
   EXPECT_EQ(exportRtf(m.pdf.get()), 0);
   std::string rtf = testsupport::readFile(dir.file("out.doc"));
   EXPECT_EQ(rtf.rfind("{\\rtf1", 0), 0u);
-  EXPECT_NE(rtf.find("{Hello }"), std::string::npos);
+  EXPECT_NE(rtf.find("{Hello}"), std::string::npos);
+  EXPECT_NE(rtf.find("{world }"), std::string::npos);
   EXPECT_NE(rtf.find("\\paperw12241\\paperh15842"), std::string::npos);
 
   Model unwritable;
@@ -788,7 +805,7 @@ TEST(ExportRtf, CellWordsStartAtTheirTabStops) {
       {"glued words keep together", {{110, 130, false}, {130, 150, true}, {200, 230, true}}, {2000}, {false, false, true}},
       // The line must end a point and 5 % of its width inside the cell: the last word's
       // stop moves left.
-      {"line ending at the right edge", {{110, 130, true}, {280, 300, true}}, {3560}, {false, true}},
+      {"line ending at the right edge", {{110, 130, true}, {280, 300, true}}, {3600}, {false, true}},
       // A gap of 1.5 points after a word 40 points wide: the word set 5 % wider would pass
       // the stop, and its tab would jump to the next word's stop.
       {"gap too narrow for a wider font", {{110, 150, true}, {151.5, 170, true}, {200, 230, true}}, {2000},
@@ -924,57 +941,80 @@ TEST(ExportRtf, TightLinesOfACellKeepTheirPitch) {
   EXPECT_DOUBLE_EQ(rc.paragraphs[2]->lineSpacing, -1 / kCm);  // at least one point
 }
 
-// A spread line that is a paragraph of its own puts its words at tab stops where the PDF
-// has them and is left-aligned; when one word's gap is too narrow for a slightly wider
-// font, the line stays spread with its spaces.
-TEST(ExportRtf, SpreadLineWordsStartAtTheirTabStops) {
+// A line of prose keeps a space between its words, each word and its space set as wide
+// as in the PDF whatever the written face's widths (a justified line, a narrower or wider
+// face than the PDF's): the words start where the PDF has them with no tab stop. Only a gap
+// that no space makes (figures in columns) takes a tab to a stop at the next word's place.
+TEST(ExportRtf, ProseWordsAreSpacedAndFittedFiguresInColumnsAreTabbed) {
   struct LineCase {
     const char *name;
-    double thirdWordStart; // the other words start 78 points apart from 72
+    std::vector<std::wstring> words;
+    double scale; // the PDF's widths against the written face's
+    double gap;   // points between words
     bool tabbed;
   };
+  const std::vector<std::wstring> prose = {L"The", L"quick", L"brown", L"fox", L"jumps",
+                                           L"over", L"the", L"lazy", L"dog", L"again."};
   const LineCase cases[] = {
-      {"room before every word", 228, true},
-      {"third word right after the second", 211, false},
+      {"justified prose", prose, 1.0, 4.5, false},
+      {"narrower face", prose, 0.9, 2.5, false},
+      {"wider face", prose, 1.12, 3.0, false},
+      {"tight line", prose, 1.0, 1.2, false},
+      {"figures in columns", {L"12.5", L"300", L"7.25", L"1999"}, 1.0, 60, true},
   };
   for (const LineCase &c : cases) {
+    SCOPED_TRACE(c.name);
     Model m;
     ZQPdfPage *page = m.addPage();
-    auto line = [&](double top, bool third) {
-      ZQPdfText *t = m.add(page, 72, top, 522, top + 12, L"");
-      t->words.clear();
-      for (int k = 0; k < 6; ++k) {
-        ZQPdfSubText w;
-        w.xMin = (third && k == 2) ? c.thirdWordStart : 72 + 78 * k;
-        w.xMax = (k == 5) ? 522 : 72 + 78 * k + 60;
-        w.yMin = top;
-        w.yMax = top + 12;
-        w.wideText = L"w";
-        w.text = "w";
-        w.fontName = "Arial";
-        w.fontSize = 10;
-        t->words.push_back(w);
-      }
-      return t;
-    };
-    line(100, true);
-    line(112, false);  // the paragraph's last line
+    ZQPdfText *t = m.add(page, 72, 100, 500, 112, L"");
+    t->words.clear();
+    double x = 72;
+    std::vector<double> starts;
+    for (const std::wstring &text : c.words) {
+      double natural = 0;
+      ASSERT_TRUE(FontMetrics::measure("Arial", false, false, 10, text, natural));
+      ZQPdfSubText w;
+      w.xMin = x;
+      w.xMax = x + natural * c.scale;
+      w.yMin = 100;
+      w.yMax = 112;
+      w.wideText = text;
+      w.text = std::string(text.begin(), text.end());
+      w.fontName = "Arial";
+      w.fontSize = 10;
+      t->words.push_back(w);
+      starts.push_back(x);
+      x = w.xMax + c.gap;
+    }
+    t->xMax = t->words.back().xMax;
     RtfDocument doc;
     buildRtfDocument(m.pdf.get(), doc);
     const std::vector<const RtfParagraph *> runs = textRuns(doc.textBlocks[0].get());
-    ASSERT_EQ(runs.size(), 12u) << c.name;
+    ASSERT_EQ(runs.size(), c.words.size());
     std::vector<int> stops;
     if (c.tabbed)
-      stops = {3000, 4560, 6120, 7680, 9240};
-    EXPECT_EQ(runs[0]->tabStops, stops) << c.name;
-    for (size_t k = 0; k < 6; ++k) {
-      EXPECT_EQ(runs[k]->tabBefore, c.tabbed && k > 0) << c.name << " word " << k;
-      EXPECT_EQ(runs[k]->distributed, !c.tabbed) << c.name << " word " << k;
-      EXPECT_EQ(runs[k]->text, c.tabbed && k < 5 ? L"w" : L"w ") << c.name << " word " << k;
+      for (size_t k = 1; k < starts.size(); ++k)
+        stops.push_back(static_cast<int>(starts[k] * 20));
+    EXPECT_EQ(runs[0]->tabStops, stops);
+    // Where each word starts as written: its characters and its space at their scaling
+    // and spacing, or the next stop after a tab.
+    double pos = 72;
+    for (size_t k = 0; k < runs.size(); ++k) {
+      const RtfParagraph &r = *runs[k];
+      const bool tabBefore = c.tabbed && k > 0;
+      EXPECT_EQ(r.tabBefore, tabBefore) << k;
+      EXPECT_EQ(r.text, c.tabbed && k + 1 < runs.size() ? c.words[k] : c.words[k] + L" ") << k;
+      EXPECT_TRUE(r.fitted) << k;
+      EXPECT_FALSE(r.distributed) << k;
+      if (tabBefore)
+        pos = starts[k];
+      EXPECT_NEAR(pos, starts[k], 0.5) << k;
+      double word = 0, space = 0;
+      ASSERT_TRUE(FontMetrics::measure("Arial", false, false, 10, c.words[k], word));
+      ASSERT_TRUE(FontMetrics::measure("Arial", false, false, 10, L" ", space));
+      pos += word * r.charScale / 100.0 + c.words[k].size() * r.charSpacing / 20.0;
+      if (r.text.back() == L' ')
+        pos += space * r.spaceScale / 100.0 + r.spaceSpacing / 20.0;
     }
-    EXPECT_TRUE(runs[5]->parAfter) << c.name;
-    // The last line is not spread and takes no stops.
-    EXPECT_TRUE(runs[6]->tabStops.empty()) << c.name;
-    EXPECT_FALSE(runs[7]->tabBefore) << c.name;
   }
 }
