@@ -71,15 +71,14 @@ const char *const kPlacedFiles[] = {
     "sample-files/026-latex-multicolumn/multicolumn.pdf",
     "sample-files/004-pdflatex-4-pages/pdflatex-4-pages.pdf",
 };
-// Measured mean (LibreOffice 7.4, poppler 22.12): found 0.999, within 10 pt 0.91, within 2 pt
-// 0.63. Words not found, all on the federal register's pages: run-in labels and small capitals
+// Measured mean (LibreOffice 7.4, poppler 22.12): found 0.999, within 10 pt 0.998, within 2 pt
+// 0.970. Words not found, all on the federal register's pages: run-in labels and small capitals
 // drawn in one font at two sizes ("AGENCY" and its larger ":", "E" and "STIMATED"), which
-// pdftotext splits at the change of size and the text pass keeps as one word. Cell words sit at
-// tab stops where the PDF has them, so the ruled tables of issue-33 and nics keep their places;
-// the flow text's words move along lines that the substituted fonts make shorter or longer.
+// pdftotext splits at the change of size and the text pass keeps as one word. Each word and its
+// space are set as wide as in the PDF, so lines break where the PDF's do.
 const double kMinPlacedFound = 0.99;
-const double kMinWithin10 = 0.70;
-const double kMinWithin2 = 0.30;
+const double kMinWithin10 = 0.90;
+const double kMinWithin2 = 0.60;
 
 // A file whose text is a URI link.
 const char kLinkFile[] = "sample-files/016-libre-office-link/libre-office-link.pdf";
@@ -120,10 +119,12 @@ std::string capture(const std::string &command) {
   return out;
 }
 
-// Joins a word broken at a line end ("adip-\niscing"), as pdftotext does in reading order.
+// Joins a word broken at a line end ("adip-\niscing"), as pdftotext does in reading order,
+// and one with an optional hyphen ("adip\u00ADiscing"), which shows only at a line's end.
 std::wstring joinBrokenWords(const std::wstring &text) {
   std::wstring out;
   for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == 0xAD) continue;
     if (text[i] == L'-' && i > 0 && std::iswalnum(text[i - 1])) {
       size_t j = i + 1;
       while (j < text.size() && (text[j] == L' ' || text[j] == L'\t')) ++j;
@@ -487,6 +488,19 @@ TEST_F(WordEndToEnd, WordsKeepTheirPlaces) {
   EXPECT_GE(found / n, kMinPlacedFound);
   EXPECT_GE(within10 / n, kMinWithin10);
   EXPECT_GE(within2 / n, kMinWithin2);
+}
+
+// The words of a line are separated by spaces, as in the PDF's text: opened in
+// LibreOffice and saved as plain text, the documents hold hardly a tab (a tab before every
+// word would keep the places but cut the text: a phrase could no longer be found).
+TEST_F(WordEndToEnd, ProseKeepsSpacesBetweenWords) {
+  for (const char *f : kPlacedFiles) {
+    const Converted &r = converted_[f];
+    const size_t words = wordsOf(Utf8ToWide(r.officeText)).size();
+    ASSERT_GT(words, 0u) << f;
+    const auto tabs = std::count(r.officeText.begin(), r.officeText.end(), '\t');
+    EXPECT_LE(static_cast<double>(tabs) / static_cast<double>(words), 0.01) << f;
+  }
 }
 
 // Turned words read in their direction, each line of a table cell stays a line of its own
