@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cwchar>
+#include <regex>
 #include <string>
 
 #include "ExportWord.h"
@@ -33,6 +34,13 @@ std::string convertToWord(const std::string &src, const testsupport::TempDir &di
   return testsupport::readFile(doc);
 }
 
+// Whether the document has a bold run of the word, followed by a space in the run (the
+// space may take a group of its own, with its own scaling and spacing) or by none.
+bool hasBoldRun(const std::string &rtf, const std::string &word, bool spaced) {
+  const std::string space = spaced ? "( \\}|\\}(\\\\[a-z]+-?[0-9]*)*\\{ \\})" : "\\}";
+  return std::regex_search(rtf, std::regex("\\\\b(\\\\[a-z]+-?[0-9]*)*\\{" + word + space + "(\\\\par)?\\}"));
+}
+
 }  // namespace
 
 // Bold labels of the Federal Register ("ADDRESSES", "Federal Register") are
@@ -43,26 +51,18 @@ TEST(WordOutput, BoldLabelsBeforeGapsAreFollowedBySpaces) {
   testsupport::TempDir dir;
   const std::string rtf = convertToWord(testsupport::corpusPath("realworld/federal-register-2020-17221.pdf"), dir);
   ASSERT_FALSE(rtf.empty());
-  const struct {
-    const char *run;
-    bool present;
-  } runs[] = {
-      {"\\b{ADDRESSES }}", true},
-      {"\\b{ADDRESSES}}", false},
-      {"\\b{CONTACT }}", true},
-      {"\\b{CONTACT}}", false},
-  };
-  for (const auto &r : runs) {
-    EXPECT_EQ(rtf.find(r.run) != std::string::npos, r.present) << r.run;
+  for (const char *label : {"ADDRESSES", "CONTACT"}) {
+    EXPECT_TRUE(hasBoldRun(rtf, label, true)) << label;
+    EXPECT_FALSE(hasBoldRun(rtf, label, false)) << label;
   }
-  size_t glued = 0, at = 0;
-  while ((at = rtf.find("\\b{Register}}", at)) != std::string::npos) {
+  size_t glued = 0;
+  const std::regex bare("\\\\b(\\\\[a-z]+-?[0-9]*)*\\{Register\\}\\}");
+  for (auto it = std::sregex_iterator(rtf.begin(), rtf.end(), bare); it != std::sregex_iterator(); ++it) {
     ++glued;
-    const size_t next = rtf.find('\n', at);
+    const size_t next = rtf.find('\n', static_cast<size_t>(it->position()));
     ASSERT_NE(next, std::string::npos);
-    EXPECT_NE(rtf.substr(next, rtf.find('\n', next + 1) - next).find("{. }}"), std::string::npos)
+    EXPECT_NE(rtf.substr(next, rtf.find('\n', next + 1) - next).find("{."), std::string::npos)
         << "\"Register\" without a space must be followed by its period";
-    at = next;
   }
   EXPECT_EQ(glued, 1u);
 }
@@ -81,6 +81,6 @@ TEST(WordOutput, FontChangeWithoutGapKeepsWordsTogether) {
   const std::string src = dir.file("src.pdf");
   testsupport::writeFile(src, testsupport::buildPdf({pageDesc}));
   const std::string rtf = convertToWord(src, dir);
-  EXPECT_NE(rtf.find("\\b{Bold }}"), std::string::npos);
-  EXPECT_NE(rtf.find("\\b{Glued}}"), std::string::npos);
+  EXPECT_TRUE(hasBoldRun(rtf, "Bold", true));
+  EXPECT_TRUE(hasBoldRun(rtf, "Glued", false));
 }
