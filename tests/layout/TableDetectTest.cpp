@@ -431,6 +431,7 @@ TEST(TableDetect, IgnoresMissingPages) {
 TEST(TableDetect, TablesKeepTheRulesTheyAreDrawnWith) {
   {
     TablePage p;
+    p.label({100, 200, 300}, {100, 150, 200});
     auto rules = ruledGrid({100, 200, 300}, {100, 150, 200});
     rules[0] = rect(2, 100, 99, 200, 2);  // the top rule, 2 thick, blue
     rules[0].lineBlue = 255;
@@ -456,6 +457,7 @@ TEST(TableDetect, TablesKeepTheRulesTheyAreDrawnWith) {
   {
     // Cells drawn as outlined boxes; one side stroked 1.5 wide.
     TablePage p;
+    p.label({100, 200, 300}, {100, 150, 200});
     std::vector<GfxRuleRecord> boxes;
     for (double x : {100.0, 200.0})
       for (double y : {100.0, 150.0}) {
