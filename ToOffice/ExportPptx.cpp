@@ -86,16 +86,6 @@ std::string runProperties(const OfficeTextRun &run, int spacing = 0) {
   return "<a:rPr lang=\"en-US\" altLang=\"zh-CN\" dirty=\"0\" smtClean=\"0\" " + styleProperties(run, spacing);
 }
 
-// The style of a text line as a whole: its own family, weight, exact size and colour.
-OfficeTextRun lineStyle(const ZQPdfText &text) {
-  OfficeTextRun run;
-  run.family = text.fontName;
-  run.bold = text.bold;
-  run.italic = text.italic;
-  run.size = text.exactFontSize();
-  run.color = text.color;
-  return run;
-}
 
 std::string endParagraphProperties(const OfficeTextRun &style) {
   return "<a:endParaRPr lang=\"en-US\" altLang=\"zh-CN\" dirty=\"0\" smtClean=\"0\" " +

@@ -26,6 +26,16 @@ bool isSymbolFamily(const std::string &family) {
          family == "Wingdings 3";
 }
 
+OfficeTextRun lineStyle(const ZQPdfText &text) {
+  OfficeTextRun run;
+  run.family = text.fontName;
+  run.bold = text.bold;
+  run.italic = text.italic;
+  run.size = text.exactFontSize();
+  run.color = text.color;
+  return run;
+}
+
 std::vector<OfficeTextRun> officeTextRuns(const ZQPdfText &text) {
   // A line cut at links is written as its spans give it.
   std::wstring chars;

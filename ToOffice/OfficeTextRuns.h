@@ -22,6 +22,10 @@ struct OfficeTextRun {
 // The font families that stand for symbols rather than letters.
 bool isSymbolFamily(const std::string &family);
 
+// The style of a line as a whole: its own family, weight, exact size and colour,
+// with no text.
+OfficeTextRun lineStyle(const ZQPdfText &text);
+
 // The runs of a line: its characters cut where the style of its words (family,
 // bold, italic, size, colour) or its link spans change. The characters between
 // two words take the style of the word before; a word in a symbol family takes

@@ -334,15 +334,7 @@ std::string textMarkup(const SetText &entry, double originX, double originY) {
     }
   }
   std::vector<OfficeTextRun> runs = officeTextRuns(line);
-  if (runs.empty()) {
-    OfficeTextRun run;
-    run.family = line.fontName;
-    run.bold = line.bold;
-    run.italic = line.italic;
-    run.size = line.exactFontSize();
-    run.color = line.color;
-    runs.push_back(run);
-  }
+  if (runs.empty()) runs.push_back(lineStyle(line));
   OfficeTextRun style = runs.front();
   style.family = line.fontName;
   const bool linked = entry.markup != htmlEscapeWide(t.wideText);

@@ -29,17 +29,6 @@ using testsupport::TempDir;
 
 namespace {
 
-std::vector<std::string> entries(const std::string &folder) {
-  std::vector<std::string> names;
-  if (DIR *d = opendir(folder.c_str())) {
-    while (const dirent *e = readdir(d))
-      if (std::string(e->d_name) != "." && std::string(e->d_name) != "..") names.push_back(e->d_name);
-    closedir(d);
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 // Pages of numbered lines, each line naming the word: enough text that every output of
 // it is larger than a few kilobytes.
 std::string linesPdf(int pages, int lines, const std::string &word) {

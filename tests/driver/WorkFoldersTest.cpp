@@ -24,17 +24,6 @@ using testsupport::TempDir;
 
 namespace {
 
-std::vector<std::string> entries(const std::string &folder) {
-  std::vector<std::string> names;
-  if (DIR *d = opendir(folder.c_str())) {
-    while (const dirent *e = readdir(d))
-      if (std::string(e->d_name) != "." && std::string(e->d_name) != "..") names.push_back(e->d_name);
-    closedir(d);
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 // Points the per-user work folder into a temporary folder for the test's lifetime.
 class WorkFolderFixture : public ::testing::Test {
 protected:
