@@ -45,43 +45,63 @@ private:
   std::unique_ptr<pdfcore::GlobalSettings> settings_;
 };
 
-// A temporary folder of this conversion alone, removed with everything in it at the end.
-// A folder that cannot be locked where others could lock it is not used: another
-// conversion's clean-up could take it for the leftover of a killed one.
-class ConversionTempDir {
+// A folder made afresh in parent for this conversion alone and locked, removed with
+// everything in it at the end. A folder that cannot be locked where others could lock it
+// is removed again and not used: another conversion's clean-up could take it for the
+// leftover of a killed one.
+class LockedFolder {
 public:
-  ConversionTempDir() {
-    base_ = getWorkDir();
-    if (!platform::isDirectory(base_)) base_ = platform::tempDir();
-    const std::string folder = platform::makeUniqueFolder(base_, kTempDirPrefix, &error_);
+  LockedFolder(const std::string &parent, const char *prefix) {
+    const std::string folder = platform::makeUniqueFolder(parent, prefix, &error_);
     if (folder.empty()) return;
     lock_ = std::make_unique<platform::FolderLock>(folder);
     if (!lock_->locked() && !lock_->lockless()) {
       lock_.reset();
       platform::removeAll(folder);
-      base_ = folder;
-      notLocked_ = true;
+      unlocked_ = folder;
       return;
     }
-    path_ = folder + "/";
+    path_ = folder;
   }
-  ~ConversionTempDir() {
+  ~LockedFolder() {
     lock_.reset();
     if (!path_.empty()) platform::removeAll(path_);
+  }
+  LockedFolder(const LockedFolder &) = delete;
+  LockedFolder &operator=(const LockedFolder &) = delete;
+  // No trailing "/"; empty when none could be made (why in error()) or locked (unlocked()).
+  const std::string &path() const { return path_; }
+  int error() const { return error_; }
+  const std::string &unlocked() const { return unlocked_; }
+
+private:
+  std::string path_;
+  std::string unlocked_;  // the folder made but not locked
+  int error_ = 0;
+  std::unique_ptr<platform::FolderLock> lock_;  // tells other conversions the folder is in use
+};
+
+// The conversion's temporary folder, in the work folder or else the system's.
+class ConversionTempDir {
+public:
+  ConversionTempDir() : base_(workBase()), folder_(base_, kTempDirPrefix) {
+    if (!folder_.path().empty()) path_ = folder_.path() + "/";
   }
   const std::string &path() const { return path_; }
   // Why there is no folder, as the end of a sentence.
   std::string failure() const {
-    if (notLocked_) return "its work folder \"" + base_ + "\" could not be locked";
-    return "the work folder \"" + base_ + "\" cannot be written (" + std::strerror(error_) + ")";
+    if (!folder_.unlocked().empty()) return "its work folder \"" + folder_.unlocked() + "\" could not be locked";
+    return "the work folder \"" + base_ + "\" cannot be written (" + std::strerror(folder_.error()) + ")";
   }
 
 private:
+  static std::string workBase() {
+    const std::string work = getWorkDir();
+    return platform::isDirectory(work) ? work : platform::tempDir();
+  }
   std::string base_;
+  LockedFolder folder_;
   std::string path_;
-  int error_ = 0;
-  bool notLocked_ = false;
-  std::unique_ptr<platform::FolderLock> lock_;  // tells other conversions the folder is in use
 };
 
 // A hidden folder of this conversion inside the output folder: the output is made there
@@ -90,31 +110,18 @@ private:
 // in it is removed with it; the leftovers of killed conversions go at the next start.
 class OutputWorkFolder {
 public:
-  explicit OutputWorkFolder(const std::string &outputFolder) {
-    platform::removeStaleFolders(outputFolder, kOutputWorkPrefix, 60, false);
-    const std::string folder = platform::makeUniqueFolder(outputFolder, kOutputWorkPrefix, &error_);
-    if (folder.empty()) return;
-    lock_ = std::make_unique<platform::FolderLock>(folder);
-    if (!lock_->locked() && !lock_->lockless()) {
-      lock_.reset();
-      platform::removeAll(folder);
-      error_ = ENOLCK;
-      return;
-    }
-    path_ = folder;
-  }
-  ~OutputWorkFolder() {
-    lock_.reset();
-    if (!path_.empty()) platform::removeAll(path_);
-  }
+  explicit OutputWorkFolder(const std::string &outputFolder)
+      : folder_(clearedOfLeftovers(outputFolder), kOutputWorkPrefix) {}
   // No trailing "/"; empty when none could be made (why in error()).
-  const std::string &path() const { return path_; }
-  int error() const { return error_; }
+  const std::string &path() const { return folder_.path(); }
+  int error() const { return folder_.unlocked().empty() ? folder_.error() : ENOLCK; }
 
 private:
-  std::string path_;
-  int error_ = 0;
-  std::unique_ptr<platform::FolderLock> lock_;
+  static const std::string &clearedOfLeftovers(const std::string &outputFolder) {
+    platform::removeStaleFolders(outputFolder, kOutputWorkPrefix, 60, false);
+    return outputFolder;
+  }
+  LockedFolder folder_;
 };
 
 bool setWideField(wchar_t (&field)[1024], const std::string &utf8) {
