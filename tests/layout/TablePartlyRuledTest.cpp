@@ -186,8 +186,8 @@ std::string formBoxes() {
   return s;
 }
 
-// A ruled grid with labels in its cells and slanted lines across it: a figure.
-std::string figureGrid() {
+// A 3 x 3 ruled grid from (120, 100) to (360, 220) with a letter in each cell.
+std::string letteredGrid() {
   std::string s = "0 g\n";
   const std::vector<double> xs = {120, 200, 280, 360}, ys = {100, 140, 180, 220};
   for (double y : ys)
@@ -197,6 +197,12 @@ std::string figureGrid() {
   for (size_t r = 0; r + 1 < ys.size(); ++r)
     for (size_t c = 0; c + 1 < xs.size(); ++c)
       s += textAt(xs[c] + 30, ys[r] + 24, std::string(1, static_cast<char>('a' + r * 3 + c)));
+  return s;
+}
+
+// A ruled grid with labels in its cells and slanted lines across it: a figure.
+std::string figureGrid() {
+  std::string s = letteredGrid();
   s += "0.5 w " + num(120) + " " + num(kPageHeight - 100) + " m " + num(360) + " " + num(kPageHeight - 220) + " l S\n";
   s += "0.5 w " + num(120) + " " + num(kPageHeight - 220) + " m " + num(360) + " " + num(kPageHeight - 100) + " l S\n";
   return s;
@@ -205,15 +211,7 @@ std::string figureGrid() {
 // The same grid under a plot's curve drawn as many short lines, none of them
 // slanted far on its own.
 std::string plotGrid() {
-  std::string s = "0 g\n";
-  const std::vector<double> xs = {120, 200, 280, 360}, ys = {100, 140, 180, 220};
-  for (double y : ys)
-    s += hrule(xs.front(), xs.back(), y);
-  for (double x : xs)
-    s += vrule(x, ys.front(), ys.back());
-  for (size_t r = 0; r + 1 < ys.size(); ++r)
-    for (size_t c = 0; c + 1 < xs.size(); ++c)
-      s += textAt(xs[c] + 30, ys[r] + 24, std::string(1, static_cast<char>('a' + r * 3 + c)));
+  std::string s = letteredGrid();
   s += "0.5 w";
   for (double x = 120; x <= 360; x += 1.5)
     s += " " + num(x) + " " + num(kPageHeight - 160 - 50 * std::sin((x - 120) / 20)) + (x == 120 ? " m" : " l");
