@@ -39,10 +39,10 @@ peak() {
 printf 'file: %s, as 15, 120 and 1,200 pages\n' "$(basename "$source_pdf")"
 printf '%-18s %10s %10s %10s %12s %8s\n' format "15 p kB" "120 p kB" "1200 p kB" "kB a page" target
 word_1200=""
-for spec in "word:1:doc:" "html:4:html:" "excel-table:2:xlsx:--excel table" \
+for entry in "word:1:doc:" "html:4:html:" "excel-table:2:xlsx:--excel table" \
             "excel-page:2:xlsx:--excel page" "powerpoint:3:pptx:"; do
-  name=${spec%%:*}
-  rest=${spec#*:}
+  name=${entry%%:*}
+  rest=${entry#*:}
   format=${rest%%:*}
   rest=${rest#*:}
   ext=${rest%%:*}
