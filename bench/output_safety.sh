@@ -2,8 +2,9 @@
 # How conversions treat their output files, on real file systems (run as root: it mounts tmpfs).
 #  1. A 256 KB tmpfs as the output folder: text, Word, PowerPoint, HTML and page images of a 117-page
 #     file each exit 1 with a reason, and leave nothing in the folder. Its workbooks are smaller than
-#     that (17 and 209 KB): Excel runs with the file system filled up to its last 12 KB by an earlier
-#     file, which must stay as it was.
+#     that: each is first written into a roomy folder to learn its size, then Excel runs with the file
+#     system filled by an earlier file up to less room than the workbook needs (whole memory pages,
+#     about half of it), and the earlier file must stay as it was.
 #  2. The same tmpfs as the work folder ($XDG_DATA_HOME): Word, Excel, PowerPoint and HTML exit 1 with
 #     a reason, and leave nothing in the output folder.
 #  3. A conversion killed with SIGKILL after one second leaves the earlier file of its name
@@ -58,11 +59,20 @@ for item in "text 0 out.txt" "word 1 out.doc" "powerpoint 3 out.pptx" "html 4 ou
   set -- $item
   full_run "$1" "$small" "$2" "$small/$3" table XDG_DATA_HOME="$work/data"
 done
-head -c $((244 * 1024)) /dev/urandom >"$work/earlier.bin"
+page=$(getconf PAGESIZE)
 for item in "excel-table 2 out.xlsx table" "excel-page 2 out.xlsx page"; do
   set -- $item
+  # The workbook's size where it fits; the room left is whole pages below it.
+  rm -rf "$work/roomy" && mkdir "$work/roomy"
+  XDG_DATA_HOME="$work/data" "$convert" "$2" "$work/large.pdf" "$work/roomy/$3" --excel "$4" >/dev/null 2>&1
+  need=$(stat -c %s "$work/roomy/$3" 2>/dev/null || echo 0)
+  free=$(( (need + page - 1) / page / 2 * page ))
+  [ "$need" -gt 0 ] && [ "$free" -lt "$need" ]
+  verdict "$1 written where it fits ($need bytes)" $?
+  head -c $((256 * 1024 - free)) /dev/urandom >"$work/earlier.bin"
   cp "$work/earlier.bin" "$small/earlier.bin"
-  full_run "$1 (12 KB free)" "$small" "$2" "$small/$3" "$4" XDG_DATA_HOME="$work/data"
+  left_kb=$(df -k --output=avail "$small" | tail -n 1 | tr -d ' ')
+  full_run "$1 ($left_kb KB free)" "$small" "$2" "$small/$3" "$4" XDG_DATA_HOME="$work/data"
 done
 
 echo "2. the same tmpfs as the work folder"

@@ -24,7 +24,12 @@ for kind in pattern image masks; do /usr/bin/python3 "$here/bench/small_pages.py
 now() { date +%s.%N; }
 median() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", a / b }'; }
-verdict() { awk -v r="$1" -v t="$2" 'BEGIN { print (r <= t) ? "met" : "MISSED" }'; }
+# "met" or "MISSED"; a miss is noted in $work/missed, and the script then exits 1.
+verdict() {
+  v=$(awk -v r="$1" -v t="$2" 'BEGIN { print (r <= t) ? "met" : "MISSED" }')
+  [ "$v" = met ] || echo MISSED >>"$work/missed"
+  echo "$v"
+}
 timed() {
   start=$(now)
   "$@" >/dev/null 2>&1 || true
@@ -65,3 +70,9 @@ done
 w=$(median $word) t=$(median $text)
 printf 'mask drawn 40 times, median of %d rounds: word %.3f s, our text %.3f s\n' "$runs" "$w" "$t"
 printf '  word / text %6.3f (target <= 3): %s\n' "$(ratio "$w" "$t")" "$(verdict "$(ratio "$w" "$t")" 3)"
+
+if [ -s "$work/missed" ]; then
+  echo "$(wc -l <"$work/missed") target(s) MISSED"
+  exit 1
+fi
+echo "all targets met"

@@ -49,4 +49,6 @@ ratio=$(awk -v a="$o" -v b="$t" 'BEGIN { printf "%.4f", a / b }')
 printf 'file: %s (15 pages), best of %d runs\n' "$(basename "$source_pdf")" "$runs"
 printf 'quorbel     %8.3f s  (%d bytes)\n' "$o" "$(wc -c <"$work/ours.doc")"
 printf 'libreoffice %8.3f s  (%d bytes)\n' "$t" "$(wc -c <"$work/lo/in.doc")"
-printf 'ratio       %8.4f  (target < 0.1): %s\n' "$ratio" "$(awk -v r="$ratio" 'BEGIN { print (r < 0.1) ? "met" : "MISSED" }')"
+verdict=$(awk -v r="$ratio" 'BEGIN { print (r < 0.1) ? "met" : "MISSED" }')
+printf 'ratio       %8.4f  (target < 0.1): %s\n' "$ratio" "$verdict"
+[ "$verdict" = met ] || exit 1

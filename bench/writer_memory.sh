@@ -39,6 +39,7 @@ peak() {
 printf 'file: %s, as 15, 120 and 1,200 pages\n' "$(basename "$source_pdf")"
 printf '%-18s %10s %10s %10s %12s %8s\n' format "15 p kB" "120 p kB" "1200 p kB" "kB a page" target
 word_1200=""
+missed=0
 for entry in "word:1:doc:" "html:4:html:" "excel-table:2:xlsx:--excel table" \
             "excel-page:2:xlsx:--excel page" "powerpoint:3:pptx:"; do
   name=${entry%%:*}
@@ -66,5 +67,10 @@ for entry in "word:1:doc:" "html:4:html:" "excel-table:2:xlsx:--excel table" \
       'BEGIN { print (g < 20 && m <= 2 * w) ? "met" : "MISSED" }')
   fi
   printf '%-18s %10s %10s %10s %12s %8s\n' "$name" "$1" "$2" "$3" "$growth" "$verdict"
+  [ "$verdict" != MISSED ] || missed=$((missed + 1))
 done
 printf 'target: less than 20 kB a page from 15 to 1,200 pages, and at most twice Word at 1,200 pages\n'
+if [ "$missed" -gt 0 ]; then
+  echo "$missed format(s) MISSED"
+  exit 1
+fi

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs what building, running and testing Quorbel needs, from Debian's packages, when missing.
-# Usage: setup.sh [--tests]
+# Usage: setup.sh [--tests | --fuzz]
 set -euo pipefail
 # Building, and the application: zip packs the PowerPoint and Excel documents; page images of
 # PDFs whose fonts are not embedded need fonts of the standard families' metrics (Liberation).
@@ -15,14 +15,31 @@ if [ "${1:-}" = "--tests" ]; then
   packages+=(poppler-utils mupdf-tools libreoffice-writer-nogui libreoffice-impress-nogui libreoffice-calc-nogui
              unzip libxml2-utils python3 python3-openpyxl time fonts-dejavu-extra)
 fi
-missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
+# The fuzz target is built with clang; its libFuzzer runtime comes in a package named after
+# clang's major version.
+if [ "${1:-}" = "--fuzz" ]; then
+  packages+=(clang)
+fi
+
+SUDO=""
+[ "$(id -u)" -eq 0 ] || SUDO="sudo"
+updated=0
+install_missing() {
+  local missing=() p
+  for p in "$@"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+  done
+  [ ${#missing[@]} -gt 0 ] || return 0
   echo "Installing: ${missing[*]}"
-  SUDO=""
-  [ "$(id -u)" -eq 0 ] || SUDO="sudo"
-  $SUDO apt-get update -qq
+  if [ "$updated" -eq 0 ]; then
+    $SUDO apt-get update -qq
+    updated=1
+  fi
   DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+}
+
+install_missing "${packages[@]}"
+if [ "${1:-}" = "--fuzz" ]; then
+  major=$(clang -dumpversion | cut -d. -f1)
+  install_missing "libclang-rt-$major-dev"
 fi
