@@ -23,6 +23,12 @@ public:
   virtual void UpDateTabView(int percentage) = 0;
   // The user default "ISCANCELTHREAD".
   virtual bool isCancelRequested() = 0;
+  // The pages are done and the output is being written whole; a cancel still stops it.
+  virtual void beginFinalWrite() {}
+  // The output is whole on the disk and about to take its name (not asked for plain
+  // text, which keeps its pages either way). False drops it as cancelled; after true it
+  // is kept whatever comes.
+  virtual bool keepOutput() { return !isCancelRequested(); }
 };
 
 // The conversion operations of the controller.

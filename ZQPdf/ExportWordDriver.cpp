@@ -332,9 +332,11 @@ int ExportWord::DllExportWord(EXP_WORD_PARAM *param) {
   rasterDev.reset();
   pageRaster = platform::RgbImage();
   if (converted && !cancelled) {
+    if (host_) host_->beginFinalWrite();
+    const auto stopWriting = [this]() { return host_ && host_->isCancelRequested(); };
     switch (format) {
       case kFormatWord:
-        if ((wordWriter ? wordWriter->finish() : exportRtf(model)) < 0) converted = false;
+        if ((wordWriter ? wordWriter->finish(stopWriting) : exportRtf(model)) < 0) converted = false;
         break;
       case kFormatExcel:
       case kFormatPowerPoint:
@@ -348,6 +350,8 @@ int ExportWord::DllExportWord(EXP_WORD_PARAM *param) {
         break;
     }
   }
+  // A cancel during the final write drops the output as a cancel at a page does.
+  if (!cancelled && format != kFormatText && host_ && host_->isCancelRequested()) cancelled = true;
   wordWriter.reset();
   pageWriter.reset();  // unfinished (cancelled, failed), it leaves nothing behind
   // A cancelled text conversion keeps the pages converted so far.
@@ -369,6 +373,8 @@ int ExportWord::DllExportWord(EXP_WORD_PARAM *param) {
       converted = false;
     } else if (!platform::syncToDisk(made)) {
       converted = false;
+    } else if (format != kFormatText && host_ && !host_->keepOutput()) {
+      cancelled = true;  // the host cancelled before the output took its name
     } else {
       outputWritten_ = isFolder ? MoveToFreePathName(made, wanted) : MoveToFreeFileName(made, wanted);
       if (outputWritten_.empty()) {

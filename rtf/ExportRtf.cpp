@@ -1240,7 +1240,7 @@ bool RtfPageWriter::writeNewPages() {
   return s.ok;
 }
 
-int RtfPageWriter::finish() {
+int RtfPageWriter::finish(const std::function<bool()> &stop) {
   State &s = *state_;
   if (!s.model)
     return -1;
@@ -1258,7 +1258,12 @@ int RtfPageWriter::finish() {
     platform::noteWriteFailure(s.model->outputPath, errno);
     return -1;
   }
-  auto write = [file](const std::string &piece) {
+  bool stopped = false;
+  auto write = [file, &stop, &stopped](const std::string &piece) {
+    if (stop && stop()) {
+      stopped = true;
+      return false;
+    }
     return std::fwrite(piece.data(), 1, piece.size(), file) == piece.size();
   };
   s.exporter.setTables();
@@ -1268,7 +1273,7 @@ int RtfPageWriter::finish() {
             write("}");
   ok = std::fflush(file) == 0 && ok;
   ok = std::fclose(file) == 0 && ok;
-  if (!ok)
+  if (!ok && !stopped)
     platform::noteWriteFailure(s.model->outputPath, errno);
-  return ok ? 0 : -1;
+  return ok && !stopped ? 0 : -1;
 }

@@ -1,5 +1,6 @@
 // Word writer: the page model written as one RTF document.
 #pragma once
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -33,8 +34,10 @@ public:
   // written, or when the body file could not be made (the pages then stay whole).
   bool writeNewPages();
   // Writes the pages left and the document; 0 when it was written, -1 otherwise.
-  // Without a body file the whole model is written as exportRtf does.
-  int finish();
+  // Without a body file the whole model is written as exportRtf does. stop, when given,
+  // is asked between pieces of the document: true ends the writing (-1, and no write
+  // failure is noted).
+  int finish(const std::function<bool()> &stop = nullptr);
 
 private:
   struct State;

@@ -346,6 +346,64 @@ TEST_F(OutputFiles, CancelStopsAPageImageExport) {
   EXPECT_EQ(entries(dir.file("out")), std::vector<std::string>{});
 }
 
+// A host whose cancel comes after the last page: as the final write begins, or when it is
+// asked whether to keep the whole output.
+class FinalWriteHost : public ExportWordHost {
+public:
+  void UpDateTabView(int) override {}
+  bool isCancelRequested() override { return cancelled; }
+  void beginFinalWrite() override {
+    ++writes;
+    cancelled = cancelAtWrite;
+  }
+  bool keepOutput() override {
+    ++asked;
+    cancelled = cancelled || refuse;
+    return !cancelled;
+  }
+  bool cancelAtWrite = false;
+  bool refuse = false;
+  bool cancelled = false;
+  int writes = 0;
+  int asked = 0;
+};
+
+// Such a cancel drops the output as a cancel at a page does; plain text keeps all its pages
+// and is not asked.
+TEST_F(OutputFiles, ACancelAfterTheLastPageKeepsNothing) {
+  const std::string src = source("in.pdf", linesPdf(3, 40, "alpha"));
+  struct Case {
+    int format, excelFormat;
+    const char *name;
+  } cases[] = {{kFormatWord, 0, "a.doc"},  {kFormatExcel, 0, "a.xlsx"}, {kFormatExcel, 1, "b.xlsx"},
+               {kFormatPowerPoint, 0, "a.pptx"}, {kFormatHtml, 0, "a.html"}, {kFormatImage, 0, "a.png"}};
+  for (const Case &c : cases) {
+    for (const bool atWrite : {true, false}) {
+      SCOPED_TRACE(std::string(c.name) + (atWrite ? ": cancel as the final write begins" : ": output refused"));
+      FinalWriteHost host;
+      host.cancelAtWrite = atWrite;
+      host.refuse = !atWrite;
+      ExportWord ew(&host);
+      EXP_WORD_PARAM p = makeParam(src, dir.file(std::string("out/") + c.name), c.format);
+      p.nExcelFormat = c.excelFormat;
+      p.nImageType = kImagePng;
+      EXPECT_EQ(ew.DllExportWord(&p), 0);
+      EXPECT_EQ(host.writes, 1);
+      EXPECT_EQ(host.asked, atWrite ? 0 : 1);
+      EXPECT_EQ(ew.failureReason(), "");
+      EXPECT_EQ(ew.outputWritten(), "");
+      EXPECT_EQ(entries(dir.file("out")), std::vector<std::string>{});
+    }
+  }
+  FinalWriteHost host;
+  host.cancelAtWrite = true;
+  ExportWord ew(&host);
+  EXP_WORD_PARAM p = makeParam(src, dir.file("out/a.txt"), kFormatText);
+  EXPECT_EQ(ew.DllExportWord(&p), 1);
+  EXPECT_EQ(host.asked, 0);
+  EXPECT_NE(readUtf16Ascii(dir.file("out/a.txt")).find("alpha page 3 line 40"), std::string::npos);
+}
+
 // The temporary folder stands in for a work folder that cannot be made; the folders that
 // killed conversions left there are cleared away like those of the work folder.
 TEST_F(OutputFiles, StaleFoldersInTheTemporaryFolderAreRemoved) {
