@@ -146,8 +146,21 @@ Quorbel_AppDelegate::Quorbel_AppDelegate(QWidget *parent)
   confirmQuitDuringBatch = [this]() {
     QMessageBox box(QMessageBox::Question, tr("Quit"), tr("A conversion is running. Quit now?"),
                     QMessageBox::Yes | QMessageBox::No, this);
+    box.setObjectName(QStringLiteral("quitQuestion"));
     box.setDefaultButton(QMessageBox::No);
     box.setInformativeText(quitConsequences());
+    // The text follows the batch (setRowPhase) while the panel is open.
+    quitQuestion_ = &box;
+    struct Forget {
+      QMessageBox *&box;
+      ~Forget() { box = nullptr; }
+    } forget{quitQuestion_};
+    // Yes cancels as it is pressed: the conversion thread may be waiting to move on.
+    connect(&box, &QMessageBox::buttonClicked, this, [this, &box](QAbstractButton *button) {
+      if (box.standardButton(button) != QMessageBox::Yes || !isBatchRunning()) return;
+      saveMyLog("quit during the batch: " + quitConsequences().toStdString());
+      beginQuit();
+    });
     return box.exec() == QMessageBox::Yes;
   };
   showAbout = [this](const QString &title, const QString &text) { QMessageBox::about(this, title, text); };
@@ -699,6 +712,8 @@ void Quorbel_AppDelegate::beginBatchUi() {
   for (QAction *action : {ui->actionConvert, ui->actionAdd, ui->actionRemove, ui->actionClear})
     action->setEnabled(false);
   clear_percent();
+  batchKept_ = 0;
+  setRowPhase(kNoRowYet);
 }
 
 void Quorbel_AppDelegate::endBatchUi() {
@@ -720,6 +735,8 @@ void Quorbel_AppDelegate::onThreadFinished() {
   myThread->deleteLater();
   myThread = nullptr;
   batchActive_ = false;
+  // A quit answered as the batch ended leaves no cancel for the next one.
+  setCancelRequest(false);
   emit batchFinished();
   if (quitPending_) {
     quitPending_ = false;
@@ -734,16 +751,49 @@ void Quorbel_AppDelegate::closeEvent(QCloseEvent *event) {
   }
   event->ignore();
   if (quitPending_) return;
-  if (confirmQuitDuringBatch && !confirmQuitDuringBatch()) return;
+  if (confirmQuitDuringBatch && !confirmQuitDuringBatch()) {
+    quitPending_ = false;
+    return;
+  }
   // The batch may have ended while the question was open: then there is nothing to wait for.
   if (!isBatchRunning()) {
+    quitPending_ = false;
     event->accept();
     return;
   }
+  beginQuit();
+}
+
+void Quorbel_AppDelegate::beginQuit() {
   // Quit once the thread has ended, so that the file in work is finished or removed.
   quitPending_ = true;
   setCancelRequest(true);
   bConverting = false;
+}
+
+void Quorbel_AppDelegate::setRowPhase(int phase) {
+  rowPhase_ = phase;
+  // Painted at once, so that the open question is true whenever Yes is pressed.
+  if (quitQuestion_) {
+    quitQuestion_->setInformativeText(quitConsequences());
+    if (quitQuestion_->isVisible()) quitQuestion_->repaint();
+  }
+  emit quitQuestionChanged();
+}
+
+void Quorbel_AppDelegate::beginFinalWrite() {
+  runOnMain([this]() { setRowPhase(kWriting); });
+}
+
+bool Quorbel_AppDelegate::keepOutput() {
+  // Decided on the main thread, so that a Yes pressed before it drops the file and one
+  // pressed after it finds the question saying the file is kept.
+  bool keep = false;
+  runOnMain([this, &keep]() {
+    keep = !cancelRequested_;
+    if (keep) setRowPhase(kWritten);
+  });
+  return keep;
 }
 
 void Quorbel_AppDelegate::UpDateTabView(int value) {
@@ -833,6 +883,8 @@ void Quorbel_AppDelegate::convertRow(ExportWord &exporter, RowJob &job) {
         reason.clear();
       if (nCurRecord >= 0 && nCurRecord < m_data->rowCount()) m_data->setValue(nCurRecord, kReason, reason);
       updateTabViewOnMain(100);
+      if (outcome == RowOutcome::Done) ++batchKept_;
+      setRowPhase(outcome == RowOutcome::Done ? kRowKept : kRowNotKept);
     });
   };
   if (!fits) {
@@ -895,7 +947,8 @@ void Quorbel_AppDelegate::CreateConvertThread() {
       RowJob job;
       bool haveRow = false;
       runOnMain([&]() {
-        if (i >= m_data->rowCount()) return;
+        // A cancel or quit between files starts no other file.
+        if (i >= m_data->rowCount() || cancelRequested_) return;
         haveRow = true;
         nCurRecord = i;
         job.name = m_data->value(i, kName).toString();
@@ -909,6 +962,7 @@ void Quorbel_AppDelegate::CreateConvertThread() {
         showBatchStatus();
         ui->m_tableView->scrollTo(m_data->index(i, FileTableModel::kNameColumn));
         updateTabViewOnMain(0);
+        setRowPhase(kPages);
       });
       if (!haveRow) break;
       convertRow(exporter, job);
@@ -919,7 +973,10 @@ void Quorbel_AppDelegate::CreateConvertThread() {
   }
   setCancelRequest(false);
   bConverting = false;
-  runOnMain([this]() { endBatchUi(); });
+  runOnMain([this]() {
+    endBatchUi();
+    setRowPhase(kBatchEnded);
+  });
   saveMyLog("convert pdf finished");
 }
 
@@ -993,19 +1050,56 @@ void Quorbel_AppDelegate::fitStatusLabels() {
 }
 
 QString Quorbel_AppDelegate::quitConsequences() const {
+  if (rowPhase_ == kBatchEnded || !isBatchRunning())
+    return tr("The conversion has ended, and every file it converted is kept.");
+  const int total = m_data->rowCount();
   const int row = nCurRecord;
-  const QString source =
-      row >= 0 && row < m_data->rowCount() ? QFileInfo(m_data->value(row, kName).toString()).fileName() : QString();
-  const QString output = QFileInfo(strpptxPath).fileName();
+  const bool haveRow = rowPhase_ != kNoRowYet && row >= 0 && row < total;
+  const QString name = haveRow ? QFileInfo(m_data->value(row, kName).toString()).fileName() : QString();
+  const QString source = tr("\"%1\" (%2 of %3)").arg(name).arg(row + 1).arg(total);
   QString now;
-  if (rowFormat_ == 0)
-    now = tr("Yes stops the conversion of \"%1\" at once; \"%2\" keeps the text of the pages converted so far.")
-              .arg(source, output);
-  else if (rowFormat_ <= 3)
-    now = tr("Yes stops the conversion of \"%1\" at once and removes its unfinished file \"%2\".").arg(source, output);
+  switch (rowPhase_) {
+    case kNoRowYet:
+      now = tr("Yes stops the batch before its first file.");
+      break;
+    case kPages:
+      now = rowFormat_ == 0 ? tr("Yes stops the conversion of %1 after its current page; its text file keeps "
+                                 "the text of the pages converted so far.")
+                                  .arg(source)
+                            : tr("Yes stops the conversion of %1 after its current page, and nothing of it is kept.")
+                                  .arg(source);
+      break;
+    case kWriting:
+      // Plain text keeps its pages whatever comes; the other formats are stopped.
+      now = rowFormat_ == 0
+                ? tr("%1 is converted, and its text file is being closed: it is kept.").arg(source)
+                : tr("The file of %1 is being written: Yes stops that, and nothing of it is kept.").arg(source);
+      break;
+    case kWritten:
+    case kRowKept:
+      now = tr("%1 is converted, and its file is kept.").arg(source);
+      break;
+    default:
+      now = tr("%1 was not converted.").arg(source);
+      break;
+  }
+  const int kept = batchKept_ + (rowPhase_ == kWritten ? 1 : 0);
+  QString keptText;
+  if (kept == 0)
+    keptText = tr("No file of this batch is finished yet.");
+  else if (kept == 1)
+    keptText = tr("The 1 file finished so far is kept.");
   else
-    now = tr("Yes stops the conversion of \"%1\" at once.").arg(source);
-  return now + QLatin1Char(' ') + tr("The files converted before it are kept; the files after it are not converted.");
+    keptText = tr("The %1 files finished so far are kept.").arg(kept);
+  const int left = haveRow ? total - row - 1 : 0;
+  QString leftText;
+  if (left == 1)
+    leftText = tr("The 1 file after it is not converted.");
+  else if (left > 1)
+    leftText = tr("The %1 files after it are not converted.").arg(left);
+  QString text = now + QLatin1Char(' ') + keptText;
+  if (!leftText.isEmpty()) text += QLatin1Char(' ') + leftText;
+  return text;
 }
 
 void Quorbel_AppDelegate::showSavePath() {

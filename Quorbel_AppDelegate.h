@@ -25,6 +25,7 @@ class PasswordSheet;
 class RangeSheet;
 class QFrame;
 class QLabel;
+class QMessageBox;
 class QMimeData;
 class QThread;
 
@@ -42,6 +43,8 @@ public:
   // An error alert (main thread).
   std::function<void(const QString &message)> showAlert;
   // Asked when the window closes during a batch; true lets it close once the batch ended.
+  // The panel shows quitConsequences() and follows quitQuestionChanged while it is open;
+  // its Yes cancels as it is pressed.
   std::function<bool()> confirmQuitDuringBatch;
   // The about panel: title and text.
   std::function<void(const QString &title, const QString &text)> showAbout;
@@ -70,6 +73,9 @@ public:
 
   // True from Convert until the conversion thread has ended.
   bool isBatchRunning() const { return batchActive_ || bConverting; }
+  // What Yes to the quit question does now: the file being converted and what is kept of
+  // it, the files kept so far and those left. Follows the batch (quitQuestionChanged).
+  QString quitConsequences() const;
 
   // End of start-up: product icon and the first log line.
   void applicationDidFinishLaunching();
@@ -86,6 +92,8 @@ public:
   // ExportWordHost: called by the driver on the conversion thread.
   void UpDateTabView(int value) override;
   bool isCancelRequested() override;
+  void beginFinalWrite() override;
+  bool keepOutput() override;
 
   // The user default "ISCANCELTHREAD".
   static bool cancelDefault();
@@ -133,6 +141,9 @@ public slots:
 signals:
   // The conversion thread has ended and the window is idle again.
   void batchFinished();
+  // What quitConsequences() says has changed: a file started, is being written, was kept
+  // or ended, or the batch ended.
+  void quitQuestionChanged();
 
 protected:
   void closeEvent(QCloseEvent *event) override;
@@ -152,8 +163,9 @@ private:
   QString rowStatusText(int row) const;
   void setStatusText(QLabel *label, const QString &text);
   void fitStatusLabels();
-  // What Yes to the quit question does to the file being converted.
-  QString quitConsequences() const;
+  // Yes to the quit question: cancel now and close once the thread has ended.
+  void beginQuit();
+  void setRowPhase(int phase);
   void setCancelRequest(bool requested);
   void runOnMain(const std::function<void()> &work);
   void updateTabViewOnMain(int value);
@@ -188,6 +200,11 @@ private:
   int rowFormat_ = 1;
   enum class RowOutcome { Done, Failed, Cancelled };
   RowOutcome rowOutcome_ = RowOutcome::Done;
+  // Where the batch is, as the quit question tells it (main thread).
+  enum RowPhase { kNoRowYet, kPages, kWriting, kWritten, kRowKept, kRowNotKept, kBatchEnded };
+  int rowPhase_ = kNoRowYet;
+  QMessageBox *quitQuestion_ = nullptr;  // the quit question while it is open
+  int batchKept_ = 0;  // files of the batch finished and kept, the current one once its row ended
   int rowPagesKept_ = 0;      // pages a cancelled text file holds
   int rowPagesSelected_ = 0;  // pages its page list selects
   QLabel *batchStatus_ = nullptr;

@@ -401,6 +401,91 @@ private slots:
     QVERIFY(!Quorbel_AppDelegate::cancelDefault());
   }
 
+  // The real quit question, open through a Word batch: its text follows the batch, and
+  // Yes pressed at a moment does what the question says at that moment.
+  void quitQuestionStaysTrueWhileTheBatchRuns_data() {
+    QTest::addColumn<QString>("progress");  // Yes when the second row shows this; else at the text
+    QTest::addColumn<QString>("shown");     // the question when Yes is pressed
+    QTest::addColumn<int>("showing");       // Yes at the text's n-th showing
+    QTest::addColumn<QStringList>("kept");
+    QTest::addColumn<QString>("secondRow");
+    const QString after = QStringLiteral(" The 2 files after it are not converted.");
+    QTest::newRow("mid-file") << "22%"
+                              << "Yes stops the conversion of \"w1.pdf\" (2 of 4) after its current page, and "
+                                 "nothing of it is kept. The 1 file finished so far is kept." + after
+                              << 0 << QStringList{"w0.doc"} << "cancel";
+    QTest::newRow("final write") << ""
+                                 << "The file of \"w1.pdf\" (2 of 4) is being written: Yes stops that, and nothing "
+                                    "of it is kept. The 1 file finished so far is kept." + after
+                                 << 1 << QStringList{"w0.doc"} << "cancel";
+    const QString written = "\"w1.pdf\" (2 of 4) is converted, and its file is kept. The 2 files finished so far "
+                            "are kept." + after;
+    // Once before the file takes its name, once when its row has ended.
+    QTest::newRow("written, not yet named") << "" << written << 1 << QStringList{"w0.doc", "w1.doc"} << "w1.doc";
+    QTest::newRow("between files") << "" << written << 2 << QStringList{"w0.doc", "w1.doc"} << "w1.doc";
+  }
+
+  void quitQuestionStaysTrueWhileTheBatchRuns() {
+    QFETCH(QString, progress);
+    QFETCH(QString, shown);
+    QFETCH(int, showing);
+    QFETCH(QStringList, kept);
+    QFETCH(QString, secondRow);
+    auto w = makeWindow();
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+    ProgressRecorder recorder(*w);
+    QStringList files;
+    for (int i = 0; i < 4; ++i) files << pdf(QStringLiteral("w%1.pdf").arg(i), 4);
+    addFiles(*w, files);
+    child<QRadioButton>(*w, "matrixword")->click();
+
+    QStringList texts;  // the question's text at each change
+    QString atYes;
+    auto question = [&]() { return w->findChild<QMessageBox *>(QStringLiteral("quitQuestion")); };
+    auto pressYes = [&]() {
+      QMessageBox *box = question();
+      QVERIFY(box && box->isVisible());
+      atYes = box->informativeText();
+      QCOMPARE(atYes, w->quitConsequences());
+      box->button(QMessageBox::Yes)->click();
+    };
+    int seen = 0;
+    connect(w.get(), &Quorbel_AppDelegate::quitQuestionChanged, w.get(), [&]() {
+      QMessageBox *box = question();
+      if (!box || !atYes.isEmpty()) return;
+      texts << box->informativeText();
+      if (progress.isEmpty() && texts.last() == shown && ++seen == showing) pressYes();
+    });
+    recorder.hook = [&](int row, const QString &text) {
+      // Asked from the event loop: the conversion thread waits while the hook runs.
+      if (row == 0 && text == QLatin1String("0%")) QTimer::singleShot(0, w.get(), [&]() { w->close(); });
+      if (row == 1 && text == progress && atYes.isEmpty()) pressYes();
+    };
+    QSignalSpy finished(w.get(), &Quorbel_AppDelegate::batchFinished);
+    const QString out = dir_ + QStringLiteral("/out");
+    w->chooseFolder = [out]() { return out; };
+    w->Conver();
+    QVERIFY(finished.wait(120000));
+    QTRY_VERIFY_WITH_TIMEOUT(!w->isVisible(), 5000);
+
+    QCOMPARE(atYes, shown);
+    // The question followed the batch from the first file to the second.
+    QVERIFY2(texts.contains("\"w0.pdf\" (1 of 4) is converted, and its file is kept. The 1 file finished so far is "
+                            "kept. The 3 files after it are not converted."),
+             qPrintable(texts.join('\n')));
+    QVERIFY2(texts.contains("Yes stops the conversion of \"w1.pdf\" (2 of 4) after its current page, and nothing "
+                            "of it is kept. The 1 file finished so far is kept. The 2 files after it are not "
+                            "converted."),
+             qPrintable(texts.join('\n')));
+    // What it said is what is on the disk; no later file was started.
+    QCOMPARE(QDir(out).entryList(QDir::Files | QDir::Hidden | QDir::Dirs | QDir::NoDotAndDotDot), kept);
+    QCOMPARE(cell(*w, 1, "Progress"), secondRow);
+    QCOMPARE(cell(*w, 2, "Progress"), QString());
+    QVERIFY(leftoverTempFolders().isEmpty());
+    QVERIFY(!Quorbel_AppDelegate::cancelDefault());
+  }
+
   void quitAnsweredAfterTheBatchEndedQuitsAtOnce() {
     auto w = makeWindow();
     w->show();
@@ -495,22 +580,19 @@ private slots:
     QTest::newRow("word") << "matrixword" << "late.doc";
   }
 
-  // The cancel reaches the window once the driver has looked for the last time: the file
-  // is finished, and the row says so; no later row starts.
+  // The cancel comes once the driver has looked for the last time (a Word file about to
+  // take its name, a text file being closed): the file is finished, and the row says so;
+  // no later row starts.
   void cancelAfterTheLastPageLeavesAFinishedFile() {
     QFETCH(QString, radio);
     QFETCH(QString, output);
-    struct CancelTooLate : Quorbel_AppDelegate {
-      bool isCancelRequested() override { return false; }
-    };
-    auto w = std::make_unique<CancelTooLate>();
-    w->showAlert = [](const QString &message) { qWarning("alert: %s", qPrintable(message)); };
-    ProgressRecorder progress(*w);
+    auto w = makeWindow();
     addFiles(*w, {pdf(QStringLiteral("late.pdf"), 3), pdf(QStringLiteral("next.pdf"), 1)});
     child<QRadioButton>(*w, radio.toLatin1().constData())->click();
-    progress.hook = [&](int row, const QString &text) {
-      if (row == 0 && text == QLatin1String("90%")) w->CancelThread();
-    };
+    connect(w.get(), &Quorbel_AppDelegate::quitQuestionChanged, w.get(), [&]() {
+      if (w->quitConsequences().startsWith(QLatin1String("\"late.pdf\" (1 of 2) is converted, and its")))
+        w->CancelThread();
+    });
     QVERIFY(runBatch(*w, dir_ + QStringLiteral("/out")));
     QCOMPARE(cell(*w, 0, "Progress"), output);
     QCOMPARE(cell(*w, 0, "pptxpath"), dir_ + QStringLiteral("/out/") + output);
@@ -525,14 +607,13 @@ private slots:
     QTest::addColumn<QString>("says");
     QTest::addColumn<bool>("kept");
     QTest::newRow("text") << "matrixtxt"
-                          << "Yes stops the conversion of \"q2.pdf\" at once; \"q2.txt\" keeps the text of the pages "
-                             "converted so far. The files converted before it are kept; the files after it are not "
-                             "converted."
+                          << "Yes stops the conversion of \"q2.pdf\" (2 of 3) after its current page; its text file "
+                             "keeps the text of the pages converted so far. The 1 file finished so far is kept. The 1 "
+                             "file after it is not converted."
                           << true;
     QTest::newRow("word") << "matrixword"
-                          << "Yes stops the conversion of \"q2.pdf\" at once and removes its unfinished file "
-                             "\"q2.doc\". The files converted before it are kept; the files after it are not "
-                             "converted."
+                          << "Yes stops the conversion of \"q2.pdf\" (2 of 3) after its current page, and nothing "
+                             "of it is kept. The 1 file finished so far is kept. The 1 file after it is not converted."
                           << false;
   }
 
