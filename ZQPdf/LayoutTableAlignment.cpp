@@ -165,7 +165,7 @@ std::vector<double> riverEdges(const std::vector<const Line *> &lines, double le
   // A column that one line alone reaches (two, of many) is a gap between two
   // words of that line: it joins the column on its left.
   const int enough = lines.size() >= kManyLines ? kManyLinesReach : kFewLinesReach;
-  for (size_t c = 0; c + 1 < edges.size() && edges.size() > 2;) {
+  for (size_t c = 0; c + 1 < edges.size() && edges.size() >= kMinColumnEdges;) {
     int reached = 0;
     for (const Line *l : lines)
       for (const Word &w : l->words) {
@@ -191,7 +191,7 @@ bool bodyReadsAsTable(const std::vector<std::vector<const Line *>> &rows, const 
                       bool edgesFromRules, const char **reason) {
   const char *unused = nullptr;
   const char *&why = reason ? *reason : unused;
-  if (edges.size() < 3 || rows.empty()) {
+  if (edges.size() < kMinColumnEdges || rows.empty()) {
     why = "fewer than two columns";
     return false;
   }
@@ -201,7 +201,7 @@ bool bodyReadsAsTable(const std::vector<std::vector<const Line *>> &rows, const 
     for (const Line *l : row)
       for (const Word &w : l->words)
         f[static_cast<size_t>(columnAt(edges, wordMid(w)))] = 1;
-    if (count(f) >= 2)
+    if (count(f) >= kMinFilledColumns)
       ++multi;
   }
   if (multi * 2 < static_cast<int>(rows.size()) || (!edgesFromRules && multi < 2)) {
@@ -232,7 +232,7 @@ void dropTrailingSingles(std::vector<std::vector<const Line *>> &rows, const std
     for (const Line *l : rows.back())
       for (const Word &w : l->words)
         f[static_cast<size_t>(columnAt(edges, wordMid(w)))] = 1;
-    if (count(f) >= 2)
+    if (count(f) >= kMinFilledColumns)
       break;
     rows.pop_back();
   }
@@ -354,10 +354,10 @@ bool splitHeader(const std::vector<std::vector<Line>> &bands, double left, doubl
   if (bands.size() == 1) {
     // One band: the header is its first row when its first line does not line up.
     edges = riverEdges(body, left, right);
-    if (edges.size() < 3 && body.size() >= kMinHeaderRowLines) {
+    if (edges.size() < kMinColumnEdges && body.size() >= kMinHeaderRowLines) {
       std::vector<const Line *> rest(body.begin() + 1, body.end());
       edges = riverEdges(rest, left, right);
-      if (edges.size() >= 3) {
+      if (edges.size() >= kMinColumnEdges) {
         header.push_back(body.front());
         body = rest;
       }
@@ -369,7 +369,7 @@ bool splitHeader(const std::vector<std::vector<Line>> &bands, double left, doubl
     }
     edges = riverEdges(body, left, right);
   }
-  if (edges.size() < 3) {
+  if (edges.size() < kMinColumnEdges) {
     reason = "no gaps run through its lines to make columns";
     return false;
   }
@@ -428,7 +428,7 @@ bool readBands(const std::vector<std::vector<Line>> &bands, const std::vector<do
     return false;
   }
   // A last row of one entry is more likely a caption or note over the next rule.
-  if (count(rowColumns(bodyRows.back(), edges)) < 2) {
+  if (count(rowColumns(bodyRows.back(), edges)) < kMinFilledColumns) {
     reason = "its last row is one entry (a caption or note)";
     return false;
   }

@@ -91,7 +91,7 @@ bool columnsFromGaps(std::vector<const Line *> &body, double left, double right,
   for (; k >= 2; --k) {
     std::vector<const Line *> prefix(body.begin(), body.begin() + static_cast<std::ptrdiff_t>(k));
     edges = riverEdges(prefix, left, right);
-    if (edges.size() >= 3)
+    if (edges.size() >= kMinColumnEdges)
       break;
   }
   if (k < 2)
@@ -194,7 +194,7 @@ bool continueDown(const PageWork &work, double left, double right, double startY
                   const std::vector<const Line *> &header, Continuation &out, const char **reason) {
   const char *unused = nullptr;
   const char *&why = reason ? *reason : unused;
-  const bool fixed = edges.size() > 2;
+  const bool fixed = edges.size() >= kMinColumnEdges;
   collectLinesBelow(work, left, right, startY, edges, fixed, out);
   if (out.lines.empty()) {
     why = "no lines under it";
@@ -217,7 +217,7 @@ bool continueDown(const PageWork &work, double left, double right, double startY
   }
   // Without rules for its columns, the first row must look like a row of
   // the table.
-  if (!fixed && count(rowColumns(out.rows.front(), edges)) < 2) {
+  if (!fixed && count(rowColumns(out.rows.front(), edges)) < kMinFilledColumns) {
     why = "the first row under it fills one column";
     return false;
   }
@@ -248,7 +248,7 @@ bool continueShortTable(const PageWork &work, Grid &g) {
     }
   std::sort(edges.begin(), edges.end());
   edges.erase(std::unique(edges.begin(), edges.end()), edges.end());
-  if (edges.size() < 3)
+  if (edges.size() < kMinColumnEdges)
     return false;
   const char *reason = "";
   const bool grew = continueDown(work, g.xs.front(), g.xs.back(), g.ys.back(), g.xs, {}, cont, &reason);
@@ -282,7 +282,7 @@ bool continueHeaderBox(PageWork &work, ZQPdfTable &box, double left, double top,
     work.note(kStageHeaders, left, top, right, bottom, false, reason);
     return false;
   }
-  Grid g = headerGrid(top, bottom, header, cont, edges.size() <= 2, minRiverWidth(lineHeightOf(header)));
+  Grid g = headerGrid(top, bottom, header, cont, edges.size() < kMinColumnEdges, minRiverWidth(lineHeightOf(header)));
   writeGrid(work, box, g);
   work.note(kStageHeaders, box.x, box.y, box.x + box.width, box.y + box.height, true,
             "header box, rows under it line up with it");

@@ -77,7 +77,7 @@ bool readBandRows(const Grid &g, const std::vector<size_t> &band, const std::vec
   out.right = g.xs[static_cast<size_t>(c1)];
   std::vector<double> edges(g.xs.begin() + c0, g.xs.begin() + c1 + 1);
   // Ruled columns hold when few lines reach over them.
-  bool fromRules = edges.size() > 2;
+  bool fromRules = edges.size() >= kMinColumnEdges;
   if (fromRules) {
     size_t crossing = 0;
     for (const Line *l : lp)
@@ -91,7 +91,7 @@ bool readBandRows(const Grid &g, const std::vector<size_t> &band, const std::vec
     }
     edges = riverEdges(lp, out.left, out.right);
   }
-  if (edges.size() < 3) {
+  if (edges.size() < kMinColumnEdges) {
     reason = "no gaps through its lines to make columns";
     return false;
   }

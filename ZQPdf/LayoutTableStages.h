@@ -1,6 +1,8 @@
 // Shared records and helpers of the table detection stages that read tables
 // from how texts line up. detectTextTables (LayoutTableText.cpp) runs the
 // stages in this order, each in its own file:
+// The ruled grids come first, from the captured rectangles (LayoutTables.cpp:
+// rules, their crossings, outlines traced through them, cells).
 //   LayoutTableFigures.cpp     ruled grids that are charts or figures dropped
 //   LayoutTableCells.cpp       words into the cells of ruled tables
 //   LayoutTableSplitBodies.cpp ruled cells holding aligned rows split
@@ -38,6 +40,11 @@ constexpr double kMinRiverShare = 0.35;
 constexpr double kMinLineHeight = 1.0;
 // Coordinates beyond this (points) are refused like non-numbers.
 constexpr double kMaxCoordinate = 1e6;
+
+// A table has at least two columns, given by at least this many edges (its
+// sides and one between); a row of a table fills at least two of them.
+constexpr size_t kMinColumnEdges = 3;
+constexpr int kMinFilledColumns = 2;
 
 // ---- Words and lines (LayoutTableLines.cpp) ----
 
@@ -181,7 +188,11 @@ bool partInside(const Line &line, double left, double right, Line &out);
 // Header lines fit the columns that the body's gaps give.
 bool headerFits(const std::vector<const Line *> &header, const std::vector<const Line *> &body,
                 const std::vector<double> &edges);
-// Reads the rows under a table's header or first rows (see the definition).
+// Reads the rows under a table's header or first rows: lines from startY
+// down within [left, right] until a rule across, a wide gap or a line that no
+// longer lines up. Edges of more than one column (from rules) hold every
+// line; without, the columns come from the gaps through the rows. When not
+// read, reason (when given) says why.
 bool continueDown(const PageWork &work, double left, double right, double startY, std::vector<double> edges,
                   const std::vector<const Line *> &header, Continuation &out, const char **reason = nullptr);
 // Appends the continuation's rows to the grid, under its last row.

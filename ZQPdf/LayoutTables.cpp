@@ -567,6 +567,42 @@ CornerKind cornerKind(const TableCrossPoint &p) {
   return kNoCorner;
 }
 
+// The kinds of the corners that share a row, a column and the diagonal with
+// a corner of kind sk.
+void partnerKinds(CornerKind sk, CornerKind &rowKind, CornerKind &colKind, CornerKind &diagKind) {
+  switch (sk) {
+  case kTopLeft: rowKind = kTopRight; colKind = kBottomLeft; diagKind = kBottomRight; break;
+  case kTopRight: rowKind = kTopLeft; colKind = kBottomRight; diagKind = kBottomLeft; break;
+  case kBottomRight: rowKind = kBottomLeft; colKind = kTopRight; diagKind = kTopLeft; break;
+  default: rowKind = kBottomRight; colKind = kTopLeft; diagKind = kTopRight; break;
+  }
+}
+
+// The outline's size from its starting corner S (of kind sk) and the corner
+// P across the diagonal.
+void sizeFromDiagonal(ZQPdfTable &table, CornerKind sk, const TableCrossPoint &S, const TableCrossPoint &P) {
+  switch (sk) {
+  case kTopLeft:
+    table.width = P.x - S.x;
+    table.height = P.y - S.y;
+    break;
+  case kTopRight:
+    table.width = std::fabs(tr(P.x - S.x));
+    table.height = std::fabs(tr(P.y - S.y));
+    break;
+  case kBottomRight:
+    table.width = S.x - P.x;
+    table.height = S.y - P.y;
+    table.x = P.x;
+    table.y = P.y;
+    break;
+  default:
+    table.width = P.x - S.x;
+    table.height = S.y - P.y;
+    break;
+  }
+}
+
 // Traces outlines from the corner points; every complete outline becomes a
 // table of the page.
 void traceTableCells(TableGrid &grid, ZQPdfPage &page) {
@@ -580,12 +616,7 @@ void traceTableCells(TableGrid &grid, ZQPdfPage &page) {
     if (sk == kNoCorner)
       continue;
     CornerKind rowKind, colKind, diagKind;
-    switch (sk) {
-    case kTopLeft: rowKind = kTopRight; colKind = kBottomLeft; diagKind = kBottomRight; break;
-    case kTopRight: rowKind = kTopLeft; colKind = kBottomRight; diagKind = kBottomLeft; break;
-    case kBottomRight: rowKind = kBottomLeft; colKind = kTopRight; diagKind = kTopLeft; break;
-    default: rowKind = kBottomRight; colKind = kTopLeft; diagKind = kTopRight; break;
-    }
+    partnerKinds(sk, rowKind, colKind, diagKind);
     ZQPdfTable table;
     table.gridPoints.push_back(S);
     if (sk == kTopLeft) {
@@ -619,28 +650,8 @@ void traceTableCells(TableGrid &grid, ZQPdfPage &page) {
           table.x = P.x;
           table.y = P.y;
         }
-        if (as == 3) {
-          switch (sk) {
-          case kTopLeft:
-            table.width = P.x - S.x;
-            table.height = P.y - S.y;
-            break;
-          case kTopRight:
-            table.width = std::fabs(tr(P.x - S.x));
-            table.height = std::fabs(tr(P.y - S.y));
-            break;
-          case kBottomRight:
-            table.width = S.x - P.x;
-            table.height = S.y - P.y;
-            table.x = P.x;
-            table.y = P.y;
-            break;
-          default:
-            table.width = P.x - S.x;
-            table.height = S.y - P.y;
-            break;
-          }
-        }
+        if (as == 3)
+          sizeFromDiagonal(table, sk, S, P);
         haveRow |= as == 1;
         haveCol |= as == 2;
         haveDiag |= as == 3;
