@@ -11,6 +11,11 @@ namespace {
 
 enum { kOutlined = 1, kBar = 2 };
 
+// A stroked segment draws a box side when both ends lie within this (points).
+const double kSameSegment = 1;
+// A rule belongs to a table when it lies within this (points) of its box.
+const double kInTableReach = 2;
+
 int packRgb(int r, int g, int b) { return (r & 0xff) | ((g & 0xff) << 8) | ((b & 0xff) << 16); }
 
 bool finite(double a, double b, double c, double d) {
@@ -23,8 +28,10 @@ double strokeWidthAlong(const ZQPdfPage &page, double x0, double y0, double x1, 
     if (path.kind != 0 && path.kind != 1) continue;
     for (const ZQPdfPathSegment &s : path.segments) {
       if (s.kind != ZQPdfPathSegment::kLine) continue;
-      const bool same = std::fabs(std::min(s.x0, s.x1) - x0) <= 1 && std::fabs(std::max(s.x0, s.x1) - x1) <= 1 &&
-                        std::fabs(std::min(s.y0, s.y1) - y0) <= 1 && std::fabs(std::max(s.y0, s.y1) - y1) <= 1;
+      const bool same = std::fabs(std::min(s.x0, s.x1) - x0) <= kSameSegment &&
+                        std::fabs(std::max(s.x0, s.x1) - x1) <= kSameSegment &&
+                        std::fabs(std::min(s.y0, s.y1) - y0) <= kSameSegment &&
+                        std::fabs(std::max(s.y0, s.y1) - y1) <= kSameSegment;
       if (same && std::isfinite(path.lineWidth) && path.lineWidth > 0) return path.lineWidth;
     }
   }
@@ -38,8 +45,8 @@ void collectTableRules(ZQPdfPage &page, size_t firstTable, const std::vector<Gfx
     ZQPdfTable &table = page.tables[t];
     if (!table.isTable) continue;
     auto inside = [&](const ZQPdfTableRule &r) {
-      return r.x0 >= table.x - 2 && r.x1 <= table.x + table.width + 2 && r.y0 >= table.y - 2 &&
-             r.y1 <= table.y + table.height + 2;
+      return r.x0 >= table.x - kInTableReach && r.x1 <= table.x + table.width + kInTableReach &&
+             r.y0 >= table.y - kInTableReach && r.y1 <= table.y + table.height + kInTableReach;
     };
     auto add = [&](const ZQPdfTableRule &r) {
       if (inside(r)) table.rules.push_back(r);

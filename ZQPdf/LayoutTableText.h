@@ -7,6 +7,8 @@
 
 #include "GfxCapture.h"
 
+struct TableTrace;
+
 class ZQPdfPage;
 class ZQPdfText;
 struct ZQPdfTable;
@@ -68,6 +70,9 @@ std::vector<size_t> rowStarts(const std::vector<const Line *> &lines, const std:
 // through the rows that line up with them, and reads tables between horizontal
 // rules and inside boxes. Texts placed in tables get inTable; a text whose
 // words fall into several cells is cut into one text per cell.
-void detectTextTables(ZQPdfPage &page, size_t firstTable, const PageRules &rules);
+// With a trace, each candidate block is recorded there with the stage and
+// reason that kept or dropped it (pageNumber names the page).
+void detectTextTables(ZQPdfPage &page, size_t firstTable, const PageRules &rules, TableTrace *trace = nullptr,
+                      int pageNumber = 0);
 
 } // namespace tabletext

@@ -27,6 +27,54 @@ const double kMaxCoordinate = 1e6;
 const double kMinTableHeight = 20;
 const double kMinTableWidth = 30;
 
+// Tolerances of the ruled grid, in points (most coordinates are compared
+// truncated to whole points).
+// An outlined box thinner than this either way is a mark, not a cell.
+const double kMinBoxSide = 5;
+// A bar whose ends lie within this of each other across is a straight line.
+const double kLineThickness = 3;
+// Bars starting less than this from a box's corner are looked at as its sides.
+const double kCornerSearch = 2.0;
+// A bar lying on a box's side within this is the side drawn again.
+const double kOnSideReach = 2;
+// Sides of boxes this close snap together.
+const double kSnapReach = 3;
+// Rules reaching within this of each other touch; a rule touching fewer than
+// kMinTouches rules of the other direction is dropped.
+const double kTouchReach = 4;
+const long kMinTouches = 2;
+// Rules and points are looked up in bands of this many whole points.
+const int kBandKeys = 4;
+// Overlapping rules this close across lie on one line.
+const double kSameLine = 2;
+// A crossing lies at least this far inside both rules.
+const double kInnerMargin = 4;
+// A rule ending on another within this makes a T or a corner; a corner's
+// arms are both at least kMinCornerArm long.
+const double kEndReach = 2;
+const double kMinCornerArm = 6;
+// Crossing points within this (truncated) are one.
+const double kSamePoint = 3;
+// Grid positions within this many whole points are one.
+const int kSamePosition = 1;
+// Slack of one point for the truncation of coordinates.
+const double kEdgeReach = 1;
+// Grid points within this of a table's box count as its own.
+const double kBoxReach = 3;
+// A valid outline holds at least kMinInnerPoints grid points and
+// kMinJunctions junctions on its sides, kJunctionInset in from its corners.
+const long kMinInnerPoints = 6;
+const long kMinJunctions = 2;
+const double kJunctionInset = 4;
+// Grid lines within this of a table belong to it.
+const double kCellReach = 2;
+// A cell is at least this high and wide.
+const double kMinCellSide = 6;
+// A fill within this of a cell's sides colours it.
+const double kFillReach = 2;
+// A path within this of a table's box is one of its rules.
+const double kPathReach = 2;
+
 double tr(double v) { return std::trunc(v); }
 
 // a within k of b: the truncated difference is at most k.
@@ -107,7 +155,7 @@ void pruneDirection(std::vector<GfxRuleRecord> &list, bool horizontal, Touch tou
       continue;
     near.clear();
     int key = ti(across(hi));
-    band.collect(key - 4, key + 4, near);
+    band.collect(key - kBandKeys, key + kBandKeys, near);
     std::sort(near.begin(), near.end());
     for (size_t j : near) {
       if (j <= i)
@@ -115,8 +163,8 @@ void pruneDirection(std::vector<GfxRuleRecord> &list, bool horizontal, Touch tou
       GfxRuleRecord &hj = list[j];
       if (hj.kind == kDropped)
         continue;
-      if (within(across(hj), across(hi), 2) && tr(a0(hj)) <= tr(a1(hi)) - 2 &&
-          tr(a0(hi)) <= tr(a1(hi)) - 2) {
+      if (within(across(hj), across(hi), kSameLine) && tr(a0(hj)) <= tr(a1(hi)) - kSameLine &&
+          tr(a0(hi)) <= tr(a1(hi)) - kSameLine) {
         double li = tr(a1(hi)) - tr(a0(hi));
         double lj = tr(a1(hj)) - tr(a0(hj));
         if (li < lj) {
@@ -172,14 +220,14 @@ void collectRules(TableGrid &grid, std::vector<GfxRuleRecord> &captured) {
     if (r.kind == kBar) {
       // within 1 means less than 2 apart
       auto it = std::lower_bound(corners.begin(), corners.end(),
-                                 std::make_pair(r.x - 2.0, -HUGE_VAL));
-      for (; it != corners.end() && it->first < r.x + 2.0; ++it) {
+                                 std::make_pair(r.x - kCornerSearch, -HUGE_VAL));
+      for (; it != corners.end() && it->first < r.x + kCornerSearch; ++it) {
         if (within1(it->first, r.x) && within1(it->second, r.y)) {
           r.kind = kDropped;
           break;
         }
       }
-    } else if (std::fabs(tr(r.height)) < 5 || std::fabs(tr(r.width)) < 5) {
+    } else if (std::fabs(tr(r.height)) < kMinBoxSide || std::fabs(tr(r.width)) < kMinBoxSide) {
       r.kind = kDropped;
     }
   }
@@ -197,9 +245,9 @@ void collectRules(TableGrid &grid, std::vector<GfxRuleRecord> &captured) {
       c.lineX1 = r.x + r.width;
       c.lineY1 = r.y + r.height;
       // Every bar the capture makes (thin side under 4) is a line.
-      if (within(c.lineX0, c.lineX1, 3))
+      if (within(c.lineX0, c.lineX1, kLineThickness))
         c.lineX0 = c.lineX1;
-      if (within(c.lineY0, c.lineY1, 3))
+      if (within(c.lineY0, c.lineY1, kLineThickness))
         c.lineY0 = c.lineY1;
       if (c.lineX0 > c.lineX1)
         std::swap(c.lineX0, c.lineX1);
@@ -225,16 +273,16 @@ void snapRulesToRects(TableGrid &grid) {
       GfxRuleRecord &Q = rules[q];
       if (Q.kind == kBar) {
         if (Q.lineX0 == Q.lineX1 && Q.lineY0 > P.boxTop && P.boxBottom > Q.lineY1 &&
-            (within(Q.lineX0, P.boxLeft, 2) || within(Q.lineX0, P.boxRight, 2)))
+            (within(Q.lineX0, P.boxLeft, kOnSideReach) || within(Q.lineX0, P.boxRight, kOnSideReach)))
           Q.kind = kDropped;
         if (Q.lineY0 == Q.lineY1 && Q.lineX0 > P.boxLeft && P.boxRight > Q.lineX1 &&
-            (within(Q.lineY0, P.boxTop, 2) || within(Q.lineY0, P.boxBottom, 2)))
+            (within(Q.lineY0, P.boxTop, kOnSideReach) || within(Q.lineY0, P.boxBottom, kOnSideReach)))
           Q.kind = kDropped;
       } else if (Q.kind == kOutlined) {
         const bool left = Q.snapLeft, right = Q.snapRight, top = Q.snapTop, bottom = Q.snapBottom;
         auto rows = [&] { return !(Q.boxTop > P.boxBottom) && !(P.boxTop > Q.boxBottom); };
         auto cols = [&] { return !(Q.boxLeft > P.boxRight) && !(P.boxLeft > Q.boxRight); };
-        auto near = [](double a, double b) { return within(a, b, 3); };
+        auto near = [](double a, double b) { return within(a, b, kSnapReach); };
         if (near(P.boxLeft, Q.boxLeft) && rows() && !left) {
           Q.boxLeft = P.boxLeft;
           Q.snapLeft = true;
@@ -304,14 +352,14 @@ bool countVerticalTouches(const TableGrid &grid, const GfxRuleRecord &h) {
   for (const GfxRuleRecord &v : grid.verticalRules) {
     if (v.lineX0 != v.lineX1)
       continue;
-    if (h.lineY0 > v.lineY0 - 4 && v.lineX0 > h.lineX0 - 4 && v.lineY1 + 4 > h.lineY0 &&
-        h.lineX1 + 4 > v.lineX0)
+    if (h.lineY0 > v.lineY0 - kTouchReach && v.lineX0 > h.lineX0 - kTouchReach && v.lineY1 + kTouchReach > h.lineY0 &&
+        h.lineX1 + kTouchReach > v.lineX0)
       ++counter;
     counter += perVertical;
-    if (counter > 1)
+    if (counter >= kMinTouches)
       return true;
   }
-  return counter > 1;
+  return counter >= kMinTouches;
 }
 
 bool countHorizontalTouches(const TableGrid &grid, const GfxRuleRecord &v) {
@@ -322,14 +370,14 @@ bool countHorizontalTouches(const TableGrid &grid, const GfxRuleRecord &v) {
   for (const GfxRuleRecord &h : grid.horizontalRules) {
     if (h.lineY0 != h.lineY1)
       continue;
-    if (h.lineY0 > v.lineY0 - 4 && v.lineX0 > h.lineX0 - 4 && v.lineY1 + 4 > h.lineY0 &&
-        h.lineX1 + 4 > v.lineX0)
+    if (h.lineY0 > v.lineY0 - kTouchReach && v.lineX0 > h.lineX0 - kTouchReach && v.lineY1 + kTouchReach > h.lineY0 &&
+        h.lineX1 + kTouchReach > v.lineX0)
       ++counter;
     counter += perHorizontal;
-    if (counter > 1)
+    if (counter >= kMinTouches)
       return true;
   }
-  return counter > 1;
+  return counter >= kMinTouches;
 }
 
 void pruneRules(TableGrid &grid) {
@@ -353,24 +401,24 @@ void findCrossPoints(TableGrid &grid) {
       const double hx0 = h.lineX0, hx1 = h.lineX1, hy = h.lineY0;
       const double vx = v.lineX0, vy0 = v.lineY0, vy1 = v.lineY1;
       const double hLen = std::fabs(tr(hx1 - hx0)), vLen = std::fabs(tr(vy1 - vy0));
-      if (hx0 + 4 < vx && vx < hx1 - 4 && vy0 + 4 < hy && hy < vy1 - 4)
+      if (hx0 + kInnerMargin < vx && vx < hx1 - kInnerMargin && vy0 + kInnerMargin < hy && hy < vy1 - kInnerMargin)
         out.push_back(makePoint(vx, hy, true, true, true, true));
-      if (truncWithin(hx1, vx, 2) && vy0 + 2 < hy && hy < vy1 - 2)
+      if (truncWithin(hx1, vx, kEndReach) && vy0 + kEndReach < hy && hy < vy1 - kEndReach)
         out.push_back(makePoint(vx, hy, true, false, true, true));
-      if (truncWithin(hx0, vx, 2) && vy0 + 2 < hy && hy < vy1 - 2)
+      if (truncWithin(hx0, vx, kEndReach) && vy0 + kEndReach < hy && hy < vy1 - kEndReach)
         out.push_back(makePoint(vx, hy, false, true, true, true));
-      if (within(vy0, hy, 2) && hx0 + 2 < vx && vx < hx1 - 2)
+      if (within(vy0, hy, kEndReach) && hx0 + kEndReach < vx && vx < hx1 - kEndReach)
         out.push_back(makePoint(vx, hy, true, true, false, true));
-      if (within(vy1, hy, 2) && hx0 + 2 < vx && vx < hx1 - 2)
+      if (within(vy1, hy, kEndReach) && hx0 + kEndReach < vx && vx < hx1 - kEndReach)
         out.push_back(makePoint(vx, hy, true, true, true, false));
-      if (hLen >= 6 && vLen >= 6) {
-        if (within(hx0, vx, 2) && within(hy, vy0, 2))
+      if (hLen >= kMinCornerArm && vLen >= kMinCornerArm) {
+        if (within(hx0, vx, kEndReach) && within(hy, vy0, kEndReach))
           out.push_back(makePoint((hx0 + vx) * 0.5, (hy + vy0) * 0.5, false, true, false, true));
-        if (within(hx1, vx, 2) && within(hy, vy0, 2))
+        if (within(hx1, vx, kEndReach) && within(hy, vy0, kEndReach))
           out.push_back(makePoint((hx1 + vx) * 0.5, (hy + vy0) * 0.5, true, false, false, true));
-        if (within(hx0, vx, 2) && within(hy, vy1, 2))
+        if (within(hx0, vx, kEndReach) && within(hy, vy1, kEndReach))
           out.push_back(makePoint((hx0 + vx) * 0.5, (hy + vy1) * 0.5, false, true, true, false));
-        if (within(hx1, vx, 2) && within(hy, vy1, 2))
+        if (within(hx1, vx, kEndReach) && within(hy, vy1, kEndReach))
           out.push_back(makePoint((hx1 + vx) * 0.5, (hy + vy1) * 0.5, true, false, true, false));
       }
     }
@@ -395,14 +443,14 @@ void dedupCrossPoints(TableGrid &grid) {
       // Only points in the same band of rows or columns can be duplicates or
       // confirm an arm.
       near.clear();
-      rows.collect(ti(P.y) - 4, ti(P.y) + 4, near);
-      cols.collect(ti(P.x) - 4, ti(P.x) + 4, near);
+      rows.collect(ti(P.y) - kBandKeys, ti(P.y) + kBandKeys, near);
+      cols.collect(ti(P.x) - kBandKeys, ti(P.x) + kBandKeys, near);
       for (size_t j : near) {
         if (j == i || stamp[j] == i)
           continue;
         stamp[j] = i;
         TableCrossPoint &Q = pts[j];
-        if (truncWithin(Q.x, P.x, 3) && truncWithin(Q.y, P.y, 3)) {
+        if (truncWithin(Q.x, P.x, kSamePoint) && truncWithin(Q.y, P.y, kSamePoint)) {
           Q.matched = true;
           for (int a = 0; a < 4; ++a)
             if (Q.arms[a])
@@ -431,8 +479,8 @@ void dedupCrossPoints(TableGrid &grid) {
 
 void collectGridPositions(TableGrid &grid) {
   auto insertNear = [](std::set<int> &set, int v) {
-    auto it = set.lower_bound(v - 1);
-    if (it == set.end() || *it > v + 1)
+    auto it = set.lower_bound(v - kSamePosition);
+    if (it == set.end() || *it > v + kSamePosition)
       set.insert(v);
   };
   for (const TableCrossPoint &p : grid.crossPoints) {
@@ -449,10 +497,10 @@ void alignCrossPoints(TableGrid &grid) {
   std::vector<std::tuple<size_t, size_t, size_t>> hits;
   for (size_t c = 0; c < grid.crossPoints.size(); ++c) {
     const int px = ti(grid.crossPoints[c].x), py = ti(grid.crossPoints[c].y);
-    size_t y0 = std::lower_bound(ys.begin(), ys.end(), py - 1) - ys.begin();
-    size_t x0 = std::lower_bound(xs.begin(), xs.end(), px - 1) - xs.begin();
-    for (size_t yi = y0; yi < ys.size() && ys[yi] <= py + 1; ++yi)
-      for (size_t xi = x0; xi < xs.size() && xs[xi] <= px + 1; ++xi)
+    size_t y0 = std::lower_bound(ys.begin(), ys.end(), py - kSamePosition) - ys.begin();
+    size_t x0 = std::lower_bound(xs.begin(), xs.end(), px - kSamePosition) - xs.begin();
+    for (size_t yi = y0; yi < ys.size() && ys[yi] <= py + kSamePosition; ++yi)
+      for (size_t xi = x0; xi < xs.size() && xs[xi] <= px + kSamePosition; ++xi)
         hits.emplace_back(yi, xi, c);
   }
   std::sort(hits.begin(), hits.end());
@@ -519,6 +567,42 @@ CornerKind cornerKind(const TableCrossPoint &p) {
   return kNoCorner;
 }
 
+// The kinds of the corners that share a row, a column and the diagonal with
+// a corner of kind sk.
+void partnerKinds(CornerKind sk, CornerKind &rowKind, CornerKind &colKind, CornerKind &diagKind) {
+  switch (sk) {
+  case kTopLeft: rowKind = kTopRight; colKind = kBottomLeft; diagKind = kBottomRight; break;
+  case kTopRight: rowKind = kTopLeft; colKind = kBottomRight; diagKind = kBottomLeft; break;
+  case kBottomRight: rowKind = kBottomLeft; colKind = kTopRight; diagKind = kTopLeft; break;
+  default: rowKind = kBottomRight; colKind = kTopLeft; diagKind = kTopRight; break;
+  }
+}
+
+// The outline's size from its starting corner S (of kind sk) and the corner
+// P across the diagonal.
+void sizeFromDiagonal(ZQPdfTable &table, CornerKind sk, const TableCrossPoint &S, const TableCrossPoint &P) {
+  switch (sk) {
+  case kTopLeft:
+    table.width = P.x - S.x;
+    table.height = P.y - S.y;
+    break;
+  case kTopRight:
+    table.width = std::fabs(tr(P.x - S.x));
+    table.height = std::fabs(tr(P.y - S.y));
+    break;
+  case kBottomRight:
+    table.width = S.x - P.x;
+    table.height = S.y - P.y;
+    table.x = P.x;
+    table.y = P.y;
+    break;
+  default:
+    table.width = P.x - S.x;
+    table.height = S.y - P.y;
+    break;
+  }
+}
+
 // Traces outlines from the corner points; every complete outline becomes a
 // table of the page.
 void traceTableCells(TableGrid &grid, ZQPdfPage &page) {
@@ -532,12 +616,7 @@ void traceTableCells(TableGrid &grid, ZQPdfPage &page) {
     if (sk == kNoCorner)
       continue;
     CornerKind rowKind, colKind, diagKind;
-    switch (sk) {
-    case kTopLeft: rowKind = kTopRight; colKind = kBottomLeft; diagKind = kBottomRight; break;
-    case kTopRight: rowKind = kTopLeft; colKind = kBottomRight; diagKind = kBottomLeft; break;
-    case kBottomRight: rowKind = kBottomLeft; colKind = kTopRight; diagKind = kTopLeft; break;
-    default: rowKind = kBottomRight; colKind = kTopLeft; diagKind = kTopRight; break;
-    }
+    partnerKinds(sk, rowKind, colKind, diagKind);
     ZQPdfTable table;
     table.gridPoints.push_back(S);
     if (sk == kTopLeft) {
@@ -571,28 +650,8 @@ void traceTableCells(TableGrid &grid, ZQPdfPage &page) {
           table.x = P.x;
           table.y = P.y;
         }
-        if (as == 3) {
-          switch (sk) {
-          case kTopLeft:
-            table.width = P.x - S.x;
-            table.height = P.y - S.y;
-            break;
-          case kTopRight:
-            table.width = std::fabs(tr(P.x - S.x));
-            table.height = std::fabs(tr(P.y - S.y));
-            break;
-          case kBottomRight:
-            table.width = S.x - P.x;
-            table.height = S.y - P.y;
-            table.x = P.x;
-            table.y = P.y;
-            break;
-          default:
-            table.width = P.x - S.x;
-            table.height = S.y - P.y;
-            break;
-          }
-        }
+        if (as == 3)
+          sizeFromDiagonal(table, sk, S, P);
         haveRow |= as == 1;
         haveCol |= as == 2;
         haveDiag |= as == 3;
@@ -616,31 +675,42 @@ size_t firstAlignedFrom(const std::vector<TableCrossPoint> &aligned, double v) {
          aligned.begin();
 }
 
-void validateTables(ZQPdfPage &page, size_t first, const TableGrid &grid) {
+// Records a ruled outline in the trace, when there is one.
+void noteOutline(TableTrace *trace, int pageNumber, const ZQPdfTable &T, bool kept, const char *reason) {
+  if (trace)
+    trace->entries.push_back({pageNumber, T.x, T.y, T.x + T.width, T.y + T.height, "ruled grid", kept, reason});
+}
+
+void validateTables(ZQPdfPage &page, size_t first, const TableGrid &grid, TableTrace *trace, int pageNumber) {
   const auto &aligned = grid.alignedPoints;
   for (size_t t = first; t < page.tables.size(); ++t) {
     ZQPdfTable &T = page.tables[t];
     if (tr(T.height) < kMinTableHeight || tr(T.width) < kMinTableWidth) {
       T.isTable = false;
+      noteOutline(trace, pageNumber, T, false, "outline too small for a table");
       continue;
     }
     long inner = 0, junctions = 0;
-    const double xLo = tr(T.x) - 1, xHi = tr(T.x) + tr(T.width) + 1;
-    const double yLo = tr(T.y) - 1, yHi = tr(T.y) + tr(T.height) + 1;
-    for (size_t i = firstAlignedFrom(aligned, T.y - 3);
-         i < aligned.size() && aligned[i].y <= T.y + T.height + 3; ++i) {
+    const double xLo = tr(T.x) - kEdgeReach, xHi = tr(T.x) + tr(T.width) + kEdgeReach;
+    const double yLo = tr(T.y) - kEdgeReach, yHi = tr(T.y) + tr(T.height) + kEdgeReach;
+    for (size_t i = firstAlignedFrom(aligned, T.y - kBoxReach);
+         i < aligned.size() && aligned[i].y <= T.y + T.height + kBoxReach; ++i) {
       const TableCrossPoint &G = aligned[i];
       if (xLo <= tr(G.x) && tr(G.x) <= xHi && yLo <= tr(G.y) && tr(G.y) <= yHi)
         ++inner;
-      if (T.x + 4 < G.x && G.x < T.x + T.width - 4 &&
+      if (T.x + kJunctionInset < G.x && G.x < T.x + T.width - kJunctionInset &&
           (tr(T.y - G.y) == 0 || tr(T.y + T.height - G.y) == 0))
         ++junctions;
-      if (T.y + 4 < G.y && G.y < T.y + T.height - 4 &&
+      if (T.y + kJunctionInset < G.y && G.y < T.y + T.height - kJunctionInset &&
           (tr(T.x - G.x) == 0 || tr(T.x + T.width - G.x) == 0))
         ++junctions;
     }
-    if (inner < 6 || junctions < 2)
+    if (inner < kMinInnerPoints || junctions < kMinJunctions) {
       T.isTable = false;
+      noteOutline(trace, pageNumber, T, false, "a plain box: too few rules cross inside it");
+    } else {
+      noteOutline(trace, pageNumber, T, true, "outline with rules crossing inside it");
+    }
   }
 }
 
@@ -654,7 +724,7 @@ public:
     for (size_t i = 0; i < aligned.size(); ++i) {
       const TableCrossPoint &G = aligned[i];
       columns_[ti(G.x)].push_back(i);
-      if (tr(T_.y) - 2 < tr(G.y) && tr(G.y) < tr(T_.y + T_.height) + 2)
+      if (tr(T_.y) - kCellReach < tr(G.y) && tr(G.y) < tr(T_.y + T_.height) + kCellReach)
         usedColumns_.insert(ti(G.x));
     }
   }
@@ -664,7 +734,7 @@ public:
 
 private:
   bool columnInTable(int x) const {
-    return !(T_.x > x + 2 || x - 2 > T_.x + T_.width) && usedColumns_.count(x) != 0;
+    return !(T_.x > x + kCellReach || x - kCellReach > T_.x + T_.width) && usedColumns_.count(x) != 0;
   }
   bool measureCellSpan(int y, int r);
   void completeCell(int c);
@@ -683,22 +753,22 @@ bool CellBuilder::build() {
   const auto &aligned = grid_.alignedPoints;
   int r = 0;
   for (int y : grid_.yPositions) {
-    if (!(tr(T_.y) - 2 <= y && y <= tr(T_.y + T_.height) + 2))
+    if (!(tr(T_.y) - kCellReach <= y && y <= tr(T_.y + T_.height) + kCellReach))
       continue;
     ++r;
     int c = 0;
     bool haveTopLeft = false;
-    const size_t rowBegin = firstAlignedFrom(aligned, y - 2.0);
+    const size_t rowBegin = firstAlignedFrom(aligned, y - kCellReach);
     for (int x : grid_.xPositions) {
       if (!columnInTable(x))
         continue;
       ++c;
-      for (size_t i = rowBegin; i < aligned.size() && aligned[i].y <= y + 2.0; ++i) {
+      for (size_t i = rowBegin; i < aligned.size() && aligned[i].y <= y + kCellReach; ++i) {
         const TableCrossPoint &G2 = aligned[i];
-        if (!(tr(G2.x) + 2 >= tr(T_.x) && tr(G2.y) + 1 >= T_.y && G2.x - 1 <= T_.x + T_.width &&
-              G2.y - 1 <= T_.y + T_.height && tr(G2.x) + 2 >= x && std::fabs(tr(G2.y) - y) <= 1))
+        if (!(tr(G2.x) + kCellReach >= tr(T_.x) && tr(G2.y) + kEdgeReach >= T_.y && G2.x - kEdgeReach <= T_.x + T_.width &&
+              G2.y - kEdgeReach <= T_.y + T_.height && tr(G2.x) + kCellReach >= x && std::fabs(tr(G2.y) - y) <= kEdgeReach))
           continue;
-        if (!haveTopLeft && std::fabs(x - tr(G2.x)) <= 1 && G2.arms[R] && G2.arms[D]) {
+        if (!haveTopLeft && std::fabs(x - tr(G2.x)) <= kEdgeReach && G2.arms[R] && G2.arms[D]) {
           C_.x0 = G2.x;
           C_.y0 = G2.y;
           haveTopLeft = true;
@@ -723,7 +793,7 @@ bool CellBuilder::measureCellSpan(int y, int r) {
   C_.columnSpan = 1;
   C_.rowSpan = 1;
   for (int x : grid_.xPositions)
-    if (columnInTable(x) && x - 1 > C_.x0 && C_.x1 > x + 1)
+    if (columnInTable(x) && x - kEdgeReach > C_.x0 && C_.x1 > x + kEdgeReach)
       ++C_.columnSpan;
 
   // Bottom: the first aligned point below on the cell's left side (with the
@@ -732,19 +802,19 @@ bool CellBuilder::measureCellSpan(int y, int r) {
   const auto &aligned = grid_.alignedPoints;
   size_t best = aligned.size();
   for (double side : {C_.x0, C_.x1}) {
-    for (int x = ti(side) - 1; x <= ti(side) + 1; ++x) {
+    for (int x = ti(side) - kSamePosition; x <= ti(side) + kSamePosition; ++x) {
       auto col = columns_.find(x);
       if (col == columns_.end())
         continue;
       const auto &list = col->second;
-      auto it = std::lower_bound(list.begin(), list.end(), y - 1.0,
+      auto it = std::lower_bound(list.begin(), list.end(), y - kEdgeReach,
                                  [&aligned](size_t i, double v) { return aligned[i].y < v; });
       for (; it != list.end() && *it < best; ++it) {
         const TableCrossPoint &G = aligned[*it];
-        if (T_.y + T_.height < G.y - 1)
+        if (T_.y + T_.height < G.y - kEdgeReach)
           break;
-        if (!(G.x + 1 >= T_.x && G.y + 1 >= T_.y && T_.x + T_.width >= G.x - 1 && G.y + 1 >= y &&
-              G.y > C_.y0 + 1))
+        if (!(G.x + kEdgeReach >= T_.x && G.y + kEdgeReach >= T_.y && T_.x + T_.width >= G.x - kEdgeReach && G.y + kEdgeReach >= y &&
+              G.y > C_.y0 + kEdgeReach))
           continue;
         bool qualifies;
         if (within1(G.x, C_.x0) && G.arms[R])
@@ -766,10 +836,10 @@ bool CellBuilder::measureCellSpan(int y, int r) {
   C_.width = C_.x1 - C_.x0;
   C_.row = r;
   for (auto it = grid_.yPositions.upper_bound(ti(C_.y0));
-       it != grid_.yPositions.end() && *it + 1 < C_.y1; ++it)
-    if (*it - 1 > C_.y0)
+       it != grid_.yPositions.end() && *it + kEdgeReach < C_.y1; ++it)
+    if (*it - kEdgeReach > C_.y0)
       ++C_.rowSpan;
-  return tr(C_.width) >= 6 && tr(C_.height) >= 6;
+  return tr(C_.width) >= kMinCellSide && tr(C_.height) >= kMinCellSide;
 }
 
 void CellBuilder::completeCell(int c) {
@@ -786,8 +856,8 @@ void CellBuilder::completeCell(int c) {
       C_.hasFill = false;
       break;
     }
-    if (rec.x > C_.x0 - 2 && rec.x + rec.width < C_.x1 + 2 && rec.y + rec.height > C_.y0 - 2 &&
-        rec.y < C_.y1 + 2) {
+    if (rec.x > C_.x0 - kFillReach && rec.x + rec.width < C_.x1 + kFillReach && rec.y + rec.height > C_.y0 - kFillReach &&
+        rec.y < C_.y1 + kFillReach) {
       C_.fillColor = packColor(rec.fillRed, rec.fillGreen, rec.fillBlue);
       C_.hasFill = true;
       break;
@@ -800,7 +870,7 @@ void CellBuilder::completeCell(int c) {
     const double top = tr(C_.y0), bottom = tr(C_.y1);
     bool firstPart = true;
     for (int y2 : grid_.yPositions) {
-      if (!(y2 - 2 > top && y2 <= bottom))
+      if (!(y2 - kCellReach > top && y2 <= bottom))
         continue;
       if (firstPart) {
         C_.mergeFirst = true;
@@ -860,8 +930,8 @@ void countTableRowsColumns(ZQPdfPage &page, size_t first) {
 
 void removeTableRules(ZQPdfPage &page) {
   auto inside = [](const ZQPdfPathSegment &s, const ZQPdfTable &T) {
-    return tr(T.x) - 2 <= tr(s.x0) && tr(s.x1) <= tr(T.x) + tr(T.width) + 2 &&
-           tr(T.y) - 2 <= tr(s.y0) && tr(s.y1) <= tr(T.y) + tr(T.height) + 2;
+    return tr(T.x) - kPathReach <= tr(s.x0) && tr(s.x1) <= tr(T.x) + tr(T.width) + kPathReach &&
+           tr(T.y) - kPathReach <= tr(s.y0) && tr(s.y1) <= tr(T.y) + tr(T.height) + kPathReach;
   };
   std::vector<ZQPdfGraphicPath> kept;
   kept.reserve(page.graphicPaths.size());
@@ -897,7 +967,7 @@ void detectTables(ZQPdf *model, int pageIndex, std::vector<GfxRuleRecord> &captu
     return;
   const size_t first = page->tables.size();
   traceTableCells(grid, *page);
-  validateTables(*page, first, grid);
+  validateTables(*page, first, grid, model->tableTrace, pageIndex + 1);
   for (size_t t = first; t < page->tables.size(); ++t) {
     if (!page->tables[t].isTable)
       continue;
@@ -906,7 +976,7 @@ void detectTables(ZQPdf *model, int pageIndex, std::vector<GfxRuleRecord> &captu
   }
   fillTableCells(*page, first);
   countTableRowsColumns(*page, first);
-  tabletext::detectTextTables(*page, first, rules);
+  tabletext::detectTextTables(*page, first, rules, model->tableTrace, pageIndex + 1);
   bool placed = false;
   for (const ZQPdfText *t : page->texts)
     placed |= t && t->inTable;

@@ -10,6 +10,19 @@
 class ZQPdf;
 class ZQPdfPage;
 
+// One candidate block that table detection weighed, for tracing: where it
+// lies, the stage that decided, whether it became (or stayed) a table, and why.
+struct TableTraceEntry {
+  int page = 0; // 1-based
+  double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  const char *stage = "";
+  bool kept = false;
+  const char *reason = "";
+};
+struct TableTrace {
+  std::vector<TableTraceEntry> entries;
+};
+
 // Working state of one table detection on a page.
 struct TableGrid {
   std::vector<TableCrossPoint> crossPoints;      // crossings after merging

@@ -13,6 +13,8 @@
 #include "ZQPdfTable.h"
 #include "ZQPdfText.h"
 
+struct TableTrace;
+
 // Owns its pages (deleted with it). Not copyable.
 class ZQPdf {
 public:
@@ -35,4 +37,5 @@ public:
   std::set<std::string> fontNames; // byte-wise order gives the font numbers
   std::set<int> colors;            // ascending; always holds 0 (black)
   std::vector<ZQPdfPage *> pages;  // owned, in processing order
+  TableTrace *tableTrace = nullptr; // when set, table detection records its candidates there
 };

@@ -1,11 +1,13 @@
 // Prints the tables that table detection finds in a PDF, one line per table,
 // for comparing detection before and after a change.
-// Usage: bench_tables <source.pdf> [--cells | --geometry] [--texts PAGE [--words]]
+// Usage: bench_tables <source.pdf> [--cells | --geometry] [--texts PAGE [--words]] [--trace PAGE|all]
 //   default:      "page P: ROWSxCOLUMNS at X,Y WxH" per table
 //   --geometry:   also each cell record of each table
 //   --cells:      one JSON object per table, its blocks as the Office writers lay them out
 //   --texts PAGE: also the page's texts after detection, flow texts first, then those in tables;
 //                 with --words each text's words too
+//   --trace PAGE: also every candidate block of the page ("all": of every page) that detection
+//                 weighed, with the stage and the reason that kept or dropped it
 #include <algorithm>
 #include <clocale>
 #include <cstdio>
@@ -17,6 +19,7 @@
 #include "ExportWordParam.h"
 #include "GlobalSettings.h"
 #include "GraphicsPass.h"
+#include "LayoutTables.h"
 #include "OfficeTableGrid.h"
 #include "PdfDocument.h"
 #include "SplashOutputDev.h"
@@ -55,17 +58,18 @@ std::string blockText(const OfficeTableBlock &block) {
 
 int main(int argc, char **argv) {
   if (argc < 2) {
-    std::fprintf(stderr, "usage: %s <source.pdf> [--cells | --geometry] [--texts PAGE [--words]]\n", argv[0]);
+    std::fprintf(stderr, "usage: %s <source.pdf> [--cells | --geometry] [--texts PAGE [--words]] [--trace PAGE|all]\n", argv[0]);
     return 2;
   }
   std::setlocale(LC_ALL, "C.UTF-8");
   bool cells = false, words = false, geometry = false;
-  int textsPage = 0;
+  int textsPage = 0, tracePage = 0; // tracePage -1: every page
   for (int i = 2; i < argc; ++i) {
     if (!std::strcmp(argv[i], "--cells")) cells = true;
     else if (!std::strcmp(argv[i], "--words")) words = true;
     else if (!std::strcmp(argv[i], "--geometry")) geometry = true;
     else if (!std::strcmp(argv[i], "--texts") && i + 1 < argc) textsPage = std::atoi(argv[++i]);
+    else if (!std::strcmp(argv[i], "--trace") && i + 1 < argc) tracePage = !std::strcmp(argv[++i], "all") ? -1 : std::atoi(argv[i]);
     else {
       std::fprintf(stderr, "unknown option %s\n", argv[i]);
       return 2;
@@ -91,8 +95,12 @@ int main(int argc, char **argv) {
       static const unsigned char white[4] = {255, 255, 255, 0};
       pdfcore::SplashOutputDev rasterDev(splashModeRGB8, 1, false, white, true, true);
       rasterDev.beginDocument(doc.getXRef());
+      TableTrace trace;
       for (int p = 1; p <= doc.getNumPages(); ++p) {
         doc.displayPage(&textDev, p, 72, 72, 0, false, true, true);
+        const bool tracing = p == tracePage || tracePage < 0;
+        trace.entries.clear();
+        textDev.pageModel.tableTrace = tracing ? &trace : nullptr;
         runGraphicsPass(doc, rasterDev, &settings, &textDev.pageModel, p, p - 1, kFormatWord, tmp + "/img/");
         if (static_cast<size_t>(p) > textDev.pageModel.pages.size()) continue;
         const ZQPdfPage *page = textDev.pageModel.pages[p - 1];
@@ -118,6 +126,12 @@ int main(int argc, char **argv) {
                         jsonString(blockText(k)).c_str());
           }
           std::printf("]}\n");
+        }
+        if (tracing) {
+          textDev.pageModel.tableTrace = nullptr;
+          for (const TableTraceEntry &e : trace.entries)
+            std::printf("  trace page %d %.1f,%.1f-%.1f,%.1f %s: %s, %s\n", e.page, e.x0, e.y0, e.x1, e.y1, e.stage,
+                        e.kept ? "kept" : "dropped", e.reason);
         }
         if (p == textsPage)
           for (const auto *list : {&page->texts, &page->tableTexts})

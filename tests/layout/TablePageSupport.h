@@ -12,6 +12,7 @@
 #include "ExportWordParam.h"
 #include "GlobalSettings.h"
 #include "GraphicsPass.h"
+#include "LayoutTables.h"
 #include "PdfDocument.h"
 #include "SplashOutputDev.h"
 #include "TestSupport.h"
@@ -52,8 +53,9 @@ inline std::string words(const std::vector<double> &xs, const std::vector<double
 }
 
 // Runs the text pass and the graphics pass over the pages of a PDF file and
-// calls use(pageNumber, page) after each.
-template <typename Use> void passPages(const std::string &path, int pages, Use use) {
+// calls use(pageNumber, page) after each; table detection records its
+// candidates in trace when one is given.
+template <typename Use> void passPages(const std::string &path, int pages, Use use, TableTrace *trace = nullptr) {
   testsupport::TempDir dir;
   pdfcore::GlobalSettings settings((testsupport::resourceDir() + "/textencode.bundle/charset.config").c_str());
   settings.setTextEncoding("UTF-8");
@@ -66,6 +68,7 @@ template <typename Use> void passPages(const std::string &path, int pages, Use u
     static const unsigned char white[4] = {255, 255, 255, 0};
     pdfcore::SplashOutputDev rasterDev(splashModeRGB8, 1, false, white, true, true);
     rasterDev.beginDocument(doc.getXRef());
+    textDev.pageModel.tableTrace = trace;
     for (int p = 1; p <= pages && doc.isOk(); ++p) {
       doc.displayPage(&textDev, p, 72, 72, 0, false, true, true);
       runGraphicsPass(doc, rasterDev, &settings, &textDev.pageModel, p, p - 1, kFormatWord, dir.path() + "/tmpimg/");
@@ -101,14 +104,16 @@ inline std::string describeTables(const ZQPdfPage &page) {
 }
 
 // The valid tables of a one-page PDF with the given content, after the text
-// pass and the graphics pass, as describeTables gives them.
-inline std::string detect(const std::string &content) {
+// pass and the graphics pass, as describeTables gives them; with a trace,
+// detection's candidates go there.
+inline std::string detect(const std::string &content, TableTrace *trace = nullptr) {
   testsupport::TempDir dir;
   testsupport::TestPage page;
   page.content = content;
   testsupport::writeFile(dir.file("in.pdf"), testsupport::buildPdf({page}));
   std::string out;
-  passPages(dir.file("in.pdf"), 1, [&out](int, const ZQPdfPage &model) { out = describeTables(model); });
+  passPages(
+      dir.file("in.pdf"), 1, [&out](int, const ZQPdfPage &model) { out = describeTables(model); }, trace);
   return out;
 }
 

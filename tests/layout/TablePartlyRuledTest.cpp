@@ -272,3 +272,48 @@ TEST(TablePartlyRuled, NoTableFromTextThatDoesNotLineUp) {
 }
 
 } // namespace
+
+namespace {
+
+// The trace's entries as "stage kept|dropped: reason", one per line.
+std::string describeTrace(const TableTrace &trace) {
+  std::string out;
+  for (const TableTraceEntry &e : trace.entries)
+    out += std::string(e.stage) + (e.kept ? " kept: " : " dropped: ") + e.reason + "\n";
+  return out;
+}
+
+TEST(TablePartlyRuled, TraceNamesTheStageAndReason) {
+  const struct Case {
+    const char *name;
+    std::string content;
+    const char *entry; // a line the trace holds
+  } cases[] = {
+      {"a chart's grid", chartGrid(), "figures dropped: no text in any cell\n"},
+      {"a chart's grid with a label inside", chartGrid() + textAt(204, 120, "peak"),
+       "figures dropped: text in hardly any cell (a chart's gridlines)\n"},
+      {"a figure on a grid", figureGrid(), "figures dropped: slanted lines inside it (a figure)\n"},
+      {"a plot's curve on a grid", plotGrid(), "figures dropped: curves inside it (a figure)\n"},
+      {"a framed paragraph", framedParagraph(), "alignment dropped: no gaps run through its lines to make columns\n"},
+      {"a list in a box", framedList(), "alignment dropped: a list: bullets, line numbers or terms in its first column\n"},
+      {"a ruled header over a paragraph", ruledHeaderOverParagraph(), "headers dropped: "},
+      {"rules above and under the header", ruledHeaderLines(), "kept: "},
+      {"a boxed header", boxedHeader(), "headers kept: header box, rows under it line up with it\n"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    TableTrace trace;
+    const std::string traced = detect(c.content, &trace);
+    // Tracing changes nothing.
+    EXPECT_EQ(traced, detect(c.content));
+    const std::string lines = describeTrace(trace);
+    EXPECT_NE(lines.find(c.entry), std::string::npos) << lines;
+    for (const TableTraceEntry &e : trace.entries) {
+      EXPECT_EQ(e.page, 1);
+      EXPECT_LE(e.x0, e.x1);
+      EXPECT_LE(e.y0, e.y1);
+    }
+  }
+}
+
+} // namespace

@@ -1,0 +1,206 @@
+// Table stage: rejecting figures and chart grids. A ruled grid whose cells are
+// nearly all empty is a chart's gridlines; a box with pictures, slanted lines
+// or curves drawn inside it is a figure, not a table.
+#include <algorithm>
+#include <cmath>
+#include <set>
+
+#include "LayoutTableStages.h"
+
+namespace tabletext {
+
+namespace {
+
+// A ruled grid with text in fewer than one cell in this many (and at least
+// kMinChartLines rows and columns) is no table.
+constexpr size_t kMostlyEmpty = 5;
+constexpr size_t kMinChartLines = 3;
+// A curve ending this near a box's corner (points, on both axes) may round it.
+constexpr double kCornerReach = 12.0;
+// Pictures this small (points, either side) are marks, not figures.
+constexpr double kMinPictureSide = 2;
+// A picture's side lies on a cell's border within this (points), and inside a
+// box when at most this far outside it.
+constexpr double kBorderReach = 2;
+// A picture over at least this share of the box, not behind all of it, is a
+// plot's curves.
+constexpr double kPlotShare = 0.25;
+// With the cells of a ruled table, pictures count when they overlap at least
+// this many cells, and the box is a figure from this many such pictures.
+constexpr int kMinPictureCells = 2;
+constexpr int kMinBorderPictures = 2;
+// A line slants when it moves more than this (points) both ways; two such
+// lines make a figure.
+constexpr double kSlantedMove = 2;
+constexpr int kMinSlanted = 2;
+// A piece counts to a curve's length when its shorter move is more than this
+// share of its longer.
+constexpr double kCurveSlope = 0.2;
+// A vertical rule through a table read from texts runs over at least this
+// (points) or this share of its height, whichever is more.
+constexpr double kMinRuleRun = 10.0;
+constexpr double kMinRuleShare = 0.3;
+
+// A picture inside the box or over much of it, not shading cells of the
+// ruled table; reason says which.
+bool pictureInside(const ZQPdfPage &page, double x0, double y0, double x1, double y1, const ZQPdfTable *ruled,
+                   const char *&reason) {
+  int onBorders = 0;
+  for (const ZQPdfImage *image : page.images) {
+    if (!image || image->width <= kMinPictureSide || image->height <= kMinPictureSide)
+      continue;
+    const double ix0 = image->x, ix1 = image->x + image->width;
+    const double iy0 = image->y, iy1 = image->y + image->height;
+    // A picture from border to border of a ruled grid shades cells.
+    bool left = false, right = false, top = false, bottom = false;
+    int cells = 0;
+    if (ruled)
+      for (const ZQPdfTableCell &c : ruled->cells) {
+        left |= std::fabs(ix0 - c.x0) <= kBorderReach;
+        right |= std::fabs(ix1 - c.x1) <= kBorderReach;
+        top |= std::fabs(iy0 - c.y0) <= kBorderReach;
+        bottom |= std::fabs(iy1 - c.y1) <= kBorderReach;
+        if (!c.mergeNext && std::min(ix1 + 1, c.x1) - std::max(ix0 - 1, c.x0) > 0 &&
+            std::min(iy1 + 1, c.y1) - std::max(iy0 - 1, c.y0) > 0)
+          ++cells;
+      }
+    if ((left && right) || (top && bottom))
+      continue;
+    // A picture over much of the box, not behind all of it: a plot's curves.
+    const double ox = std::min(x1, ix1) - std::max(x0, ix0), oy = std::min(y1, iy1) - std::max(y0, iy0);
+    const bool behind = ix0 <= x0 + kBorderReach && iy0 <= y0 + kBorderReach && ix1 >= x1 - kBorderReach &&
+                        iy1 >= y1 - kBorderReach;
+    if (ox > 0 && oy > 0 && ox * oy >= kPlotShare * (x1 - x0) * (y1 - y0) && !behind) {
+      reason = "a picture over much of it (a plot)";
+      return true;
+    }
+    // Otherwise only pictures inside the box count.
+    if (ix0 < x0 - kBorderReach || iy0 < y0 - kBorderReach || ix1 > x1 + kBorderReach || iy1 > y1 + kBorderReach)
+      continue;
+    if (!ruled) {
+      reason = "a picture inside it";
+      return true;
+    }
+    if (cells >= kMinPictureCells && ++onBorders >= kMinBorderPictures) {
+      reason = "pictures on its borders, two or more";
+      return true;
+    }
+  }
+  return false;
+}
+
+// Slanted lines, and curves away from the box's corners (a rounded outline's
+// corners are no plot). A curve drawn as many short lines counts by its
+// length: slanted pieces as long together as the box's shorter side.
+bool slantedInside(const ZQPdfPage &page, double x0, double y0, double x1, double y1, const char *&reason) {
+  auto nearCorner = [&](double x, double y) {
+    return std::min(x - x0, x1 - x) <= kCornerReach && std::min(y - y0, y1 - y) <= kCornerReach;
+  };
+  int slanted = 0;
+  double slantedLength = 0;
+  for (const ZQPdfGraphicPath &path : page.graphicPaths)
+    for (const ZQPdfPathSegment &seg : path.segments) {
+      double ax = seg.x0, ay = seg.y0, bx = seg.x1, by = seg.y1;
+      if (seg.kind == ZQPdfPathSegment::kCurve) {
+        ax = seg.curvePoints[0], ay = seg.curvePoints[1], bx = seg.curvePoints[6], by = seg.curvePoints[7];
+        if (nearCorner(ax, ay) || nearCorner(bx, by))
+          continue;
+      } else if (seg.kind != ZQPdfPathSegment::kLine) {
+        continue;
+      }
+      const double dx = std::fabs(bx - ax), dy = std::fabs(by - ay);
+      if (std::min(ax, bx) < x0 - kBorderReach || std::max(ax, bx) > x1 + kBorderReach ||
+          std::min(ay, by) < y0 - kBorderReach || std::max(ay, by) > y1 + kBorderReach)
+        continue;
+      if (dx > kSlantedMove && dy > kSlantedMove)
+        ++slanted;
+      if (std::min(dx, dy) > kCurveSlope * std::max(dx, dy))
+        slantedLength += std::hypot(dx, dy);
+    }
+  if (slanted >= kMinSlanted) {
+    reason = "slanted lines inside it (a figure)";
+    return true;
+  }
+  if (slantedLength >= std::min(x1 - x0, y1 - y0)) {
+    reason = "curves inside it (a figure)";
+    return true;
+  }
+  return false;
+}
+
+// A ruled table's grid is gridlines: text in hardly any cell of three rows
+// and columns or more. (A form's row or two of empty boxes to fill in stays
+// a table.) Sets holding to the cells with text.
+bool chartGridlines(const ZQPdfTable &table, size_t &holding) {
+  size_t cells = 0;
+  holding = 0;
+  std::set<int> rowsOf, columnsOf;
+  for (const ZQPdfTableCell &c : table.cells) {
+    rowsOf.insert(c.row);
+    columnsOf.insert(c.column);
+    if (c.mergeNext)
+      continue;
+    ++cells;
+    holding += c.texts.empty() ? 0 : 1;
+  }
+  return holding * kMostlyEmpty < cells && rowsOf.size() >= kMinChartLines && columnsOf.size() >= kMinChartLines;
+}
+
+// The ruled table given up: its texts back to the page's flow.
+void dropRuledTable(ZQPdfTable &table) {
+  for (ZQPdfTableCell &c : table.cells)
+    for (ZQPdfText *text : c.texts)
+      if (text)
+        text->inTable = false;
+  table.cells.clear();
+  table.isTable = false;
+  table.rowCount = table.columnCount = 0;
+}
+
+} // namespace
+
+bool PageWork::drawingInside(double x0, double y0, double x1, double y1, bool verticalRules, const ZQPdfTable *ruled,
+                             const char **reason) const {
+  const char *unused = nullptr;
+  const char *&why = reason ? *reason : unused;
+  if (pictureInside(page, x0, y0, x1, y1, ruled, why) || slantedInside(page, x0, y0, x1, y1, why))
+    return true;
+  if (!verticalRules)
+    return false;
+  for (const VRule &v : rules.vertical)
+    if (v.x > x0 + kSideTolerance && v.x < x1 - kSideTolerance &&
+        std::min(v.y1, y1) - std::max(v.y0, y0) > std::max(kMinRuleRun, kMinRuleShare * (y1 - y0))) {
+      why = "a vertical rule runs through its rows";
+      return true;
+    }
+  return false;
+}
+
+void dropFigureGrids(PageWork &work, size_t firstTable, size_t ruledEnd) {
+  ZQPdfPage &page = work.page;
+  for (size_t t = firstTable; t < ruledEnd; ++t) {
+    ZQPdfTable &table = page.tables[t];
+    if (!table.isTable)
+      continue;
+    const double x1 = table.x + table.width, y1 = table.y + table.height;
+    size_t holding = 0;
+    const bool gridlines = chartGridlines(table, holding);
+    const char *reason = "";
+    if (holding > 0 && !gridlines && !work.drawingInside(table.x, table.y, x1, y1, false, &table, &reason))
+      continue;
+    if (holding == 0)
+      reason = "no text in any cell";
+    else if (gridlines)
+      reason = "text in hardly any cell (a chart's gridlines)";
+    work.note(kStageFigures, table.x, table.y, x1, y1, false, reason);
+    dropRuledTable(table);
+  }
+  // Texts still named by a valid table stay placed.
+  for (size_t t = firstTable; t < ruledEnd; ++t)
+    for (ZQPdfTableCell &c : page.tables[t].cells)
+      for (ZQPdfText *text : c.texts)
+        if (text)
+          text->inTable = true;
+}
+
+} // namespace tabletext

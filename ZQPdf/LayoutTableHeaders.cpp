@@ -1,0 +1,318 @@
+// Table stage: continuing headers. Short ruled tables, boxes round a header
+// and headers between two rules continue downward through the rows under
+// them that line up with their columns.
+#include <algorithm>
+#include <cmath>
+
+#include "LayoutTableStages.h"
+
+namespace tabletext {
+
+namespace {
+
+// A rule covering less than this share of a table's width does not close it.
+constexpr double kClosingRuleShare = 0.5;
+// The first line under a table lies at most this many line heights (plus
+// kFirstLineSlack points) below it.
+constexpr double kFirstLineGap = 1.2;
+constexpr double kFirstLineSlack = 4;
+// A rule at most this many line heights under the last line is the table's
+// bottom rule.
+constexpr double kBottomRuleGap = 1.2;
+// Lines follow each other at most this many line heights apart until a
+// pitch is known, then at most this many pitches.
+constexpr double kFirstPitchLimit = 2.0;
+constexpr double kPitchLimit = 1.5;
+// Rules closer than this (points) to where the table starts are its own
+// bottom rule (grid positions are whole points); a line's top or bottom
+// within 1 point touches a rule.
+constexpr double kOwnRuleReach = 2;
+constexpr double kTouch = 1;
+// Rows read from gaps, not rules, need at least this many rows.
+constexpr size_t kMinGapRows = 3;
+// A vertical rule in a header box divides its columns when it lies this far
+// (points) inside the sides and reaches this share of the box's height from
+// top and bottom.
+constexpr double kHeaderRuleInset = 2;
+constexpr double kHeaderRuleReach = 0.3;
+// A header over columns from gaps reaches this many line heights past the
+// entries under it.
+constexpr double kHeaderOverhang = 1.0;
+
+// The lines from startY down, inside [left, right], until a rule across the
+// table, a wide gap, or (with fixed edges) a line crossing them.
+void collectLinesBelow(const PageWork &work, double left, double right, double startY,
+                       const std::vector<double> &edges, bool fixed, Continuation &out) {
+  const std::vector<Line> flow = work.flowLines();
+  double previousBottom = startY, previousBaseline = NAN, pitch = NAN;
+  out.lines.clear();
+  out.bottom = NAN;
+  for (const Line &line : flow) {
+    if (line.bottom <= startY + kTouch)
+      continue;
+    Line part;
+    if (!partInside(line, left, right, part))
+      break;
+    if (part.words.empty())
+      continue;
+    const double h = std::max(part.height(), kMinLineHeight);
+    // A rule between the last line and this one ends the table; right under
+    // the last line it is its bottom rule.
+    const double rule = work.ruleBetween(left, right, std::max(previousBottom - kTouch, startY + kOwnRuleReach),
+                                         part.top + kTouch, kClosingRuleShare);
+    if (!std::isnan(rule)) {
+      if (!out.lines.empty() && rule - previousBottom <= kBottomRuleGap * h)
+        out.bottom = rule;
+      break;
+    }
+    if (out.lines.empty()) {
+      if (part.top - startY > kFirstLineGap * h + kFirstLineSlack)
+        break;
+    } else {
+      const double d = part.baseline - previousBaseline;
+      const double limit = std::isnan(pitch) ? kFirstPitchLimit * h : kPitchLimit * pitch;
+      if (d > limit)
+        break;
+      pitch = std::isnan(pitch) ? d : std::min(pitch, d);
+    }
+    if (fixed && lineCrosses(edges, part))
+      break;
+    out.lines.push_back(part);
+    previousBottom = part.bottom;
+    previousBaseline = part.baseline;
+  }
+}
+
+// Without fixed edges: the longest run of lines from the top whose gaps give
+// columns; false when there is none of two lines or the header does not fit.
+bool columnsFromGaps(std::vector<const Line *> &body, double left, double right,
+                     const std::vector<const Line *> &header, std::vector<double> &edges, Continuation &out) {
+  size_t k = body.size();
+  for (; k >= 2; --k) {
+    std::vector<const Line *> prefix(body.begin(), body.begin() + static_cast<std::ptrdiff_t>(k));
+    edges = riverEdges(prefix, left, right);
+    if (edges.size() >= kMinColumnEdges)
+      break;
+  }
+  if (k < 2)
+    return false;
+  if (k < body.size()) {
+    body.resize(k);
+    out.bottom = NAN;
+  }
+  return header.empty() || headerFits(header, body, edges);
+}
+
+// The header's lines and the rows under it as one grid: the header a row of
+// cells over the columns its pieces stand over, then the rows.
+Grid headerGrid(double top, double headerBottom, const std::vector<const Line *> &header, const Continuation &cont,
+                bool byEntries, double minGap) {
+  Grid g;
+  g.xs = cont.edges;
+  g.ys = {top, headerBottom};
+  std::vector<const Line *> below;
+  for (const auto &row : cont.rows)
+    below.insert(below.end(), row.begin(), row.end());
+  const Extents entries = columnExtents(cont.edges, below);
+  appendRowCells(g, 0, header, byEntries ? &entries : nullptr, minGap);
+  appendContinuation(g, cont);
+  return g;
+}
+
+} // namespace
+
+double PageWork::ruleBetween(double left, double right, double y0, double y1, double share) const {
+  for (const HRule &h : rules.horizontal) {
+    if (h.y <= y0 || h.y >= y1)
+      continue;
+    const double overlap = std::min(h.x1, right) - std::max(h.x0, left);
+    if (overlap >= share * (right - left))
+      return h.y;
+  }
+  return NAN;
+}
+
+// The part of a line inside [left, right]; false when a word reaches over a side.
+bool partInside(const Line &line, double left, double right, Line &out) {
+  out = Line();
+  out.baseline = line.baseline;
+  out.top = HUGE_VAL;
+  out.bottom = -HUGE_VAL;
+  for (const Word &w : line.words) {
+    if (w.x1 < left - kSideTolerance || w.x0 > right + kSideTolerance)
+      continue;
+    if (w.x0 < left - kSideTolerance || w.x1 > right + kSideTolerance)
+      return false;
+    out.words.push_back(w);
+  }
+  if (out.words.empty())
+    return true;
+  out.x0 = out.words.front().x0;
+  out.x1 = out.words.back().x1;
+  out.top = line.top;
+  out.bottom = line.bottom;
+  return true;
+}
+
+// Header lines fit the columns that the body's gaps give: one of them has
+// two pieces or more (a line of running text has one), and every piece stands
+// over the entries of some column.
+bool headerFits(const std::vector<const Line *> &header, const std::vector<const Line *> &body,
+                const std::vector<double> &edges) {
+  const size_t n = edges.size() - 1;
+  std::vector<double> lo(n, HUGE_VAL), hi(n, -HUGE_VAL);
+  for (const Line *l : body)
+    for (const Word &w : l->words) {
+      const size_t c = static_cast<size_t>(columnAt(edges, wordMid(w)));
+      lo[c] = std::min(lo[c], w.x0);
+      hi[c] = std::max(hi[c], w.x1);
+    }
+  const double h = lineHeightOf(body);
+  const double minGap = minRiverWidth(h);
+  size_t most = 0;
+  for (const Line *l : header) {
+    const auto pieces = fragments(*l, minGap);
+    most = std::max(most, pieces.size());
+    for (const auto &p : pieces) {
+      bool over = false;
+      for (size_t c = 0; c < n; ++c)
+        if (lo[c] <= hi[c] && p.first < hi[c] + kHeaderOverhang * h && p.second > lo[c] - kHeaderOverhang * h)
+          over = true;
+      if (!over)
+        return false;
+    }
+  }
+  return most >= 2;
+}
+
+// Reads the rows under a table's header or first rows: lines from startY down,
+// inside [left, right], until a rule across the table, a wide gap, or a line
+// that no longer lines up. With edges of more than one column (from rules)
+// every line must keep within them; without, the columns come from the gaps
+// through the rows and header lines may reach over them.
+bool continueDown(const PageWork &work, double left, double right, double startY, std::vector<double> edges,
+                  const std::vector<const Line *> &header, Continuation &out, const char **reason) {
+  const char *unused = nullptr;
+  const char *&why = reason ? *reason : unused;
+  const bool fixed = edges.size() >= kMinColumnEdges;
+  collectLinesBelow(work, left, right, startY, edges, fixed, out);
+  if (out.lines.empty()) {
+    why = "no lines under it";
+    return false;
+  }
+  std::vector<const Line *> body = pointers(out.lines);
+  if (!fixed && !columnsFromGaps(body, left, right, header, edges, out)) {
+    why = "the lines under it give no columns that the header fits";
+    return false;
+  }
+  out.edges = edges;
+  out.rows = groupRows(body, rowStarts(body, edges));
+  const size_t before = out.rows.size();
+  dropTrailingSingles(out.rows, edges);
+  if (out.rows.size() != before)
+    out.bottom = NAN;
+  if (out.rows.empty() || (!fixed && out.rows.size() < kMinGapRows)) {
+    why = "too few rows under it";
+    return false;
+  }
+  // Without rules for its columns, the first row must look like a row of
+  // the table.
+  if (!fixed && count(rowColumns(out.rows.front(), edges)) < kMinFilledColumns) {
+    why = "the first row under it fills one column";
+    return false;
+  }
+  if (!bodyReadsAsTable(out.rows, edges, fixed, reason))
+    return false;
+  if (std::isnan(out.bottom))
+    out.bottom = out.rows.back().back()->bottom + kTouch;
+  return true;
+}
+
+// Appends the continuation's rows to the grid, under its last row.
+void appendContinuation(Grid &g, const Continuation &cont) {
+  for (size_t k = 0; k < cont.rows.size(); ++k) {
+    const double bottom = k + 1 < cont.rows.size() ? rowBoundary(cont.rows[k], cont.rows[k + 1]) : cont.bottom;
+    g.ys.push_back(bottom);
+    appendRowCells(g, static_cast<int>(g.ys.size()) - 2, cont.rows[k]);
+  }
+}
+
+bool continueShortTable(const PageWork &work, Grid &g) {
+  Continuation cont;
+  // The finest columns of the table's last row.
+  std::vector<double> edges;
+  for (const GridCell &c : g.cells)
+    if (c.r1 + 1 == static_cast<int>(g.ys.size())) {
+      edges.push_back(g.xs[static_cast<size_t>(c.c0)]);
+      edges.push_back(g.xs[static_cast<size_t>(c.c1)]);
+    }
+  std::sort(edges.begin(), edges.end());
+  edges.erase(std::unique(edges.begin(), edges.end()), edges.end());
+  if (edges.size() < kMinColumnEdges)
+    return false;
+  const char *reason = "";
+  const bool grew = continueDown(work, g.xs.front(), g.xs.back(), g.ys.back(), g.xs, {}, cont, &reason);
+  work.note(kStageHeaders, g.xs.front(), g.ys.back(), g.xs.back(), grew ? cont.bottom : g.ys.back(), grew,
+            grew ? "rows under a short ruled table line up with its columns" : reason);
+  if (!grew)
+    return false;
+  appendContinuation(g, cont);
+  return true;
+}
+
+bool continueHeaderBox(PageWork &work, ZQPdfTable &box, double left, double top, double right, double bottom,
+                       const std::vector<Line> &inside) {
+  // A header box: its rows one line, or lines that make one row.
+  std::vector<const Line *> header = pointers(inside);
+  std::vector<double> edges{left};
+  for (const VRule &v : work.rules.vertical)
+    if (v.x > left + kHeaderRuleInset && v.x < right - kHeaderRuleInset &&
+        v.y0 <= top + kHeaderRuleReach * box.height && v.y1 >= bottom - kHeaderRuleReach * box.height)
+      edges.push_back(v.x);
+  edges.push_back(right);
+  if (header.size() > kMaxHeaderLines) {
+    work.note(kStageHeaders, left, top, right, bottom, false, "box holds too many lines for a header");
+    return false;
+  }
+  Continuation cont;
+  const char *reason = "";
+  if (work.drawingInside(left, top, right, bottom, false, nullptr, &reason) ||
+      !continueDown(work, left, right, bottom, edges, header, cont, &reason) ||
+      work.drawingInside(left, bottom, right, cont.bottom, true, nullptr, &reason)) {
+    work.note(kStageHeaders, left, top, right, bottom, false, reason);
+    return false;
+  }
+  Grid g = headerGrid(top, bottom, header, cont, edges.size() < kMinColumnEdges, minRiverWidth(lineHeightOf(header)));
+  writeGrid(work, box, g);
+  work.note(kStageHeaders, box.x, box.y, box.x + box.width, box.y + box.height, true,
+            "header box, rows under it line up with it");
+  return true;
+}
+
+bool continueRuledHeader(PageWork &work, const HRule &top, double headBottom, const std::vector<Line> &head) {
+  const double left = top.x0, right = top.x1;
+  const double minGap = minRiverWidth(lineHeightOf(pointers(head)));
+  int pieces = 0;
+  for (const Line &l : head)
+    pieces = std::max(pieces, static_cast<int>(fragments(l, minGap).size()));
+  Continuation cont;
+  const char *reason = "";
+  if (pieces < 2) {
+    work.note(kStageHeaders, left, top.y, right, headBottom, false, "a ruled line of one piece, no header");
+    return false;
+  }
+  if (!continueDown(work, left, right, headBottom, {left, right}, pointers(head), cont, &reason) ||
+      work.drawingInside(left, top.y, right, cont.bottom, true, nullptr, &reason)) {
+    work.note(kStageHeaders, left, top.y, right, headBottom, false, reason);
+    return false;
+  }
+  Grid g = headerGrid(top.y, headBottom, pointers(head), cont, true, minGap);
+  ZQPdfTable table;
+  writeGrid(work, table, g);
+  work.page.tables.push_back(table);
+  work.note(kStageHeaders, table.x, table.y, table.x + table.width, table.y + table.height, true,
+            "header between two rules, rows under it line up with it");
+  return true;
+}
+
+} // namespace tabletext
