@@ -34,6 +34,10 @@ constexpr double kMinBandRule = 40;
 // ... and end within this (points) or share of their length of each other.
 constexpr double kSameWidthPoints = 6.0;
 constexpr double kSameWidthShare = 0.03;
+// A rule at most this far (points) under a line's baseline, its ends within
+// kUnderlineEnds of the line's words, underlines them.
+constexpr double kUnderlineDrop = 3.0;
+constexpr double kUnderlineEnds = 1.5;
 // A rule lies in a table found before when within this (points) of its box
 // and more than this share of it overlaps the table.
 constexpr double kInTableReach = 2;
@@ -480,12 +484,30 @@ void readOutlinedBox(PageWork &work, ZQPdfTable &box) {
   continueHeaderBox(work, box, left, top, right, bottom, inside);
 }
 
+// A rule just under a line's baseline running from one of its words to
+// another: an underline.
+bool underlinesText(const std::vector<Line> &lines, const HRule &h) {
+  for (const Line &l : lines) {
+    if (h.y < l.baseline || h.y > l.baseline + kUnderlineDrop)
+      continue;
+    bool starts = false, ends = false;
+    for (const Word &w : l.words) {
+      starts |= std::fabs(w.x0 - h.x0) <= kUnderlineEnds;
+      ends |= std::fabs(w.x1 - h.x1) <= kUnderlineEnds;
+    }
+    if (starts && ends)
+      return true;
+  }
+  return false;
+}
+
 // Rules long enough to bound a table that lie in no table found so far, top
-// to bottom.
+// to bottom. Underlines (of links in a listing, say) bound none.
 std::vector<HRule> freeRules(const PageWork &work) {
   std::vector<HRule> free;
+  const std::vector<Line> flow = work.flowLines();
   for (const HRule &h : work.rules.horizontal) {
-    if (h.x1 - h.x0 < kMinBandRule)
+    if (h.x1 - h.x0 < kMinBandRule || underlinesText(flow, h))
       continue;
     bool inTable = false;
     for (const ZQPdfTable &table : work.page.tables)

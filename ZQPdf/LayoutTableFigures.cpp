@@ -15,6 +15,12 @@ namespace {
 // kMinChartLines rows and columns) is no table.
 constexpr size_t kMostlyEmpty = 5;
 constexpr size_t kMinChartLines = 3;
+// A plot's frame round its legend: the one cell holding every text covers
+// less than this share of the grid, which is at least kLegendHeights times as
+// high and kLegendWidths times as wide as that cell.
+constexpr double kLegendShare = 0.1;
+constexpr double kLegendHeights = 3.0;
+constexpr double kLegendWidths = 2.0;
 // A curve ending this near a box's corner (points, on both axes) may round it.
 constexpr double kCornerReach = 12.0;
 // Pictures this small (points, either side) are marks, not figures.
@@ -146,6 +152,32 @@ bool chartGridlines(const ZQPdfTable &table, size_t &holding) {
   return holding * kMostlyEmpty < cells && rowsOf.size() >= kMinChartLines && columnsOf.size() >= kMinChartLines;
 }
 
+// Every text of the ruled grid in one small cell of a large box: a plot's
+// frame round its legend. (A form's label beside its boxes stays a table.)
+bool legendFrame(const ZQPdfTable &table) {
+  size_t cells = 0;
+  std::set<const ZQPdfText *> held;
+  const ZQPdfTableCell *smallest = nullptr; // the smallest cell round the texts it holds
+  auto area = [](const ZQPdfTableCell &c) { return (c.x1 - c.x0) * (c.y1 - c.y0); };
+  for (const ZQPdfTableCell &c : table.cells) {
+    if (c.mergeNext)
+      continue;
+    ++cells;
+    held.insert(c.texts.begin(), c.texts.end());
+    // (The first part of a merged cell may name texts lying in its other parts.)
+    const bool around = !c.texts.empty() && std::all_of(c.texts.begin(), c.texts.end(), [&c](const ZQPdfText *t) {
+      const double x = t ? (t->xMin + t->xMax) * 0.5 : -1, y = t ? (t->yMin + t->yMax) * 0.5 : -1;
+      return t && c.x0 <= x && x <= c.x1 && c.y0 <= y && y <= c.y1;
+    });
+    if (around && (!smallest || area(c) < area(*smallest)))
+      smallest = &c;
+  }
+  return smallest && cells >= 2 && held.size() == smallest->texts.size() &&
+         area(*smallest) < kLegendShare * table.width * table.height &&
+         table.height >= kLegendHeights * (smallest->y1 - smallest->y0) &&
+         table.width >= kLegendWidths * (smallest->x1 - smallest->x0);
+}
+
 // The ruled table given up: its texts back to the page's flow.
 void dropRuledTable(ZQPdfTable &table) {
   for (ZQPdfTableCell &c : table.cells)
@@ -185,13 +217,17 @@ void dropFigureGrids(PageWork &work, size_t firstTable, size_t ruledEnd) {
     const double x1 = table.x + table.width, y1 = table.y + table.height;
     size_t holding = 0;
     const bool gridlines = chartGridlines(table, holding);
+    const bool legend = holding > 0 && !gridlines && legendFrame(table);
     const char *reason = "";
-    if (holding > 0 && !gridlines && !work.drawingInside(table.x, table.y, x1, y1, false, &table, &reason))
+    if (holding > 0 && !gridlines && !legend &&
+        !work.drawingInside(table.x, table.y, x1, y1, false, &table, &reason))
       continue;
     if (holding == 0)
       reason = "no text in any cell";
     else if (gridlines)
       reason = "text in hardly any cell (a chart's gridlines)";
+    else if (legend)
+      reason = "every text in one small cell (a plot's frame round its legend)";
     work.note(kStageFigures, table.x, table.y, x1, y1, false, reason);
     dropRuledTable(table);
   }

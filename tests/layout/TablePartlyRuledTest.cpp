@@ -218,6 +218,35 @@ std::string plotGrid() {
   return s + " S\n";
 }
 
+// A plot's frame with tick marks and its legend boxed in a corner: the legend
+// is the only text inside, the rest of the frame empty.
+std::string framedLegend() {
+  std::string s = "0 g\n" + box(120, 100, 440, 300) + box(127, 100, 209, 148);
+  for (double x = 160; x < 440; x += 40)
+    s += vrule(x, 296, 300) + textAt(x - 4, 312, std::to_string(static_cast<int>(x - 120) / 4));
+  for (double y = 140; y < 300; y += 40)
+    s += hrule(120, 124, y) + textAt(100, y + 3, std::to_string(static_cast<int>(300 - y)));
+  s += textAt(130, 120, "Sales") + hrule(176, 200, 117) + textAt(130, 136, "Costs") + hrule(176, 200, 133);
+  return s;
+}
+
+// A listing of links, each line underlined from its first word to its last
+// (ends from the Helvetica widths at 9 points).
+std::string underlinedListing() {
+  const struct {
+    const char *name;
+    double width;
+  } links[] = {{"sub_read_body", 62.037}, {"sub_write_table", 63.027}, {"sub_free_table", 59.535},
+               {"sub_parse_cell", 60.525}, {"sub_check_rule", 63.027}};
+  std::string s = "0 g\n" + prose(90, 1);
+  for (int i = 0; i < 5; ++i) {
+    const double baseline = 111 + i * kPitch;
+    s += textAt(72, baseline, "see") + textAt(130, baseline, links[i].name) +
+         hfill(72, 130 + links[i].width, baseline + 1, 0.5);
+  }
+  return s + prose(180, 2);
+}
+
 // A ruled header one line high with a paragraph under it.
 std::string ruledHeaderOverParagraph() {
   std::string s = "0 g\n" + hrule(72, 500, 100) + hrule(72, 500, 116);
@@ -264,6 +293,8 @@ TEST(TablePartlyRuled, NoTableFromTextThatDoesNotLineUp) {
       {"terms and their values in a box", termsAndValues()},
       {"a figure on a grid", figureGrid()},
       {"a plot's curve on a grid", plotGrid()},
+      {"a plot's frame round its legend", framedLegend()},
+      {"a listing of underlined links", underlinedListing()},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
