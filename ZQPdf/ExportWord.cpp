@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <map>
 
@@ -63,6 +64,12 @@ bool ExportWord::isInRange(const EXP_WORD_PARAM *param, int nPage) {
 
 // ---- page images ----
 
+static std::string secondsText(double seconds) {
+  char text[32];
+  snprintf(text, sizeof text, "%g second%s", seconds, seconds == 1 ? "" : "s");
+  return text;
+}
+
 bool ExportWord::saveImage3(const platform::RgbImage &image, const std::string &path, int type, int dpi) {
   platform::ImageFormat format = type == kImageJpeg   ? platform::ImageFormat::Jpeg
                                  : type == kImageTiff ? platform::ImageFormat::Tiff
@@ -71,6 +78,7 @@ bool ExportWord::saveImage3(const platform::RgbImage &image, const std::string &
 }
 
 bool ExportWord::exportImageFromPdf(const EXP_WORD_PARAM *param, PDFDoc *openDocument) {
+  failureReason_.clear();
   if (param->nDpi <= 0) return false;
   const std::string dst = wideFieldToUtf8(param->wszDstPath, 1024);
   const std::string folder = GetDirFromFullPath(dst);
@@ -91,6 +99,9 @@ bool ExportWord::exportImageFromPdf(const EXP_WORD_PARAM *param, PDFDoc *openDoc
   platform::PageRenderer &renderer = *rendererHeld;
   const int count = renderer.pageCount();
   if (count <= 0) return false;
+  // A page stops when the user cancels or when it has taken its time.
+  renderer.setCancelCheck([this]() { return host_ && host_->isCancelRequested(); });
+  renderer.setWorkBound(pageImageSeconds_);
   const platform::ImageFormat format = param->nImageType == kImageJpeg   ? platform::ImageFormat::Jpeg
                                        : param->nImageType == kImageTiff ? platform::ImageFormat::Tiff
                                                                          : platform::ImageFormat::Png;
@@ -99,8 +110,17 @@ bool ExportWord::exportImageFromPdf(const EXP_WORD_PARAM *param, PDFDoc *openDoc
   for (int page = 1; page <= count; ++page) {
     if (!param->strRange.empty() && !isInRange(param, page)) continue;
     const platform::RgbImage image = renderer.render(page, param->nDpi);
+    if (image.empty()) {
+      using Stop = platform::PageRenderer::Stop;
+      if (renderer.lastStop() == Stop::WorkBound)
+        failureReason_ = "page " + std::to_string(page) + " could not be drawn within " +
+                         secondsText(pageImageSeconds_) + " at " + std::to_string(param->nDpi) + " dpi";
+      else if (renderer.lastStop() == Stop::Refused)
+        failureReason_ = "page " + std::to_string(page) + " cannot be drawn at " + std::to_string(param->nDpi) + " dpi";
+      return false;
+    }
     std::string bytes;
-    if (image.empty() || !platform::encodeImage(image, format, param->nDpi, 80, false, bytes)) return false;
+    if (!platform::encodeImage(image, format, param->nDpi, 80, false, bytes)) return false;
     // The name is taken only where nothing is, so that two exports never share one.
     platform::NewFileResult written = platform::NewFileResult::NameTaken;
     while (written == platform::NewFileResult::NameTaken) {

@@ -6,6 +6,7 @@
 
 #include "ExportWordParam.h"
 #include "FileCopy.h"
+#include "PageRenderer.h"
 #include "PlatformImage.h"
 
 class PDFDoc;
@@ -69,8 +70,13 @@ public:
   // missing), each image under a name taken only where none exists, and shows the progress
   // after each page. Returns false when the file cannot be opened, the resolution is not
   // above 0, an image could not be made or written (the export stops there), or the host
-  // asked to cancel. openDocument: the source already open, or null to open it here.
+  // asked to cancel, which stops the page being drawn. A page that cannot be drawn at the
+  // resolution, or not within pageImageSeconds(), ends the export with a reason naming it
+  // in failureReason(). openDocument: the source already open, or null to open it here.
   bool exportImageFromPdf(const EXP_WORD_PARAM *param, PDFDoc *openDocument = nullptr);
+  // The time one page image may take to draw; 0 or less: no bound.
+  double pageImageSeconds() const { return pageImageSeconds_; }
+  void setPageImageSeconds(double seconds) { pageImageSeconds_ = seconds; }
   // Writes one page raster as JPEG (0), TIFF (1) or PNG (other) with its resolution.
   bool saveImage3(const platform::RgbImage &image, const std::string &path, int type, int dpi);
 
@@ -87,6 +93,7 @@ private:
   int pagesSelected_ = 0;
   int pagesConverted_ = 0;
   std::string outputWritten_;
+  double pageImageSeconds_ = platform::PageRenderer::kDefaultWorkSeconds;
 };
 
 // The application's resource folder, no trailing "/".

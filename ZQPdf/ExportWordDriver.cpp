@@ -300,8 +300,10 @@ int ExportWord::DllExportWord(EXP_WORD_PARAM *param) {
   if (format == kFormatImage) {
     // The export shows progress and tests for cancel itself, page by page.
     converted = exportImageFromPdf(&work.param, doc.getPopplerDoc());
-    cancelled = !converted && host_ && host_->isCancelRequested();
-    if (!converted && !cancelled && !writes.failed()) failureReason_ = "its pages could not be saved as images";
+    // A page that could not be drawn has failed, whatever came after it.
+    cancelled = !converted && failureReason_.empty() && host_ && host_->isCancelRequested();
+    if (!converted && !cancelled && !writes.failed() && failureReason_.empty())
+      failureReason_ = "its pages could not be saved as images";
   } else if (format >= kFormatText && format <= kFormatHtml) {
     int k = 1;
     for (int page = 1; page <= pageCount; ++page) {

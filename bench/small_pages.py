@@ -1,9 +1,11 @@
 # Writes the small hostile pages the benchmarks measure, each a one-page PDF of a few kilobytes:
 #   pattern OUT.pdf  a line of text over a 0.7 pt tiling pattern of about 990,000 cells
+#   subpixel OUT.pdf a line of text over a 0.05 pt tiling pattern filling the page (about
+#                    194 million cells, each far below a device pixel)
 #   image OUT.pdf    a line of text over a 7300 x 7600 RGB image backed by 4 bytes of data
 #   masks OUT.pdf    a line of text and one form drawn 40 times, its 2 x 2 image having a
 #                    34862 x 4332 one-bit soft mask
-# Usage: small_pages.py pattern|image|masks OUT.pdf
+# Usage: small_pages.py pattern|subpixel|image|masks OUT.pdf
 import sys
 import zlib
 
@@ -38,12 +40,23 @@ def page(resources, content, more):
     ] + more
 
 
-def pattern():
-    cell = b"0 0 0.35 0.35 re f"
+def tiling(step):
+    # A quarter of each cell is filled, in black.
+    half = b"%g" % (step / 2)
+    size = b"%g" % step
     return page(b"/Pattern << /P0 6 0 R >>",
                 b"/Pattern cs /P0 scn 0 0 612 792 re f 0 g " + TEXT,
-                [stream(b"/Type /Pattern /PatternType 1 /PaintType 2 /TilingType 1 /BBox [0 0 0.7 0.7]"
-                        b" /XStep 0.7 /YStep 0.7 /Resources << >>", cell)])
+                [stream(b"/Type /Pattern /PatternType 1 /PaintType 2 /TilingType 1 /BBox [0 0 " + size + b" " + size
+                        + b"] /XStep " + size + b" /YStep " + size + b" /Resources << >>",
+                        b"0 0 " + half + b" " + half + b" re f")])
+
+
+def pattern():
+    return tiling(0.7)
+
+
+def subpixel():
+    return tiling(0.05)
 
 
 def image():
@@ -71,8 +84,8 @@ def masks():
     ])
 
 
-kinds = {"pattern": pattern, "image": image, "masks": masks}
+kinds = {"pattern": pattern, "subpixel": subpixel, "image": image, "masks": masks}
 if len(sys.argv) != 3 or sys.argv[1] not in kinds:
-    sys.exit("usage: small_pages.py pattern|image|masks OUT.pdf")
+    sys.exit("usage: small_pages.py pattern|subpixel|image|masks OUT.pdf")
 with open(sys.argv[2], "wb") as f:
     f.write(pdf(kinds[sys.argv[1]]()))

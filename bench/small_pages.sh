@@ -4,7 +4,9 @@
 #    image backed by 4 bytes: Word at most 3 times and plain text at most once the time of
 #    pdftoppm -r 150 on the same page, and Word's peak memory at most 150 MB;
 #  - a page drawing one form 40 times whose picture has a 34862 x 4332 one-bit soft mask: Word
-#    at most 3 times our own plain text of the page.
+#    at most 3 times our own plain text of the page;
+#  - a page under a 0.05 pt tiling pattern (194 million cells): its PNG image at 72 and 150 dpi
+#    in at most 30 s and 200 MB each.
 # Usage: bench/small_pages.sh [release build folder] [runs]
 # Build first: cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DQUORBEL_BUILD_APP=OFF
 #              cmake --build build-bench --target bench_convert
@@ -19,7 +21,7 @@ command -v pdftoppm >/dev/null || { echo "pdftoppm is not installed (poppler-uti
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-for kind in pattern image masks; do /usr/bin/python3 "$here/bench/small_pages.py" $kind "$work/$kind.pdf"; done
+for kind in pattern subpixel image masks; do /usr/bin/python3 "$here/bench/small_pages.py" $kind "$work/$kind.pdf"; done
 
 now() { date +%s.%N; }
 median() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
@@ -70,6 +72,17 @@ done
 w=$(median $word) t=$(median $text)
 printf 'mask drawn 40 times, median of %d rounds: word %.3f s, our text %.3f s\n' "$runs" "$w" "$t"
 printf '  word / text %6.3f (target <= 3): %s\n' "$(ratio "$w" "$t")" "$(verdict "$(ratio "$w" "$t")" 3)"
+
+for dpi in 72 150; do
+  rm -rf "$work/subpixel_image"
+  start=$(now)
+  kb=$(peak "$convert" 5 "$work/subpixel.pdf" "$work/subpixel.png" --dpi $dpi --image png)
+  t=$(awk -v a="$start" -v b="$(now)" 'BEGIN { printf "%.3f", b - a }')
+  made=$(ls "$work/subpixel_image" 2>/dev/null | wc -l)
+  printf 'sub-pixel pattern page image at %d dpi: %s s, %d kB, %d image(s)\n' "$dpi" "$t" "$kb" "$made"
+  printf '  time (target <= 30 s): %s\n' "$(verdict "$t" 30)"
+  printf '  peak memory (target <= 204800 kB): %s\n' "$(verdict "$kb" 204800)"
+done
 
 if [ -s "$work/missed" ]; then
   echo "$(wc -l <"$work/missed") target(s) MISSED"

@@ -105,9 +105,12 @@ public:
   // this are refused; it sits above the form limit so that 21 nested forms still run.
   static constexpr int maxNesting = 28;
   static constexpr int maxFormDepth = 20;
-  // Tiling fills needing more cells than this are refused: a little above a letter page
-  // of 2 pt cells (121,176), where real files need a few thousand.
+  // Tiling fills needing more cells than this are not run cell by cell: a little above
+  // a letter page of 2 pt cells (121,176), where real files need a few thousand. A device
+  // that draws graphics paints them in their average colour; the text is not looked for.
   static constexpr long long maxTilingCells = 125000;
+  // Side in pixels of the small page one period is drawn on for its average colour.
+  static constexpr int tilePeriodPixels = 128;
   // Painted paths captured on one page; past this they are still painted, not captured.
   // Real pages capture a few thousand.
   static constexpr size_t maxCapturedPaths = 20000;
@@ -232,6 +235,13 @@ private:
   void opShFill(Object args[], int numArgs);
   void doPatternFill(bool eoFill);
   void doTilingPatternFill(GfxTilingPattern *tPat, bool eoFill);
+  // Paints the pattern's path in the colour one period of the pattern shows on white
+  // paper: for fills needing more cells than the page may run.
+  void fillTilingAverage(GfxTilingPattern *tPat, const GfxPath &path, bool eoFill);
+  // Draws one period of the pattern (every cell reaching into it) on a small page of the
+  // paper grey and gives its average colour, each component 0..1; false when nothing
+  // was drawn.
+  bool drawTilingPeriod(GfxTilingPattern *tPat, unsigned char paperGrey, double average[3]);
   void doShadingPatternFill(GfxShadingPattern *sPat, bool eoFill);
   void doShading(GfxShading *shading);
   void doFunctionShFill(GfxFunctionShading *shading);
@@ -328,6 +338,10 @@ private:
   long long cellRuns = 0;   // runs started inside tiling cells on this page
   long long textShown = 0;  // strings shown and replacement texts begun so far
   bool cellRunsReported = false;
+  int tileDepth = 0;  // periods of patterns being drawn to find their average colour
+  // Average colours of the page's patterns drawn so far, by pattern stream, paint type and
+  // the colour an uncoloured pattern was given; an empty entry paints nothing.
+  std::map<std::vector<long long>, std::vector<double>> tileAverages;
   std::set<std::pair<int, long long>> activeStreams;
   // Fonts selected so far with their text maps (the font is kept alive with its entry).
   std::map<const GfxFont *, std::pair<std::shared_ptr<GfxFont>, std::shared_ptr<const FontTextMaps>>> fontMaps;

@@ -5,7 +5,9 @@
 #include <cstring>
 #include <vector>
 
+#include <poppler/Page.h>
 #include <poppler/Parser.h>
+#include <splash/SplashBitmap.h>
 
 #include "pdfcore/GfxGraphicsState.h"
 #include "pdfcore/GfxInterpreter.h"
@@ -14,6 +16,7 @@
 #include "pdfcore/GlobalSettings.h"
 #include "pdfcore/OutputDev.h"
 #include "pdfcore/PdfError.h"
+#include "pdfcore/SplashOutputDev.h"
 
 namespace pdfcore {
 
@@ -190,11 +193,15 @@ void GfxInterpreter::doTilingPatternFill(GfxTilingPattern *tPat, bool eoFill) {
     const double fxi0 = std::floor((xMin - bbox[0]) / xstep), fxi1 = std::ceil((xMax - bbox[0]) / xstep);
     const double fyi0 = std::floor((yMin - bbox[1]) / ystep), fyi1 = std::ceil((yMax - bbox[1]) / ystep);
     const bool finite = std::isfinite(fxi0) && std::isfinite(fxi1) && std::isfinite(fyi0) && std::isfinite(fyi1);
+    const double cells = std::max(0.0, fxi1 - fxi0) * std::max(0.0, fyi1 - fyi0);
     if (!(xstep > 1e-6) || !(ystep > 1e-6) || !finite) {
       error(getPos(), "Bad tiling pattern step");
-    } else if (std::max(0.0, fxi1 - fxi0) * std::max(0.0, fyi1 - fyi0) > static_cast<double>(maxTilingCells) ||
-               std::fabs(fxi0) > 1e9 || std::fabs(fxi1) > 1e9 || std::fabs(fyi0) > 1e9 || std::fabs(fyi1) > 1e9) {
-      error(getPos(), "Too many tiling pattern cells");
+    } else if (cells > static_cast<double>(maxTilingCells) || std::fabs(fxi0) > 1e9 || std::fabs(fxi1) > 1e9 ||
+               std::fabs(fyi0) > 1e9 || std::fabs(fyi1) > 1e9) {
+      if (out->needGraphics())
+        fillTilingAverage(tPat, *savedPath, eoFill);
+      else
+        error(getPos(), "Too many tiling pattern cells");
     } else {
       const int xi0 = static_cast<int>(fxi0), xi1 = static_cast<int>(fxi1);
       const int yi0 = static_cast<int>(fyi0), yi1 = static_cast<int>(fyi1);
@@ -227,6 +234,115 @@ void GfxInterpreter::doTilingPatternFill(GfxTilingPattern *tPat, bool eoFill) {
 
   restoreState();
   state->setPath(std::move(savedPath));
+}
+
+void GfxInterpreter::fillTilingAverage(GfxTilingPattern *tPat, const GfxPath &path, bool eoFill) {
+  if (tileDepth >= 2) return;
+  std::vector<long long> key{tPat->getPaintType()};
+  const Object *content = tPat->getContentStream();
+  if (content->isStream() && content->getStream()->getBaseStream())
+    key.push_back(content->getStream()->getBaseStream()->getStart());
+  else
+    key.push_back(-1 - static_cast<long long>(tileAverages.size()));  // not kept for later fills
+  if (tPat->getPaintType() == 2) {
+    const GfxColorSpace *cs = state->getFillColorSpace();
+    key.push_back(cs->getMode());
+    for (int i = 0; i < cs->getNComps() && i < gfxColorMaxComps; ++i) key.push_back(state->getFillColor()->c[i]);
+  }
+  auto known = tileAverages.find(key);
+  if (known == tileAverages.end()) {
+    std::vector<double> average;
+    double onWhite[3], onBlack[3];
+    if (drawTilingPeriod(tPat, 0xff, onWhite) && drawTilingPeriod(tPat, 0x00, onBlack)) {
+      // Over white a pixel shows a c + (1 - a), over black a c: a period that covers
+      // nothing paints nothing.
+      double coverage = 0;
+      for (int i = 0; i < 3; ++i) coverage += 1 - (onWhite[i] - onBlack[i]);
+      if (coverage / 3 >= 1.0 / 512) average.assign(onWhite, onWhite + 3);
+    }
+    known = tileAverages.emplace(std::move(key), std::move(average)).first;
+  }
+  if (known->second.empty()) return;
+  GfxColor color;
+  for (int i = 0; i < 3; ++i) color.c[i] = dblToCol(std::clamp(known->second[i], 0.0, 1.0));
+  state->setFillColorSpace(std::make_unique<GfxDeviceRGBColorSpace>());
+  out->updateFillColorSpace(state);
+  state->setFillColor(&color);
+  out->updateFillColor(state);
+  state->setPath(path.copy());
+  GfxPathRecord record;
+  if (eoFill)
+    out->eoFillAndRecord(state, &record);
+  else
+    out->fillAndRecord(state, &record);
+  captureRecord(record);
+  state->clearPath();
+}
+
+bool GfxInterpreter::drawTilingPeriod(GfxTilingPattern *tPat, unsigned char paperGrey, double average[3]) {
+  const double *bbox = tPat->getBBox();
+  const double xstep = std::fabs(tPat->getXStep()), ystep = std::fabs(tPat->getYStep());
+  const double bx0 = std::min(bbox[0], bbox[2]), bx1 = std::max(bbox[0], bbox[2]);
+  const double by0 = std::min(bbox[1], bbox[3]), by1 = std::max(bbox[1], bbox[3]);
+  const int n = tilePeriodPixels;
+  const unsigned char paper[4] = {paperGrey, paperGrey, paperGrey, 0};
+  // The small page draws without capture; the page's capture scale stays.
+  const double captureScale = globalSettings ? globalSettings->captureScale : 0;
+  SplashOutputDev tileDev(splashModeRGB8, 1, false, paper, true, true);
+  tileDev.beginDocument(xref);
+  PDFRectangle box(0, 0, n, n);
+  {
+    GfxGraphicsState pageState(72, 72, &box, 0, true);
+    tileDev.startPage(0, &pageState);
+  }
+  {
+    GfxInterpreter tile(xref, &tileDev, tPat->getResDict(), &box, nullptr, abortCheck, abortCheckData);
+    tile.tileDepth = tileDepth + 1;
+    // The small page spends the page's budgets.
+    tile.nestedRuns = nestedRuns;
+    tile.nestedRunsReported = nestedRunsReported;
+    tile.cellRuns = cellRuns;
+    tile.cellRunsReported = cellRunsReported;
+    GfxGraphicsState *ts = tile.state;
+    // Pattern space onto the small page, y downwards.
+    const double sx = n / xstep, sy = n / ystep;
+    ts->setCTM(sx, 0, 0, -sy, -bx0 * sx, n + by0 * sy);
+    memcpy(tile.baseMatrix, ts->getCTM(), sizeof(tile.baseMatrix));
+    ts->setFillColorSpace(state->getFillColorSpace()->copy());
+    ts->setFillColor(state->getFillColor());
+    ts->setStrokeColorSpace(state->getStrokeColorSpace()->copy());
+    ts->setStrokeColor(state->getStrokeColor());
+    tileDev.updateAll(ts);
+    tileDev.updateFillColor(ts);
+    tileDev.updateStrokeColor(ts);
+    // Cells whose box reaches into the period [bx0, bx0 + xstep) x [by0, by0 + ystep).
+    const int ix0 = std::max(-7, static_cast<int>(std::floor((bx0 - bx1) / xstep)) + 1);
+    const int iy0 = std::max(-7, static_cast<int>(std::floor((by0 - by1) / ystep)) + 1);
+    double cell[6] = {1, 0, 0, 1, 0, 0};
+    for (int iy = iy0; iy <= 0; ++iy) {
+      for (int ix = ix0; ix <= 0; ++ix) {
+        cell[4] = ix * xstep;
+        cell[5] = iy * ystep;
+        tile.doForm1(tPat->getContentStream(), tPat->getResDict(), cell, bbox, nullptr);
+      }
+    }
+    nestedRuns = tile.nestedRuns;
+    nestedRunsReported = tile.nestedRunsReported;
+    cellRuns = tile.cellRuns;
+    cellRunsReported = tile.cellRunsReported;
+  }
+  if (globalSettings) globalSettings->captureScale = captureScale;
+  const SplashBitmap *bitmap = tileDev.getBitmap();
+  if (!bitmap || bitmap->getWidth() != n || bitmap->getHeight() != n || bitmap->getMode() != splashModeRGB8)
+    return false;
+  double sums[3] = {0, 0, 0};
+  for (int y = 0; y < n; ++y) {
+    const unsigned char *p = bitmap->getDataPtr() + static_cast<long>(y) * bitmap->getRowSize();
+    for (int x = 0; x < n; ++x, p += 3)
+      for (int i = 0; i < 3; ++i) sums[i] += p[i];
+  }
+  for (int i = 0; i < 3; ++i) average[i] = sums[i] / (255.0 * n * n);
+  return true;
 }
 
 void GfxInterpreter::doShadingPatternFill(GfxShadingPattern *sPat, bool eoFill) {

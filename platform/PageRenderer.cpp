@@ -1,8 +1,13 @@
 #include "PageRenderer.h"
 
+#include <algorithm>
+#include <chrono>
+#include <cmath>
 #include <cstring>
 #include <optional>
 
+#include <poppler/Gfx.h>
+#include <poppler/GfxState.h>
 #include <poppler/GlobalParams.h>
 #include <poppler/PDFDoc.h>
 #include <poppler/Page.h>
@@ -13,11 +18,182 @@
 
 namespace platform {
 
+namespace {
+
+// What stops a page: the cancel check and the page's deadline.
+struct PageWatch {
+  std::function<bool()> cancel;
+  std::chrono::steady_clock::time_point deadline;
+  bool bounded = false;
+  PageRenderer::Stop stop = PageRenderer::Stop::None;
+
+  bool stopped() {
+    if (stop != PageRenderer::Stop::None) return true;
+    if (cancel && cancel())
+      stop = PageRenderer::Stop::Cancelled;
+    else if (bounded && std::chrono::steady_clock::now() >= deadline)
+      stop = PageRenderer::Stop::WorkBound;
+    return stop != PageRenderer::Stop::None;
+  }
+};
+
+bool pageStopped(void *data) { return static_cast<PageWatch *>(data)->stopped(); }
+
+// The side of the square one period of a sub-pixel tiling pattern is drawn into.
+constexpr int kPeriodPixels = 32;
+// Pattern cells drawn inside a cell's own rendering nest no deeper than this.
+constexpr int kMaxTileDepth = 3;
+
+// poppler's raster device with tiling fills that stop with the page: a pattern whose
+// period is smaller than a device pixel is painted as one fill of its period's average
+// colour, and cells poppler does not draw as one repeated image are drawn here one by
+// one, the page's stop looked at before each.
+class BoundedSplashDevice : public ::SplashOutputDev {
+public:
+  BoundedSplashDevice(SplashColorPtr paper, PageWatch *watch, int depth = 0)
+      : ::SplashOutputDev(splashModeRGB8, 4, false, paper), watch_(watch), depth_(depth) {}
+
+  void startDoc(PDFDoc *doc) {
+    doc_ = doc;
+    ::SplashOutputDev::startDoc(doc);
+  }
+
+  bool tilingPatternFill(GfxState *state, Gfx *gfx, Catalog *catalog, GfxTilingPattern *tPat, const double *mat,
+                         int x0, int y0, int x1, int y1, double xStep, double yStep) override {
+    // Answering true keeps poppler from drawing the cells itself, which nothing stops.
+    if (watch_->stopped() || depth_ >= kMaxTileDepth) return true;
+    double d[6];  // pattern space to device space
+    const double *ctm = state->getCTM();
+    d[0] = mat[0] * ctm[0] + mat[1] * ctm[2];
+    d[1] = mat[0] * ctm[1] + mat[1] * ctm[3];
+    d[2] = mat[2] * ctm[0] + mat[3] * ctm[2];
+    d[3] = mat[2] * ctm[1] + mat[3] * ctm[3];
+    const double periodWidth = std::fabs(xStep * d[0]) + std::fabs(yStep * d[2]);
+    const double periodHeight = std::fabs(xStep * d[1]) + std::fabs(yStep * d[3]);
+    if (!std::isfinite(periodWidth) || !std::isfinite(periodHeight)) return true;
+    if (periodWidth <= 1 && periodHeight <= 1) {
+      fillAverage(state, gfx, tPat, xStep, yStep);
+      return true;
+    }
+    if (::SplashOutputDev::tilingPatternFill(state, gfx, catalog, tPat, mat, x0, y0, x1, y1, xStep, yStep))
+      return true;
+    double cell[6];
+    std::memcpy(cell, mat, sizeof cell);
+    for (int yi = y0; yi < y1; ++yi) {
+      for (int xi = x0; xi < x1; ++xi) {
+        if (watch_->stopped()) return true;
+        const double x = xi * xStep, y = yi * yStep;
+        cell[4] = x * mat[0] + y * mat[2] + mat[4];
+        cell[5] = x * mat[1] + y * mat[3] + mat[5];
+        gfx->drawForm(tPat->getContentStream(), tPat->getResDict(), cell, tPat->getBBox());
+      }
+    }
+    return true;
+  }
+
+private:
+  // Fills the clip (the pattern's area) with the average colour of one period at its
+  // average coverage.
+  void fillAverage(GfxState *state, Gfx *gfx, GfxTilingPattern *tPat, double xStep, double yStep) {
+    double onWhite[3], onBlack[3];
+    if (!drawPeriod(state, gfx, tPat, xStep, yStep, 0xff, onWhite) ||
+        !drawPeriod(state, gfx, tPat, xStep, yStep, 0x00, onBlack))
+      return;
+    // Over white a pixel shows a c + (1 - a), over black a c.
+    double coverage = 0;
+    for (int i = 0; i < 3; ++i) coverage += 1 - (onWhite[i] - onBlack[i]);
+    coverage = std::clamp(coverage / 3, 0.0, 1.0);
+    if (coverage < 1.0 / 512) return;
+    GfxColor color;
+    for (int i = 0; i < 3; ++i) color.c[i] = dblToCol(std::clamp(onBlack[i] / coverage, 0.0, 1.0));
+    double xMin, yMin, xMax, yMax;
+    state->getUserClipBBox(&xMin, &yMin, &xMax, &yMax);
+    if (!(xMax > xMin) || !(yMax > yMin)) return;
+    // The caller restores the state it had before the fill.
+    state->setFillColorSpace(new GfxDeviceRGBColorSpace());
+    updateFillColorSpace(state);
+    state->setFillColor(&color);
+    updateFillColor(state);
+    state->setFillOpacity(state->getFillOpacity() * coverage);
+    updateFillOpacity(state);
+    state->clearPath();
+    state->moveTo(xMin, yMin);
+    state->lineTo(xMax, yMin);
+    state->lineTo(xMax, yMax);
+    state->lineTo(xMin, yMax);
+    state->closePath();
+    fill(state);
+    state->clearPath();
+  }
+
+  // Draws one period of the pattern (every cell reaching into it) on a small page of the
+  // paper grey and gives its average colour, each component 0..1.
+  bool drawPeriod(GfxState *state, Gfx *gfx, GfxTilingPattern *tPat, double xStep, double yStep,
+                  unsigned char paperGrey, double average[3]) {
+    const double *bbox = tPat->getBBox();
+    const double bx0 = std::min(bbox[0], bbox[2]), bx1 = std::max(bbox[0], bbox[2]);
+    const double by0 = std::min(bbox[1], bbox[3]), by1 = std::max(bbox[1], bbox[3]);
+    SplashColor paper = {paperGrey, paperGrey, paperGrey, 0xff};
+    BoundedSplashDevice tile(paper, watch_, depth_ + 1);
+    tile.setVectorAntialias(true);
+    tile.setFontAntialias(true);
+    tile.startDoc(doc_);
+    PDFRectangle box(0, 0, kPeriodPixels, kPeriodPixels);
+    GfxState tileState(72, 72, &box, 0, true);
+    tile.startPage(1, &tileState, doc_->getXRef());
+    {
+      Gfx tileGfx(doc_, &tile, tPat->getResDict(), &box, nullptr, pageStopped, watch_, gfx);
+      GfxState *ts = tileGfx.getState();
+      // Pattern space onto the small page, y downwards.
+      const double sx = kPeriodPixels / xStep, sy = kPeriodPixels / yStep;
+      ts->setCTM(sx, 0, 0, -sy, -bx0 * sx, kPeriodPixels + by0 * sy);
+      ts->setFillColorSpace(state->getFillColorSpace()->copy());
+      ts->setFillColor(state->getFillColor());
+      ts->setStrokeColorSpace(state->getStrokeColorSpace()->copy());
+      ts->setStrokeColor(state->getStrokeColor());
+      tile.updateAll(ts);
+      // Cells whose box reaches into the period [bx0, bx0 + xStep) x [by0, by0 + yStep).
+      const int ix0 = std::max(-7, static_cast<int>(std::floor((bx0 - bx1) / xStep)) + 1);
+      const int iy0 = std::max(-7, static_cast<int>(std::floor((by0 - by1) / yStep)) + 1);
+      double cell[6] = {1, 0, 0, 1, 0, 0};
+      for (int iy = iy0; iy <= 0; ++iy) {
+        for (int ix = ix0; ix <= 0; ++ix) {
+          if (watch_->stopped()) return false;
+          cell[4] = ix * xStep;
+          cell[5] = iy * yStep;
+          tileGfx.drawForm(tPat->getContentStream(), tPat->getResDict(), cell, bbox);
+        }
+      }
+    }
+    tile.endPage();
+    SplashBitmap *bitmap = tile.getBitmap();
+    if (!bitmap || bitmap->getWidth() <= 0 || bitmap->getHeight() <= 0) return false;
+    double sums[3] = {0, 0, 0};
+    const unsigned char *data = bitmap->getDataPtr();
+    for (int y = 0; y < bitmap->getHeight(); ++y) {
+      const unsigned char *p = data + static_cast<size_t>(y) * bitmap->getRowSize();
+      for (int x = 0; x < bitmap->getWidth(); ++x, p += 3)
+        for (int i = 0; i < 3; ++i) sums[i] += p[i];
+    }
+    const double count = 255.0 * bitmap->getWidth() * bitmap->getHeight();
+    for (int i = 0; i < 3; ++i) average[i] = sums[i] / count;
+    return true;
+  }
+
+  PageWatch *watch_;
+  int depth_;
+  PDFDoc *doc_ = nullptr;
+};
+
+}  // namespace
+
 struct PageRenderer::Impl {
   std::unique_ptr<PDFDoc> owned;
   PDFDoc *doc = nullptr;  // owned, or the caller's
+  PageWatch watch;
+  double workSeconds = kDefaultWorkSeconds;
   // One device for the document, so that fonts are loaded once.
-  std::unique_ptr<SplashOutputDev> dev;
+  std::unique_ptr<BoundedSplashDevice> dev;
 };
 
 PageRenderer::PageRenderer(const std::string &path, const std::string &ownerPassword, const std::string &userPassword)
@@ -42,6 +218,12 @@ PageRenderer::~PageRenderer() = default;
 
 int PageRenderer::pageCount() const { return impl_->doc ? impl_->doc->getNumPages() : 0; }
 
+PageRenderer::Stop PageRenderer::lastStop() const { return impl_->watch.stop; }
+
+void PageRenderer::setCancelCheck(std::function<bool()> check) { impl_->watch.cancel = std::move(check); }
+
+void PageRenderer::setWorkBound(double seconds) { impl_->workSeconds = seconds; }
+
 bool PageRenderer::pageSize(int page, double &width, double &height) const {
   if (page < 1 || page > pageCount()) return false;
   Page *p = impl_->doc->getPage(page);
@@ -54,6 +236,8 @@ bool PageRenderer::pageSize(int page, double &width, double &height) const {
 
 RgbImage PageRenderer::render(int page, int dpi, long long maxPixels) {
   RgbImage out;
+  PageWatch &watch = impl_->watch;
+  watch.stop = Stop::Refused;
   double w = 0, h = 0;
   if (dpi <= 0 || !pageSize(page, w, h)) return out;
   const int pw = static_cast<int>(static_cast<float>(w) * static_cast<float>(dpi) / 72.0f);
@@ -64,15 +248,29 @@ RgbImage PageRenderer::render(int page, int dpi, long long maxPixels) {
   }
   if (!impl_->dev) {
     SplashColor white = {0xff, 0xff, 0xff, 0xff};
-    impl_->dev = std::make_unique<SplashOutputDev>(splashModeRGB8, 4, false, white);
+    impl_->dev = std::make_unique<BoundedSplashDevice>(white, &watch);
     impl_->dev->setFontAntialias(true);
     impl_->dev->setVectorAntialias(true);
     impl_->dev->startDoc(impl_->doc);
   }
-  SplashOutputDev &dev = *impl_->dev;
-  impl_->doc->displayPageSlice(&dev, page, dpi, dpi, 0, true, false, false, 0, 0, pw, ph);
+  watch.stop = Stop::None;
+  watch.bounded = impl_->workSeconds > 0;
+  if (watch.bounded)
+    watch.deadline = std::chrono::steady_clock::now() +
+                     std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                         std::chrono::duration<double>(std::min(impl_->workSeconds, 1e6)));
+  BoundedSplashDevice &dev = *impl_->dev;
+  impl_->doc->displayPageSlice(&dev, page, dpi, dpi, 0, true, false, false, 0, 0, pw, ph, pageStopped, &watch);
+  if (watch.stop != Stop::None) {
+    if (watch.stop == Stop::WorkBound)
+      pdfcore::error(-1, "Page %d was stopped after %g seconds of rendering", page, impl_->workSeconds);
+    return out;
+  }
   SplashBitmap *bitmap = dev.getBitmap();
-  if (!bitmap || bitmap->getWidth() <= 0 || bitmap->getHeight() <= 0) return out;
+  if (!bitmap || bitmap->getWidth() <= 0 || bitmap->getHeight() <= 0) {
+    watch.stop = Stop::Refused;
+    return out;
+  }
   out.width = pw;
   out.height = ph;
   out.pixels.assign(static_cast<size_t>(pw) * ph * 3, 0xff);

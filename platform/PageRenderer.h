@@ -1,5 +1,6 @@
 // Renders PDF pages to RGB rasters with poppler's own renderer (page-image export).
 #pragma once
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -23,10 +24,26 @@ public:
   // The page's media box size in points, as it is shown (rotation applied).
   bool pageSize(int page, double &width, double &height) const;
   // Renders page (1-based) at dpi onto white: width = int(w * dpi / 72), likewise the height.
-  // Empty when the page, the resolution or the pixel count (more than maxPixels) is refused.
+  // Empty when the page, the resolution or the pixel count (more than maxPixels) is refused,
+  // or when the page was stopped (lastStop() says which).
   RgbImage render(int page, int dpi, long long maxPixels = kMaxPixels);
 
+  // Why the last render() ended.
+  enum class Stop {
+    None,       // the page was drawn
+    Refused,    // the page, the resolution or the pixel count was refused
+    Cancelled,  // the cancel check answered true while the page was drawn
+    WorkBound,  // the page took longer than the work bound
+  };
+  Stop lastStop() const;
+  // Asked every few drawing operations while a page is drawn (on the rendering thread);
+  // true stops the page at once.
+  void setCancelCheck(std::function<bool()> check);
+  // The time one page may take, in seconds; past it the page stops. 0 or less: no bound.
+  void setWorkBound(double seconds);
+
   static constexpr long long kMaxPixels = 200LL * 1000 * 1000;
+  static constexpr double kDefaultWorkSeconds = 25;
 
 private:
   struct Impl;

@@ -29,4 +29,21 @@ std::string streamObject(const std::string &entries, const std::string &data) {
   return head + "/Length " + std::to_string(data.size()) + " >>\nstream\n" + data + "\nendstream";
 }
 
+std::string formResources(int firstObject) {
+  return "<< /XObject << /F " + std::to_string(firstObject) + " 0 R >> >>";
+}
+
+std::vector<std::string> fanOutForms(int firstObject, int levels, int fanOut) {
+  std::vector<std::string> forms;
+  for (int level = levels; level >= 1; --level) {
+    std::string content;
+    for (int i = 0; i < fanOut; ++i)
+      content += level > 1 ? "/F Do\n" : std::string(i % 2 ? "0.2 g" : "0.8 g") + " 0 0 612 792 re f\n";
+    const std::string resources =
+        level > 1 ? formResources(firstObject + static_cast<int>(forms.size()) + 1) : std::string("<< >>");
+    forms.push_back(streamObject("/Type /XObject /Subtype /Form /BBox [0 0 612 792] /Resources " + resources, content));
+  }
+  return forms;
+}
+
 }  // namespace testsupport

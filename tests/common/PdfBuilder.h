@@ -12,4 +12,11 @@ std::string pdfFromObjects(const std::vector<std::string> &objects);
 // A stream object's body: "<< entries /Length n >> stream ... endstream".
 std::string streamObject(const std::string &entries, const std::string &data);
 
+// Form XObjects numbered from firstObject, nested `levels` deep: each draws the next one
+// fanOut times and the deepest fills a letter page fanOut times, so fanOut^levels page
+// fills come from a few hundred bytes. A page draws them with "/F Do" under the resources
+// formResources(firstObject).
+std::vector<std::string> fanOutForms(int firstObject, int levels, int fanOut);
+std::string formResources(int firstObject);
+
 }  // namespace testsupport

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "DriverTestSupport.h"
 #include "ExportWord.h"
 #include "FileSystem.h"
@@ -148,6 +151,104 @@ TEST(PageImages, EncryptedFileUsesTheRowsPassword) {
   strcpy(p.szUserPw, "test");
   EXPECT_TRUE(ew.exportImageFromPdf(&p));
   EXPECT_FALSE(platform::readImage(dir.file("p_image/p.png")).empty());
+}
+
+// The average grey of the image's middle half.
+double middleGrey(const platform::RgbImage &image) {
+  double sum = 0;
+  long long count = 0;
+  for (int y = image.height / 4; y < image.height * 3 / 4; ++y)
+    for (int byte = image.width * 3 / 4; byte < image.width * 9 / 4; ++byte, ++count) sum += image.row(y)[byte];
+  return count ? sum / static_cast<double>(count) : 0;
+}
+
+// Asks for the cancel from its `cancelFrom`th question on.
+class CancellingHost : public ExportWordHost {
+public:
+  explicit CancellingHost(int cancelFrom) : cancelFrom_(cancelFrom) {}
+  void UpDateTabView(int percentage) override { progress.push_back(percentage); }
+  bool isCancelRequested() override { return ++asked_ >= cancelFrom_; }
+  std::vector<int> progress;
+
+private:
+  int cancelFrom_;
+  int asked_ = 0;
+};
+
+// Pages 1 and 3 a black bar, page 2 forms fanning out to 6 million page fills.
+std::string slowSecondPagePdf() {
+  std::vector<testsupport::TestPage> pages(3);
+  pages[0].content = pages[2].content = "0 g 0 0 100 100 re f";
+  const int first = testsupport::firstExtraObject(pages.size());
+  pages[1].resources = testsupport::formResources(first);
+  pages[1].content = "/F Do";
+  return testsupport::buildPdf(pages, testsupport::fanOutForms(first, 4, 50));
+}
+
+// A page filled with a tiling pattern of 0.05 pt cells, a quarter of each black: 194
+// million cells. Its image comes out (a page or a reason naming it, never a hang), grey.
+TEST(PageImages, SubPixelPatternPageComesOut) {
+  testsupport::TestPage page;
+  page.resources = "<< /Pattern << /P0 5 0 R >> >>";
+  page.content = "/Pattern cs /P0 scn 0 0 612 792 re f";
+  const std::string pattern = testsupport::streamObject(
+      "/Type /Pattern /PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 0.05 0.05] /XStep 0.05 /YStep 0.05"
+      " /Resources << >>",
+      "0 g 0 0 0.025 0.025 re f");
+  TempDir dir;
+  const std::string src = dir.file("fine.pdf");
+  testsupport::writeFile(src, testsupport::buildPdf({page}, {pattern}));
+  const struct {
+    int type, dpi;
+    const char *name;
+  } cases[] = {{kImagePng, 72, "a.png"}, {kImageJpeg, 150, "b.jpeg"}};
+  for (const auto &c : cases) {
+    ExportWord ew;
+    EXP_WORD_PARAM p = makeParam(src, dir.file(c.name), kFormatImage);
+    p.nDpi = c.dpi;
+    p.nImageType = c.type;
+    ASSERT_EQ(ew.DllExportWord(&p), 1) << c.name << ": " << ew.failureReason();
+    const std::string title = std::string(c.name).substr(0, 1);
+    const platform::RgbImage image = platform::readImage(dir.file(title + "_image/" + c.name));
+    ASSERT_EQ(image.width, 612 * c.dpi / 72) << c.name;
+    EXPECT_NEAR(middleGrey(image), 191, 8) << c.name;
+  }
+}
+
+// A page still drawing when its time is up ends the export with a reason naming it, and
+// leaves no image behind.
+TEST(PageImages, APageOverItsTimeFailsNamingIt) {
+  TempDir dir;
+  const std::string src = dir.file("in.pdf");
+  testsupport::writeFile(src, slowSecondPagePdf());
+  CancellingHost host(1 << 30);
+  ExportWord ew(&host);
+  ew.setPageImageSeconds(0.2);
+  EXP_WORD_PARAM p = makeParam(src, dir.file("slow.png"), kFormatImage);
+  p.nImageType = kImagePng;
+  EXPECT_EQ(ew.DllExportWord(&p), 0);
+  EXPECT_EQ(ew.failureReason(), "page 2 could not be drawn within 0.2 seconds at 72 dpi");
+  EXPECT_EQ(host.progress, (std::vector<int>{30}));
+  EXPECT_TRUE(ew.outputWritten().empty());
+  EXPECT_EQ(entries(dir.path()), (std::vector<std::string>{"in.pdf"}));
+}
+
+// Cancel is looked at while a page is drawn: the page stops at the first yes and the
+// export ends as cancelled, with nothing left.
+TEST(PageImages, CancelStopsThePageBeingDrawn) {
+  TempDir dir;
+  const std::string src = dir.file("in.pdf");
+  testsupport::writeFile(src, slowSecondPagePdf());
+  CancellingHost host(3);
+  ExportWord ew(&host);
+  EXP_WORD_PARAM p = makeParam(src, dir.file("slow.png"), kFormatImage);
+  p.nImageType = kImagePng;
+  EXPECT_EQ(ew.DllExportWord(&p), 0);
+  EXPECT_EQ(ew.failureReason(), "");
+  // The third question, the first yes, came while page 2 was drawn.
+  EXPECT_EQ(host.progress, (std::vector<int>{30}));
+  EXPECT_EQ(ew.pagesConverted(), 1);
+  EXPECT_EQ(entries(dir.path()), (std::vector<std::string>{"in.pdf"}));
 }
 
 }  // namespace

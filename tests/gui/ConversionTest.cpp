@@ -2,6 +2,7 @@
 // runs, and closing the window during a batch.
 #include <QAction>
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -570,6 +571,42 @@ private slots:
       QVERIFY(!text.contains(QStringLiteral("Page 2")));
       QVERIFY(!text.contains(QStringLiteral("Page 3")));
     }
+    checkIdle(*w);
+  }
+
+  // Cancel reaches into the page being drawn: a page image of forms fanning out to 6
+  // million page fills (hours of work) ends within moments of Cancel, far sooner than the
+  // page's own time bound, and leaves nothing.
+  void cancelStopsAPageImageInProgress() {
+    auto w = makeWindow();
+    ProgressRecorder progress(*w);
+    const int first = 5;
+    std::vector<std::string> objects = {
+        "<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources " + testsupport::formResources(first) +
+            " /Contents 4 0 R >>",
+        testsupport::streamObject("", "/F Do")};
+    for (const std::string &form : testsupport::fanOutForms(first, 4, 50)) objects.push_back(form);
+    addFiles(*w, {writeFile(dir_ + QStringLiteral("/slow.pdf"),
+                            QByteArray::fromStdString(testsupport::pdfFromObjects(objects)))});
+    child<QRadioButton>(*w, "matriximage")->click();
+    QCOMPARE(w->nFormat, 5);
+    QElapsedTimer sinceCancel;
+    // Cancel a moment after the row started, while its one page is being drawn.
+    progress.hook = [&](int row, const QString &text) {
+      if (row != 0 || text != QLatin1String("0%")) return;
+      QTimer::singleShot(500, w.get(), [&]() {
+        sinceCancel.start();
+        w->CancelThread();
+      });
+    };
+    QVERIFY(runBatch(*w, dir_ + QStringLiteral("/out")));
+    QVERIFY(sinceCancel.isValid());
+    QVERIFY2(sinceCancel.elapsed() < ExportWord().pageImageSeconds() * 1000 / 2,
+             qPrintable(QString::number(sinceCancel.elapsed())));
+    QCOMPARE(cell(*w, 0, "Progress"), QStringLiteral("cancel"));
+    QCOMPARE(QDir(dir_ + QStringLiteral("/out")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+             QStringList());
     checkIdle(*w);
   }
 

@@ -233,17 +233,66 @@ TEST(PatternFill, BadStepsAndSelfFillingCellsAreBounded) {
   EXPECT_NE(zero.err.find("Bad tiling pattern step"), std::string::npos);
   EXPECT_TRUE(zero.paths().empty());
 
-  CaptureRun many("/Pattern cs /P1 scn 0 0 600 700 re f", true, tilingRes,
-                  tilingObjs("0 0 5 5 re f", "/XStep 0.01 /YStep 0.01"));
-  EXPECT_NE(many.err.find("Too many tiling pattern cells"), std::string::npos);
-  EXPECT_TRUE(many.paths().empty());
-
   // The cell fills with its own pattern: the nested fill is refused, the cells still run.
   CaptureRun self("/Pattern cs /P1 scn 0 0 30 20 re f", true, "<< /Pattern << /P1 5 0 R >> >>",
                   {streamObj("/PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 10 10] /XStep 10 /YStep 10 "
                              "/Resources << /Pattern << /P1 5 0 R >> >>",
                              "/Pattern cs /P1 scn 0 0 5 5 re f 0 0 2 2 re S")});
   EXPECT_EQ(self.dev.count("strokeAndRecord"), 6);
+}
+
+// A fill needing more cells than a page may run (42 million of 0.01 pt) is painted once,
+// in the colour one period shows on white, and captured as that one fill; a cell that
+// paints nothing paints nothing. A device keeping only the text runs none of them.
+TEST(PatternFill, FillsPastTheCellBoundArePaintedInTheirAverageColour) {
+  struct Case {
+    const char *cell;
+    const char *bbox;
+    int fills;
+    double red, green, blue;
+  } cases[] = {
+      {"0 0 5 5 re f", "0 0 10 10", 1, 0, 0, 0},  // boxes far wider than the step cover it all
+      {"1 0 0 rg 0 0 0.005 0.01 re f", "0 0 0.01 0.01", 1, 1, 0.5, 0.5},
+      {"0 0 1 rg 0 0 0.005 0.005 re f", "0 0 0.01 0.01", 1, 0.75, 0.75, 1},
+      {"", "0 0 0.01 0.01", 0, 0, 0, 0},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.cell);
+    const std::vector<std::string> pattern = {
+        streamObj(std::string("/PatternType 1 /PaintType 1 /TilingType 1 /BBox [") + c.bbox +
+                      "] /XStep 0.01 /YStep 0.01 /Resources << >>",
+                  c.cell)};
+    SettingsScope scope;
+    RecordingDev dev;
+    dev.captureGraphics = 1;
+    dev.logUpdates = true;
+    TestDoc doc(onePage("/Pattern cs /P1 scn 0 0 600 700 re f", tilingRes, pattern));
+    const std::string err = runCapturing(doc, &dev);
+    EXPECT_EQ(err.find("Too many tiling pattern cells"), std::string::npos);
+    ASSERT_EQ(dev.count("fillAndRecord"), c.fills);
+    ASSERT_EQ(scope.settings.capturedPaths.size(), static_cast<size_t>(c.fills));
+    if (c.fills == 0) continue;
+    EXPECT_EQ(scope.settings.capturedPaths[0].kind, 2);
+    // The pattern's own path, the page-sized rectangle.
+    ASSERT_GE(dev.lastPath.size(), 4u);
+    EXPECT_EQ(dev.lastPath[2][0], 600);
+    EXPECT_EQ(dev.lastPath[2][1], 700);
+    const std::vector<const Call *> colours = dev.all("updateFillColor");
+    ASSERT_FALSE(colours.empty());
+    const std::vector<double> &last = colours.back()->v;
+    EXPECT_NEAR(last[0] / 65536, c.red, 0.02);
+    EXPECT_NEAR(last[1] / 65536, c.green, 0.02);
+    EXPECT_NEAR(last[2] / 65536, c.blue, 0.02);
+  }
+
+  SettingsScope scope;
+  RecordingDev textOnly;
+  textOnly.graphics = false;
+  TestDoc doc(onePage("/Pattern cs /P1 scn 0 0 600 700 re f", tilingRes,
+                      tilingObjs("0 0 5 5 re f", "/XStep 0.01 /YStep 0.01")));
+  const std::string err = runCapturing(doc, &textOnly);
+  EXPECT_NE(err.find("Too many tiling pattern cells"), std::string::npos);
+  EXPECT_EQ(textOnly.count("fillAndRecord"), 0);
 }
 
 // A letter page under a 1 pt cell every 2 pt (121,176 cells), then a form: the cells have a

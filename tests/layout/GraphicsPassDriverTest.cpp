@@ -3,6 +3,8 @@
 // conversion's temporary folder.
 #include <gtest/gtest.h>
 
+#include <cctype>
+
 #include "../driver/DriverTestSupport.h"
 #include "../xlsx/XlsxTestSupport.h"
 #include "ExportWord.h"
@@ -93,6 +95,40 @@ TEST(GraphicsPassDriver, WordGetsPicturesInTheRtf) {
   EXPECT_FALSE(c.host.tempDir.empty());
   EXPECT_FALSE(platform::pathExists(c.host.tempDir));
   EXPECT_TRUE(strPageImagePath.empty());
+}
+
+// A letter page under a tiling pattern of 0.7 pt cells, a quarter of each black: about
+// 990,000 cells, more than a page may run. Word keeps the fill as one picture of its
+// average grey behind the text.
+TEST(GraphicsPassDriver, FinePatternFillKeepsItsPicture) {
+  testsupport::TestPage pageDesc;
+  pageDesc.content = "/Pattern cs /P0 scn 0 0 612 792 re f 0 g BT /F1 14 Tf 72 720 Td (A line of text) Tj ET";
+  pageDesc.resources =
+      "<< /Pattern << /P0 5 0 R >> /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> >>";
+  const std::string pattern = testsupport::streamObject(
+      "/Type /Pattern /PatternType 1 /PaintType 2 /TilingType 1 /BBox [0 0 0.7 0.7] /XStep 0.7 /YStep 0.7"
+      " /Resources << >>",
+      "0 0 0.35 0.35 re f");
+  Conversion c(testsupport::buildPdf({pageDesc}, {pattern}), kFormatWord, 0, "fine.doc");
+  ASSERT_EQ(c.result, 1);
+  const std::string rtf = testsupport::readFile(c.output);
+  EXPECT_NE(rtf.find("{text"), std::string::npos);  // the text stays text
+  const std::string head = "\\pict\\pngblip \n";
+  ASSERT_EQ(count(rtf, head + "89504e47"), 1u);
+  std::string png;
+  for (size_t at = rtf.find(head) + head.size(); at + 1 < rtf.size() && rtf[at] != '}'; ++at) {
+    if (!std::isxdigit(static_cast<unsigned char>(rtf[at]))) continue;
+    png += static_cast<char>(std::stoi(rtf.substr(at, 2), nullptr, 16));
+    ++at;
+  }
+  testsupport::writeFile(c.dir.file("fill.png"), png);
+  const platform::RgbImage picture = platform::readImage(c.dir.file("fill.png"));
+  ASSERT_GT(picture.width, 500);
+  ASSERT_GT(picture.height, 700);
+  const Px middle = pixel(picture, picture.width / 2, picture.height / 2);
+  EXPECT_NEAR(middle.r, 191, 8);
+  EXPECT_EQ(middle.r, middle.g);
+  EXPECT_EQ(middle.r, middle.b);
 }
 
 TEST(GraphicsPassDriver, RuledGridBecomesATable) {
