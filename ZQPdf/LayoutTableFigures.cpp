@@ -208,8 +208,11 @@ void dropFigureGrids(PageWork &work, size_t firstTable, size_t ruledEnd) {
     size_t holding = 0;
     const bool gridlines = chartGridlines(table, holding);
     const char *reason = "";
-    if (holding > 0 && !gridlines && !work.drawingInside(table.x, table.y, x1, y1, false, &table, &reason))
-      continue;
+    if (holding > 0 && !gridlines && !work.drawingInside(table.x, table.y, x1, y1, false, &table, &reason)) {
+      if (!readsAsBoxOfRows(work, table))
+        continue;
+      reason = "cells over its top alone, its lines read as rows";
+    }
     if (holding == 0)
       reason = "no text in any cell";
     else if (gridlines)

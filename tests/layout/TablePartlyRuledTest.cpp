@@ -96,6 +96,28 @@ std::string boxedHeaderAndBody() {
   return "0 g\n" + box(72, 100, 500, 116) + box(72, 116, 500, 172) + header() + bodyRows();
 }
 
+// A box round the whole table, nothing ruled inside it.
+std::string boxedTable() { return "0 g\n" + box(72, 100, 500, 172) + header() + bodyRows() + prose(200, 3); }
+// The same box a little wider than the table's text.
+std::string looselyBoxedTable() {
+  return "0 g\n" + box(66, 96, 506, 176) + header() + bodyRows() + prose(200, 3);
+}
+
+// A box round the whole table and a note under it.
+std::string boxedTableWithNote() {
+  return "0 g\n" + box(72, 100, 500, 186) + header() + bodyRows() +
+         textAt(76, 180, "Source: returns of the offices, 2021.") + prose(210, 3);
+}
+
+// A box round the header inside a box round the whole table: sharing its
+// top and sides, or set inside it.
+std::string boxedHeaderInBox() {
+  return "0 g\n" + box(72, 100, 500, 172) + box(72, 100, 500, 116) + header() + bodyRows() + prose(200, 3);
+}
+std::string insetHeaderInBox() {
+  return "0 g\n" + box(66, 94, 506, 176) + box(70, 99, 502, 116) + header() + bodyRows() + prose(200, 3);
+}
+
 // Rules above and under the header only; the rows end at a gap.
 std::string ruledHeaderLines() {
   return "0 g\n" + hrule(72, 500, 100) + hrule(72, 500, 116) + header() + bodyRows() + prose(200, 3);
@@ -240,6 +262,11 @@ TEST(TablePartlyRuled, FormsGiveTheirGrid) {
       {"a box round the header and one round the body", boxedHeaderAndBody(), kGrid},
       {"rules above and under the header", ruledHeaderLines(), kGrid},
       {"columns ruled, rows not", columnsRuledOnly(), kGrid},
+      {"a box round the whole table", boxedTable(), kGrid},
+      {"a box round the whole table, wider than its text", looselyBoxedTable(), kGrid},
+      {"a box round the whole table and a note", boxedTableWithNote(), kGrid},
+      {"a boxed header inside a box round the table", boxedHeaderInBox(), kGrid},
+      {"a boxed header set inside a box round the table", insetHeaderInBox(), kGrid},
       {"a header ruled between its columns only", openSidedHeader(), kGrid},
       {"a form's boxes to fill in", formBoxes(),
        "2x7: 1,1=Answer; 1,2=; 1,3=; 1,4=; 1,5=; 1,6=; 1,7=; 2,1=; 2,2=; 2,3=; 2,4=; 2,5=; 2,6=; 2,7=;"},
