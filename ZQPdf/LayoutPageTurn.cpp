@@ -74,6 +74,10 @@ template <typename Map> void PageTurn::turnBox(double &x0, double &y0, double &x
   y1 = std::max(a.y, b.y);
 }
 
+void PageTurn::boxOnPage(double &x0, double &y0, double &x1, double &y1) const {
+  turnBox(x0, y0, x1, y1, [this](double x, double y) { return backward(x, y); });
+}
+
 // A text's baseline runs along its words: a y for words set upright or upside
 // down, an x for words set sideways.
 template <typename Map> void PageTurn::turnText(ZQPdfText &t, Map map, int quarter) const {

@@ -34,6 +34,8 @@ public:
   PageTurn &operator=(const PageTurn &) = delete;
 
   const PageRules &rules() const { return rules_; }
+  // A box of the reading frame as it lies on the page.
+  void boxOnPage(double &x0, double &y0, double &x1, double &y1) const;
 
 private:
   struct Point {

@@ -3,6 +3,7 @@
 #include "LayoutTableText.h"
 
 #include "LayoutPageTurn.h"
+#include "LayoutTables.h"
 #include "LayoutTableStages.h"
 
 namespace tabletext {
@@ -37,7 +38,13 @@ void detectTextTables(ZQPdfPage &page, size_t firstTable, const PageRules &rules
     return;
   }
   const PageTurn turned(page, turn, rules);
+  const size_t traced = trace ? trace->entries.size() : 0;
   detectUpright(page, firstTable, turned.rules(), trace, pageNumber);
+  if (trace)
+    for (size_t i = traced; i < trace->entries.size(); ++i) {
+      TableTraceEntry &e = trace->entries[i];
+      turned.boxOnPage(e.x0, e.y0, e.x1, e.y1);
+    }
 }
 
 } // namespace tabletext
