@@ -46,14 +46,11 @@ constexpr double kMinRuleShare = 0.3;
 // picture's side is that side's edge.
 constexpr double kShadingReach = 3.0;
 
-// The picture shades cells of the ruled table: it lies within one cell, or
-// covers whole cells, each of its sides on a cell edge.
+// The picture shades cells of the ruled table: it covers one cell or several
+// whole, each of its sides on a cell edge.
 bool shadesCells(const ZQPdfTable &ruled, double x0, double y0, double x1, double y1) {
   bool left = false, right = false, top = false, bottom = false;
   for (const ZQPdfTableCell &c : ruled.cells) {
-    if (x0 >= c.x0 - kShadingReach && x1 <= c.x1 + kShadingReach && y0 >= c.y0 - kShadingReach &&
-        y1 <= c.y1 + kShadingReach)
-      return true;
     left |= std::fabs(x0 - c.x0) <= kShadingReach;
     right |= std::fabs(x1 - c.x1) <= kShadingReach;
     top |= std::fabs(y0 - c.y0) <= kShadingReach;

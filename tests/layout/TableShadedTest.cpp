@@ -68,7 +68,7 @@ TEST(TableShaded, ShadedCellsAreNoFigure) {
       {"a shaded second row reaching past its bars", grid(shadedRow(1, 2.4))},
       {"a shaded top row reaching past its bars", grid(shadedRow(0, 2.4))},
       {"shaded cells reaching just past their bars", grid(shadedRow(1, 2.8))},
-      {"fills inside their cells", grid(shadedRow(1, -1.5) + shadedRow(3, -1.5))},
+      {"fills just inside their cells", grid(shadedRow(1, -1.5) + shadedRow(3, -1.5))},
       {"one fill over two whole rows", grid("0.85 g\n" + fillBox(159, 117, 262, 38) + "0 g\n")},
   };
   for (const Case &c : cases) {
@@ -98,6 +98,13 @@ std::string picturesOverGrid() {
   return "0.3 g\n" + fillBox(120, 110, 80, 30) + fillBox(290, 145, 80, 30) + "0 g\n";
 }
 
+// Two pictures each from inside a cell to its lower right corner (letters of
+// a diagram drawn as outlines over its grid): within a cell, but no shading.
+std::string picturesInCells() {
+  return "0.3 g\n" + fillBox(kXs[1] + 30, kYs[1] + 6, kXs[2] - kXs[1] - 29.5, kYs[2] - kYs[1] - 5.5) +
+         fillBox(kXs[3] + 40, kYs[3] + 7, kXs[4] - kXs[3] - 39.5, kYs[4] - kYs[3] - 6.5) + "0 g\n";
+}
+
 std::string slantedLines() {
   return "0.5 w " + num(kXs.front()) + " " + num(kPageHeight - kYs.front()) + " m " + num(kXs.back()) + " " +
          num(kPageHeight - kYs.back()) + " l S\n" + num(kXs.front()) + " " + num(kPageHeight - kYs.back()) + " m " +
@@ -120,6 +127,7 @@ TEST(TableShaded, FiguresOnAShadedGridStayOut) {
       {"slanted lines", grid(shadedRow(1, 2.4)) + slantedLines()},
       {"a plotted curve", grid(shadedRow(1, 2.4)) + plottedCurve()},
       {"pictures over the grid", grid(shadedRow(1, 2.4)) + picturesOverGrid()},
+      {"pictures inside cells, off their edges", grid(shadedRow(1, 2.4)) + picturesInCells()},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
