@@ -50,8 +50,10 @@ constexpr size_t kMinBoxRows = 4;
 // A box of one band tries its first line as a header when it holds at least
 // this many lines.
 constexpr size_t kMinHeaderRowLines = 3;
-// A box may hold this many lines of notes under its table.
+// A box may hold this many lines of notes under its table, each at most this
+// many of its line heights under the line above.
 constexpr size_t kMaxBoxNotes = 2;
+constexpr double kMaxNoteGap = 1.5;
 // A box whose rows leave this much of it (points) under its ruled cells free
 // holds more than those cells.
 constexpr double kFreeUnderCells = 10.0;
@@ -456,10 +458,11 @@ bool readBox(const std::vector<Line> &inside, double left, double top, double ri
     return true;
   std::vector<Line> lines = inside;
   for (size_t notes = 0; notes < kMaxBoxNotes && lines.size() > kMinBoxRows; ++notes) {
-    const Line &last = lines.back();
-    if (fragments(last, minRiverWidth(std::max(last.height(), 1.0))).size() != 1)
+    const Line &last = lines.back(), &above = lines[lines.size() - 2];
+    const double h = std::max(last.height(), 1.0);
+    if (fragments(last, minRiverWidth(h)).size() != 1 || last.top - above.bottom > kMaxNoteGap * h)
       return false;
-    const double foot = (lines[lines.size() - 2].bottom + last.top) * 0.5;
+    const double foot = (above.bottom + last.top) * 0.5;
     lines.pop_back();
     const char *why = "";
     if (readBands({lines}, {top, foot}, left, right, g, why))
@@ -578,10 +581,13 @@ bool readsAsBoxOfRows(PageWork &work, const ZQPdfTable &table) {
   std::vector<ZQPdfText *> own;
   for (const ZQPdfTableCell &c : table.cells)
     for (ZQPdfText *t : c.texts)
-      if (t && t->inTable) {
-        t->inTable = false;
+      if (t && t->inTable)
         own.push_back(t);
-      }
+  // The cells hold a header: a few lines.
+  if (makeLines(own).size() > kMaxHeaderLines)
+    return false;
+  for (ZQPdfText *t : own)
+    t->inTable = false;
   std::vector<Line> inside;
   Grid g;
   const char *reason = "";
