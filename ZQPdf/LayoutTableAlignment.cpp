@@ -54,6 +54,13 @@ constexpr size_t kMinBoxRows = 4;
 // A box of one band tries its first line as a header when it holds at least
 // this many lines.
 constexpr size_t kMinHeaderRowLines = 3;
+// A box may hold this many lines of notes under its table, each at most this
+// many of its line heights under the line above.
+constexpr size_t kMaxBoxNotes = 2;
+constexpr double kMaxNoteGap = 1.5;
+// A box whose rows leave this much of it (points) under its ruled cells free
+// holds more than those cells.
+constexpr double kFreeUnderCells = 10.0;
 
 // A list item's label: a bullet, or a short number or letter closed by ")" or
 // "." ("2.", "b)", "(iv)").
@@ -446,6 +453,28 @@ bool readBands(const std::vector<std::vector<Line>> &bands, const std::vector<do
   return bodyReadsAsTable(bodyRows, edges, false, &reason);
 }
 
+// The table of a box's lines (readBands with the box as one band); lines of
+// one piece at its foot (a source or a note set inside the box) are left out
+// when the lines over them read as a table.
+bool readBox(const std::vector<Line> &inside, double left, double top, double right, double bottom, Grid &g,
+             const char *&reason) {
+  if (readBands({inside}, {top, bottom}, left, right, g, reason))
+    return true;
+  std::vector<Line> lines = inside;
+  for (size_t notes = 0; notes < kMaxBoxNotes && lines.size() > kMinBoxRows; ++notes) {
+    const Line &last = lines.back(), &above = lines[lines.size() - 2];
+    const double h = std::max(last.height(), 1.0);
+    if (fragments(last, minRiverWidth(h)).size() != 1 || last.top - above.bottom > kMaxNoteGap * h)
+      return false;
+    const double foot = (above.bottom + last.top) * 0.5;
+    lines.pop_back();
+    const char *why = "";
+    if (readBands({lines}, {top, foot}, left, right, g, why))
+      return true;
+  }
+  return false;
+}
+
 // The box widened by rules above and under it that run on past its sides
 // over text.
 void widenBySides(const PageWork &work, double top, double bottom, double &left, double &right) {
@@ -475,7 +504,7 @@ void readOutlinedBox(PageWork &work, ZQPdfTable &box) {
   Grid g;
   const char *reason = "";
   const bool drawn = work.drawingInside(left, top, right, bottom, true, nullptr, &reason);
-  if (!drawn && readBands({inside}, {top, bottom}, left, right, g, reason)) {
+  if (!drawn && readBox(inside, left, top, right, bottom, g, reason)) {
     writeGrid(work, box, g);
     work.note(kStageAlignment, left, top, right, bottom, true, "outline holding rows aligned in columns");
     return;
@@ -563,6 +592,35 @@ void readStack(const PageWork &work, const std::vector<HRule> &free, const std::
 }
 
 } // namespace
+
+bool readsAsBoxOfRows(PageWork &work, const ZQPdfTable &table) {
+  double cellsBottom = -HUGE_VAL;
+  for (const ZQPdfTableCell &c : table.cells)
+    cellsBottom = std::max(cellsBottom, c.y1);
+  const double left = table.x, top = table.y, right = table.x + table.width, bottom = table.y + table.height;
+  if (!(bottom - cellsBottom > kFreeUnderCells))
+    return false;
+  std::vector<ZQPdfText *> own;
+  for (const ZQPdfTableCell &c : table.cells)
+    for (ZQPdfText *t : c.texts)
+      if (t && t->inTable)
+        own.push_back(t);
+  // The cells hold a header: a few lines.
+  if (makeLines(own).size() > kMaxHeaderLines)
+    return false;
+  for (ZQPdfText *t : own)
+    t->inTable = false;
+  std::vector<Line> inside;
+  Grid g;
+  const char *reason = "";
+  const bool reads = linesInside(work.flowLines(), left, top, right, bottom, inside) && !inside.empty() &&
+                     !work.drawingInside(left, top, right, bottom, true) &&
+                     readBox(inside, left, top, right, bottom, g, reason);
+  if (!reads)
+    for (ZQPdfText *t : own)
+      t->inTable = true;
+  return reads;
+}
 
 void readOutlinedBoxes(PageWork &work, size_t firstTable, size_t ruledEnd) {
   for (size_t t = firstTable; t < ruledEnd; ++t) {

@@ -47,6 +47,24 @@ constexpr double kCurveSlope = 0.2;
 constexpr double kMinRuleRun = 10.0;
 constexpr double kMinRuleShare = 0.3;
 
+// A cell's fill may reach over its bars, and its picture is cut at whole
+// points: a cell edge within this (points: two, and one for the cutting) of a
+// picture's side is that side's edge.
+constexpr double kShadingReach = 3.0;
+
+// The picture shades cells of the ruled table: it covers one cell or several
+// whole, each of its sides on a cell edge.
+bool shadesCells(const ZQPdfTable &ruled, double x0, double y0, double x1, double y1) {
+  bool left = false, right = false, top = false, bottom = false;
+  for (const ZQPdfTableCell &c : ruled.cells) {
+    left |= std::fabs(x0 - c.x0) <= kShadingReach;
+    right |= std::fabs(x1 - c.x1) <= kShadingReach;
+    top |= std::fabs(y0 - c.y0) <= kShadingReach;
+    bottom |= std::fabs(y1 - c.y1) <= kShadingReach;
+  }
+  return left && right && top && bottom;
+}
+
 // A picture inside the box or over much of it, not shading cells of the
 // ruled table; reason says which.
 bool pictureInside(const ZQPdfPage &page, double x0, double y0, double x1, double y1, const ZQPdfTable *ruled,
@@ -80,8 +98,9 @@ bool pictureInside(const ZQPdfPage &page, double x0, double y0, double x1, doubl
       reason = "a picture over much of it (a plot)";
       return true;
     }
-    // Otherwise only pictures inside the box count.
-    if (ix0 < x0 - kBorderReach || iy0 < y0 - kBorderReach || ix1 > x1 + kBorderReach || iy1 > y1 + kBorderReach)
+    // Otherwise only pictures inside the box count, and not those shading cells.
+    if (ix0 < x0 - kBorderReach || iy0 < y0 - kBorderReach || ix1 > x1 + kBorderReach || iy1 > y1 + kBorderReach ||
+        (ruled && shadesCells(*ruled, ix0, iy0, ix1, iy1)))
       continue;
     if (!ruled) {
       reason = "a picture inside it";
@@ -220,8 +239,11 @@ void dropFigureGrids(PageWork &work, size_t firstTable, size_t ruledEnd) {
     const bool legend = holding > 0 && !gridlines && legendFrame(table);
     const char *reason = "";
     if (holding > 0 && !gridlines && !legend &&
-        !work.drawingInside(table.x, table.y, x1, y1, false, &table, &reason))
-      continue;
+        !work.drawingInside(table.x, table.y, x1, y1, false, &table, &reason)) {
+      if (!readsAsBoxOfRows(work, table))
+        continue;
+      reason = "cells over its top alone, its lines read as rows";
+    }
     if (holding == 0)
       reason = "no text in any cell";
     else if (gridlines)

@@ -225,6 +225,10 @@ void dropTrailingSingles(std::vector<std::vector<const Line *>> &rows, const std
 // reaches over a side.
 bool linesInside(const std::vector<Line> &flow, double left, double top, double right, double bottom,
                  std::vector<Line> &out);
+// A box whose ruled cells cover only its top (a header boxed inside it) and
+// whose lines, those cells' texts with them, read as a table: the box is to be
+// read from its lines instead. The cells' texts are left unplaced when it is.
+bool readsAsBoxOfRows(PageWork &work, const ZQPdfTable &table);
 // Outlines that were no tables: a box holding rows aligned in columns, or a
 // box round a header that rows under it line up with.
 void readOutlinedBoxes(PageWork &work, size_t firstTable, size_t ruledEnd);

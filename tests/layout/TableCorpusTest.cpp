@@ -97,6 +97,33 @@ TEST(TableCorpus, RuledBoxOfRowsGivesOneRowPerDataRow) {
   EXPECT_GT(checks[0].rowOf("Wyoming"), alabama);
 }
 
+TEST(TableCorpus, TurnedPageSplitsItsRowsAsTheUprightOne) {
+  // The same background checks on a page shown turned by 90 degrees: its
+  // columns are the upright table's rows, as many cells in all.
+  auto cellCount = [](const TextTable &t) {
+    size_t n = 0;
+    for (const auto &r : t.cells)
+      n += r.second.size();
+    return n;
+  };
+  const auto upright = tablesOfFirstPage("realworld/nics-background-checks-2015-11.pdf");
+  const auto turned = tablesOfFirstPage("realworld/nics-background-checks-2015-11-rotated.pdf");
+  ASSERT_EQ(upright.size(), 1u);
+  ASSERT_EQ(turned.size(), 1u);
+  EXPECT_GE(cellCount(turned[0]) * 10, cellCount(upright[0]) * 9);
+  const TextTable &t = turned[0];
+  int row = 0, column = 0;
+  for (const auto &r : t.cells)
+    for (const auto &c : r.second)
+      if (c.second == "Alabama")
+        row = r.first, column = c.first;
+  ASSERT_GT(row, 0);
+  EXPECT_EQ(t.at(row + 1, column), "18,870");
+  // The text reads down the page: the next state lies to the left.
+  EXPECT_EQ(t.at(row, column - 1), "Alaska");
+  EXPECT_EQ(t.at(row + 1, column - 1), "209");
+}
+
 TEST(TableCorpus, CellsTheRulesLeaveOpenAreFilled) {
   // Adverse reactions: the third column's cells lack a corner; its texts
   // still get cells of their own.

@@ -103,13 +103,16 @@ inline std::string describeTables(const ZQPdfPage &page) {
   return out;
 }
 
-// The valid tables of a one-page PDF with the given content, after the text
-// pass and the graphics pass, as describeTables gives them; with a trace,
-// detection's candidates go there.
-inline std::string detect(const std::string &content, TableTrace *trace = nullptr) {
+// The valid tables of a one-page PDF with the given content (and more page
+// dictionary entries, e.g. "/Rotate 90"), after the text pass and the graphics
+// pass, as describeTables gives them; with a trace, detection's candidates go
+// there.
+inline std::string detect(const std::string &content, const std::string &pageEntries = "",
+                          TableTrace *trace = nullptr) {
   testsupport::TempDir dir;
   testsupport::TestPage page;
   page.content = content;
+  page.extra = pageEntries;
   testsupport::writeFile(dir.file("in.pdf"), testsupport::buildPdf({page}));
   std::string out;
   passPages(

@@ -3,6 +3,7 @@
 // from the gaps through the rows; and what must not become a table.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -93,6 +94,28 @@ std::string boxedHeader() { return "0 g\n" + box(72, 100, 500, 116) + header() +
 // A box round the header, another round every body row.
 std::string boxedHeaderAndBody() {
   return "0 g\n" + box(72, 100, 500, 116) + box(72, 116, 500, 172) + header() + bodyRows();
+}
+
+// A box round the whole table, nothing ruled inside it.
+std::string boxedTable() { return "0 g\n" + box(72, 100, 500, 172) + header() + bodyRows() + prose(200, 3); }
+// The same box a little wider than the table's text.
+std::string looselyBoxedTable() {
+  return "0 g\n" + box(66, 96, 506, 176) + header() + bodyRows() + prose(200, 3);
+}
+
+// A box round the whole table and a note under it.
+std::string boxedTableWithNote() {
+  return "0 g\n" + box(72, 100, 500, 186) + header() + bodyRows() +
+         textAt(76, 180, "Source: returns of the offices, 2021.") + prose(210, 3);
+}
+
+// A box round the header inside a box round the whole table: sharing its
+// top and sides, or set inside it.
+std::string boxedHeaderInBox() {
+  return "0 g\n" + box(72, 100, 500, 172) + box(72, 100, 500, 116) + header() + bodyRows() + prose(200, 3);
+}
+std::string insetHeaderInBox() {
+  return "0 g\n" + box(66, 94, 506, 176) + box(70, 99, 502, 116) + header() + bodyRows() + prose(200, 3);
 }
 
 // Rules above and under the header only; the rows end at a gap.
@@ -268,6 +291,11 @@ TEST(TablePartlyRuled, FormsGiveTheirGrid) {
       {"a box round the header and one round the body", boxedHeaderAndBody(), kGrid},
       {"rules above and under the header", ruledHeaderLines(), kGrid},
       {"columns ruled, rows not", columnsRuledOnly(), kGrid},
+      {"a box round the whole table", boxedTable(), kGrid},
+      {"a box round the whole table, wider than its text", looselyBoxedTable(), kGrid},
+      {"a box round the whole table and a note", boxedTableWithNote(), kGrid},
+      {"a boxed header inside a box round the table", boxedHeaderInBox(), kGrid},
+      {"a boxed header set inside a box round the table", insetHeaderInBox(), kGrid},
       {"a header ruled between its columns only", openSidedHeader(), kGrid},
       {"a form's boxes to fill in", formBoxes(),
        "2x7: 1,1=Answer; 1,2=; 1,3=; 1,4=; 1,5=; 1,6=; 1,7=; 2,1=; 2,2=; 2,3=; 2,4=; 2,5=; 2,6=; 2,7=;"},
@@ -276,6 +304,57 @@ TEST(TablePartlyRuled, FormsGiveTheirGrid) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(detect(c.content), c.tables);
   }
+}
+
+// The cells of describeTables' tables, each "texts" only, sorted; and the
+// tables' sizes.
+std::string cellTexts(const std::string &tables) {
+  std::vector<std::string> cells;
+  std::string sizes;
+  size_t at = 0;
+  while (at < tables.size()) {
+    const size_t colon = tables.find(':', at);
+    if (colon == std::string::npos)
+      break;
+    const size_t bar = std::min(tables.find(" | ", colon), tables.size());
+    const std::string head = tables.substr(at, colon - at);
+    const size_t x = head.find('x');
+    // Rows and columns swap on a turned page: keep the smaller first.
+    const int a = std::stoi(head.substr(0, x)), b = std::stoi(head.substr(x + 1));
+    sizes += std::to_string(std::min(a, b)) + "x" + std::to_string(std::max(a, b)) + " ";
+    for (size_t p = colon + 1; p < bar;) {
+      const size_t eq = tables.find('=', p), end = tables.find(';', eq);
+      if (eq == std::string::npos || end == std::string::npos || eq > bar)
+        break;
+      cells.push_back(tables.substr(eq + 1, end - eq - 1));
+      p = end + 1;
+    }
+    at = bar + 3;
+  }
+  std::sort(cells.begin(), cells.end());
+  std::string out = sizes;
+  for (const std::string &c : cells)
+    out += c + ";";
+  return out;
+}
+
+TEST(TablePartlyRuled, TurnedPagesGiveTheGridsOfUprightOnes) {
+  // Shown turned, the text reads down or up the page: rows still come from
+  // baselines and headers still continue down their columns.
+  const struct Case {
+    const char *name;
+    std::string content;
+  } cases[] = {
+      {"a ruled cell holding the rows", bodyInOneBox()},
+      {"a ruled header continued through the rows", ruledHeaderOnly()},
+      {"horizontal rules only", horizontalRulesOnly()},
+      {"a box round the header row", boxedHeader()},
+  };
+  for (const Case &c : cases)
+    for (const char *rotate : {"/Rotate 90", "/Rotate 270"}) {
+      SCOPED_TRACE(std::string(c.name) + ", " + rotate);
+      EXPECT_EQ(cellTexts(detect(c.content, rotate)), cellTexts(kGrid));
+    }
 }
 
 TEST(TablePartlyRuled, NoTableFromTextThatDoesNotLineUp) {
@@ -334,7 +413,7 @@ TEST(TablePartlyRuled, TraceNamesTheStageAndReason) {
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
     TableTrace trace;
-    const std::string traced = detect(c.content, &trace);
+    const std::string traced = detect(c.content, "", &trace);
     // Tracing changes nothing.
     EXPECT_EQ(traced, detect(c.content));
     const std::string lines = describeTrace(trace);
