@@ -5,6 +5,7 @@
 #include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -140,6 +141,38 @@ std::string makeUniqueFolder(const std::string &parent, const std::string &prefi
   }
   if (error) *error = failure;
   return std::string();
+}
+
+int moveNoReplace(const std::string &from, const std::string &to) {
+#ifdef SYS_renameat2
+  if (syscall(SYS_renameat2, AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), 1u /* RENAME_NOREPLACE */) == 0) return 0;
+  const int err = errno;
+#else
+  const int err = ENOSYS;
+#endif
+  if (err != EINVAL && err != ENOSYS && err != ENOTSUP) return err;
+  if (isDirectory(from)) {
+    // The name is taken by an empty folder of ours, which the rename then replaces.
+    if (mkdir(to.c_str(), 0700) != 0) return errno;
+    if (rename(from.c_str(), to.c_str()) == 0) return 0;
+    const int error = errno;
+    rmdir(to.c_str());
+    return error;
+  }
+  // A second link is made only where no name exists yet.
+  if (link(from.c_str(), to.c_str()) == 0) {
+    unlink(from.c_str());
+    return 0;
+  }
+  if (errno == EEXIST || errno == EXDEV || errno == ENOENT) return errno;
+  // No hard links here: the name is taken by an empty file of ours, then replaced.
+  const int fd = open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (fd < 0) return errno;
+  close(fd);
+  if (rename(from.c_str(), to.c_str()) == 0) return 0;
+  const int error = errno;
+  unlink(to.c_str());
+  return error;
 }
 
 bool moveItem(const std::string &source, const std::string &destination, std::string *error) {

@@ -20,6 +20,12 @@ bool copyInto(const std::string &sourceFolder, const std::string &destinationFol
 // characters. Another conversion may remove an emptied parent meanwhile, so a parent that
 // vanished is made again. Empty when no folder could be made (why in *error, an errno).
 std::string makeUniqueFolder(const std::string &parent, const std::string &prefix, int *error = nullptr);
+// Moves a file or a folder to `to` on the same file system only where nothing is there:
+// nothing that exists is ever replaced, even by a name taken meanwhile. Where the file
+// system cannot rename exclusively, `to` is taken by a second link, or by an empty file or
+// folder of ours that the rename then replaces. 0, or an errno (EEXIST or ENOTEMPTY: the
+// name is taken; EXDEV: another file system).
+int moveNoReplace(const std::string &from, const std::string &to);
 // Moves a file or a tree onto a destination that must not exist.
 bool moveItem(const std::string &source, const std::string &destination, std::string *error = nullptr);
 
