@@ -1,4 +1,7 @@
-// File operations of the platform layer: moves that never replace anything.
+// File operations of the platform layer: moves that never replace anything, and the
+// owner records of work folders on file systems that take no locks.
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <string>
@@ -50,6 +53,40 @@ TEST(MoveNoReplace, TakesOnlyAFreeName) {
     if (std::string(c.taken) == "folder") EXPECT_FALSE(platform::pathExists(to + "/inside"));
   }
   EXPECT_EQ(platform::moveNoReplace(dir.file("missing"), dir.file("elsewhere")), ENOENT);
+}
+
+// A work folder on a file system without locks records its owner; clean-up may remove it
+// once that process has ended, and never while it runs or when it cannot tell.
+TEST(FolderOwner, EndsWithItsProcess) {
+  TempDir dir;
+  const std::string mine = dir.file("mine"), ended = dir.file("ended"), none = dir.file("none");
+  for (const std::string &f : {mine, ended, none}) makeDir(f);
+  ASSERT_TRUE(platform::recordFolderOwner(mine));
+  EXPECT_FALSE(platform::folderOwnerEnded(mine));
+  const pid_t child = fork();
+  if (child == 0) _exit(platform::recordFolderOwner(ended) ? 0 : 1);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_TRUE(platform::folderOwnerEnded(ended));
+  EXPECT_FALSE(platform::folderOwnerEnded(none));
+  // Records written by hand: this process's id with another start time is another
+  // process; another host's processes cannot be seen from here.
+  const std::string record = testsupport::readFile(mine + "/.quorbel-owner");
+  const std::string host = record.substr(0, record.find('\n'));
+  const std::string pid = std::to_string(static_cast<long>(getpid()));
+  const struct {
+    std::string record;
+    bool ended;
+  } cases[] = {
+      {host + "\n" + pid + "\n1\n", true},
+      {"another-host-" + host + "\n1\n1\n", false},
+      {"garbage", false},
+  };
+  for (const auto &c : cases) {
+    testsupport::writeFile(none + "/.quorbel-owner", c.record);
+    EXPECT_EQ(platform::folderOwnerEnded(none), c.ended) << c.record;
+  }
 }
 
 }  // namespace
