@@ -151,12 +151,13 @@ bool OfficeWorkFolder::finish(const std::string &outputPath) {
     platform::noteWriteFailure(outputPath, EEXIST);
     return false;
   }
-  if (::link(archive.c_str(), outputPath.c_str()) == 0) return true;
-  if (errno == EEXIST) {
+  const int moved = platform::moveNoReplace(archive, outputPath);
+  if (moved == 0) return true;
+  if (moved == EEXIST) {
     platform::noteWriteFailure(outputPath, EEXIST);
     return false;
   }
-  // Another file system, or none with links: a checked copy.
+  // Another file system: a checked copy.
   return platform::copyFileChecked(archive, outputPath);
 }
 

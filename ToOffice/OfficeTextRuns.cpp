@@ -159,9 +159,10 @@ bool fitRunsToLine(const ZQPdfText &text, std::vector<OfficeTextRun> &runs, doub
   }
   anchors.push_back({count, width});
 
-  // Letters move apart by no more than a twentieth of an em, which does not
-  // show as spacing (a tenth parts words for readers and text extraction),
-  // and closer by no more than a tenth; the spaces take the rest of the room.
+  // Letters move apart by no more than 0.08 em, which does not show as
+  // spacing (a tenth parts words for readers and text extraction), and closer
+  // by no more than a tenth; the spaces take the rest of the room, from a
+  // quarter of an em closer to 50 ems apart (a gap a tab would have made).
   const double lettersLow = -0.1 * size, lettersHigh = 0.08 * size;
   const double spacesLow = -0.25 * size, spacesHigh = 50 * size;
   // The spacing that takes a stretch from anchor a (its first character at

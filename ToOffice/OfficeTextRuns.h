@@ -39,8 +39,9 @@ std::vector<OfficeTextRun> officeTextRuns(const ZQPdfText &text);
 // room the PDF leaves beside the natural widths (FontMetrics); a run is cut
 // where keeping every word within `tolerance` points of its place takes
 // another spacing, so a face of other widths than the PDF's adds runs while
-// a face of its widths keeps one. Spacing stays within a quarter of the size
-// below and an em above nothing; a character the face lacks counts as half an
-// em. False, with the runs untouched, when a run's family has no metrics or
+// a face of its widths keeps one. The spacing of letters stays within a tenth
+// of the size below and 0.08 of it above nothing, that of spaces within a
+// quarter of the size below and 50 times the size above; a character the face
+// lacks counts as half an em. False, with the runs untouched, when a run's family has no metrics or
 // the line has fewer than two characters.
 bool fitRunsToLine(const ZQPdfText &text, std::vector<OfficeTextRun> &runs, double tolerance = 1.0);

@@ -8,6 +8,9 @@
 #include <iterator>
 #include <memory>
 #include <optional>
+#include <vector>
+
+#include <poppler/PDFDoc.h>
 
 #include "CheckedFile.h"
 #include "ExportPptx.h"
@@ -82,16 +85,24 @@ private:
 };
 
 // The conversion's temporary folder, in the work folder or else the system's.
+// The per-user work folder goes again when this left it empty.
 class ConversionTempDir {
 public:
-  ConversionTempDir() : base_(workBase()), folder_(base_, kTempDirPrefix) {
-    if (!folder_.path().empty()) path_ = folder_.path() + "/";
+  ConversionTempDir() : base_(workBase()) {
+    folder_.emplace(base_, kTempDirPrefix);
+    if (!folder_->path().empty()) path_ = folder_->path() + "/";
   }
+  ~ConversionTempDir() {
+    folder_.reset();
+    if (base_ != platform::tempDir()) platform::removeIfEmpty(base_);
+  }
+  ConversionTempDir(const ConversionTempDir &) = delete;
+  ConversionTempDir &operator=(const ConversionTempDir &) = delete;
   const std::string &path() const { return path_; }
   // Why there is no folder, as the end of a sentence.
   std::string failure() const {
-    if (!folder_.unlocked().empty()) return "its work folder \"" + folder_.unlocked() + "\" could not be locked";
-    return "the work folder \"" + base_ + "\" cannot be written (" + std::strerror(folder_.error()) + ")";
+    if (!folder_->unlocked().empty()) return "its work folder \"" + folder_->unlocked() + "\" could not be locked";
+    return "the work folder \"" + base_ + "\" cannot be written (" + std::strerror(folder_->error()) + ")";
   }
 
 private:
@@ -100,7 +111,7 @@ private:
     return platform::isDirectory(work) ? work : platform::tempDir();
   }
   std::string base_;
-  LockedFolder folder_;
+  std::optional<LockedFolder> folder_;
   std::string path_;
 };
 
@@ -122,6 +133,29 @@ private:
     return outputFolder;
   }
   LockedFolder folder_;
+};
+
+// The folders a conversion makes for its output, from the deepest one that was there
+// before; those left empty at the end (the conversion failed) are removed again.
+class MadeFolders {
+public:
+  explicit MadeFolders(const std::string &folder) {
+    for (std::string f = folder; !f.empty() && f != "/" && !platform::pathExists(f); f = parentOf(f))
+      made_.push_back(f);
+    if (!folder.empty()) makeDir(folder);
+  }
+  ~MadeFolders() {
+    for (const std::string &f : made_) platform::removeIfEmpty(f);
+  }
+  MadeFolders(const MadeFolders &) = delete;
+  MadeFolders &operator=(const MadeFolders &) = delete;
+
+private:
+  static std::string parentOf(const std::string &path) {
+    const size_t slash = path.find_last_of('/');
+    return slash == std::string::npos || slash == 0 ? std::string() : path.substr(0, slash);
+  }
+  std::vector<std::string> made_;  // deepest first
 };
 
 bool setWideField(wchar_t (&field)[1024], const std::string &utf8) {
@@ -189,8 +223,61 @@ int ExportWord::DllExportWord(EXP_WORD_PARAM *param) {
 
   platform::clearWriteFailures();
   platform::keepLargeBlocksInHeap();
+  // The source is opened before any folder is made: a file that cannot be converted
+  // leaves nothing behind.
+  const bool sourceFound = platform::pathExists(sourcePath);
+  std::string ownerPw(param->szOwnerPw, strnlen(param->szOwnerPw, 32));
+  std::string userPw(param->szUserPw, strnlen(param->szUserPw, 32));
+
+  const std::string resources = getResourcePath();
+  PublishedSettings settings(resources + "/textencode.bundle/charset.config");
+  settings->resourcePath = resources + "/textencode.bundle/";
+  settings->exportFormat = format;
+  settings->setTextEncoding("UTF-8");
+  if (!settings->getTextEncoding()) {
+    failureReason_ = "the text encoding tables of the application are missing";
+    return 0;
+  }
+
+  pdfcore::PdfDocument doc(sourcePath, ownerPw, userPw);
+  std::fill(ownerPw.begin(), ownerPw.end(), '\0');
+  std::fill(userPw.begin(), userPw.end(), '\0');
+  if (!doc.isOk()) {
+    failureReason_ = doc.getErrorCode() == pdfcore::PdfDocument::kErrorEncrypted
+                         ? "it is protected by a password, and no password that opens it was given"
+                     : !platform::pathExists(sourcePath) ? (sourceFound ? "the file no longer exists" : "the file does not exist")
+                     : platform::isDirectory(sourcePath)       ? "it is a folder, not a PDF file"
+                     : access(sourcePath.c_str(), R_OK) != 0   ? "the file cannot be read"
+                                                               : "it is not a PDF file, or it is damaged";
+    return 0;
+  }
+  const int pageCount = doc.getNumPages();
+  if (pageCount <= 0) {
+    failureReason_ = "it has no page that can be read";
+    return 0;
+  }
+  const int total = std::max(1, pageCount);
+  // A page tree that lists pages none of which can be read makes no document either.
+  bool anyReadable = false;
+  for (int page = 1; page <= pageCount; ++page) {
+    if (!param->strRange.empty() && !isInRange(param, page)) continue;
+    ++pagesSelected_;
+    if (!anyReadable) anyReadable = doc.getPopplerDoc()->getPage(page) != nullptr;
+  }
+  if (pagesSelected_ == 0 && !param->strRange.empty()) {
+    failureReason_ = "its page list names no page of the file, which has " + std::to_string(pageCount) +
+                     (pageCount == 1 ? " page" : " pages");
+    return 0;
+  }
+  if (!anyReadable) {
+    failureReason_ = pagesSelected_ == pageCount ? "it has no page that can be read"
+                                                 : "its page list names no page of the file that can be read";
+    return 0;
+  }
+
   const std::string outputFolder = GetDirFromFullPath(outputPath);
-  if (!outputFolder.empty() && access(outputFolder.c_str(), F_OK) != 0) makeDir(outputFolder);
+  // The folders made here for the output go again when the conversion fails.
+  MadeFolders madeFolders(outputFolder.empty() ? std::string() : withoutTrailingSlash(outputFolder));
   const std::string folder = outputFolder.empty() ? std::string(".") : withoutTrailingSlash(outputFolder);
   removeStaleWorkFolders();
   // Plain text writes nothing beside its output.
@@ -217,41 +304,6 @@ int ExportWord::DllExportWord(EXP_WORD_PARAM *param) {
   WorkRecord work(*param);
   if (!setWideField(work.param.wszDstPath, workOutput)) {
     failureReason_ = "its output path is too long";
-    return finish(0);
-  }
-
-  std::string ownerPw(param->szOwnerPw, strnlen(param->szOwnerPw, 32));
-  std::string userPw(param->szUserPw, strnlen(param->szUserPw, 32));
-
-  const std::string resources = getResourcePath();
-  PublishedSettings settings(resources + "/textencode.bundle/charset.config");
-  settings->resourcePath = resources + "/textencode.bundle/";
-  settings->exportFormat = format;
-  settings->setTextEncoding("UTF-8");
-  if (!settings->getTextEncoding()) {
-    failureReason_ = "the text encoding tables of the application are missing";
-    return finish(0);
-  }
-
-  pdfcore::PdfDocument doc(sourcePath, ownerPw, userPw);
-  std::fill(ownerPw.begin(), ownerPw.end(), '\0');
-  std::fill(userPw.begin(), userPw.end(), '\0');
-  if (!doc.isOk()) {
-    failureReason_ = doc.getErrorCode() == pdfcore::PdfDocument::kErrorEncrypted
-                         ? "it is protected by a password, and no password that opens it was given"
-                     : access(sourcePath.c_str(), F_OK) != 0 ? "the file no longer exists"
-                     : access(sourcePath.c_str(), R_OK) != 0 ? "the file cannot be read"
-                                                             : "it is not a PDF file, or it is damaged";
-    return finish(0);
-  }
-  const int pageCount = doc.getNumPages();
-  const int total = std::max(1, pageCount);
-  for (int page = 1; page <= pageCount; ++page) {
-    if (param->strRange.empty() || isInRange(param, page)) ++pagesSelected_;
-  }
-  if (pagesSelected_ == 0 && !param->strRange.empty()) {
-    failureReason_ = "its page list names no page of the file, which has " + std::to_string(pageCount) +
-                     (pageCount == 1 ? " page" : " pages");
     return finish(0);
   }
 

@@ -1,9 +1,7 @@
 #include "FSStringFunctions.h"
 
-#include <fcntl.h>
 #include <stdio.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -12,6 +10,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <optional>
+
+#include "FileSystem.h"
 
 namespace {
 
@@ -159,56 +159,23 @@ std::unique_ptr<char[]> RenamePathIfExist(const char *szFileName) {
 
 namespace {
 
-// rename that fails with EEXIST instead of replacing; EINVAL or ENOSYS where the file
-// system or the kernel cannot do it.
-int renameNoReplace(const std::string &from, const std::string &to) {
-#ifdef SYS_renameat2
-  return static_cast<int>(::syscall(SYS_renameat2, AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), 1u /* NOREPLACE */));
-#else
-  errno = ENOSYS;
-  return -1;
-#endif
-}
-
 // Takes `to` for `from` when nothing is there: 0, or -1 with errno (EEXIST: taken).
-int takeName(const std::string &from, const std::string &to, bool folder) {
-  if (renameNoReplace(from, to) == 0) return 0;
-  if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return -1;
-  if (folder) {
-    // The name is taken by an empty folder of ours, which the rename then replaces.
-    if (::mkdir(to.c_str(), 0700) != 0) return -1;
-    if (::rename(from.c_str(), to.c_str()) == 0) return 0;
-    const int error = errno;
-    ::rmdir(to.c_str());
-    errno = error;
-    return -1;
-  }
-  // A second link is made only where no name exists yet.
-  if (::link(from.c_str(), to.c_str()) == 0) {
-    ::unlink(from.c_str());
-    return 0;
-  }
-  if (errno == EEXIST) return -1;
-  // No hard links here: the name is taken by an empty file of ours, then replaced.
-  const int fd = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-  if (fd < 0) return -1;
-  ::close(fd);
-  if (::rename(from.c_str(), to.c_str()) == 0) return 0;
-  const int error = errno;
-  ::unlink(to.c_str());
+int takeName(const std::string &from, const std::string &to) {
+  const int error = platform::moveNoReplace(from, to);
+  if (error == 0) return 0;
   errno = error;
   return -1;
 }
 
 template <typename MakeCandidate>
-std::string moveToFree(const std::string &source, const std::string &name, bool folder, MakeCandidate make) {
+std::string moveToFree(const std::string &source, const std::string &name, MakeCandidate make) {
   for (unsigned long long n = 0;; ++n) {
     const std::string candidate = n == 0 ? name : make(n);
     if (candidate.empty() || !fits(candidate)) {
       errno = ENAMETOOLONG;
       return std::string();
     }
-    if (takeName(source, candidate, folder) == 0) return candidate;
+    if (takeName(source, candidate) == 0) return candidate;
     if (errno != EEXIST && errno != ENOTEMPTY) return std::string();
   }
 }
@@ -217,11 +184,11 @@ std::string moveToFree(const std::string &source, const std::string &name, bool 
 
 std::string MoveToFreeFileName(const std::string &source, const std::string &fileName) {
   const PathParts parts = splitPath(fileName);
-  return moveToFree(source, fileName, false, [&](unsigned long long n) {
+  return moveToFree(source, fileName, [&](unsigned long long n) {
     return parts.dir + parts.title + numberSuffix(n) + parts.ext;
   });
 }
 
 std::string MoveToFreePathName(const std::string &source, const std::string &folderName) {
-  return moveToFree(source, folderName, true, [&](unsigned long long n) { return folderName + numberSuffix(n); });
+  return moveToFree(source, folderName, [&](unsigned long long n) { return folderName + numberSuffix(n); });
 }

@@ -19,6 +19,8 @@
 #include <system_error>
 #include <thread>
 
+#include "FileSystem.h"
+
 namespace {
 
 constexpr int kBufferSize = 1048576;   // the line buffer
@@ -145,18 +147,6 @@ std::string periodStamp(int type, const struct tm &t) {
   return stamp;
 }
 
-// Renames without ever replacing an existing file. Returns 0 or an errno.
-int renameNoReplace(const std::string &from, const std::string &to) {
-  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
-  int err = errno;
-  if (err != EINVAL && err != ENOSYS) return err;
-  // The file system cannot rename exclusively: a hard link fails on an
-  // existing name.
-  if (::link(from.c_str(), to.c_str()) != 0) return errno;
-  ::unlink(from.c_str());
-  return 0;
-}
-
 int openLogFile(const std::string &path) {
   return ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
 }
@@ -196,7 +186,7 @@ void rotate(LogControl &ctl, const struct tm &ended) {
   int err = 0;
   for (unsigned n = 0;; ++n) {
     std::string target = n == 0 ? stem + ".log" : stem + "(" + std::to_string(n) + ").log";
-    err = renameNoReplace(current, target);
+    err = platform::moveNoReplace(current, target);
     if (err != EEXIST) break;
   }
   if (err != 0) {

@@ -229,12 +229,36 @@ void GfxInterpreter::clipToRect(double xMin, double yMin, double xMax, double yM
 
 namespace {
 
+// Inflates input whole into out (or, when out is null, only counts), at most limit
+// bytes. False for damaged data or more than limit bytes.
+bool inflateInto(const std::string &input, char *out, size_t limit, size_t *size) {
+  z_stream z{};
+  if (inflateInit(&z) != Z_OK) return false;
+  z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(input.data()));
+  z.avail_in = static_cast<uInt>(input.size());
+  unsigned char scratch[65536];
+  size_t done = 0;
+  int rc = Z_OK;
+  while (rc == Z_OK) {
+    const size_t room = out ? limit - done : sizeof scratch;
+    if (out && room == 0) break;
+    z.next_out = out ? reinterpret_cast<Bytef *>(out + done) : scratch;
+    z.avail_out = static_cast<uInt>(std::min<size_t>(room, 1u << 30));
+    rc = inflate(&z, Z_NO_FLUSH);
+    done += std::min<size_t>(room, 1u << 30) - z.avail_out;
+    if (done > limit) break;
+  }
+  inflateEnd(&z);
+  *size = done;
+  return rc == Z_STREAM_END && done <= limit;
+}
+
 // Inflates a stream whose filters are Flate ones without parameters (so no predictor)
-// in one go, far faster than the stream's own decoder does byte by byte. False, with
-// *text untouched, for any other stream, a damaged one or one past the size limit: the
-// stream's own decoder then reads it as before.
-bool inflateWhole(Stream *str, std::string *text) {
-  constexpr size_t kMaxInflated = size_t{64} << 20;
+// in one go, far faster than the stream's own decoder does byte by byte; the text is
+// counted first and made at its size. False, with *text untouched, for any other
+// stream, a damaged one or one of more than limit bytes: the stream's own decoder then
+// reads it as before.
+bool inflateWhole(Stream *str, size_t limit, std::string *text) {
   if (!str || str->getKind() != strFlate || !str->getNextStream()) return false;
   Dict *dict = str->getDict();
   if (!dict || !dict->lookupNF("DecodeParms").isNull() || !dict->lookupNF("DP").isNull()) return false;
@@ -242,52 +266,73 @@ bool inflateWhole(Stream *str, std::string *text) {
   std::string input;
   in->reset();
   unsigned char chunk[16384];
-  for (int n; input.size() <= kMaxInflated && (n = in->doGetChars(sizeof chunk, chunk)) > 0;)
+  for (int n; input.size() <= limit && (n = in->doGetChars(sizeof chunk, chunk)) > 0;)
     input.append(reinterpret_cast<const char *>(chunk), n);
   in->close();
-  if (input.size() > kMaxInflated) return false;
-  z_stream z{};
-  if (inflateInit(&z) != Z_OK) return false;
-  z.next_in = reinterpret_cast<Bytef *>(&input[0]);
-  z.avail_in = static_cast<uInt>(input.size());
-  std::string out(std::min(kMaxInflated, std::max<size_t>(4096, input.size() * 4)), '\0');
-  size_t done = 0;
-  int rc = Z_OK;
-  while (rc == Z_OK) {
-    if (done == out.size()) {
-      if (out.size() >= kMaxInflated) break;
-      out.resize(std::min(out.size() * 2, kMaxInflated));
-    }
-    z.next_out = reinterpret_cast<Bytef *>(&out[done]);
-    z.avail_out = static_cast<uInt>(out.size() - done);
-    rc = inflate(&z, Z_NO_FLUSH);
-    done = out.size() - z.avail_out;
-  }
-  inflateEnd(&z);
-  if (rc != Z_STREAM_END) return false;
-  out.resize(done);
+  if (input.size() > limit) return false;
+  size_t size = 0;
+  if (!inflateInto(input, nullptr, limit, &size)) return false;
+  std::string out(size, '\0');
+  if (size > 0 && (!inflateInto(input, &out[0], size, &size) || size != out.size())) return false;
   *text = std::move(out);
   return true;
 }
 
-// A stream reading the inflated text, or the stream itself when it cannot be inflated.
-Object inflatedOrSelf(Object str, std::deque<std::string> *texts) {
-  std::string text;
-  if (!inflateWhole(str.getStream(), &text)) return str;
-  texts->push_back(std::move(text));
-  const std::string &kept = texts->back();
-  Stream *mem = new MemStream(kept.data(), 0, static_cast<Goffset>(kept.size()), Object(objNull));
-  return Object(mem);
+// What tells one stream's text from another's: where its data starts and ends in the
+// file, and its chain of filters.
+std::string streamIdentity(Stream *str) {
+  BaseStream *base = str->getBaseStream();
+  if (!base) return std::string();
+  std::string key = std::to_string(base->getStart()) + ":" + std::to_string(base->getLength());
+  for (Stream *s = str; s && s != base; s = s->getNextStream()) key += "/" + std::to_string(s->getKind());
+  return key;
 }
 
 }  // namespace
 
+size_t GfxInterpreter::inflateBudget = size_t{64} << 20;
+
+// The stream's text inflated whole, shared by every reference on the page; null when
+// it is to be read through its own decoder.
+std::shared_ptr<const std::string> GfxInterpreter::inflated(Stream *str) {
+  if (!str || str->getKind() != strFlate) return nullptr;
+  const std::string key = streamIdentity(str);
+  if (key.empty()) return nullptr;
+  auto found = inflatedStreams.find(key);
+  if (found != inflatedStreams.end()) return found->second;
+  // Texts no stream is reading go first when the budget is a quarter spent.
+  if (inflatedBytes > inflateBudget / 4) {
+    for (auto it = inflatedStreams.begin(); it != inflatedStreams.end();) {
+      if (it->second.use_count() == 1) {
+        inflatedBytes -= it->second->size();
+        it = inflatedStreams.erase(it);
+      } else {
+        ++it;
+      }
+    }
+  }
+  if (inflatedBytes >= inflateBudget) return nullptr;
+  std::string text;
+  if (!inflateWhole(str, inflateBudget - inflatedBytes, &text)) return nullptr;
+  auto kept = std::make_shared<const std::string>(std::move(text));
+  inflatedBytes += kept->size();
+  inflatedStreams.emplace(key, kept);
+  return kept;
+}
+
 // The contents (a stream or an array of streams, checked) as the lexer is to read them:
-// each stream inflated whole in memory where it can be, the text kept in *texts.
-Object GfxInterpreter::inflateContents(const Object &contents, XRef *xref, std::deque<std::string> *texts) {
-  if (contents.isStream()) return inflatedOrSelf(contents.copy(), texts);
+// each stream inflated whole in memory where the budget allows, the texts held in *held.
+Object GfxInterpreter::inflateContents(const Object &contents, std::vector<std::shared_ptr<const std::string>> *held) {
+  auto readable = [&](Object str) {
+    std::shared_ptr<const std::string> text = inflated(str.getStream());
+    if (!text) return str;
+    held->push_back(text);
+    return Object(static_cast<Stream *>(
+        new MemStream(text->data(), 0, static_cast<Goffset>(text->size()), Object(objNull))));
+  };
+  if (contents.isStream()) return readable(contents.copy());
   Object array(new Array(xref));
-  for (int i = 0; i < contents.arrayGetLength(); ++i) array.arrayAdd(inflatedOrSelf(contents.arrayGet(i), texts));
+  for (int i = 0; i < contents.arrayGetLength(); ++i) array.arrayAdd(readable(contents.arrayGet(i)));
   return array;
 }
 
@@ -306,8 +351,8 @@ void GfxInterpreter::display(Object *contents, bool topLevel) {
   }
   // The lexer reads the array's streams through a raw pointer: keep the array alive.
   // Streams inflated whole are read from memory, each still a stream of its own.
-  std::deque<std::string> inflated;
-  Object keep = inflateContents(*contents, xref, &inflated);
+  std::vector<std::shared_ptr<const std::string>> held;
+  Object keep = inflateContents(*contents, &held);
   GfxGraphicsState *oldFloor = stateFloor;
   stateFloor = state;
   const size_t oldMarkedFloor = markedContentFloor;

@@ -111,6 +111,9 @@ public:
   static constexpr long long maxTilingCells = 125000;
   // Side in pixels of the small page one period is drawn on for its average colour.
   static constexpr int tilePeriodPixels = 128;
+  // Bytes of content streams a page holds inflated at once; a stream past what is left
+  // is read through its own decoder. Tests lower it.
+  static size_t inflateBudget;
   // Painted paths captured on one page; past this they are still painted, not captured.
   // Real pages capture a few thousand.
   static constexpr size_t maxCapturedPaths = 20000;
@@ -173,7 +176,8 @@ private:
   std::unique_ptr<GfxPattern> lookupPattern(const char *name);
   std::unique_ptr<GfxShading> lookupShading(const char *name);
   bool mayShowText(bool fill, const char *name);
-  static Object inflateContents(const Object &contents, XRef *xref, std::deque<std::string> *texts);
+  Object inflateContents(const Object &contents, std::vector<std::shared_ptr<const std::string>> *held);
+  std::shared_ptr<const std::string> inflated(Stream *str);
   bool lookupGState(const char *name, Object *obj);
   Object lookupProperties(const char *name);
 
@@ -343,6 +347,10 @@ private:
   // the colour an uncoloured pattern was given; an empty entry paints nothing.
   std::map<std::vector<long long>, std::vector<double>> tileAverages;
   std::set<std::pair<int, long long>> activeStreams;
+  // Content streams inflated whole on this page, by their data and filters: a stream
+  // named several times is inflated once. inflatedBytes is what they hold.
+  std::map<std::string, std::shared_ptr<const std::string>> inflatedStreams;
+  size_t inflatedBytes = 0;
   // Fonts selected so far with their text maps (the font is kept alive with its entry).
   std::map<const GfxFont *, std::pair<std::shared_ptr<GfxFont>, std::shared_ptr<const FontTextMaps>>> fontMaps;
 };

@@ -5,6 +5,7 @@
 #include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -12,6 +13,7 @@
 #include <ctime>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <mutex>
 #include <vector>
@@ -142,6 +144,38 @@ std::string makeUniqueFolder(const std::string &parent, const std::string &prefi
   return std::string();
 }
 
+int moveNoReplace(const std::string &from, const std::string &to) {
+#ifdef SYS_renameat2
+  if (syscall(SYS_renameat2, AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), 1u /* RENAME_NOREPLACE */) == 0) return 0;
+  const int err = errno;
+#else
+  const int err = ENOSYS;
+#endif
+  if (err != EINVAL && err != ENOSYS && err != ENOTSUP) return err;
+  if (isDirectory(from)) {
+    // The name is taken by an empty folder of ours, which the rename then replaces.
+    if (mkdir(to.c_str(), 0700) != 0) return errno;
+    if (rename(from.c_str(), to.c_str()) == 0) return 0;
+    const int error = errno;
+    rmdir(to.c_str());
+    return error;
+  }
+  // A second link is made only where no name exists yet.
+  if (link(from.c_str(), to.c_str()) == 0) {
+    unlink(from.c_str());
+    return 0;
+  }
+  if (errno == EEXIST || errno == EXDEV || errno == ENOENT) return errno;
+  // No hard links here: the name is taken by an empty file of ours, then replaced.
+  const int fd = open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (fd < 0) return errno;
+  close(fd);
+  if (rename(from.c_str(), to.c_str()) == 0) return 0;
+  const int error = errno;
+  unlink(to.c_str());
+  return error;
+}
+
 bool moveItem(const std::string &source, const std::string &destination, std::string *error) {
   std::error_code ec;
   if (pathExists(destination)) {
@@ -156,12 +190,68 @@ bool moveItem(const std::string &source, const std::string &destination, std::st
   return true;
 }
 
+namespace {
+
+const char kOwnerRecord[] = ".quorbel-owner";
+
+// Whether flock failed because the file system takes no locks at all.
+bool locksUnsupported(int error) { return error == ENOLCK || error == EOPNOTSUPP || error == ENOSYS; }
+
+std::string hostName() {
+  char name[256] = {0};
+  if (gethostname(name, sizeof name - 1) != 0) return std::string();
+  return name;
+}
+
+// The start time of a process (clock ticks after boot), empty when there is none.
+std::string processStart(long pid) {
+  FILE *f = std::fopen(("/proc/" + std::to_string(pid) + "/stat").c_str(), "r");
+  if (!f) return std::string();
+  char line[1024];
+  const size_t n = std::fread(line, 1, sizeof line - 1, f);
+  std::fclose(f);
+  line[n] = '\0';
+  // The name in parentheses may hold anything; the fields after it are numbers, the
+  // start time the 20th of them.
+  const char *p = std::strrchr(line, ')');
+  if (!p) return std::string();
+  std::string field;
+  for (int k = 0; k < 20 && p; ++k) {
+    p = std::strchr(p + 1, ' ');
+    if (p && k == 19) field.assign(p + 1, std::strcspn(p + 1, " \n"));
+  }
+  return field;
+}
+
+}  // namespace
+
+bool recordFolderOwner(const std::string &folder) {
+  const std::string record =
+      hostName() + "\n" + std::to_string(static_cast<long>(getpid())) + "\n" + processStart(getpid()) + "\n";
+  FILE *f = std::fopen((folder + "/" + kOwnerRecord).c_str(), "w");
+  if (!f) return false;
+  const bool written = std::fwrite(record.data(), 1, record.size(), f) == record.size();
+  return std::fclose(f) == 0 && written;
+}
+
+bool folderOwnerEnded(const std::string &folder) {
+  FILE *f = std::fopen((folder + "/" + kOwnerRecord).c_str(), "r");
+  if (!f) return false;
+  char host[256] = {0}, start[64] = {0};
+  long pid = 0;
+  const bool read = std::fscanf(f, "%255[^\n]\n%ld\n%63s", host, &pid, start) == 3;
+  std::fclose(f);
+  if (!read || pid <= 0 || host != hostName()) return false;
+  return processStart(pid) != start;
+}
+
 FolderLock::FolderLock(const std::string &path) {
   fd_ = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd_ >= 0 && flock(fd_, LOCK_EX | LOCK_NB) != 0) {
-    lockless_ = errno == ENOLCK || errno == EOPNOTSUPP || errno == ENOSYS;
+    lockless_ = locksUnsupported(errno);
     close(fd_);
     fd_ = -1;
+    if (lockless_) recordFolderOwner(path);
   }
 }
 
@@ -189,8 +279,13 @@ void removeStaleFolders(const std::string &parent, const std::string &prefix, in
     struct stat st;
     if (lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) continue;
     if (now - st.st_mtime < graceSeconds) continue;
-    FolderLock probe(path);  // taken only when no running conversion holds it
-    if (probe.locked()) removed |= removeAll(path);
+    // Taken only when no running conversion holds it; where no locks are taken, only
+    // once the conversion that made it has ended.
+    const int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) continue;
+    if (flock(fd, LOCK_EX | LOCK_NB) == 0 || (locksUnsupported(errno) && folderOwnerEnded(path)))
+      removed |= removeAll(path);
+    close(fd);
   }
   if (removed && removeEmptyParent) removeIfEmpty(parent);
 }

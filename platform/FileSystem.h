@@ -20,11 +20,18 @@ bool copyInto(const std::string &sourceFolder, const std::string &destinationFol
 // characters. Another conversion may remove an emptied parent meanwhile, so a parent that
 // vanished is made again. Empty when no folder could be made (why in *error, an errno).
 std::string makeUniqueFolder(const std::string &parent, const std::string &prefix, int *error = nullptr);
+// Moves a file or a folder to `to` on the same file system only where nothing is there:
+// nothing that exists is ever replaced, even by a name taken meanwhile. Where the file
+// system cannot rename exclusively, `to` is taken by a second link, or by an empty file or
+// folder of ours that the rename then replaces. 0, or an errno (EEXIST or ENOTEMPTY: the
+// name is taken; EXDEV: another file system).
+int moveNoReplace(const std::string &from, const std::string &to);
 // Moves a file or a tree onto a destination that must not exist.
 bool moveItem(const std::string &source, const std::string &destination, std::string *error = nullptr);
 
 // Marks a work folder as used by a running conversion for as long as the object lives
-// (an advisory lock on the folder, released by the system when the process ends).
+// (an advisory lock on the folder, released by the system when the process ends). On a
+// file system that takes no locks, the folder records its owner process instead.
 class FolderLock {
 public:
   explicit FolderLock(const std::string &path);
@@ -33,7 +40,8 @@ public:
   FolderLock &operator=(const FolderLock &) = delete;
   bool locked() const { return fd_ >= 0; }
   // The folder's file system takes no locks at all: no clean-up can lock it either, so
-  // none removes it, and it is as safe to use as a locked one.
+  // clean-up removes it only once its recorded owner has ended, and it is as safe to use
+  // as a locked one.
   bool lockless() const { return lockless_; }
 
 private:
@@ -41,10 +49,17 @@ private:
   bool lockless_ = false;
 };
 
+// Records this process as the owner of the folder (in a hidden file in it): its host,
+// process id and start time.
+bool recordFolderOwner(const std::string &folder);
+// Whether the process the folder records as its owner has ended: on this host, no process
+// of that id, or one started at another time. False without a record, or for another host.
+bool folderOwnerEnded(const std::string &folder);
+
 // Removes every folder directly inside parent named as makeUniqueFolder names them with
-// prefix, that no FolderLock holds and that has not changed for graceSeconds (a folder
-// being made is not locked yet); then parent itself when that left it empty, unless
-// removeEmptyParent is false.
+// prefix, that no FolderLock holds (on a file system without locks: whose recorded owner
+// has ended) and that has not changed for graceSeconds (a folder being made is not locked
+// yet); then parent itself when that left it empty, unless removeEmptyParent is false.
 void removeStaleFolders(const std::string &parent, const std::string &prefix, int graceSeconds = 60,
                         bool removeEmptyParent = true);
 // Removes the folder when it is empty; nothing otherwise.

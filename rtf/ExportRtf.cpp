@@ -378,9 +378,10 @@ private:
   // Sets the runs of a line's words (the runs from index from on, one per word) as
   // fitted. A gap that no space makes becomes a tab to a stop at the next word's place
   // (points from origin), held by the paragraph's first run; without one the space
-  // spans the gap.
+  // spans the gap. Inside a right edge (a cell's), the words from a stop on end a point
+  // and 5 % of their width inside it, where a face set wider still keeps them on the line.
   static void applyFit(RtfTextBlock *block, size_t from, const std::vector<FitWord> &fit, double origin,
-                       RtfParagraph *paragraphFirst) {
+                       RtfParagraph *paragraphFirst, double right = HUGE_VAL) {
     // Where a word after unmeasured ones may end as written: they may be set wider.
     double start = fit.empty() ? 0 : fit[0].xMin;
     bool unmeasured = false;
@@ -395,7 +396,8 @@ private:
       unmeasured = unmeasured || !f.measured;
       if (!f.gapAfter || k + 1 >= fit.size() || from + k + 1 >= block->paragraphs.size())
         continue;
-      const double stop = fit[k + 1].xMin;
+      const double rest = fit.back().xMax - fit[k + 1].xMin;
+      const double stop = std::min(fit[k + 1].xMin, right - rest - endRoom(rest));
       if (!paragraphFirst || (unmeasured && !(stop >= f.xMax + 1 + kFontWidthSlack * (f.xMax - start)))) {
         continue;
       }
@@ -409,8 +411,8 @@ private:
   }
 
   static void fitRuns(RtfTextBlock *block, size_t from, const std::vector<const ZQPdfSubText *> &words,
-                      double origin, RtfParagraph *paragraphFirst) {
-    applyFit(block, from, fitWords(words), origin, paragraphFirst);
+                      double origin, RtfParagraph *paragraphFirst, double right = HUGE_VAL) {
+    applyFit(block, from, fitWords(words), origin, paragraphFirst, right);
   }
 
   static bool allMeasured(const std::vector<FitWord> &fit) {
@@ -974,7 +976,7 @@ private:
     size_t lineFrom = 0;
     auto fitLineRuns = [&]() {
       if (!lineWords.empty())
-        fitRuns(rtfCell, lineFrom, lineWords, cell.x0, lineFirst);
+        fitRuns(rtfCell, lineFrom, lineWords, cell.x0, lineFirst, cell.x1);
       lineWords.clear();
     };
     for (const ZQPdfText &text : texts) {

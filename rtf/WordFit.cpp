@@ -31,6 +31,8 @@ const double kTabGapUsualGaps = 2.5;
 // ... or wider than this many ems, which no justified line spreads its spaces to
 // (figures in evenly spaced columns).
 const double kTabGapEms = 2.0;
+// Most spacing of a space between words of a line that spreads its gaps, in ems.
+const double kMaxSpreadEms = 10.0;
 
 // Spacing is a whole number of twips.
 int toTwips(double points) { return static_cast<int>(std::lround(points * 20)); }
@@ -114,7 +116,9 @@ Setting settingFor(double target, double natural, size_t chars, double size, int
 }
 
 // Sets the space after w (natural width, unscaled) to target: at the word's scaling and
-// wider, or at its own smaller scaling.
+// wider, or at its own smaller scaling. The space of a tab's gap, set where no tab stop
+// can be, is spaced no wider than the ems from which a gap is a tab's; any other no
+// wider than a line spreads its gaps.
 void setSpace(FitWord &w, double target, double natural) {
   w.spaceScale = w.scale;
   if (target < natural * setScale(w.scale, w.size)) {
@@ -122,7 +126,8 @@ void setSpace(FitWord &w, double target, double natural) {
     w.spaceScale = agreedScale(static_cast<int>(scale), kMinSpaceScale, w.size);
   }
   const double scaled = setWidth(natural, w.spaceScale, w.size);
-  w.spaceSpacing = std::max(0, toTwips(target - scaled));
+  const double mostEms = w.gapAfter ? kTabGapEms : kMaxSpreadEms;
+  w.spaceSpacing = std::clamp(toTwips(target - scaled), 0, toTwips(mostEms * w.size));
   w.space = scaled + w.spaceSpacing / 20.0;
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <poppler/PDFDoc.h>
 
 #include "DriverTestSupport.h"
 #include "ExportWord.h"
@@ -46,13 +47,18 @@ TEST_P(CorpusFormats, EveryFileThatOpensConverts) {
   pdfcore::setErrQuiet(true);
   int converted = 0;
   for (size_t i = 0; i < pdfs.size(); ++i) {
-    const bool opens = pdfcore::PdfDocument(pdfs[i]).isOk();
+    // A file whose page tree lists pages but leads to none (017's) opens with no page.
+    const pdfcore::PdfDocument doc(pdfs[i]);
+    bool opens = false;
+    for (int page = 1; page <= std::min(3, doc.getNumPages()); ++page)
+      opens = opens || doc.getPopplerDoc()->getPage(page) != nullptr;
     ExportWord ew;
     EXP_WORD_PARAM p = makeParam(pdfs[i], dir.file("out" + std::to_string(i) + ".out"), GetParam());
     // Long documents: the first three pages are enough here.
     p.strRange = "1,2,3,";
     const int result = ew.DllExportWord(&p);
     if (opens) EXPECT_EQ(result, 1) << pdfs[i];
+    if (doc.isOk() && !opens) EXPECT_NE(ew.failureReason().find("no page of the file that can be read"), std::string::npos) << pdfs[i];
     converted += result;
   }
   pdfcore::setErrQuiet(false);

@@ -1,3 +1,5 @@
+#include <cstdlib>
+
 #include <gtest/gtest.h>
 
 #include "CheckedFile.h"
@@ -81,11 +83,12 @@ TEST(FileHelpers, Folders) {
   EXPECT_EQ(getResourcePath(), "/some/where");
   setenv("QUORBEL_RESOURCES", testsupport::resourceDir().c_str(), 1);
   TempDir dir;
+  const std::string saved = std::getenv("XDG_DATA_HOME") ? std::getenv("XDG_DATA_HOME") : "";
   setenv("XDG_DATA_HOME", dir.path().c_str(), 1);
   const std::string work = getWorkDir();
   EXPECT_EQ(work.rfind(dir.path() + "/", 0), 0u);
   EXPECT_TRUE(platform::isDirectory(work));
-  unsetenv("XDG_DATA_HOME");
+  setenv("XDG_DATA_HOME", saved.c_str(), 1);
 }
 
 }  // namespace

@@ -23,6 +23,7 @@
 #include "ExportWord.h"
 #include "FSStringFunctions.h"
 #include "FileSystem.h"
+#include "PdfBuilder.h"
 #include "TestSupport.h"
 
 using testsupport::TempDir;
@@ -101,7 +102,8 @@ protected:
     makeDir(dir.file("src"));
     makeDir(dir.file("out"));
   }
-  void TearDown() override { unsetenv("XDG_DATA_HOME"); }
+  void TearDown() override { setenv("XDG_DATA_HOME", savedDataHome_.c_str(), 1); }
+  const std::string savedDataHome_ = std::getenv("XDG_DATA_HOME") ? std::getenv("XDG_DATA_HOME") : "";
 
   std::string source(const std::string &name, const std::string &pdf) {
     const std::string path = dir.file("src/" + name);
@@ -322,6 +324,51 @@ TEST_F(OutputFiles, ConversionsThatCannotStartSayWhy) {
     unsetenv("TMPDIR");
     EXPECT_EQ(entries(dir.file("out")), std::vector<std::string>{"folder.doc"});
     EXPECT_EQ(entries(dir.file("out/folder.doc")), std::vector<std::string>{});
+  }
+}
+
+// A source that cannot be converted is named for what it is, in every format, and no
+// folder is made for its output: the output folder's missing parents stay missing.
+TEST_F(OutputFiles, SourcesThatCannotBeConvertedLeaveNothing) {
+  // The first 40 % of a 1.8 MB file: the cross-reference table and the page tree are
+  // cut off, and it opens with no page.
+  const std::string whole = testsupport::readFile(testsupport::corpusPath("sample-files/009-pdflatex-geotopo/GeoTopo-komprimiert.pdf"));
+  const std::string cut = source("cut.pdf", whole.substr(0, whole.size() * 40 / 100));
+  // A page tree that counts a page whose object is no page.
+  const std::string noPage = source("nopage.pdf", testsupport::pdfFromObjects(
+      {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>", "42"}));
+  const std::string notPdf = source("list.pdf", "Shopping list\nmilk\n");
+  makeDir(dir.file("src/folder.pdf"));
+  const struct {
+    const char *source;
+    const char *reason;
+  } sources[] = {
+      {"src/cut.pdf", "it has no page that can be read"},
+      {"src/nopage.pdf", "it has no page that can be read"},
+      {"src/list.pdf", "it is not a PDF file, or it is damaged"},
+      {"src/folder.pdf", "it is a folder, not a PDF file"},
+      {"src/missing.pdf", "the file does not exist"},
+  };
+  const struct {
+    int format, excelFormat;
+    const char *output;
+  } formats[] = {
+      {kFormatText, 0, "x.txt"},  {kFormatWord, 0, "x.doc"},       {kFormatExcel, 0, "x.xlsx"},
+      {kFormatExcel, 1, "x.xlsx"}, {kFormatPowerPoint, 0, "x.pptx"}, {kFormatHtml, 0, "x.html"},
+      {kFormatImage, 0, "x.png"},
+  };
+  for (const auto &s : sources) {
+    for (const auto &f : formats) {
+      SCOPED_TRACE(std::string(s.source) + " as " + f.output + " " + std::to_string(f.excelFormat));
+      ExportWord ew;
+      EXP_WORD_PARAM p = makeParam(dir.file(s.source), dir.file(std::string("out/new/sub/") + f.output), f.format);
+      p.nExcelFormat = f.excelFormat;
+      EXPECT_EQ(ew.DllExportWord(&p), 0);
+      EXPECT_EQ(ew.failureReason(), s.reason);
+      EXPECT_TRUE(ew.outputWritten().empty());
+      EXPECT_EQ(entries(dir.file("out")), std::vector<std::string>{});
+      EXPECT_EQ(entries(dir.file("data")), std::vector<std::string>{});
+    }
   }
 }
 

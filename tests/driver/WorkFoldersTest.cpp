@@ -36,7 +36,8 @@ protected:
     page.content = "BT /F1 24 Tf 72 700 Td (alpha) Tj ET 0 0 1 RG 100 100 m 200 200 300 100 400 300 c S";
     testsupport::writeFile(source, testsupport::buildPdf({page}));
   }
-  void TearDown() override { unsetenv("XDG_DATA_HOME"); }
+  void TearDown() override { setenv("XDG_DATA_HOME", savedDataHome_.c_str(), 1); }
+  const std::string savedDataHome_ = std::getenv("XDG_DATA_HOME") ? std::getenv("XDG_DATA_HOME") : "";
 
   // A folder with a file in it, last changed the given number of seconds ago.
   std::string folder(const std::string &path, int age) {

@@ -784,7 +784,7 @@ private slots:
     };
     const Case cases[] = {
         {0, renamed, QStringLiteral("it is not a PDF file, or it is damaged.")},
-        {1, gone, QStringLiteral("the file no longer exists.")},
+        {1, gone, QStringLiteral("the file does not exist.")},
         {2, locked, QStringLiteral("it is protected by a password, and no password that opens it was given.")},
     };
     const QStringList log = logLines();

@@ -103,4 +103,27 @@ TEST(ContentStreams, InlineImageInFlateContentsIsPassedOver) {
   }
 }
 
+// One Flate stream named three times by the contents and a Flate form drawn twice by
+// each: every reference runs in full, whether the page's budget holds the inflated
+// streams, only some of them, or none (read through the decoder).
+TEST(ContentStreams, StreamsNamedSeveralTimesRunEachTime) {
+  const std::string form = "BT /F1 12 Tf 100 600 Td (o) Tj ET";
+  const std::string page = "BT /F1 12 Tf 100 700 Td (H) Tj ET /Fm Do /Fm Do";
+  const std::string pdf = testsupport::pdfFromObjects({
+      "<< /Type /Catalog /Pages 2 0 R >>",
+      "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 << /Type /Font "
+      "/Subtype /Type1 /BaseFont /Helvetica >> >> /XObject << /Fm 5 0 R >> >> /Contents [4 0 R 4 0 R 4 0 R] >>",
+      streamObj("/Filter /FlateDecode", deflated(page)),
+      streamObj("/Type /XObject /Subtype /Form /BBox [0 0 612 792] /Filter /FlateDecode", deflated(form)),
+  });
+  const size_t saved = pdfcore::GfxInterpreter::inflateBudget;
+  for (size_t budget : {saved, page.size() + form.size(), page.size(), size_t{8}, size_t{0}}) {
+    pdfcore::GfxInterpreter::inflateBudget = budget;
+    for (bool graphics : {true, false})
+      EXPECT_EQ(shownText(pdf, graphics), "HooHooHoo") << "budget " << budget << ", graphics " << graphics;
+  }
+  pdfcore::GfxInterpreter::inflateBudget = saved;
+}
+
 }  // namespace

@@ -804,8 +804,11 @@ TEST(ExportRtf, CellWordsStartAtTheirTabStops) {
       {"words at their places", {{110, 130, true}, {160, 180, true}, {200, 230, true}}, {1200, 2000}, {false, true, true}},
       {"glued words keep together", {{110, 130, false}, {130, 150, true}, {200, 230, true}}, {2000}, {false, false, true}},
       // The line must end a point and 5 % of its width inside the cell: the last word's
-      // stop moves left.
-      {"line ending at the right edge", {{110, 130, true}, {280, 300, true}}, {3600}, {false, true}},
+      // stop moves left from 280 to 278 points, and the word of 20 points ends at 298.
+      {"line ending at the right edge", {{110, 130, true}, {280, 300, true}}, {3560}, {false, true}},
+      // The stop holds the words after it: 50 points of them end 3.5 points inside.
+      {"two words ending at the right edge", {{110, 130, true}, {250, 270, false}, {270, 300, true}}, {2930},
+       {false, true, false}},
       // A gap of 1.5 points after a word 40 points wide: the word set 5 % wider would pass
       // the stop, and its tab would jump to the next word's stop.
       {"gap too narrow for a wider font", {{110, 150, true}, {151.5, 170, true}, {200, 230, true}}, {2000},
