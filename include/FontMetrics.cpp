@@ -249,7 +249,7 @@ const Face *fallbackFace(const std::string &family, bool bold, bool italic, char
 } // namespace
 
 bool FontMetrics::measure(const std::string &family, bool bold, bool italic, double size, const std::wstring &text,
-                          double &width) {
+                          double &width, bool otherFaces) {
   std::lock_guard<std::mutex> lock(facesMutex());
   const Face *face = primaryFace(family, bold, italic);
   double units = 0, em = 0; // in the face's units, and in ems of the faces that supply the rest
@@ -261,7 +261,7 @@ bool FontMetrics::measure(const std::string &family, bool bold, bool italic, dou
       units += it->second;
       continue;
     }
-    from = fallbackFace(family, bold, italic, code);
+    from = otherFaces ? fallbackFace(family, bold, italic, code) : nullptr;
     if (!from) return false;
     em += from->advance.find(code)->second / from->unitsPerEm;
   }

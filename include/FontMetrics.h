@@ -10,9 +10,10 @@ public:
   // Width in points of text set in the written family ("Times New Roman", "Arial", "Courier New", the
   // PDF names "Times", "Helvetica", "Courier" in any case, or any other family fontconfig matches a face
   // for) with the given style and size. A character the family's face lacks is measured in the face that
-  // supplies it. False when no face has a character; width is then left alone.
+  // supplies it (unless otherFaces is false). False when no face has a character; width is then left
+  // alone.
   static bool measure(const std::string &family, bool bold, bool italic, double size, const std::wstring &text,
-                      double &width);
+                      double &width, bool otherFaces = true);
   // Whether the family is one of the standard ones, whose faces here set text as wide as the PDF's
   // standard fonts, and its faces were found.
   static bool hasMetrics(const std::string &family);

@@ -64,6 +64,10 @@ TEST(FontMetrics, MissingCharactersComeFromTheFaceThatHasThem) {
   ASSERT_TRUE(FontMetrics::measure("Verdana", false, false, 10, L"\x2603", snowman));
   EXPECT_NEAR(snowman, 8.965, 0.001);
   EXPECT_NEAR(withSnowman, a + snowman, 1e-9);
+  double w = 123;
+  EXPECT_FALSE(FontMetrics::measure("Times New Roman", false, false, 10, L"a\x2603", w, false))
+      << "the family's own face alone";
+  EXPECT_EQ(w, 123);
 }
 
 TEST(FontMetrics, CharactersNoFaceHasAreRefused) {
