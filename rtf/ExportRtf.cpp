@@ -411,6 +411,7 @@ private:
     std::vector<const ZQPdfText *> texts; // the line's texts from left to right
     std::vector<FitWord> fit;
     bool measured = false; // every word has widths in its family
+    bool pdfWidths = false; // a word measured by its width in the PDF: a reader's width is unknown
     bool tabbed = false;   // a gap that no space makes
     double x0 = 0;         // where the line starts, points
     double end = 0;        // where the last word ends as written, points
@@ -444,6 +445,7 @@ private:
     }
     line.fit = fitWords(words);
     line.measured = !line.fit.empty() && allMeasured(line.fit);
+    line.pdfWidths = std::any_of(line.fit.begin(), line.fit.end(), [](const FitWord &f) { return f.pdfWidth; });
     line.tabbed = std::any_of(line.fit.begin(), line.fit.end(), [](const FitWord &f) { return f.gapAfter; });
     line.x0 = texts.front()->xMin;
     line.xMax = texts.back()->xMax;
@@ -485,7 +487,8 @@ private:
   // paragraph's width and the next word does not.
   bool joins(const std::vector<FlowLine> &lines, FlowParagraph &p, size_t i) const {
     const FlowLine &a = lines[p.last], &b = lines[i];
-    if (!a.measured || !b.measured || a.tabbed || b.tabbed || !a.fit.back().spaceAfter)
+    if (!a.measured || !b.measured || a.tabbed || b.tabbed || !a.fit.back().spaceAfter || a.pdfWidths ||
+        b.pdfWidths)
       return false;
     const ZQPdfText *ta = a.t, *tb = b.t;
     if (a.texts.size() > 1 || b.texts.size() > 1)

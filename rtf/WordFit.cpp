@@ -140,13 +140,12 @@ bool isTabGap(double gap, double spaceWidth) { return gap > kTabGapSpaces * spac
 void fitLine(std::vector<FitWord> &words) {
   const size_t n = words.size();
   std::vector<double> natural(n, 0), naturalSpace(n, 0);
-  // Words no face here has every character of are measured by their width in the PDF.
-  std::vector<bool> pdfWidths(n, false);
   // The line's scaling: the PDF's width of its measured words against their natural width.
   double pdfWidth = 0, naturalWidth = 0;
   double size = 0;
   for (size_t k = 0; k < n; ++k) {
     FitWord &w = words[k];
+    w.pdfWidth = false;
     w.measured = !w.text.empty() && w.size > 0 &&
                  FontMetrics::measure(w.family, w.bold, w.italic, w.size, w.text, natural[k]) &&
                  FontMetrics::measure(w.family, w.bold, w.italic, w.size, L" ", naturalSpace[k]) && natural[k] > 0;
@@ -154,9 +153,9 @@ void fitLine(std::vector<FitWord> &words) {
       natural[k] = w.xMax - w.xMin;
       if (!FontMetrics::measure(w.family, w.bold, w.italic, w.size, L" ", naturalSpace[k]))
         naturalSpace[k] = kPdfSpaceEm * w.size;
-      w.measured = pdfWidths[k] = true;
+      w.measured = w.pdfWidth = true;
     }
-    if (w.measured) {
+    if (w.measured && !w.pdfWidth) {
       pdfWidth += w.xMax - w.xMin;
       naturalWidth += natural[k];
       size = std::max(size, w.size);
@@ -223,7 +222,7 @@ void fitLine(std::vector<FitWord> &words) {
       if (!breaksAfter(w.text[c - 1]) && !breaksBefore(w.text[c]))
         continue;
       double prefix = natural[k] * static_cast<double>(c) / static_cast<double>(chars);
-      if (pdfWidths[k] || FontMetrics::measure(w.family, w.bold, w.italic, w.size, w.text.substr(0, c), prefix))
+      if (w.pdfWidth || FontMetrics::measure(w.family, w.bold, w.italic, w.size, w.text.substr(0, c), prefix))
         w.breakWidth = setWidth(prefix, s.scale, w.size) + static_cast<double>(c) * s.spacing / 20.0;
       break;
     }

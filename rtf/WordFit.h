@@ -16,6 +16,7 @@ struct FitWord {
   bool turned = false;       // the word reads up or down: its box's width is not its length
 
   bool measured = false;  // widths for the word and the space: its faces', or the PDF's
+  bool pdfWidth = false;  // measured by its width in the PDF: no face here has all its characters
   int scale = 100;        // character scaling, percent
   int spacing = 0;        // twips after each character of the word
   int spaceScale = 100;   // scaling of the space that follows it, percent
