@@ -130,7 +130,7 @@ bool fitRunsToLine(const ZQPdfText &text, std::vector<OfficeTextRun> &runs, doub
       // A character the face lacks (a symbol of a font without its Unicode
       // value) is taken as half an em; the word after it keeps its place.
       double w = 0.5 * run.size;
-      FontMetrics::measure(run.family, run.bold, run.italic, run.size, one, w);
+      FontMetrics::measure(run.family, run.bold, run.italic, run.size, one, w, false);
       before.push_back(x);
       space.push_back(c == L' ' || c == 0xA0);
       spacesBefore.push_back(spacesBefore.back() + (space.back() ? 1 : 0));

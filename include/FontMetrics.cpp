@@ -6,10 +6,15 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <map>
+#include <memory>
 #include <mutex>
 #include <sys/stat.h>
+#include <tuple>
 #include <unordered_map>
 #include <vector>
+
+#include "FontMatch.h"
 
 namespace {
 
@@ -50,7 +55,7 @@ const std::string &folder() {
   return dir;
 }
 
-// Advance widths by Unicode code point, in font units, read from a TrueType file's cmap and hmtx.
+// Advance widths by Unicode code point, in font units, read from an OpenType file's cmap and hmtx.
 struct Face {
   bool loaded = false;
   double unitsPerEm = 0;
@@ -72,11 +77,11 @@ private:
   const std::vector<uint8_t> &d_;
 };
 
-// Offset of a table, 0 when absent.
-size_t findTable(const Reader &r, const char tag[4]) {
-  const uint16_t count = r.u16(4);
+// Offset of a table of the face whose table directory is at dir, 0 when absent.
+size_t findTable(const Reader &r, size_t dir, const char tag[4]) {
+  const uint16_t count = r.u16(dir + 4);
   for (uint16_t i = 0; i < count; ++i) {
-    const size_t rec = 12 + 16 * static_cast<size_t>(i);
+    const size_t rec = dir + 12 + 16 * static_cast<size_t>(i);
     if (!r.has(rec, 16)) return 0;
     const uint32_t t = uint32_t(uint8_t(tag[0])) << 24 | uint32_t(uint8_t(tag[1])) << 16 |
                        uint32_t(uint8_t(tag[2])) << 8 | uint32_t(uint8_t(tag[3]));
@@ -125,13 +130,29 @@ template <typename Add> bool readCmap(const Reader &r, size_t sub, Add add) {
   return false;
 }
 
-void loadFace(const std::string &path, Face &face) {
+// Offset of the table directory of face index in a font file or collection, or none.
+bool faceDirectory(const Reader &r, int index, size_t &dir) {
+  const uint32_t tag = r.u32(0);
+  if (tag == 0x74746366) { // "ttcf"
+    if (index < 0 || static_cast<uint32_t>(index) >= r.u32(8))
+      return false;
+    dir = r.u32(12 + 4 * static_cast<size_t>(index));
+    return true;
+  }
+  // TrueType outlines ("\0\1\0\0", "true") or CFF ones ("OTTO"): the widths are in hmtx alike.
+  dir = 0;
+  return tag == 0x00010000 || tag == 0x74727565 || tag == 0x4F54544F;
+}
+
+void loadFace(const std::string &path, int index, Face &face) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return;
   const std::vector<uint8_t> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   const Reader r(data);
-  const size_t head = findTable(r, "head"), hhea = findTable(r, "hhea"), hmtx = findTable(r, "hmtx"),
-               cmap = findTable(r, "cmap");
+  size_t dir = 0;
+  if (!faceDirectory(r, index, dir)) return;
+  const size_t head = findTable(r, dir, "head"), hhea = findTable(r, dir, "hhea"), hmtx = findTable(r, dir, "hmtx"),
+               cmap = findTable(r, dir, "cmap");
   if (!head || !hhea || !hmtx || !cmap) return;
   face.unitsPerEm = r.u16(head + 18);
   const size_t metrics = r.u16(hhea + 34);
@@ -152,38 +173,106 @@ void loadFace(const std::string &path, Face &face) {
   face.loaded = readCmap(r, best, [&](char32_t c, uint16_t glyph) { face.advance.emplace(c, advanceOf(glyph)); });
 }
 
-Face &faceFor(Family family, bool bold, bool italic) {
-  static Face faces[3][4];
-  static std::once_flag once[3][4];
+std::mutex &facesMutex() {
+  static std::mutex m;
+  return m;
+}
+
+// Faces read so far, by file and index; a face stays where it is once read.
+const Face *faceInFile(const platform::FontFile &file) {
+  static std::map<std::pair<std::string, int>, std::unique_ptr<Face>> faces;
+  std::unique_ptr<Face> &face = faces[{file.path, file.index}];
+  if (!face) {
+    face = std::make_unique<Face>();
+    loadFace(file.path, file.index, *face);
+  }
+  return face->loaded ? face.get() : nullptr;
+}
+
+std::string squeezedName(const std::string &name) {
+  std::string n;
+  for (char c : name)
+    if (c != ' ' && c != '-' && c != '_') n += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return n;
+}
+
+// The family a reader looks up for a written one: LibreOffice sets Symbol in its own
+// OpenSymbol.
+std::string readerFamily(const std::string &family) {
+  return squeezedName(family) == "symbol" ? std::string("OpenSymbol") : family;
+}
+
+// The face a family is set in: the Liberation face of a standard family, else the one
+// fontconfig matches for it. Null when none was found or read.
+const Face *primaryFace(const std::string &family, bool bold, bool italic) {
   const int style = (bold ? 1 : 0) + (italic ? 2 : 0);
-  std::call_once(once[family][style], [&] {
-    if (!folder().empty())
-      loadFace(folder() + kFamilyFiles[family] + "-" + kStyleFiles[style] + ".ttf", faces[family][style]);
-  });
-  return faces[family][style];
+  const Family f = familyOf(family);
+  if (f != kNoFamily) {
+    if (folder().empty()) return nullptr;
+    platform::FontFile file;
+    file.path = folder() + kFamilyFiles[f] + "-" + kStyleFiles[style] + ".ttf";
+    return faceInFile(file);
+  }
+  static std::map<std::pair<std::string, int>, const Face *> matched;
+  const auto key = std::make_pair(squeezedName(family), style);
+  auto it = matched.find(key);
+  if (it == matched.end()) {
+    platform::FontFile file;
+    const Face *face = platform::matchFontFile(readerFamily(family), bold, italic, 0, file) ? faceInFile(file) : nullptr;
+    it = matched.emplace(key, face).first;
+  }
+  return it->second;
+}
+
+// The face a reader takes a character from that the family's face lacks.
+const Face *fallbackFace(const std::string &family, bool bold, bool italic, char32_t c) {
+  struct Key {
+    std::string family;
+    int style;
+    char32_t c;
+    bool operator<(const Key &o) const {
+      return std::tie(family, style, c) < std::tie(o.family, o.style, o.c);
+    }
+  };
+  static std::map<Key, const Face *> matched;
+  const Key key{squeezedName(family), (bold ? 1 : 0) + (italic ? 2 : 0), c};
+  auto it = matched.find(key);
+  if (it == matched.end()) {
+    platform::FontFile file;
+    const Face *face = platform::matchFontFile(readerFamily(family), bold, italic, c, file) ? faceInFile(file) : nullptr;
+    if (face && !face->advance.count(c)) face = nullptr;
+    it = matched.emplace(key, face).first;
+  }
+  return it->second;
 }
 
 } // namespace
 
 bool FontMetrics::measure(const std::string &family, bool bold, bool italic, double size, const std::wstring &text,
-                          double &width) {
-  const Family f = familyOf(family);
-  if (f == kNoFamily) return false;
-  const Face &face = faceFor(f, bold, italic);
-  if (!face.loaded) return false;
-  double units = 0;
+                          double &width, bool otherFaces) {
+  std::lock_guard<std::mutex> lock(facesMutex());
+  const Face *face = primaryFace(family, bold, italic);
+  double units = 0, em = 0; // in the face's units, and in ems of the faces that supply the rest
   for (wchar_t c : text) {
-    const auto it = face.advance.find(static_cast<char32_t>(c));
-    if (it == face.advance.end()) return false;
-    units += it->second;
+    const char32_t code = static_cast<char32_t>(c);
+    const Face *from = face;
+    auto it = from ? from->advance.find(code) : std::unordered_map<char32_t, uint16_t>::const_iterator();
+    if (from && it != from->advance.end()) {
+      units += it->second;
+      continue;
+    }
+    from = otherFaces ? fallbackFace(family, bold, italic, code) : nullptr;
+    if (!from) return false;
+    em += from->advance.find(code)->second / from->unitsPerEm;
   }
-  width = units * size / face.unitsPerEm;
+  width = (face ? units * size / face->unitsPerEm : 0) + em * size;
   return true;
 }
 
 bool FontMetrics::hasMetrics(const std::string &family) {
-  const Family f = familyOf(family);
-  return f != kNoFamily && faceFor(f, false, false).loaded;
+  if (familyOf(family) == kNoFamily) return false;
+  std::lock_guard<std::mutex> lock(facesMutex());
+  return primaryFace(family, false, false) != nullptr;
 }
 
 std::string FontMetrics::fontFolder() { return folder(); }

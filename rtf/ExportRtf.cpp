@@ -28,12 +28,6 @@ namespace {
 const double kPointsPerCm = 28.346;
 // The smallest exact line height written for a line that shares its place with another.
 const double kMinLinePoints = 1.0;
-// How far left of its column's text edge a line may end and still count as full.
-const double kFullLineSlack = 5.0;
-// Room left past the end of a spread line, in points.
-const double kLineEndRoom = 2.0;
-// Fewest words of a line that is spread: short lines are seldom justified.
-const size_t kFullLineWords = 5;
 // Share by which a substituted font may set text wider than the PDF's.
 const double kFontWidthSlack = 0.05;
 // Lines of a paragraph: sizes within this of each other, points; a pitch within this
@@ -338,21 +332,6 @@ private:
     return page_->width;
   }
 
-  // A line that reaches its column's right edge and goes on in the line right below
-  // it is justified in the PDF: it is written as a line of its own spread from its
-  // left to its right end, so that the word processor's fonts, narrower or wider,
-  // keep the PDF's line breaks and word places.
-  bool isFullLine(const ZQPdfText *t, const ZQPdfText *next) const {
-    if (!next || next->columnBreak || columnKey(next) != columnKey(t) || t->words.size() < kFullLineWords)
-      return false;
-    const double height = t->yMax - t->yMin;
-    const double step = next->baseline - t->baseline;
-    if (!(step >= 0.8 * height && step < 2 * height && std::fabs(next->xMin - t->xMin) < 3 * height))
-      return false;
-    auto it = rightEdges_.find(columnKey(t));
-    return it != rightEdges_.end() && t->xMax >= it->second - kFullLineSlack;
-  }
-
   // A word as it is written, to be fitted to its place.
   static FitWord fitWordOf(const ZQPdfSubText &w) {
     FitWord f;
@@ -364,6 +343,7 @@ private:
     f.xMin = w.xMin;
     f.xMax = w.xMax;
     f.spaceAfter = !w.fontBreakAfter;
+    f.turned = w.rotation % 2 != 0;
     return f;
   }
 
@@ -433,6 +413,7 @@ private:
     std::vector<const ZQPdfText *> texts; // the line's texts from left to right
     std::vector<FitWord> fit;
     bool measured = false; // every word has widths in its family
+    bool pdfWidths = false; // a word measured by its width in the PDF: a reader's width is unknown
     bool tabbed = false;   // a gap that no space makes
     double x0 = 0;         // where the line starts, points
     double end = 0;        // where the last word ends as written, points
@@ -466,6 +447,7 @@ private:
     }
     line.fit = fitWords(words);
     line.measured = !line.fit.empty() && allMeasured(line.fit);
+    line.pdfWidths = std::any_of(line.fit.begin(), line.fit.end(), [](const FitWord &f) { return f.pdfWidth; });
     line.tabbed = std::any_of(line.fit.begin(), line.fit.end(), [](const FitWord &f) { return f.gapAfter; });
     line.x0 = texts.front()->xMin;
     line.xMax = texts.back()->xMax;
@@ -507,7 +489,8 @@ private:
   // paragraph's width and the next word does not.
   bool joins(const std::vector<FlowLine> &lines, FlowParagraph &p, size_t i) const {
     const FlowLine &a = lines[p.last], &b = lines[i];
-    if (!a.measured || !b.measured || a.tabbed || b.tabbed || !a.fit.back().spaceAfter)
+    if (!a.measured || !b.measured || a.tabbed || b.tabbed || !a.fit.back().spaceAfter || a.pdfWidths ||
+        b.pdfWidths)
       return false;
     const ZQPdfText *ta = a.t, *tb = b.t;
     if (a.texts.size() > 1 || b.texts.size() > 1)
@@ -754,19 +737,6 @@ private:
       applyFit(block_, from, lines[i].fit, origin, count == 1 ? first : nullptr);
       if (i < p.last)
         joinBrokenWord(*block_->lastParagraph(), lines[i + 1]);
-      // A full line set in faces without widths is spread over its room, with a
-      // little room past the line's end: rounding must not push its last word onto
-      // a line of its own.
-      const ZQPdfText *next = i + 1 < lines.size() ? lines[i + 1].texts.front() : nullptr;
-      const bool noneMeasured =
-          std::none_of(lines[i].fit.begin(), lines[i].fit.end(), [](const FitWord &f) { return f.measured; });
-      if (count == 1 && noneMeasured && lines[i].texts.size() == 1 && isFullLine(lines[i].t, next)) {
-        const float right = std::max(0.0f, toCmF(columnRight(layout, t0) - lines[i].xMax - kLineEndRoom));
-        for (size_t k = from; k < block_->paragraphs.size(); ++k) {
-          block_->paragraphs[k]->distributed = true;
-          block_->paragraphs[k]->rightIndent = right;
-        }
-      }
     }
     bottom += spaceTwips / 20.0 + double(count) * heightTwips / 20.0;
   }

@@ -17,6 +17,11 @@ const double kLineScaleSpacingEm = 0.025;
 // Bounds of the character scaling, percent: beyond them a face no longer looks like text.
 const int kMinScale = 75;
 const int kMaxScale = 140;
+// A word that the written face sets much wider than the PDF is narrowed further, down to
+// this, rather than pushing the line past its place.
+const int kLeastScale = 1;
+// Width of the space, in ems, of a word measured by its width in the PDF.
+const double kPdfSpaceEm = 0.25;
 // A space is set no narrower than this share of itself, percent.
 const int kMinSpaceScale = 10;
 // How many percent below the scaling a word or space may be set to one that both word
@@ -94,7 +99,7 @@ int spacingFor(double target, double natural, int scale, size_t chars, double si
 // Word processors differ on spacing below 0 after a run's last character (LibreOffice
 // leaves it out): a word set narrower is scaled down to just below its width and
 // spaced up to it.
-Setting settingFor(double target, double natural, size_t chars, double size, int lineScale) {
+Setting settingFor(double target, double natural, size_t chars, double size, int lineScale, bool narrowFully) {
   Setting s;
   const double ratio = target / natural;
   if (ratio >= 1 && ratio - 1 <= kSpacingOnlyShare &&
@@ -108,8 +113,10 @@ Setting settingFor(double target, double natural, size_t chars, double size, int
   if (rest >= 0 && rest <= kLineScaleSpacingEm * size) {
     s.scale = lineScale;
   } else {
-    const long own = std::clamp<long>(static_cast<long>(std::floor(100.0 * ratio)), kMinScale, kMaxScale);
-    s.scale = agreedScale(static_cast<int>(own), kMinScale, size);
+    const long fit = static_cast<long>(std::floor(100.0 * ratio));
+    const int least = narrowFully && fit < kMinScale ? kLeastScale : kMinScale;
+    const long own = std::clamp<long>(fit, least, kMaxScale);
+    s.scale = agreedScale(static_cast<int>(own), least, size);
   }
   s.spacing = spacingFor(target, natural, s.scale, chars, size);
   return s;
@@ -143,10 +150,17 @@ void fitLine(std::vector<FitWord> &words) {
   double size = 0;
   for (size_t k = 0; k < n; ++k) {
     FitWord &w = words[k];
+    w.pdfWidth = false;
     w.measured = !w.text.empty() && w.size > 0 &&
                  FontMetrics::measure(w.family, w.bold, w.italic, w.size, w.text, natural[k]) &&
                  FontMetrics::measure(w.family, w.bold, w.italic, w.size, L" ", naturalSpace[k]) && natural[k] > 0;
-    if (w.measured) {
+    if (!w.measured && !w.text.empty() && w.size > 0 && w.xMax > w.xMin) {
+      natural[k] = w.xMax - w.xMin;
+      if (!FontMetrics::measure(w.family, w.bold, w.italic, w.size, L" ", naturalSpace[k]))
+        naturalSpace[k] = kPdfSpaceEm * w.size;
+      w.measured = w.pdfWidth = true;
+    }
+    if (w.measured && !w.pdfWidth) {
       pdfWidth += w.xMax - w.xMin;
       naturalWidth += natural[k];
       size = std::max(size, w.size);
@@ -202,7 +216,7 @@ void fitLine(std::vector<FitWord> &words) {
     const size_t chars = w.text.size();
     // A word glued to the next one reaches to its start.
     const double end = (next && !w.spaceAfter) ? next->xMin : w.xMax;
-    const Setting s = settingFor(end - pos, natural[k], chars, w.size, lineScale);
+    const Setting s = settingFor(end - pos, natural[k], chars, w.size, lineScale, !w.turned);
     w.scale = s.scale;
     w.spacing = s.spacing;
     w.advance = setWidth(natural[k], s.scale, w.size) + static_cast<double>(chars) * s.spacing / 20.0;
@@ -212,8 +226,8 @@ void fitLine(std::vector<FitWord> &words) {
     for (size_t c = 1; c < chars; ++c) {
       if (!breaksAfter(w.text[c - 1]) && !breaksBefore(w.text[c]))
         continue;
-      double prefix = 0;
-      if (FontMetrics::measure(w.family, w.bold, w.italic, w.size, w.text.substr(0, c), prefix))
+      double prefix = natural[k] * static_cast<double>(c) / static_cast<double>(chars);
+      if (w.pdfWidth || FontMetrics::measure(w.family, w.bold, w.italic, w.size, w.text.substr(0, c), prefix))
         w.breakWidth = setWidth(prefix, s.scale, w.size) + static_cast<double>(c) * s.spacing / 20.0;
       break;
     }

@@ -13,8 +13,10 @@ struct FitWord {
   double size = 0;
   double xMin = 0, xMax = 0; // place on the PDF page, points
   bool spaceAfter = true;    // a space follows the word in the written text
+  bool turned = false;       // the word reads up or down: its box's width is not its length
 
-  bool measured = false;  // the family has widths for the word and the space
+  bool measured = false;  // widths for the word and the space: its faces', or the PDF's
+  bool pdfWidth = false;  // measured by its width in the PDF: no face here has all its characters
   int scale = 100;        // character scaling, percent
   int spacing = 0;        // twips after each character of the word
   int spaceScale = 100;   // scaling of the space that follows it, percent
@@ -31,11 +33,12 @@ struct FitWord {
 // are chosen where the two agree, and excess keeps what remains.
 // Fits each word and the space after it to the distance from its start to the next
 // word's start in the PDF, from the first word's start on: small differences by
-// character spacing, larger ones by a modest scaling and spacing; a space narrower
-// than the font's by scaling it. A word the family
-// has no widths for stays as it is, and the words after it are fitted from their own
-// places. A gap wider than a few spaces (figures in columns, leaders, form fields)
-// is left to a tab stop.
+// character spacing, larger ones by a modest scaling and spacing, a word far wider
+// than its place by scaling it down as far as it takes; a space narrower than the
+// font's by scaling it. A word with a character no face here has is measured by its
+// width in the PDF. A word with nothing to show stays as it is, and the words after
+// it are fitted from their own places. A gap wider than a few spaces (figures in
+// columns, leaders, form fields) is left to a tab stop.
 void fitLine(std::vector<FitWord> &words);
 
 // Whether the PDF's gap between two words is more than a space makes: several of the

@@ -36,11 +36,44 @@ TEST(FontMetrics, WidthsMatchTheStandardFaces) {
   }
 }
 
-TEST(FontMetrics, UnmeasuredFamiliesAndMissingGlyphsAreRefused) {
+// Other families are measured in the face fontconfig matches for them, as LibreOffice sets them:
+// here DejaVu Sans (fonts-dejavu-core) for Verdana and Tahoma, with its bold and oblique.
+TEST(FontMetrics, OtherFamiliesAreMeasuredInTheFaceTheReaderUses) {
+  const WidthCase cases[] = {
+      {"Verdana", false, false, L"Hello", 2534.7},
+      {"Tahoma", false, false, L" ", 317.9},
+  };
+  for (const WidthCase &c : cases) {
+    double w = -1;
+    ASSERT_TRUE(FontMetrics::measure(c.family, c.bold, c.italic, 1000.0, c.text, w)) << c.family;
+    EXPECT_NEAR(w, c.width, 0.5) << c.family;
+  }
+  double regular = 0, bold = 0;
+  ASSERT_TRUE(FontMetrics::measure("Verdana", false, false, 10, L"Hello", regular));
+  ASSERT_TRUE(FontMetrics::measure("Verdana", true, false, 10, L"Hello", bold));
+  EXPECT_GT(bold, regular + 0.5) << "the bold face";
+  EXPECT_FALSE(FontMetrics::hasMetrics("Verdana")) << "not a standard family";
+}
+
+// A character the family's face lacks is measured in the face that supplies it: the snowman is
+// in DejaVu Sans alone, which is also Verdana's face here.
+TEST(FontMetrics, MissingCharactersComeFromTheFaceThatHasThem) {
+  double a = 0, withSnowman = 0, snowman = 0;
+  ASSERT_TRUE(FontMetrics::measure("Times New Roman", false, false, 10, L"a", a));
+  ASSERT_TRUE(FontMetrics::measure("Times New Roman", false, false, 10, L"a\x2603", withSnowman));
+  ASSERT_TRUE(FontMetrics::measure("Verdana", false, false, 10, L"\x2603", snowman));
+  EXPECT_NEAR(snowman, 8.965, 0.001);
+  EXPECT_NEAR(withSnowman, a + snowman, 1e-9);
   double w = 123;
-  EXPECT_FALSE(FontMetrics::hasMetrics("Tahoma"));
-  EXPECT_FALSE(FontMetrics::measure("Tahoma", false, false, 10, L"abc", w));
+  EXPECT_FALSE(FontMetrics::measure("Times New Roman", false, false, 10, L"a\x2603", w, false))
+      << "the family's own face alone";
+  EXPECT_EQ(w, 123);
+}
+
+TEST(FontMetrics, CharactersNoFaceHasAreRefused) {
+  double w = 123;
   EXPECT_FALSE(FontMetrics::measure("Arial", false, false, 10, L"ab\x4E2D", w)) << "a CJK ideograph";
+  EXPECT_FALSE(FontMetrics::measure("Tahoma", false, false, 10, L"\x4E2D", w));
   EXPECT_EQ(w, 123) << "a refused measure leaves the width alone";
   EXPECT_TRUE(FontMetrics::hasMetrics("Courier New"));
   ASSERT_TRUE(FontMetrics::measure("Arial", false, false, 10, L"", w));

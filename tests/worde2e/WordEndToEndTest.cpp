@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "ExportWord.h"
+#include "FontMetrics.h"
 #include "TestSupport.h"
 #include "TextConvert.h"
 
@@ -100,6 +101,94 @@ std::string turnedAndRuledPdf() {
       "/F1 1 Tf 0 5 -5 0 22 18 Tm (jbell on DSKJLSW7X2PROD with PROPOSALS) Tj "
       "0 4 -4 0 290 18 Tm [(EP06AU20.014</GPH>) -1000 (EP06AU20.015</GPH>)] TJ ET";
   return testsupport::buildPdf({page});
+}
+
+// A hand-written page of two justified paragraphs in fonts the PDF does not embed: one in
+// Verdana, which has no standard metrics (its widths a little narrower than the face a
+// reader sets it in), and one in Times (not embedded either) whose lines hold "\u2265$75,000", the sign from the
+// Symbol font.
+const char kFacesFile[] = "faces-without-standard-metrics.pdf";
+const size_t kFacesLines = 20;
+
+std::string facesPdf() {
+  const char *const prose[] = {"Households", "earning", "more", "than", "those", "earning", "less", "reported",
+                               "higher", "rates", "of", "participation,", "and", "the", "survey", "weights",
+                               "were", "adjusted", "to", "the", "population", "totals", "of", "each", "region."};
+  std::string widths, timesWidths;
+  for (int c = 32; c <= 126; ++c) {
+    double w = 0, times = 0;
+    FontMetrics::measure("Verdana", false, false, 1000, std::wstring(1, static_cast<wchar_t>(c)), w);
+    FontMetrics::measure("Times New Roman", false, false, 1000, std::wstring(1, static_cast<wchar_t>(c)), times);
+    widths += std::to_string(static_cast<int>(w * 0.97)) + " ";
+    timesWidths += std::to_string(times) + " ";
+  }
+  // Width of text at size, points: Verdana by the widths above, Times by Liberation Serif's
+  // (the same as Times'), the sign by Symbol's.
+  auto width = [&](const std::string &text, int font, double size) {
+    double w = 0;
+    if (font == 3) return 0.549 * size;
+    if (font == 1)
+      for (char c : text) {
+        double one = 0;
+        FontMetrics::measure("Verdana", false, false, 1000, std::wstring(1, static_cast<wchar_t>(c)), one);
+        w += static_cast<int>(one * 0.97) * size / 1000;
+      }
+    else
+      FontMetrics::measure("Times New Roman", false, false, size, std::wstring(text.begin(), text.end()), w);
+    return w;
+  };
+  std::string content;
+  const double left = 72, right = 400;
+  double y = 720;
+  size_t next = 0;
+  for (int font : {1, 2}) {
+    const double size = font == 1 ? 9 : 10;
+    for (size_t line = 0; line < kFacesLines / 2; ++line) {
+      // Segments of the line (font, text); a word is followed by a space but at the line's end.
+      std::vector<std::pair<int, std::string>> segments;
+      double used = 0;
+      int spaces = 0;
+      for (;;) {
+        const bool sign = font == 2 && next % 5 == 2;
+        const std::string word = sign ? "$75,000" : prose[next % 25];
+        const double w = width(word, font, size) + (sign ? width("", 3, size) : 0);
+        const double space = width(" ", font, size);
+        if (!segments.empty() && used + space + w > right - left) break;
+        if (!segments.empty()) {
+          segments.back().second += " ";
+          used += space;
+          ++spaces;
+        }
+        if (sign) segments.push_back({3, "\\263"});
+        segments.push_back({font, word});
+        used += w;
+        ++next;
+      }
+      const bool last = line + 1 == kFacesLines / 2;
+      const double tw = last || spaces == 0 ? 0 : (right - left - used) / spaces;
+      content += "BT " + std::to_string(tw) + " Tw " + std::to_string(left) + " " + std::to_string(y) + " Td ";
+      for (const auto &segment : segments)
+        content += "/F" + std::to_string(segment.first) + " " + std::to_string(size) + " Tf (" + segment.second +
+                   ") Tj ";
+      content += "ET\n";
+      y -= size * 1.25;
+    }
+    y -= 12;
+  }
+  testsupport::TestPage page;
+  page.content = content;
+  // Times with the ascent and descent of the face a reader sets it in, as a word's box in
+  // the PDF's text reaches from them.
+  page.resources = "<< /Font << /F1 5 0 R /F2 7 0 R /F3 << /Type /Font /Subtype /Type1 /BaseFont /Symbol >> >> >>";
+  return testsupport::buildPdf(
+      {page}, {"<< /Type /Font /Subtype /TrueType /BaseFont /Verdana /FirstChar 32 /LastChar 126 /Widths [" + widths +
+                   "] /Encoding /WinAnsiEncoding /FontDescriptor 6 0 R >>",
+               "<< /Type /FontDescriptor /FontName /Verdana /Flags 32 /FontBBox [-50 -210 1450 1000] /ItalicAngle 0 "
+               "/Ascent 1005 /Descent -210 /CapHeight 727 /StemV 90 >>",
+               "<< /Type /Font /Subtype /TrueType /BaseFont /TimesNewRomanPSMT /FirstChar 32 /LastChar 126 /Widths [" +
+                   timesWidths + "] /Encoding /WinAnsiEncoding /FontDescriptor 8 0 R >>",
+               "<< /Type /FontDescriptor /FontName /TimesNewRomanPSMT /Flags 34 /FontBBox [-570 -216 2000 891] "
+               "/ItalicAngle 0 /Ascent 891 /Descent -216 /CapHeight 662 /StemV 80 >>"});
 }
 
 std::string baseName(const std::string &path) {
@@ -362,13 +451,14 @@ protected:
       if (std::find(files.begin(), files.end(), f) == files.end()) files.push_back(f);
     files.push_back(kLinkFile);
     files.push_back(kTurnedAndRuledFile);
+    files.push_back(kFacesFile);
     std::string docs;
     for (const std::string &corpus : files) {
       const std::string name = baseName(corpus);
       const std::string pdf = dir_->file(name + ".pdf");
-      testsupport::writeFile(pdf, corpus == kTurnedAndRuledFile
-                                      ? turnedAndRuledPdf()
-                                      : testsupport::readFile(testsupport::corpusPath(corpus)));
+      testsupport::writeFile(pdf, corpus == kTurnedAndRuledFile ? turnedAndRuledPdf()
+                                  : corpus == kFacesFile        ? facesPdf()
+                                                                : testsupport::readFile(testsupport::corpusPath(corpus)));
       Converted r;
       r.doc = dir_->file(name + ".doc");
       EXP_WORD_PARAM param;
@@ -524,6 +614,38 @@ TEST_F(WordEndToEnd, TurnedWordsAndCellLinesAreAllPrinted) {
   for (const auto &pair : {std::make_pair("Colorado", "Connecticut"), std::make_pair("Connecticut", "District"),
                            std::make_pair("4,144", "9,631"), std::make_pair("9,631", "264,140")})
     EXPECT_GT(top[pair.second], top[pair.first] + 5) << pair.first << " / " << pair.second;
+}
+
+// Lines in faces without standard metrics are fitted text too, as LibreOffice shows them: a
+// space between words, not a tab; a paragraph for several lines; the one page; the words in
+// their places.
+TEST_F(WordEndToEnd, LinesInOtherFacesFlowInTheirPlaces) {
+  const Converted &r = converted_[kFacesFile];
+  ASSERT_TRUE(r.ok);
+  EXPECT_EQ(r.office.pages, 1);
+  const std::vector<std::wstring> words = wordsOf(Utf8ToWide(r.officeText));
+  ASSERT_GT(words.size(), 100u);
+  EXPECT_LE(static_cast<double>(std::count(r.officeText.begin(), r.officeText.end(), '\t')) / words.size(), 0.01);
+  size_t paragraphs = 0;
+  for (const std::string &line : linesOf(r.officeText)) paragraphs += line.find_first_not_of(" \t\r") != std::string::npos;
+  EXPECT_LE(paragraphs, kFacesLines / 4) << r.officeText;
+  const auto source = pageWords(r.sourcePdf);
+  const auto office = pageWords(r.officePdf);
+  const Placement p = placement(source, office);
+  ASSERT_GT(p.words, 100u);
+  EXPECT_EQ(p.found, p.words);
+  EXPECT_EQ(p.within10, p.words);
+  // Along the line, within a point of the page's shift: a word's top depends on its font's
+  // ascent, which the PDF's Symbol and the reader's faces do not share.
+  ASSERT_EQ(office.size(), 1u);
+  ASSERT_EQ(office[0].size(), source[0].size());
+  std::vector<double> dxs;
+  for (size_t k = 0; k < source[0].size(); ++k) {
+    ASSERT_EQ(office[0][k].text, source[0][k].text) << k;
+    dxs.push_back(office[0][k].x - source[0][k].x);
+  }
+  const double shift = median(dxs);
+  EXPECT_EQ(std::count_if(dxs.begin(), dxs.end(), [&](double dx) { return std::fabs(dx - shift) > 1.0; }), 0);
 }
 
 // LibreOffice opens the written link as a hyperlink to the PDF's target.

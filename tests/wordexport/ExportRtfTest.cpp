@@ -946,7 +946,7 @@ TEST(ExportRtf, TightLinesOfACellKeepTheirPitch) {
 
 // A line of prose keeps a space between its words, each word and its space set as wide
 // as in the PDF whatever the written face's widths (a justified line, a narrower or wider
-// face than the PDF's): the words start where the PDF has them with no tab stop. Only a gap
+// face than the PDF's, one so wide that its words are narrowed below the usual scaling): the words start where the PDF has them with no tab stop. Only a gap
 // that no space makes (figures in columns) takes a tab to a stop at the next word's place.
 TEST(ExportRtf, ProseWordsAreSpacedAndFittedFiguresInColumnsAreTabbed) {
   struct LineCase {
@@ -963,6 +963,7 @@ TEST(ExportRtf, ProseWordsAreSpacedAndFittedFiguresInColumnsAreTabbed) {
       {"narrower face", prose, 0.9, 2.5, false},
       {"wider face", prose, 1.12, 3.0, false},
       {"tight line", prose, 1.0, 1.2, false},
+      {"face far wider than the PDF's", prose, 0.5, 2.0, false},
       {"figures in columns", {L"12.5", L"300", L"7.25", L"1999"}, 1.0, 60, true},
   };
   for (const LineCase &c : cases) {
@@ -1019,5 +1020,203 @@ TEST(ExportRtf, ProseWordsAreSpacedAndFittedFiguresInColumnsAreTabbed) {
       if (r.text.back() == L' ')
         pos += space * r.spaceScale / 100.0 + r.spaceSpacing / 20.0;
     }
+  }
+}
+
+namespace {
+
+// A word of a fixture line: its text, family and width in the PDF; glued to the next
+// one when the PDF changes font inside a word.
+struct PdfWord {
+  std::wstring text;
+  std::string family;
+  double width;
+  bool glued;
+};
+
+}  // namespace
+
+// Lines of a justified paragraph set in a family with no standard metrics (a non-embedded
+// Verdana, which a reader sets in the face fontconfig matches), or in Times with a "≥" from
+// a symbol font glued to the figure after it: every line is fitted text of one flowing
+// paragraph, with spaces between words and no tab stop or spread line, each word within
+// half a point of its place, and each line ending where the PDF breaks it.
+TEST(ExportRtf, LinesInFacesWithoutStandardMetricsFlowFitted) {
+  struct FlowCase {
+    const char *name;
+    std::string family;
+    double pdfScale; // the PDF's widths against the face the reader sets
+    double size;
+    int symbolEvery; // every n-th word is "≥$75,000", its sign from a symbol font; 0: none
+  };
+  const FlowCase cases[] = {
+      {"Verdana not embedded", "Verdana", 0.97, 9, 0},
+      {"Tahoma narrower than its face", "Tahoma", 0.86, 10, 0},
+      {"Times with a sign from a symbol font", "Times New Roman", 1.0, 10, 4},
+  };
+  const std::vector<std::wstring> prose = {L"Households", L"earning", L"more", L"than", L"those", L"earning",
+                                           L"less", L"reported", L"higher", L"rates", L"of", L"participation,",
+                                           L"and", L"the", L"survey", L"weights", L"were", L"adjusted", L"to",
+                                           L"the", L"population", L"totals", L"of", L"each", L"region."};
+  const double left = 72, right = 300;
+  for (const FlowCase &c : cases) {
+    SCOPED_TRACE(c.name);
+    auto widthOf = [&](const std::wstring &text, const std::string &family) {
+      double w = 0;
+      EXPECT_TRUE(FontMetrics::measure(family, false, false, c.size, text, w)) << family;
+      return family == "Symbol" ? 0.549 * c.size : w * c.pdfScale;
+    };
+    // The words, then the lines they fill, justified to the right edge but for the last.
+    std::vector<std::vector<PdfWord>> items; // a word of the text: one part, or the sign and the figure
+    for (int k = 0; k < 60; ++k) {
+      if (c.symbolEvery && k % c.symbolEvery == 1)
+        items.push_back({{L"\x2265", "Symbol", widthOf(L"\x2265", "Symbol"), true},
+                         {L"$75,000", c.family, widthOf(L"$75,000", c.family), false}});
+      else
+        items.push_back({{prose[k % prose.size()], c.family, widthOf(prose[k % prose.size()], c.family), false}});
+    }
+    const double space = widthOf(L" ", c.family);
+    std::vector<std::vector<std::vector<PdfWord>>> lines(1);
+    double used = 0;
+    for (const auto &item : items) {
+      double w = 0;
+      for (const PdfWord &p : item)
+        w += p.width;
+      if (!lines.back().empty() && used + space + w > right - left) {
+        lines.emplace_back();
+        used = 0;
+      }
+      used += (lines.back().empty() ? 0 : space) + w;
+      lines.back().push_back(item);
+    }
+    Model m;
+    ZQPdfPage *page = m.addPage();
+    m.pdf->addFontName("Symbol");
+    m.pdf->addFontName(c.family);
+    std::vector<std::vector<double>> starts; // each written word's start, line by line
+    const double pitch = c.size * 1.2;
+    for (size_t i = 0; i < lines.size(); ++i) {
+      double natural = 0;
+      for (const auto &item : lines[i])
+        for (const PdfWord &p : item)
+          natural += p.width;
+      const bool last = i + 1 == lines.size();
+      const double gap = last ? space : (right - left - natural) / double(lines[i].size() - 1);
+      const double top = 100 + pitch * double(i);
+      ZQPdfText *t = m.add(page, left, top, right, top + c.size * 1.2, L"");
+      t->words.clear();
+      t->wideText.clear();
+      t->fontName = c.family;
+      t->fontSize = c.size;
+      starts.emplace_back();
+      double x = left;
+      for (const auto &item : lines[i]) {
+        for (const PdfWord &p : item) {
+          ZQPdfSubText w;
+          w.xMin = x;
+          w.xMax = x + p.width;
+          w.yMin = top;
+          w.yMax = top + c.size * 1.2;
+          w.wideText = p.text;
+          w.fontName = p.family;
+          w.fontSize = c.size;
+          w.fontBreakAfter = p.glued;
+          t->words.push_back(w);
+          t->wideText += p.text + (p.glued ? L"" : L" ");
+          starts.back().push_back(x);
+          x = w.xMax;
+        }
+        x += gap;
+      }
+      t->xMax = t->words.back().xMax;
+    }
+    RtfDocument doc;
+    buildRtfDocument(m.pdf.get(), doc);
+    const std::vector<const RtfParagraph *> runs = textRuns(doc.textBlocks[0].get());
+    size_t count = 0;
+    for (const auto &s : starts)
+      count += s.size();
+    ASSERT_EQ(runs.size(), count);
+    EXPECT_TRUE(runs[0]->pardPlain);
+    const double paragraphRight = 612 - runs[0]->rightIndent * kCm;
+    size_t r = 0;
+    for (size_t i = 0; i < lines.size(); ++i) {
+      double pos = left;
+      double end = 0;
+      for (size_t k = 0; k < starts[i].size(); ++k, ++r) {
+        const RtfParagraph &run = *runs[r];
+        SCOPED_TRACE(testing::Message() << "line " << i << " word " << k);
+        EXPECT_EQ(run.pardPlain, r == 0) << "one paragraph";
+        EXPECT_FALSE(run.tabBefore);
+        EXPECT_TRUE(run.tabStops.empty());
+        EXPECT_FALSE(run.distributed);
+        EXPECT_TRUE(run.fitted);
+        EXPECT_NEAR(pos, starts[i][k], 0.5);
+        const std::wstring text = run.text.back() == L' ' || run.text.back() == 0xAD
+                                      ? run.text.substr(0, run.text.size() - 1) : run.text;
+        const std::string family = text == L"\x2265" ? "Symbol" : c.family;
+        double word = 0, gap = 0;
+        ASSERT_TRUE(FontMetrics::measure(family, false, false, c.size, text, word));
+        ASSERT_TRUE(FontMetrics::measure(family, false, false, c.size, L" ", gap));
+        pos += word * run.charScale / 100.0 + double(text.size()) * run.charSpacing / 20.0;
+        end = pos;
+        if (run.text.back() == L' ')
+          pos += gap * run.spaceScale / 100.0 + run.spaceSpacing / 20.0;
+      }
+      EXPECT_LE(end, paragraphRight) << "line " << i << " fits its paragraph";
+      if (i + 1 < lines.size()) {
+        double next = 0;
+        for (const PdfWord &p : lines[i + 1].front())
+          next += p.width;
+        EXPECT_GT(pos + next, paragraphRight) << "line " << i << " breaks where the PDF's does";
+      }
+    }
+  }
+}
+
+// A word with a character no face here has is measured by its width in the PDF: it keeps
+// its place and width, with spaces and no tab stop around it.
+TEST(ExportRtf, WordsNoFaceHasTakeTheirPdfWidth) {
+  Model m;
+  ZQPdfPage *page = m.addPage();
+  ZQPdfText *t = m.add(page, 72, 100, 300, 112, L"");
+  t->words.clear();
+  const std::vector<std::wstring> words = {L"before", L"\x4E2D\x6587", L"after", L"words"};
+  double x = 72;
+  std::vector<double> starts;
+  for (const std::wstring &text : words) {
+    ZQPdfSubText w;
+    w.xMin = x;
+    w.xMax = x + (text.size() == 2 ? 20 : 30);
+    w.yMin = 100;
+    w.yMax = 112;
+    w.wideText = text;
+    w.fontName = "Arial";
+    w.fontSize = 10;
+    t->words.push_back(w);
+    starts.push_back(x);
+    x = w.xMax + 3;
+  }
+  t->xMax = t->words.back().xMax;
+  RtfDocument doc;
+  buildRtfDocument(m.pdf.get(), doc);
+  const std::vector<const RtfParagraph *> runs = textRuns(doc.textBlocks[0].get());
+  ASSERT_EQ(runs.size(), words.size());
+  EXPECT_TRUE(runs[0]->tabStops.empty());
+  double pos = 72;
+  for (size_t k = 0; k < runs.size(); ++k) {
+    const RtfParagraph &r = *runs[k];
+    EXPECT_FALSE(r.tabBefore) << k;
+    EXPECT_TRUE(r.fitted) << k;
+    EXPECT_EQ(r.text, words[k] + L" ") << k;
+    EXPECT_NEAR(pos, starts[k], 0.5) << k;
+    double word = 20, space = 0;
+    if (k != 1)
+      ASSERT_TRUE(FontMetrics::measure("Arial", false, false, 10, words[k], word));
+    else
+      EXPECT_EQ(r.charScale, 100) << "the PDF's own width";
+    ASSERT_TRUE(FontMetrics::measure("Arial", false, false, 10, L" ", space));
+    pos += word * r.charScale / 100.0 + words[k].size() * r.charSpacing / 20.0;
+    pos += space * r.spaceScale / 100.0 + r.spaceSpacing / 20.0;
   }
 }
