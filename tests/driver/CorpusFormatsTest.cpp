@@ -57,8 +57,12 @@ TEST_P(CorpusFormats, EveryFileThatOpensConverts) {
     // Long documents: the first three pages are enough here.
     p.strRange = "1,2,3,";
     const int result = ew.DllExportWord(&p);
-    if (opens) EXPECT_EQ(result, 1) << pdfs[i];
-    if (doc.isOk() && !opens) EXPECT_NE(ew.failureReason().find("no page of the file that can be read"), std::string::npos) << pdfs[i];
+    if (opens) {
+      EXPECT_EQ(result, 1) << pdfs[i];
+    }
+    if (doc.isOk() && !opens) {
+      EXPECT_NE(ew.failureReason().find("no page of the file that can be read"), std::string::npos) << pdfs[i];
+    }
     converted += result;
   }
   pdfcore::setErrQuiet(false);

@@ -252,7 +252,9 @@ TEST(Driver, OfficeAndHtmlWritersRunAfterTheLastPage) {
     EXPECT_EQ(ew.DllExportWord(&p), 1) << c.dst;
     const std::string data = testsupport::readFile(dir.file(c.written));
     ASSERT_FALSE(data.empty()) << c.written;
-    if (c.zip) EXPECT_EQ(data.rfind("PK", 0), 0u) << c.written;
+    if (c.zip) {
+      EXPECT_EQ(data.rfind("PK", 0), 0u) << c.written;
+    }
   }
   // The HTML site stands beside the output name, which itself is not left behind.
   EXPECT_FALSE(platform::pathExists(dir.file("h.html")));
