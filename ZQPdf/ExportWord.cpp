@@ -114,7 +114,7 @@ bool ExportWord::exportImageFromPdf(const EXP_WORD_PARAM *param, PDFDoc *openDoc
       using Stop = platform::PageRenderer::Stop;
       if (renderer.lastStop() == Stop::WorkBound)
         failureReason_ = "page " + std::to_string(page) + " could not be drawn within " +
-                         secondsText(pageImageSeconds_) + " at " + std::to_string(param->nDpi) + " dpi";
+                         secondsText(renderer.lastWorkBound()) + " at " + std::to_string(param->nDpi) + " dpi";
       else if (renderer.lastStop() == Stop::Refused)
         failureReason_ = "page " + std::to_string(page) + " cannot be drawn at " + std::to_string(param->nDpi) + " dpi";
       return false;

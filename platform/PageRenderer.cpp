@@ -192,6 +192,7 @@ struct PageRenderer::Impl {
   PDFDoc *doc = nullptr;  // owned, or the caller's
   PageWatch watch;
   double workSeconds = kDefaultWorkSeconds;
+  double lastBound = 0;  // the time the last page was given
   // One device for the document, so that fonts are loaded once.
   std::unique_ptr<BoundedSplashDevice> dev;
 };
@@ -224,6 +225,8 @@ void PageRenderer::setCancelCheck(std::function<bool()> check) { impl_->watch.ca
 
 void PageRenderer::setWorkBound(double seconds) { impl_->workSeconds = seconds; }
 
+double PageRenderer::lastWorkBound() const { return impl_->lastBound; }
+
 bool PageRenderer::pageSize(int page, double &width, double &height) const {
   if (page < 1 || page > pageCount()) return false;
   Page *p = impl_->doc->getPage(page);
@@ -255,15 +258,18 @@ RgbImage PageRenderer::render(int page, int dpi, long long maxPixels) {
   }
   watch.stop = Stop::None;
   watch.bounded = impl_->workSeconds > 0;
+  // A page at a high resolution takes longer for the same content: its time grows with it.
+  impl_->lastBound = watch.bounded ? std::min(impl_->workSeconds * std::max(1.0, double(pw) * ph / kBoundPixels), 1e6)
+                                   : 0;
   if (watch.bounded)
     watch.deadline = std::chrono::steady_clock::now() +
                      std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                         std::chrono::duration<double>(std::min(impl_->workSeconds, 1e6)));
+                         std::chrono::duration<double>(impl_->lastBound));
   BoundedSplashDevice &dev = *impl_->dev;
   impl_->doc->displayPageSlice(&dev, page, dpi, dpi, 0, true, false, false, 0, 0, pw, ph, pageStopped, &watch);
   if (watch.stop != Stop::None) {
     if (watch.stop == Stop::WorkBound)
-      pdfcore::error(-1, "Page %d was stopped after %g seconds of rendering", page, impl_->workSeconds);
+      pdfcore::error(-1, "Page %d was stopped after %g seconds of rendering", page, impl_->lastBound);
     return out;
   }
   SplashBitmap *bitmap = dev.getBitmap();

@@ -39,11 +39,16 @@ public:
   // Asked every few drawing operations while a page is drawn (on the rendering thread);
   // true stops the page at once.
   void setCancelCheck(std::function<bool()> check);
-  // The time one page may take, in seconds; past it the page stops. 0 or less: no bound.
+  // The time one page of up to kBoundPixels may take, in seconds; a larger page gets that
+  // time for each kBoundPixels it has. Past it the page stops. 0 or less: no bound.
   void setWorkBound(double seconds);
+  // The time the last render() was given, in seconds (0: no bound).
+  double lastWorkBound() const;
 
   static constexpr long long kMaxPixels = 200LL * 1000 * 1000;
   static constexpr double kDefaultWorkSeconds = 25;
+  // Pixels drawn within one work bound: a letter page at about 370 dpi.
+  static constexpr double kBoundPixels = 10e6;
 
 private:
   struct Impl;

@@ -135,7 +135,15 @@ TEST(PageRenderer, APageStopsWithinItselfOnCancelAndAtItsTime) {
   const platform::RgbImage image = renderer.render(1, 72);
   ASSERT_FALSE(image.empty());
   EXPECT_EQ(renderer.lastStop(), PageRenderer::Stop::None);
+  EXPECT_EQ(renderer.lastWorkBound(), 0.2);
   EXPECT_LT(image.row(image.height - 2)[3], 60);
+  // A page of more pixels than one bound covers gets its time for each such share.
+  double w = 0, h = 0;
+  ASSERT_TRUE(renderer.pageSize(1, w, h));
+  renderer.render(1, 600);
+  const double pixels = double(int(float(w) * 600.0f / 72.0f)) * int(float(h) * 600.0f / 72.0f);
+  ASSERT_GT(pixels, PageRenderer::kBoundPixels);
+  EXPECT_DOUBLE_EQ(renderer.lastWorkBound(), 0.2 * pixels / PageRenderer::kBoundPixels);
   EXPECT_TRUE(renderer.render(1, 100000).empty());
   EXPECT_EQ(renderer.lastStop(), PageRenderer::Stop::Refused);
 }
