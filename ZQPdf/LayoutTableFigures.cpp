@@ -1,6 +1,7 @@
 // Table stage: rejecting figures and chart grids. A ruled grid whose cells are
 // nearly all empty is a chart's gridlines; a box with pictures, slanted lines
-// or curves drawn inside it is a figure, not a table.
+// or curves drawn inside it is a figure, not a table; a box whose texts are
+// all a chart's (legend labels beside swatches, values on bars) is a chart.
 #include <algorithm>
 #include <cmath>
 #include <set>
@@ -21,6 +22,10 @@ constexpr size_t kMinChartLines = 3;
 constexpr double kLegendShare = 0.1;
 constexpr double kLegendHeights = 3.0;
 constexpr double kLegendWidths = 2.0;
+// A chart's legend: a swatch (a picture at most this on either side, points)
+// ends at most kSwatchGap left of each label, beside its middle.
+constexpr double kSwatchSide = 24.0;
+constexpr double kSwatchGap = 12.0;
 // A curve ending this near a box's corner (points, on both axes) may round it.
 constexpr double kCornerReach = 12.0;
 // Pictures this small (points, either side) are marks, not figures.
@@ -197,6 +202,66 @@ bool legendFrame(const ZQPdfTable &table) {
          table.width >= kLegendWidths * (smallest->x1 - smallest->x0);
 }
 
+// A picture drawn in the grid, no cell's shading: one inside the box (a
+// swatch), or, for a bar, one inside it along one side at least and not from
+// border to border of its cells either way (a bar may run past the frame).
+bool drawnInGrid(const ZQPdfTable &table, const ZQPdfImage &image, bool bar) {
+  const double ix0 = image.x, ix1 = image.x + image.width, iy0 = image.y, iy1 = image.y + image.height;
+  const bool acrossInside = ix0 >= table.x - kBorderReach && ix1 <= table.x + table.width + kBorderReach;
+  const bool downInside = iy0 >= table.y - kBorderReach && iy1 <= table.y + table.height + kBorderReach;
+  if (image.width <= kMinPictureSide || image.height <= kMinPictureSide || !(bar ? acrossInside || downInside
+                                                                                 : acrossInside && downInside) ||
+      shadesCells(table, ix0, iy0, ix1, iy1))
+    return false;
+  if (!bar)
+    return true;
+  bool left = false, right = false, top = false, bottom = false;
+  for (const ZQPdfTableCell &c : table.cells) {
+    left |= std::fabs(ix0 - c.x0) <= kBorderReach;
+    right |= std::fabs(ix1 - c.x1) <= kBorderReach;
+    top |= std::fabs(iy0 - c.y0) <= kBorderReach;
+    bottom |= std::fabs(iy1 - c.y1) <= kBorderReach;
+  }
+  return !(left && right) && !(top && bottom);
+}
+
+// Two texts or more, each a chart's: a label with its own swatch just left of
+// it (a small picture, no cell's shading), or a value on its own bar. A key
+// table's rows hold more than a swatch and a label. Sets reason.
+bool chartLabels(const ZQPdfPage &page, const ZQPdfTable &table, const char *&reason) {
+  std::set<const ZQPdfText *> held;
+  for (const ZQPdfTableCell &c : table.cells)
+    for (const ZQPdfText *t : c.texts)
+      if (t)
+        held.insert(t);
+  if (held.size() < 2)
+    return false;
+  std::set<const ZQPdfImage *> used;
+  size_t onBars = 0;
+  for (const ZQPdfText *t : held) {
+    const double middle = (t->yMin + t->yMax) * 0.5;
+    const ZQPdfImage *found = nullptr;
+    for (const ZQPdfImage *image : page.images)
+      if (image && !found && !used.count(image) && image->width <= kSwatchSide && image->height <= kSwatchSide &&
+          image->x + image->width <= t->xMin + kBorderReach && image->x + image->width >= t->xMin - kSwatchGap &&
+          image->y <= middle && middle <= image->y + image->height && drawnInGrid(table, *image, false))
+        found = image;
+    if (!found)
+      for (const ZQPdfImage *image : page.images)
+        if (image && !found && !used.count(image) && image->x <= t->xMin + kBorderReach &&
+            t->xMax <= image->x + image->width + kBorderReach && image->y <= t->yMin + kBorderReach &&
+            t->yMax <= image->y + image->height + kBorderReach && drawnInGrid(table, *image, true))
+          found = image, ++onBars;
+    if (!found)
+      return false;
+    used.insert(found);
+  }
+  reason = onBars == 0              ? "a chart's legend: a swatch and a label per row"
+           : onBars == held.size() ? "a chart's frame: every text on a bar of its own"
+                                   : "a chart: every text beside its swatch or on its bar";
+  return true;
+}
+
 // The ruled table given up: its texts back to the page's flow.
 void dropRuledTable(ZQPdfTable &table) {
   for (ZQPdfTableCell &c : table.cells)
@@ -238,7 +303,8 @@ void dropFigureGrids(PageWork &work, size_t firstTable, size_t ruledEnd) {
     const bool gridlines = chartGridlines(table, holding);
     const bool legend = holding > 0 && !gridlines && legendFrame(table);
     const char *reason = "";
-    if (holding > 0 && !gridlines && !legend &&
+    const bool chart = holding > 0 && !gridlines && !legend && chartLabels(page, table, reason);
+    if (holding > 0 && !gridlines && !legend && !chart &&
         !work.drawingInside(table.x, table.y, x1, y1, false, &table, &reason)) {
       if (!readsAsBoxOfRows(work, table))
         continue;

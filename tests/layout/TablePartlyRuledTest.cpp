@@ -253,6 +253,51 @@ std::string framedLegend() {
   return s;
 }
 
+// A filled and outlined swatch w wide and h high from (x, y), in colour rgb.
+std::string swatch(double x, double y, double w, double h, const std::string &rgb) {
+  return rgb + " rg 0 G 0.5 w " + num(x) + " " + num(kPageHeight - y - h) + " " + num(w) + " " + num(h) + " re B 0 g\n";
+}
+
+// A chart's legend, a box per row: a colour swatch and its label.
+std::string swatchLegend() {
+  std::string s = "0 g\n";
+  const char *const labels[] = {"Good", "Moderate", "Bad"};
+  const char *const colours[] = {"0 1 0", "1 1 0", "1 0 0"};
+  for (int i = 0; i < 3; ++i)
+    s += box(300, 100 + 20 * i, 440, 119 + 20 * i) + swatch(308, 104 + 20 * i, 16, 11, colours[i]) +
+         textAt(332, 114 + 20 * i, labels[i]);
+  return s;
+}
+
+// A chart's frame with gridlines, a bar standing between each two and the
+// value of each written on its top.
+std::string framedBars() {
+  std::string s = "0 g\n" + hrule(120, 440, 100) + hrule(120, 440, 300) + vrule(120, 100, 300) + vrule(440, 100, 300);
+  const int values[] = {132, 176, 147, 123};
+  for (int i = 0; i < 4; ++i) {
+    const double x = 120 + 80 * i, top = 300 - values[i];
+    s += vrule(x + 40, 100, 300) + std::string(i % 2 ? "0 1 0" : "1 0 0") + " rg " + fillBox(x + 8, top, 24, 300 - top) +
+         "0 g " + textAt(x + 12, top + 12, std::to_string(values[i]));
+  }
+  return s;
+}
+
+// A ruled key table: per row a colour swatch, a name and a count.
+std::string swatchKeyTable() {
+  std::string s = "0 g\n";
+  const std::vector<double> xs = {72, 110, 220, 300}, ys = {100, 120, 140, 160};
+  for (double y : ys)
+    s += hrule(xs.front(), xs.back(), y);
+  for (double x : xs)
+    s += vrule(x, ys.front(), ys.back());
+  const char *const names[] = {"Open", "Closed", "Held"};
+  const char *const colours[] = {"0 1 0", "1 0 0", "1 1 0"};
+  for (int i = 0; i < 3; ++i)
+    s += swatch(83, ys[i] + 5, 16, 10, colours[i]) + textAt(114, ys[i] + 14, names[i]) +
+         textAt(224, ys[i] + 14, std::to_string(12 * (i + 1)));
+  return s;
+}
+
 // A listing of links, each line underlined from its first word to its last
 // (ends from the Helvetica widths at 9 points).
 std::string underlinedListing() {
@@ -297,6 +342,8 @@ TEST(TablePartlyRuled, FormsGiveTheirGrid) {
       {"a boxed header inside a box round the table", boxedHeaderInBox(), kGrid},
       {"a boxed header set inside a box round the table", insetHeaderInBox(), kGrid},
       {"a header ruled between its columns only", openSidedHeader(), kGrid},
+      {"a key table: a swatch, a name and a count per row", swatchKeyTable(),
+       "3x3: 1,1=; 1,2=Open; 1,3=12; 2,1=; 2,2=Closed; 2,3=24; 3,1=; 3,2=Held; 3,3=36;"},
       {"a form's boxes to fill in", formBoxes(),
        "2x7: 1,1=Answer; 1,2=; 1,3=; 1,4=; 1,5=; 1,6=; 1,7=; 2,1=; 2,2=; 2,3=; 2,4=; 2,5=; 2,6=; 2,7=;"},
   };
@@ -374,6 +421,8 @@ TEST(TablePartlyRuled, NoTableFromTextThatDoesNotLineUp) {
       {"a plot's curve on a grid", plotGrid()},
       {"a plot's frame round its legend", framedLegend()},
       {"a listing of underlined links", underlinedListing()},
+      {"a chart's legend: a swatch and a label per row", swatchLegend()},
+      {"a chart's frame round the values on its bars", framedBars()},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
@@ -404,6 +453,9 @@ TEST(TablePartlyRuled, TraceNamesTheStageAndReason) {
        "figures dropped: text in hardly any cell (a chart's gridlines)\n"},
       {"a figure on a grid", figureGrid(), "figures dropped: slanted lines inside it (a figure)\n"},
       {"a plot's curve on a grid", plotGrid(), "figures dropped: curves inside it (a figure)\n"},
+      {"a chart's legend", swatchLegend(), "figures dropped: a chart's legend: a swatch and a label per row\n"},
+      {"a chart's frame round its bars", framedBars(),
+       "figures dropped: a chart's frame: every text on a bar of its own\n"},
       {"a framed paragraph", framedParagraph(), "alignment dropped: no gaps run through its lines to make columns\n"},
       {"a list in a box", framedList(), "alignment dropped: a list: bullets, line numbers or terms in its first column\n"},
       {"a ruled header over a paragraph", ruledHeaderOverParagraph(), "headers dropped: "},
