@@ -3,27 +3,12 @@
 # kilobytes. With "parms" the stream carries /DecodeParms, which the content reader
 # decodes as it goes rather than inflating it whole.
 # Usage: content_budget.py OUT.pdf [REFERENCES [parms]]
+import os
 import sys
 import zlib
 
-FONT = b"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"
-TEXT = b"BT /F1 14 Tf 72 720 Td (A line of text above the drawing.) Tj ET"
-
-
-def stream(entries, data):
-    return b"<< " + entries + b" /Length %d >>\nstream\n" % len(data) + data + b"\nendstream"
-
-
-def pdf(objects):
-    out, offsets = b"%PDF-1.4\n", []
-    for number, body in enumerate(objects, 1):
-        offsets.append(len(out))
-        out += b"%d 0 obj\n" % number + body + b"\nendobj\n"
-    xref = len(out)
-    out += b"xref\n0 %d\n0000000000 65535 f \n" % (len(objects) + 1)
-    out += b"".join(b"%010d 00000 n \n" % o for o in offsets)
-    out += b"trailer\n<< /Size %d /Root 1 0 R >>\nstartxref\n%d\n%%%%EOF\n" % (len(objects) + 1, xref)
-    return out
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from small_pages import FONT, TEXT, pdf, stream  # noqa: E402
 
 
 def repeated(references, parms):

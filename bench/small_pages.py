@@ -6,6 +6,7 @@
 #   masks OUT.pdf    a line of text and one form drawn 40 times, its 2 x 2 image having a
 #                    34862 x 4332 one-bit soft mask
 # Usage: small_pages.py pattern|subpixel|image|masks OUT.pdf
+# The other page writers of bench/ take its PDF writing (pdf, stream) from here.
 import sys
 import zlib
 
@@ -84,8 +85,9 @@ def masks():
     ])
 
 
-kinds = {"pattern": pattern, "subpixel": subpixel, "image": image, "masks": masks}
-if len(sys.argv) != 3 or sys.argv[1] not in kinds:
-    sys.exit("usage: small_pages.py pattern|subpixel|image|masks OUT.pdf")
-with open(sys.argv[2], "wb") as f:
-    f.write(pdf(kinds[sys.argv[1]]()))
+if __name__ == "__main__":
+    kinds = {"pattern": pattern, "subpixel": subpixel, "image": image, "masks": masks}
+    if len(sys.argv) != 3 or sys.argv[1] not in kinds:
+        sys.exit("usage: small_pages.py pattern|subpixel|image|masks OUT.pdf")
+    with open(sys.argv[2], "wb") as f:
+        f.write(pdf(kinds[sys.argv[1]]()))

@@ -1,7 +1,11 @@
 # Writes a one-page PDF whose 2 x 2 image has a 34862 x 4332 one-bit soft mask, drawn
 # small inside a scaled form over a blue box. Usage: soft_mask_page.py OUT.pdf
+import os
 import sys
 import zlib
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from small_pages import pdf, stream  # noqa: E402
 
 w, h = 34862, 4332
 row_bytes = (w + 7) // 8
@@ -10,10 +14,6 @@ mask = zlib.compress(row * h, 9)
 image = zlib.compress(bytes([255, 0, 0, 0, 0, 255, 0, 255, 0, 255, 255, 0]))
 form = b"q 34862 0 0 4332 0 0 cm /Im0 Do Q"
 page = b"0 0 1 rg 40 380 400 100 re f q 0.01 0 0 0.01 50 400 cm /Fm0 Do Q"
-
-
-def stream(entries, data):
-    return b"<< " + entries + b" /Length %d >>\nstream\n" % len(data) + data + b"\nendstream"
 
 
 objects = [
@@ -29,13 +29,5 @@ objects = [
     stream(b"/Type /XObject /Subtype /Image /Width %d /Height %d /ColorSpace /DeviceGray /BitsPerComponent 1"
            b" /Filter /FlateDecode" % (w, h), mask),
 ]
-out, offsets = b"%PDF-1.4\n", []
-for number, body in enumerate(objects, 1):
-    offsets.append(len(out))
-    out += b"%d 0 obj\n" % number + body + b"\nendobj\n"
-xref = len(out)
-out += b"xref\n0 %d\n0000000000 65535 f \n" % (len(objects) + 1)
-out += b"".join(b"%010d 00000 n \n" % o for o in offsets)
-out += b"trailer\n<< /Size %d /Root 1 0 R >>\nstartxref\n%d\n%%%%EOF\n" % (len(objects) + 1, xref)
 with open(sys.argv[1], "wb") as f:
-    f.write(out)
+    f.write(pdf(objects))
