@@ -36,12 +36,7 @@ chmod u+w "$work"/*.pdf
 now() { date +%s.%N; }
 best() { printf '%s\n' "$@" | sort -g | head -n 1; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", a / b }'; }
-# "met" or "MISSED"; a miss is noted in $work/missed, and the script then exits 1.
-verdict() {
-  v=$(awk -v r="$1" -v t="$2" 'BEGIN { print (r <= t) ? "met" : "MISSED" }')
-  [ "$v" = met ] || echo MISSED >>"$work/missed"
-  echo "$v"
-}
+. "$here/bench/verdicts.sh"
 # Seconds one command takes; its output folder is emptied first.
 timed() {
   out=$1
@@ -94,8 +89,4 @@ memory=$(ratio "$large_kb" "$small_kb")
 printf 'word peak memory: %s kB on GeoTopo (117 p.), %s kB on federal-register (15 p.)\n' "$large_kb" "$small_kb"
 printf 'memory ratio %6.3f (target <= 1.5): %s\n' "$memory" "$(verdict "$memory" 1.5)"
 
-if [ -s "$work/missed" ]; then
-  echo "$(wc -l <"$work/missed") target(s) MISSED"
-  exit 1
-fi
-echo "all targets met"
+end_with_verdicts

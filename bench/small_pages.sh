@@ -26,12 +26,7 @@ for kind in pattern subpixel image masks; do /usr/bin/python3 "$here/bench/small
 now() { date +%s.%N; }
 median() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", a / b }'; }
-# "met" or "MISSED"; a miss is noted in $work/missed, and the script then exits 1.
-verdict() {
-  v=$(awk -v r="$1" -v t="$2" 'BEGIN { print (r <= t) ? "met" : "MISSED" }')
-  [ "$v" = met ] || echo MISSED >>"$work/missed"
-  echo "$v"
-}
+. "$here/bench/verdicts.sh"
 timed() {
   start=$(now)
   "$@" >/dev/null 2>&1 || true
@@ -84,8 +79,4 @@ for dpi in 72 150; do
   printf '  peak memory (target <= 204800 kB): %s\n' "$(verdict "$kb" 204800)"
 done
 
-if [ -s "$work/missed" ]; then
-  echo "$(wc -l <"$work/missed") target(s) MISSED"
-  exit 1
-fi
-echo "all targets met"
+end_with_verdicts

@@ -34,12 +34,7 @@ elapsed() { awk -v a="$1" -v b="$(now)" 'BEGIN { printf "%.4f", b - a }'; }
 best() { printf '%s\n' "$@" | sort -g | head -n 1; }
 # Peak resident memory of a command, in kB.
 peak() { /usr/bin/time -v "$@" 2>&1 >/dev/null | awk -F': ' '/Maximum resident set size/ { print $2 }'; }
-# "met" or "MISSED"; a miss is noted in $work/missed, and the script then exits 1.
-verdict() {
-  v=$(awk -v r="$1" -v t="$2" 'BEGIN { print (r <= t) ? "met" : "MISSED" }')
-  [ "$v" = met ] || echo MISSED >>"$work/missed"
-  echo "$v"
-}
+. "$here/bench/verdicts.sh"
 
 # The converter never replaces a file: each run's output is removed before the next.
 # Warm the file cache.
@@ -131,8 +126,4 @@ printf 'quorbel text     %8.3f s\n' "$o"
 printf 'mutool draw -F txt%7.3f s\n' "$t"
 printf 'time ratio       %8.3f  (target <= 1.0): %s\n' "$ratio" "$(verdict "$ratio" 1.0)"
 
-if [ -s "$work/missed" ]; then
-  echo "$(wc -l <"$work/missed") target(s) MISSED"
-  exit 1
-fi
-echo "all targets met"
+end_with_verdicts
