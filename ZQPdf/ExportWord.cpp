@@ -107,8 +107,14 @@ bool ExportWord::exportImageFromPdf(const EXP_WORD_PARAM *param, PDFDoc *openDoc
                                                                          : platform::ImageFormat::Png;
   unsigned long long nextNumber = 0;  // names below it are taken: each page searches on from there
   int k = 1;
+  int skipped = 0;
   for (int page = 1; page <= count; ++page) {
     if (!param->strRange.empty() && !isInRange(param, page)) continue;
+    // A page that cannot be read is skipped, as in the other formats.
+    if (!renderer.pageReadable(page)) {
+      ++skipped;
+      continue;
+    }
     const platform::RgbImage image = renderer.render(page, param->nDpi);
     if (image.empty()) {
       using Stop = platform::PageRenderer::Stop;
@@ -136,6 +142,10 @@ bool ExportWord::exportImageFromPdf(const EXP_WORD_PARAM *param, PDFDoc *openDoc
     if (host_) host_->UpDateTabView(k * 90 / count);
     if (host_ && host_->isCancelRequested()) return false;
     ++k;
+  }
+  if (k == 1 && skipped > 0) {
+    failureReason_ = "it has no page that can be read";
+    return false;
   }
   return true;
 }

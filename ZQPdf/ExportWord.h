@@ -72,7 +72,9 @@ public:
   // above 0, an image could not be made or written (the export stops there), or the host
   // asked to cancel, which stops the page being drawn. A page that cannot be drawn at the
   // resolution, or not within pageImageSeconds(), ends the export with a reason naming it
-  // in failureReason(). openDocument: the source already open, or null to open it here.
+  // in failureReason(). A page that cannot be read (pdfcore::isReadablePage) is skipped;
+  // a list of such pages alone fails the export with "it has no page that can be read".
+  // openDocument: the source already open, or null to open it here.
   bool exportImageFromPdf(const EXP_WORD_PARAM *param, PDFDoc *openDocument = nullptr);
   // The time one page image may take to draw; 0 or less: no bound.
   double pageImageSeconds() const { return pageImageSeconds_; }

@@ -8,6 +8,7 @@
 #include <iterator>
 #include <memory>
 #include <optional>
+#include <set>
 #include <vector>
 
 #include <poppler/PDFDoc.h>
@@ -181,6 +182,20 @@ std::string withoutTrailingSlash(std::string folder) {
   return folder;
 }
 
+// Ascending page numbers as "page 3" or "pages 2-4, 7".
+std::string pageListText(const std::vector<int> &pages) {
+  std::string text;
+  for (size_t i = 0; i < pages.size();) {
+    size_t j = i;
+    while (j + 1 < pages.size() && pages[j + 1] == pages[j] + 1) ++j;
+    if (!text.empty()) text += ", ";
+    text += std::to_string(pages[i]);
+    if (j > i) text += "-" + std::to_string(pages[j]);
+    i = j + 1;
+  }
+  return (pages.size() == 1 ? "page " : "pages ") + text;
+}
+
 bool startsWith(const std::string &text, const std::string &prefix) {
   return !prefix.empty() && text.compare(0, prefix.size(), prefix) == 0;
 }
@@ -257,22 +272,29 @@ int ExportWord::DllExportWord(EXP_WORD_PARAM *param) {
     return 0;
   }
   const int total = std::max(1, pageCount);
-  // A page tree that lists pages none of which can be read makes no document either.
-  bool anyReadable = false;
+  // Pages the tree lists but that cannot be read as pages are skipped in every format; a
+  // file with none that can be read makes no document.
+  std::vector<int> readable, unreadable;
   for (int page = 1; page <= pageCount; ++page) {
     if (!param->strRange.empty() && !isInRange(param, page)) continue;
     ++pagesSelected_;
-    if (!anyReadable) anyReadable = doc.getPopplerDoc()->getPage(page) != nullptr;
+    (doc.pageReadable(page) ? readable : unreadable).push_back(page);
   }
   if (pagesSelected_ == 0 && !param->strRange.empty()) {
     failureReason_ = "its page list names no page of the file, which has " + std::to_string(pageCount) +
                      (pageCount == 1 ? " page" : " pages");
     return 0;
   }
-  if (!anyReadable) {
+  if (readable.empty()) {
     failureReason_ = pagesSelected_ == pageCount ? "it has no page that can be read"
                                                  : "its page list names no page of the file that can be read";
     return 0;
+  }
+  if (!unreadable.empty()) {
+    saveMyLog("\"" + sourcePath + "\": " + pageListText(unreadable) + " cannot be read and " +
+              (unreadable.size() == 1 ? "is" : "are") + " skipped");
+    // Links go to the model page of their page: its place among the pages converted.
+    settings->selectedPages = std::set<int>(readable.begin(), readable.end());
   }
 
   const std::string outputFolder = GetDirFromFullPath(outputPath);
@@ -358,8 +380,7 @@ int ExportWord::DllExportWord(EXP_WORD_PARAM *param) {
       failureReason_ = "its pages could not be saved as images";
   } else if (format >= kFormatText && format <= kFormatHtml) {
     int k = 1;
-    for (int page = 1; page <= pageCount; ++page) {
-      if (!isInRange(param, page) && !param->strRange.empty()) continue;
+    for (const int page : readable) {
       // Plain text needs no links.
       doc.displayPage(textDev.get(), page, 72, 72, 0, false, true, format != kFormatText);
       if (graphicsPass)

@@ -161,6 +161,17 @@ PdfDocument::PdfDocument(const std::string &fileNameA, const std::string &ownerP
 PdfDocument::~PdfDocument() = default;
 
 int PdfDocument::getNumPages() const { return doc ? doc->getNumPages() : 0; }
+bool PdfDocument::pageReadable(int page) const { return ok && isReadablePage(doc.get(), page); }
+
+bool isReadablePage(PDFDoc *doc, int page) {
+  if (!doc || page < 1 || page > doc->getNumPages()) return false;
+  Page *p = doc->getPage(page);
+  if (!p) return false;
+  const Object dict = doc->getXRef()->fetch(p->getRef());
+  if (!dict.isDict()) return false;
+  const Object type = dict.dictLookup("Type");
+  return !type.isName() || type.isName("Page");
+}
 XRef *PdfDocument::getXRef() const { return doc ? doc->getXRef() : nullptr; }
 Catalog *PdfDocument::getCatalog() const { return doc ? doc->getCatalog() : nullptr; }
 

@@ -35,9 +35,12 @@ public:
   XRef *getXRef() const;
   Catalog *getCatalog() const;
   PDFDoc *getPopplerDoc() const { return doc.get(); }
+  // Whether page (1-based) can be read as a page (see isReadablePage).
+  bool pageReadable(int page) const;
 
-  // Interprets one page (1-based; a number out of range is refused) on the device. With
-  // doLinks the page's URI and go-to links are then copied into the device's page model.
+  // Interprets one page (1-based; a number out of range or a page that cannot be read is
+  // refused) on the device. With doLinks the page's URI and go-to links are then copied into
+  // the device's page model.
   void displayPage(OutputDev *out, int page, double hDPI, double vDPI, int rotate, bool useMediaBox,
                    bool crop, bool doLinks, bool (*abortCheck)(void *data) = nullptr,
                    void *abortCheckData = nullptr);
@@ -57,6 +60,11 @@ private:
   bool ok = false;
   int errorCode = kErrorNone;
 };
+
+// Whether the page tree gives a page at this number (1-based) whose object is a page: the
+// library takes any dictionary without kids for one (a font listed among the kids, say),
+// so a dictionary whose /Type names something else is no page.
+bool isReadablePage(PDFDoc *doc, int page);
 
 // Converts the bytes of a URI as stored in a file to UTF-8: UTF-8 stays as it is, text with a
 // UTF-16 byte-order mark is decoded, any other byte stands for the Latin-1 character.

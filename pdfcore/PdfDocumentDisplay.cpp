@@ -38,8 +38,8 @@ void PdfDocument::displayPage(OutputDev *out, int page, double hDPI, double vDPI
     return;
   }
   if (globalSettings && globalSettings->getPrintCommands()) printf("***** page %d *****\n", page);
+  if (!isReadablePage(doc.get(), page)) return;
   Page *p = doc->getPage(page);
-  if (!p) return;
 
   const PDFRectangle *mediaBox = p->getMediaBox();
   const PDFRectangle *cropBox = p->getCropBox();

@@ -14,6 +14,7 @@
 #include <poppler/SplashOutputDev.h>
 #include <poppler/splash/SplashBitmap.h>
 
+#include "PdfDocument.h"
 #include "PdfError.h"
 
 namespace platform {
@@ -218,6 +219,7 @@ PageRenderer::PageRenderer(PDFDoc *openDocument) : impl_(new Impl) {
 PageRenderer::~PageRenderer() = default;
 
 int PageRenderer::pageCount() const { return impl_->doc ? impl_->doc->getNumPages() : 0; }
+bool PageRenderer::pageReadable(int page) const { return pdfcore::isReadablePage(impl_->doc, page); }
 
 PageRenderer::Stop PageRenderer::lastStop() const { return impl_->watch.stop; }
 

@@ -21,6 +21,8 @@ public:
   PageRenderer &operator=(const PageRenderer &) = delete;
 
   int pageCount() const;
+  // Whether the page tree gives a page at this number (pdfcore::isReadablePage).
+  bool pageReadable(int page) const;
   // The page's media box size in points, as it is shown (rotation applied).
   bool pageSize(int page, double &width, double &height) const;
   // Renders page (1-based) at dpi onto white: width = int(w * dpi / 72), likewise the height.

@@ -51,7 +51,7 @@ TEST_P(CorpusFormats, EveryFileThatOpensConverts) {
     const pdfcore::PdfDocument doc(pdfs[i]);
     bool opens = false;
     for (int page = 1; page <= std::min(3, doc.getNumPages()); ++page)
-      opens = opens || doc.getPopplerDoc()->getPage(page) != nullptr;
+      opens = opens || doc.pageReadable(page);
     ExportWord ew;
     EXP_WORD_PARAM p = makeParam(pdfs[i], dir.file("out" + std::to_string(i) + ".out"), GetParam());
     // Long documents: the first three pages are enough here.

@@ -23,6 +23,7 @@
 #include "ExportWord.h"
 #include "FSStringFunctions.h"
 #include "FileSystem.h"
+#include "MyLog.h"
 #include "PdfBuilder.h"
 #include "TestSupport.h"
 
@@ -370,6 +371,90 @@ TEST_F(OutputFiles, SourcesThatCannotBeConvertedLeaveNothing) {
       EXPECT_EQ(entries(dir.file("data")), std::vector<std::string>{});
     }
   }
+}
+
+// A page tree whose kids are a font, a loop back to the tree's root and a node that is its
+// own kid: none of them is a page, though the library takes the font for one.
+std::string notPagesPdf(bool withPages) {
+  const std::string kids = withPages ? "5 0 R 3 0 R 2 0 R 4 0 R 7 0 R" : "3 0 R 2 0 R 4 0 R";
+  const std::string resources = " /MediaBox [0 0 612 792] /Resources << /Font << /F1 3 0 R >> >>";
+  return testsupport::pdfFromObjects({
+      "<< /Type /Catalog /Pages 2 0 R >>",
+      "<< /Type /Pages /Kids [" + kids + "] /Count " + (withPages ? "5" : "3") + " >>",
+      "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+      "<< /Type /Pages /Parent 2 0 R /Kids [4 0 R] /Count 1 >>",
+      "<< /Type /Page /Parent 2 0 R" + resources + " /Contents 6 0 R >>",
+      testsupport::streamObject("", "BT /F1 24 Tf 72 700 Td (alpha) Tj ET"),
+      "<< /Type /Page /Parent 2 0 R" + resources + " /Contents 8 0 R /Annots [<< /Type /Annot /Subtype /Link"
+      " /Rect [72 690 200 730] /Border [0 0 0] /A << /S /URI /URI (http://example.com/b) >> >>] >>",
+      testsupport::streamObject("", "BT /F1 24 Tf 72 700 Td (bravo) Tj ET"),
+  });
+}
+
+// The output as text: a file's bytes (a text file's UTF-16 as ASCII), or for a folder the
+// name and bytes of each of its files. Package part names stand in a zip's directory as
+// they are.
+std::string outputText(const std::string &path) {
+  if (!platform::isDirectory(path)) {
+    return path.size() > 4 && path.compare(path.size() - 4, 4, ".txt") == 0 ? readUtf16Ascii(path)
+                                                                            : testsupport::readFile(path);
+  }
+  std::string text;
+  for (const std::string &name : entries(path)) text += name + "\n" + testsupport::readFile(path + "/" + name) + "\n";
+  return text;
+}
+
+// Pages that are no pages are skipped, and logged, in every format alike; a file with no
+// other page fails as one with no page that can be read and leaves nothing.
+TEST_F(OutputFiles, PagesThatAreNotPagesAreSkippedInEveryFormat) {
+  ASSERT_TRUE(testsupport::installed({"zip"}));
+  const std::string none = source("none.pdf", notPagesPdf(false));
+  const std::string two = source("two.pdf", notPagesPdf(true));
+  const struct {
+    int format, excelFormat;
+    const char *output;
+    const char *written;                 // the file or folder it makes
+    std::vector<const char *> present;   // in it, from both pages
+    std::vector<const char *> absent;    // a third page
+  } formats[] = {
+      {kFormatText, 0, "x.txt", "x.txt", {"alpha", "bravo"}, {}},
+      {kFormatWord, 0, "x.doc", "x.doc", {"alpha", "bravo", "http://example.com/b"}, {}},
+      {kFormatExcel, 0, "x.xlsx", "x.xlsx", {"xl/worksheets/sheet1.xml"}, {}},
+      {kFormatExcel, 1, "x.xlsx", "x.xlsx", {"xl/worksheets/sheet2.xml"}, {"xl/worksheets/sheet3.xml"}},
+      {kFormatPowerPoint, 0, "x.pptx", "x.pptx", {"ppt/slides/slide2.xml"}, {"ppt/slides/slide3.xml"}},
+      {kFormatHtml, 0, "x.html", "x_html", {"page2.html", "alpha", "bravo", "http://example.com/b"}, {"page3.html"}},
+      {kFormatImage, 0, "x.png", "x_image", {"x.png", "x(1).png"}, {"x(2).png"}},
+  };
+  makeDir(dir.file("logs"));
+  setMyLogWorkDir(dir.file("logs"));
+  const std::string log = dir.file("logs/log/" + myLogExecutableName() + ".log");
+  for (const auto &f : formats) {
+    SCOPED_TRACE(std::string(f.output) + " " + std::to_string(f.excelFormat));
+    {
+      ExportWord ew;
+      EXP_WORD_PARAM p = makeParam(none, dir.file("none/") + f.output, f.format);
+      p.nExcelFormat = f.excelFormat;
+      p.nImageType = kImagePng;
+      EXPECT_EQ(ew.DllExportWord(&p), 0);
+      EXPECT_EQ(ew.failureReason(), "it has no page that can be read");
+      EXPECT_FALSE(platform::pathExists(dir.file("none")));
+    }
+    ExportWord ew;
+    const std::string folder = dir.file("out/") + std::to_string(f.format) + std::to_string(f.excelFormat);
+    EXP_WORD_PARAM p = makeParam(two, folder + "/" + f.output, f.format);
+    p.nExcelFormat = f.excelFormat;
+    p.nImageType = kImagePng;
+    const std::string logBefore = testsupport::readFile(log);
+    ASSERT_EQ(ew.DllExportWord(&p), 1) << ew.failureReason();
+    EXPECT_EQ(ew.pagesConverted(), 2);
+    const std::string text = outputText(folder + "/" + f.written);
+    for (const char *s : f.present) EXPECT_NE(text.find(s), std::string::npos) << s;
+    for (const char *s : f.absent) EXPECT_EQ(text.find(s), std::string::npos) << s;
+    const std::string logged = testsupport::readFile(log).substr(logBefore.size());
+    EXPECT_NE(logged.find("\"" + two + "\": pages 2, 4-5 cannot be read and are skipped"), std::string::npos)
+        << logged;
+  }
+  setMyLogWorkDir("");
 }
 
 class CancelHost : public ExportWordHost {
