@@ -6,7 +6,10 @@
 #  - a page drawing one form 40 times whose picture has a 34862 x 4332 one-bit soft mask: Word
 #    at most 3 times our own plain text of the page;
 #  - a page under a 0.05 pt tiling pattern (194 million cells): its PNG image at 72 and 150 dpi
-#    in at most 30 s and 200 MB each.
+#    in at most 30 s and 200 MB each;
+#  - a page whose contents name a stream of 20,000 text shows 50 times, a million strings drawn
+#    over each other (bench/content_budget.py): plain text and Word each in at most 30 s and
+#    500 MB, with the page's text up to its budget.
 # Usage: bench/small_pages.sh [release build folder] [runs]
 # Build first: cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DQUORBEL_BUILD_APP=OFF
 #              cmake --build build-bench --target bench_convert
@@ -77,6 +80,20 @@ for dpi in 72 150; do
   printf 'sub-pixel pattern page image at %d dpi: %s s, %d kB, %d image(s)\n' "$dpi" "$t" "$kb" "$made"
   printf '  time (target <= 30 s): %s\n' "$(verdict "$t" 30)"
   printf '  peak memory (target <= 204800 kB): %s\n' "$(verdict "$kb" 204800)"
+done
+
+/usr/bin/python3 "$here/bench/content_budget.py" "$work/shows.pdf" 50 text
+for kind in text:0 word:1; do
+  name=${kind%:*} format=${kind#*:}
+  out="$work/shows.$name"
+  start=$(now)
+  kb=$(peak "$convert" "$format" "$work/shows.pdf" "$out")
+  t=$(awk -v a="$start" -v b="$(now)" 'BEGIN { printf "%.3f", b - a }')
+  printf 'a million strings drawn over each other (%s bytes), %s: %s s, %d kB\n' \
+    "$(wc -c < "$work/shows.pdf")" "$name" "$t" "$kb"
+  printf '  output written: %s\n' "$([ -s "$out" ] && echo met || { echo MISSED >>"$work/missed"; echo MISSED; })"
+  printf '  time (target <= 30 s): %s\n' "$(verdict "$t" 30)"
+  printf '  peak memory (target <= 512000 kB): %s\n' "$(verdict "$kb" 512000)"
 done
 
 end_with_verdicts

@@ -43,6 +43,8 @@ double component(GfxColorComp c) {
 
 }  // namespace
 
+size_t TextOutputDev::pageCharBudget = 500000;
+
 TextOutputDev::TextOutputDev(const char *fileName, int physicalLayoutA, int rawOrderA, int append)
     : physicalLayout(physicalLayoutA), rawOrder(rawOrderA) {
   // Without a file the stream has none: the pages fill the model and write nothing.
@@ -95,6 +97,9 @@ bool TextOutputDev::closeFile() {
 void TextOutputDev::setOutputPath(const std::string &path) { pageModel.outputPath = path; }
 
 void TextOutputDev::startPage(int pageNum, GfxGraphicsState *state) {
+  pageNumber = pageNum;
+  pageChars = 0;
+  budgetSpent = false;
   auto *page = new ZQPdfPage;
   page->owner = &pageModel;
   pageModel.pages.push_back(page);
@@ -132,6 +137,17 @@ void TextOutputDev::endPage() {
     }
     layoutPage->reset();
   }
+}
+
+bool TextOutputDev::spendChars(size_t n) {
+  if (!budgetSpent && n <= pageCharBudget - pageChars) {
+    pageChars += n;
+    return true;
+  }
+  if (!budgetSpent)
+    error(-1, "Page %d shows more than %zu characters: the rest of its text is dropped", pageNumber, pageCharBudget);
+  budgetSpent = true;
+  return false;
 }
 
 bool TextOutputDev::releasesPageTexts() const {
@@ -203,6 +219,7 @@ void TextOutputDev::drawChar(GfxGraphicsState *state, double x, double y, double
     if (nBytes > 0) a.bytes += nBytes;
     return;
   }
+  if (!spendChars(1)) return;
   layoutPage->appendChar(captureState(state), x, y, dx, dy, code, nBytes, u, uLen);
 }
 
@@ -226,6 +243,7 @@ void TextOutputDev::flushActualText(GfxGraphicsState *state) {
     layoutPage->charPos += a.bytes;
     return;
   }
+  if (!spendChars(a.text.size())) return;
   // The text is laid out as if drawn in the font of the span's first glyph.
   layoutPage->selectFont(a.state);
   layoutPage->appendChar(a.state, a.x, a.y, a.endX - a.x, a.endY - a.y, 0, a.bytes, a.text.data(),

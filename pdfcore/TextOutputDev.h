@@ -70,8 +70,15 @@ public:
   // them anyway.
   bool keepPageTexts = false;
 
+  // Characters one page lays out, far above any real page; past it the rest of the
+  // page's text is dropped and reported. Tests lower it.
+  static size_t pageCharBudget;
+
 private:
   bool releasesPageTexts() const;
+  // Spends n characters of the page's budget; false (reported once a page) when they
+  // do not fit.
+  bool spendChars(size_t n);
   TextLayoutState captureState(GfxGraphicsState *state);
 
   TextOutputFunc outputFunction = nullptr;
@@ -82,6 +89,9 @@ private:
   int physicalLayout;
   int rawOrder;
   bool ok = true;
+  int pageNumber = 0;
+  size_t pageChars = 0;
+  bool budgetSpent = false;
 
   // The current font as the layout sees it; fonts seen on the page stay
   // alive until the page ends, so their addresses remain distinct.

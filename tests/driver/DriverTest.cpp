@@ -1,3 +1,8 @@
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <iterator>
@@ -10,6 +15,7 @@
 #include "FileSystem.h"
 #include "GlobalSettings.h"
 #include "MyLog.h"
+#include "TextOutputDev.h"
 #include "TestSupport.h"
 
 using testsupport::TempDir;
@@ -75,6 +81,52 @@ TEST(Driver, TextAfterAFineTilingBackground) {
   EXP_WORD_PARAM p = makeParam(src, dir.file("out.txt"), kFormatText);
   ASSERT_EQ(ew.DllExportWord(&p), 1);
   EXPECT_NE(readUtf16Ascii(dir.file("out.txt")).find("Sentence after the background"), std::string::npos);
+}
+
+// A page whose contents name a stream of 20,000 text shows twice (bench/content_budget.py), under
+// a budget of 20,000 characters: every format converts it with its text up to the budget, and
+// each conversion that lays the text out reports the budget once.
+TEST(Driver, TextPastThePageBudgetIsDroppedAndReported) {
+  ASSERT_TRUE(testsupport::installed({"zip"}));
+  ASSERT_EQ(access("/usr/bin/python3", X_OK), 0) << "/usr/bin/python3 is missing";
+  TempDir dir;
+  const std::string src = dir.file("shows.pdf");
+  ASSERT_EQ(std::system(("/usr/bin/python3 '" + testsupport::testPath("../bench/content_budget.py") + "' '" + src +
+                         "' 2 text")
+                            .c_str()),
+            0);
+  const struct {
+    int format, excelFormat;
+    const char *output;
+    bool laidOut;  // the format runs the text layout
+  } formats[] = {
+      {kFormatText, 0, "x.txt", true},       {kFormatWord, 0, "x.doc", true},       {kFormatExcel, 0, "t.xlsx", true},
+      {kFormatExcel, 1, "p.xlsx", true},     {kFormatPowerPoint, 0, "x.pptx", true}, {kFormatHtml, 0, "x.html", true},
+      {kFormatImage, 0, "x.png", false},
+  };
+  const std::string line = "Page 1 shows more than 20000 characters: the rest of its text is dropped";
+  const size_t saved = pdfcore::TextOutputDev::pageCharBudget;
+  pdfcore::TextOutputDev::pageCharBudget = 20000;
+  for (const auto &f : formats) {
+    SCOPED_TRACE(std::string(f.output));
+    ExportWord ew;
+    EXP_WORD_PARAM p = makeParam(src, dir.file(f.output), f.format);
+    p.nExcelFormat = f.excelFormat;
+    p.nImageType = kImagePng;
+    testing::internal::CaptureStderr();
+    const int result = ew.DllExportWord(&p);
+    const std::string errors = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(result, 1) << ew.failureReason();
+    EXPECT_EQ(errors.find(line) != std::string::npos, f.laidOut);
+    EXPECT_EQ(errors.find(line), errors.rfind(line));
+  }
+  pdfcore::TextOutputDev::pageCharBudget = saved;
+  // The text holds the strings up to the budget: letters and digits, not spaces.
+  const std::string text = readUtf16Ascii(dir.file("x.txt"));
+  const auto shown = std::count_if(text.begin(), text.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)); });
+  EXPECT_GT(shown, 15000);
+  EXPECT_LE(shown, 20000);
+  EXPECT_NE(testsupport::readFile(dir.file("x.doc")).find("Overprinted"), std::string::npos);
 }
 
 // A marked-content span ends with the content stream that opened it: one a form leaves
