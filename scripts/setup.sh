@@ -15,8 +15,8 @@ if [ "${1:-}" = "--tests" ]; then
   packages+=(poppler-utils mupdf-tools libreoffice-writer-nogui libreoffice-impress-nogui libreoffice-calc-nogui
              unzip libxml2-utils python3 python3-openpyxl time fonts-dejavu-extra)
 fi
-# The fuzz target is built with clang; its libFuzzer runtime comes in a package named after
-# clang's major version.
+# The fuzz target is built with clang; its libFuzzer runtime, and llvm-symbolizer, which names
+# the functions and lines of a fault's stack, come in packages named after clang's major version.
 if [ "${1:-}" = "--fuzz" ]; then
   packages+=(clang)
 fi
@@ -41,5 +41,5 @@ install_missing() {
 install_missing "${packages[@]}"
 if [ "${1:-}" = "--fuzz" ]; then
   major=$(clang -dumpversion | cut -d. -f1)
-  install_missing "libclang-rt-$major-dev"
+  install_missing "libclang-rt-$major-dev" "llvm-$major"
 fi
