@@ -15,6 +15,7 @@
 #include <poppler/splash/SplashBitmap.h>
 
 #include "PdfError.h"
+#include "TilingPeriod.h"
 
 namespace platform {
 
@@ -131,8 +132,8 @@ private:
   bool drawPeriod(GfxState *state, Gfx *gfx, GfxTilingPattern *tPat, double xStep, double yStep,
                   unsigned char paperGrey, double average[3]) {
     const double *bbox = tPat->getBBox();
-    const double bx0 = std::min(bbox[0], bbox[2]), bx1 = std::max(bbox[0], bbox[2]);
-    const double by0 = std::min(bbox[1], bbox[3]), by1 = std::max(bbox[1], bbox[3]);
+    pdfcore::TilingPeriod period;
+    if (!pdfcore::placeTilingPeriod(bbox, xStep, yStep, period)) return false;
     SplashColor paper = {paperGrey, paperGrey, paperGrey, 0xff};
     BoundedSplashDevice tile(paper, watch_, depth_ + 1);
     tile.setVectorAntialias(true);
@@ -146,18 +147,15 @@ private:
       GfxState *ts = tileGfx.getState();
       // Pattern space onto the small page, y downwards.
       const double sx = kPeriodPixels / xStep, sy = kPeriodPixels / yStep;
-      ts->setCTM(sx, 0, 0, -sy, -bx0 * sx, kPeriodPixels + by0 * sy);
+      ts->setCTM(sx, 0, 0, -sy, -period.x * sx, kPeriodPixels + period.y * sy);
       ts->setFillColorSpace(state->getFillColorSpace()->copy());
       ts->setFillColor(state->getFillColor());
       ts->setStrokeColorSpace(state->getStrokeColorSpace()->copy());
       ts->setStrokeColor(state->getStrokeColor());
       tile.updateAll(ts);
-      // Cells whose box reaches into the period [bx0, bx0 + xStep) x [by0, by0 + yStep).
-      const int ix0 = std::max(-7, static_cast<int>(std::floor((bx0 - bx1) / xStep)) + 1);
-      const int iy0 = std::max(-7, static_cast<int>(std::floor((by0 - by1) / yStep)) + 1);
       double cell[6] = {1, 0, 0, 1, 0, 0};
-      for (int iy = iy0; iy <= 0; ++iy) {
-        for (int ix = ix0; ix <= 0; ++ix) {
+      for (int iy = period.iy0; iy <= period.iy1; ++iy) {
+        for (int ix = period.ix0; ix <= period.ix1; ++ix) {
           if (watch_->stopped()) return false;
           cell[4] = ix * xStep;
           cell[5] = iy * yStep;

@@ -52,6 +52,9 @@ std::vector<double> middleAverage(const platform::RgbImage &image) {
   return sums;
 }
 
+// 1e30 as a PDF number.
+const std::string kHuge = "1" + std::string(30, '0');
+
 struct AverageCase {
   const char *name;
   std::string fill;     // sets the pattern as the fill colour
@@ -74,6 +77,11 @@ TEST(PageRenderer, SubPixelPatternsArePaintedAsTheirAverageColour) {
       {"the cell box wider than the step: the square lies in the next period", "/Pattern cs /P0 scn",
        tiling(1, "0 0 0.1 0.1", 0.05, 0.05, "0 g 0.05 0.05 0.025 0.025 re f"), 72, 191, 191, 191},
       {"an empty cell", "/Pattern cs /P0 scn", tiling(1, "0 0 0.05 0.05", 0.05, 0.05, ""), 72, 255, 255, 255},
+      // Cells of 0.01 whose box spans 2e30: the period lies where the content is.
+      {"a box of +-1e30", "/CS0 cs 1 0 0 /P0 scn",
+       tiling(2, "-" + kHuge + " -" + kHuge + " " + kHuge + " " + kHuge, 0.01, 0.01, "0 0 0.005 0.005 re f"), 72, 255, 191, 191},
+      {"a box of -1e30 to 5", "/CS0 cs 1 0 0 /P0 scn",
+       tiling(2, "-" + kHuge + " -" + kHuge + " 5 5", 0.01, 0.01, "0 0 0.005 0.005 re f"), 150, 255, 191, 191},
   };
   TempDir dir;
   for (const AverageCase &c : cases) {
