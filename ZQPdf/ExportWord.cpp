@@ -121,6 +121,9 @@ bool ExportWord::exportImageFromPdf(const EXP_WORD_PARAM *param, PDFDoc *openDoc
       if (renderer.lastStop() == Stop::WorkBound)
         failureReason_ = "page " + std::to_string(page) + " could not be drawn within " +
                          secondsText(renderer.lastWorkBound()) + " at " + std::to_string(param->nDpi) + " dpi";
+      else if (renderer.lastStop() == Stop::PathBound)
+        failureReason_ = "page " + std::to_string(page) + " holds a path too large to draw at " +
+                         std::to_string(param->nDpi) + " dpi";
       else if (renderer.lastStop() == Stop::Refused)
         failureReason_ = "page " + std::to_string(page) + " cannot be drawn at " + std::to_string(param->nDpi) + " dpi";
       return false;

@@ -5,7 +5,11 @@
 #   image OUT.pdf    a line of text over a 7300 x 7600 RGB image backed by 4 bytes of data
 #   masks OUT.pdf    a line of text and one form drawn 40 times, its 2 x 2 image having a
 #                    34862 x 4332 one-bit soft mask
-# Usage: small_pages.py pattern|subpixel|image|masks OUT.pdf
+#   strokes OUT.pdf [N] a line of text and one path of N (100,000) line segments 0.1 pt wide
+#                    zigzagging across the page, stroked once (Flate, about 0.7 MB for 100,000)
+#   widebox OUT.pdf  a line of text and a rectangle filled with a light red tiling pattern whose
+#                    box is +-1e30 and step 0.01 (a square of 0.005 in each cell)
+# Usage: small_pages.py pattern|subpixel|image|masks|strokes|widebox OUT.pdf [N]
 # The other page writers of bench/ take its PDF writing (pdf, stream) from here.
 import sys
 import zlib
@@ -85,9 +89,34 @@ def masks():
     ])
 
 
+def strokes(count=100000):
+    # A fixed sequence of points all over the page, so that every run writes the same file.
+    seed, points = 12345, []
+    for _ in range(count + 1):
+        seed = (seed * 1103515245 + 12345) % 2147483648
+        x = 36 + seed % 54000 / 100
+        seed = (seed * 1103515245 + 12345) % 2147483648
+        points.append(b"%g %g" % (x, 36 + seed % 66000 / 100))
+    content = TEXT + b" 0.1 w 0 0 1 RG\n" + points[0] + b" m\n" + b"".join(p + b" l\n" for p in points[1:]) + b"S"
+    objects = page(b"", b"", [])
+    objects[3] = stream(b"/Filter /FlateDecode", zlib.compress(content, 9))
+    return objects
+
+
+def widebox():
+    huge = b"1" + b"0" * 30  # 1e30, written as PDF writes numbers
+    box = b"-%s -%s %s %s" % (huge, huge, huge, huge)
+    return page(b"/Pattern << /P0 6 0 R >> /ColorSpace << /CS0 [/Pattern /DeviceRGB] >>",
+                b"/CS0 cs 1 0 0 /P0 scn 72 72 468 576 re f 0 g " + TEXT,
+                [stream(b"/Type /Pattern /PatternType 1 /PaintType 2 /TilingType 1 /BBox [" + box + b"]"
+                        b" /XStep 0.01 /YStep 0.01 /Resources << >>", b"0 0 0.005 0.005 re f")])
+
+
 if __name__ == "__main__":
-    kinds = {"pattern": pattern, "subpixel": subpixel, "image": image, "masks": masks}
-    if len(sys.argv) != 3 or sys.argv[1] not in kinds:
-        sys.exit("usage: small_pages.py pattern|subpixel|image|masks OUT.pdf")
+    kinds = {"pattern": pattern, "subpixel": subpixel, "image": image, "masks": masks, "strokes": strokes,
+             "widebox": widebox}
+    if len(sys.argv) not in (3, 4) or sys.argv[1] not in kinds or (len(sys.argv) == 4 and sys.argv[1] != "strokes"):
+        sys.exit("usage: small_pages.py pattern|subpixel|image|masks|strokes|widebox OUT.pdf [N]")
+    made = kinds[sys.argv[1]](int(sys.argv[3])) if len(sys.argv) == 4 else kinds[sys.argv[1]]()
     with open(sys.argv[2], "wb") as f:
-        f.write(pdf(kinds[sys.argv[1]]()))
+        f.write(pdf(made))

@@ -9,7 +9,10 @@
 #    in at most 30 s and 200 MB each;
 #  - a page whose contents name a stream of 20,000 text shows 50 times, a million strings drawn
 #    over each other (bench/content_budget.py): plain text and Word each in at most 30 s and
-#    500 MB, with the page's text up to its budget.
+#    500 MB, with the page's text up to its budget;
+#  - a page of one path of 100,000 (400,000; 1.6 million) segments stroked once: its PNG image at
+#    72 and 150 dpi, and Word, each ending (with the image or the reason it has none) in at most
+#    30 s and 500 MB.
 # Usage: bench/small_pages.sh [release build folder] [runs]
 # Build first: cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DQUORBEL_BUILD_APP=OFF
 #              cmake --build build-bench --target bench_convert
@@ -25,6 +28,7 @@ command -v pdftoppm >/dev/null || { echo "pdftoppm is not installed (poppler-uti
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 for kind in pattern subpixel image masks; do /usr/bin/python3 "$here/bench/small_pages.py" $kind "$work/$kind.pdf"; done
+for n in 100000 400000 1600000; do /usr/bin/python3 "$here/bench/small_pages.py" strokes "$work/strokes$n.pdf" $n; done
 
 now() { date +%s.%N; }
 median() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
@@ -94,6 +98,24 @@ for kind in text:0 word:1; do
   printf '  output written: %s\n' "$([ -s "$out" ] && echo met || { echo MISSED >>"$work/missed"; echo MISSED; })"
   printf '  time (target <= 30 s): %s\n' "$(verdict "$t" 30)"
   printf '  peak memory (target <= 512000 kB): %s\n' "$(verdict "$kb" 512000)"
+done
+
+# One run each: the time is what a user waits for the page, not a speed compared.
+for n in 100000 400000 1600000; do
+  for dpi in 72 150 word; do
+    rm -rf "$work/strokes_image" "$work/strokes.doc"
+    if [ $dpi = word ]; then set -- 1 "$work/strokes$n.pdf" "$work/strokes.doc"
+    else set -- 5 "$work/strokes$n.pdf" "$work/strokes.png" --dpi $dpi --image png; fi
+    start=$(now)
+    /usr/bin/time -v -o "$work/time" "$convert" "$@" >"$work/said" 2>&1 || true
+    t=$(awk -v a="$start" -v b="$(now)" 'BEGIN { printf "%.3f", b - a }')
+    kb=$(awk -F': ' '/Maximum resident set size/ { print $2 }' "$work/time")
+    outcome=$(grep -v '^written' "$work/said" | tail -1)
+    printf 'stroke of %d segments, %s: %s s, %d kB (%s)\n' "$n" "$([ $dpi = word ] && echo Word || echo "image at $dpi dpi")" \
+      "$t" "$kb" "$outcome"
+    printf '  time (target <= 30 s): %s\n' "$(verdict "$t" 30)"
+    printf '  peak memory (target <= 512000 kB): %s\n' "$(verdict "$kb" 512000)"
+  done
 done
 
 end_with_verdicts

@@ -110,6 +110,7 @@ std::unique_ptr<GfxPath> GfxPath::copy() const {
   p->justMoved = justMoved;
   p->firstX = firstX;
   p->firstY = firstY;
+  p->points = points;
   p->subpaths.reserve(subpaths.size());
   for (const auto &sp : subpaths) {
     p->subpaths.push_back(sp->copy());
@@ -141,6 +142,7 @@ void GfxPath::startPending() {
   if (justMoved) {
     subpaths.push_back(std::make_unique<GfxSubpath>(firstX, firstY));
     justMoved = 0;
+    ++points;
   }
 }
 
@@ -150,6 +152,7 @@ void GfxPath::lineTo(double x, double y) {
   }
   startPending();
   subpaths.back()->lineTo(x, y);
+  ++points;
 }
 
 void GfxPath::curveTo(double x1, double y1, double x2, double y2, double x3, double y3) {
@@ -158,6 +161,7 @@ void GfxPath::curveTo(double x1, double y1, double x2, double y2, double x3, dou
   }
   startPending();
   subpaths.back()->curveTo(x1, y1, x2, y2, x3, y3);
+  points += 3;
 }
 
 void GfxPath::close() {
@@ -166,6 +170,7 @@ void GfxPath::close() {
   }
   startPending();
   subpaths.back()->close();
+  ++points;
 }
 
 //------------------------------------------------------------------------

@@ -73,6 +73,9 @@ public:
   double getLastX() const;
   double getLastY() const;
 
+  // Points the subpaths hold, or a little more (a close may add none).
+  size_t getNumPoints() const { return points; }
+
   void moveTo(double x, double y);
   // lineTo, curveTo and close need a current point; without one they do nothing.
   void lineTo(double x, double y);
@@ -85,6 +88,7 @@ private:
   int justMoved = 0;
   double firstX = 0, firstY = 0;
   std::vector<std::unique_ptr<GfxSubpath>> subpaths;
+  size_t points = 0;
 };
 
 //------------------------------------------------------------------------

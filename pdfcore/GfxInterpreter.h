@@ -117,6 +117,8 @@ public:
   // Painted paths captured on one page; past this they are still painted, not captured.
   // Real pages capture a few thousand.
   static constexpr size_t maxCapturedPaths = 20000;
+  // Points one path may hold: what it takes to draw and record it grows with them.
+  static constexpr size_t maxPathPoints = 500000;
   // Nested runs (forms, glyphs, appearances) on one page; past this they are refused,
   // so streams that fan out within the depth limit cannot run for hours.
   static constexpr int maxNestedRuns = 100000;
@@ -212,6 +214,9 @@ private:
   void setColorN(bool fill, Object args[], int numArgs);
 
   //----- path construction and painting
+  // True, reported once a path, when the current path holds maxPathPoints: what would
+  // add to it is dropped.
+  bool pathFull();
   void opMoveTo(Object args[], int numArgs);
   void opLineTo(Object args[], int numArgs);
   void opCurveTo(Object args[], int numArgs);
@@ -317,6 +322,7 @@ private:
   GfxGraphicsState *state = nullptr;  // current state; owns the saved chain
   bool fontChanged = false;
   int clip = 0;  // pending clip: 0 none, 1 non-zero winding, 2 even-odd
+  bool pathCut = false;  // the current path was found full and reported
   int ignoreUndef = 0;
   // Open marked-content spans, innermost last: true for one with replacement text.
   std::vector<bool> markedContent;

@@ -9,9 +9,20 @@
 
 namespace pdfcore {
 
-void GfxInterpreter::opMoveTo(Object args[], int numArgs) { state->moveTo(args[0].getNum(), args[1].getNum()); }
+bool GfxInterpreter::pathFull() {
+  if (state->getPath()->getNumPoints() < maxPathPoints) return pathCut = false;
+  if (!pathCut) error(getPos(), "Path of more than %zu points: the rest of it is dropped", maxPathPoints);
+  pathCut = true;
+  return true;
+}
+
+void GfxInterpreter::opMoveTo(Object args[], int numArgs) {
+  if (pathFull()) return;
+  state->moveTo(args[0].getNum(), args[1].getNum());
+}
 
 void GfxInterpreter::opLineTo(Object args[], int numArgs) {
+  if (pathFull()) return;
   if (!state->getPath()->isCurPt()) {
     error(getPos(), "No current point in lineto");
     return;
@@ -20,6 +31,7 @@ void GfxInterpreter::opLineTo(Object args[], int numArgs) {
 }
 
 void GfxInterpreter::opCurveTo(Object args[], int numArgs) {
+  if (pathFull()) return;
   if (!state->getPath()->isCurPt()) {
     error(getPos(), "No current point in curveto");
     return;
@@ -29,6 +41,7 @@ void GfxInterpreter::opCurveTo(Object args[], int numArgs) {
 }
 
 void GfxInterpreter::opCurveTo1(Object args[], int numArgs) {
+  if (pathFull()) return;
   if (!state->getPath()->isCurPt()) {
     error(getPos(), "No current point in curveto1");
     return;
@@ -38,6 +51,7 @@ void GfxInterpreter::opCurveTo1(Object args[], int numArgs) {
 }
 
 void GfxInterpreter::opCurveTo2(Object args[], int numArgs) {
+  if (pathFull()) return;
   if (!state->getPath()->isCurPt()) {
     error(getPos(), "No current point in curveto2");
     return;
@@ -47,6 +61,7 @@ void GfxInterpreter::opCurveTo2(Object args[], int numArgs) {
 }
 
 void GfxInterpreter::opRectangle(Object args[], int numArgs) {
+  if (pathFull()) return;
   const double x = args[0].getNum(), y = args[1].getNum(), w = args[2].getNum(), h = args[3].getNum();
   state->moveTo(x, y);
   state->lineTo(x + w, y);

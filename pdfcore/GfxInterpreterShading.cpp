@@ -12,6 +12,7 @@
 #include "pdfcore/GfxGraphicsState.h"
 #include "pdfcore/GfxInterpreter.h"
 #include "pdfcore/GfxPattern.h"
+#include "pdfcore/TilingPeriod.h"
 #include "pdfcore/GfxShading.h"
 #include "pdfcore/GlobalSettings.h"
 #include "pdfcore/OutputDev.h"
@@ -282,8 +283,8 @@ void GfxInterpreter::fillTilingAverage(GfxTilingPattern *tPat, const GfxPath &pa
 bool GfxInterpreter::drawTilingPeriod(GfxTilingPattern *tPat, unsigned char paperGrey, double average[3]) {
   const double *bbox = tPat->getBBox();
   const double xstep = std::fabs(tPat->getXStep()), ystep = std::fabs(tPat->getYStep());
-  const double bx0 = std::min(bbox[0], bbox[2]), bx1 = std::max(bbox[0], bbox[2]);
-  const double by0 = std::min(bbox[1], bbox[3]), by1 = std::max(bbox[1], bbox[3]);
+  TilingPeriod period;
+  if (!placeTilingPeriod(bbox, xstep, ystep, period)) return false;
   const int n = tilePeriodPixels;
   const unsigned char paper[4] = {paperGrey, paperGrey, paperGrey, 0};
   // The small page draws without capture; the page's capture scale stays.
@@ -306,7 +307,7 @@ bool GfxInterpreter::drawTilingPeriod(GfxTilingPattern *tPat, unsigned char pape
     GfxGraphicsState *ts = tile.state;
     // Pattern space onto the small page, y downwards.
     const double sx = n / xstep, sy = n / ystep;
-    ts->setCTM(sx, 0, 0, -sy, -bx0 * sx, n + by0 * sy);
+    ts->setCTM(sx, 0, 0, -sy, -period.x * sx, n + period.y * sy);
     memcpy(tile.baseMatrix, ts->getCTM(), sizeof(tile.baseMatrix));
     ts->setFillColorSpace(state->getFillColorSpace()->copy());
     ts->setFillColor(state->getFillColor());
@@ -315,12 +316,9 @@ bool GfxInterpreter::drawTilingPeriod(GfxTilingPattern *tPat, unsigned char pape
     tileDev.updateAll(ts);
     tileDev.updateFillColor(ts);
     tileDev.updateStrokeColor(ts);
-    // Cells whose box reaches into the period [bx0, bx0 + xstep) x [by0, by0 + ystep).
-    const int ix0 = std::max(-7, static_cast<int>(std::floor((bx0 - bx1) / xstep)) + 1);
-    const int iy0 = std::max(-7, static_cast<int>(std::floor((by0 - by1) / ystep)) + 1);
     double cell[6] = {1, 0, 0, 1, 0, 0};
-    for (int iy = iy0; iy <= 0; ++iy) {
-      for (int ix = ix0; ix <= 0; ++ix) {
+    for (int iy = period.iy0; iy <= period.iy1; ++iy) {
+      for (int ix = period.ix0; ix <= period.ix1; ++ix) {
         cell[4] = ix * xstep;
         cell[5] = iy * ystep;
         tile.doForm1(tPat->getContentStream(), tPat->getResDict(), cell, bbox, nullptr);

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <optional>
+#include <vector>
 
 #include <poppler/Gfx.h>
 #include <poppler/GfxState.h>
@@ -16,6 +17,7 @@
 
 #include "PdfDocument.h"
 #include "PdfError.h"
+#include "TilingPeriod.h"
 
 namespace platform {
 
@@ -39,6 +41,65 @@ struct PageWatch {
 };
 
 bool pageStopped(void *data) { return static_cast<PageWatch *>(data)->stopped(); }
+
+// What a path costs poppler's scanner, in units of about 16 bytes: each edge keeps one
+// crossing for every anti-aliased row it spans on the page, and a few units of its own.
+constexpr double kAaRows = 4;
+constexpr double kEdgeCost = 5;
+// A stroke costing more is drawn in pieces of at most this cost, the page's stop looked
+// at before each; a fill or clip costing more than kMaxFillCost stops the page.
+constexpr double kStrokePieceCost = 4e6;
+constexpr double kMaxFillCost = 16e6;
+
+class PathCost {
+public:
+  // stroking: the edges on either side of the line, widened by half its width, and the
+  // four edges of each dash.
+  PathCost(GfxState *state, double pageRows, bool stroking) : state_(state), rows_(pageRows) {
+    if (stroking) {
+      const double *m = state->getCTM();
+      const double scale = std::sqrt(std::fabs(m[0] * m[3] - m[1] * m[2]));
+      pad_ = std::max(0.5, state->getLineWidth() * scale / 2);
+      edges_ = 2;
+      double start;
+      const std::vector<double> &dash = state->getLineDash(&start);
+      double period = 0;
+      for (double d : dash) period += std::fabs(d);
+      if (period > 0) dashes_ = dash.size() / period;
+    }
+  }
+  // Of the edge from point a to point b of sp (a control polygon stands for its curve).
+  double edge(const GfxSubpath *sp, int a, int b) const {
+    double x0, y0, x1, y1;
+    state_->transform(sp->getX(a), sp->getY(a), &x0, &y0);
+    state_->transform(sp->getX(b), sp->getY(b), &x1, &y1);
+    double top = std::min(y0, y1) - pad_, bottom = std::max(y0, y1) + pad_;
+    if (!std::isfinite(top) || !std::isfinite(bottom)) {
+      top = 0;
+      bottom = rows_;
+    }
+    const double spanned = std::clamp(bottom, 0.0, rows_) - std::clamp(top, 0.0, rows_);
+    double cost = kEdgeCost + edges_ * kAaRows * spanned;
+    if (dashes_ > 0) cost += 4 * kEdgeCost * dashes_ * std::hypot(sp->getX(b) - sp->getX(a), sp->getY(b) - sp->getY(a));
+    return std::isfinite(cost) ? cost : kMaxFillCost * 2;
+  }
+  double path(const GfxPath *p) const {
+    double sum = 0;
+    for (int i = 0; i < p->getNumSubpaths(); ++i) {
+      const GfxSubpath *sp = p->getSubpath(i);
+      for (int j = 1; j < sp->getNumPoints(); ++j) sum += edge(sp, j - 1, j);
+      if (sp->isClosed() && sp->getNumPoints() > 1) sum += edge(sp, sp->getNumPoints() - 1, 0);
+    }
+    return sum;
+  }
+
+private:
+  GfxState *state_;
+  double rows_;
+  double pad_ = 0;
+  double edges_ = 1;
+  double dashes_ = 0;  // dashes a unit of length
+};
 
 // The side of the square one period of a sub-pixel tiling pattern is drawn into.
 constexpr int kPeriodPixels = 32;
@@ -92,7 +153,84 @@ public:
     return true;
   }
 
+  void stroke(GfxState *state) override {
+    const PathCost cost(state, getBitmapHeight(), true);
+    const double total = cost.path(state->getPath());
+    if (total <= kStrokePieceCost) {
+      ::SplashOutputDev::stroke(state);
+      return;
+    }
+    // Stroked at once, a long path keeps every row its edges cross: drawn in pieces of a
+    // bounded cost instead. The joins where it is cut become ends.
+    std::unique_ptr<GfxPath> whole(state->getPath()->copy());
+    auto piece = std::make_unique<GfxPath>();
+    double pieceCost = 0;
+    auto draw = [&]() {
+      if (!piece->isPath()) return true;
+      if (watch_->stopped()) return false;
+      state->setPath(piece.release());
+      ::SplashOutputDev::stroke(state);
+      piece = std::make_unique<GfxPath>();
+      pieceCost = 0;
+      return true;
+    };
+    bool going = true;
+    for (int i = 0; i < whole->getNumSubpaths() && going; ++i) {
+      const GfxSubpath *sp = whole->getSubpath(i);
+      const int n = sp->getNumPoints();
+      piece->moveTo(sp->getX(0), sp->getY(0));
+      bool cut = false;
+      for (int j = 1; j < n && going;) {
+        const int end = sp->getCurve(j) ? std::min(j + 2, n - 1) : j;
+        double c = 0;
+        for (int k = j; k <= end; ++k) c += cost.edge(sp, k - 1, k);
+        if (c > kMaxFillCost) {  // one segment of too many dashes
+          watch_->stop = PageRenderer::Stop::PathBound;
+          going = false;
+          break;
+        }
+        if (pieceCost > 0 && pieceCost + c > kStrokePieceCost) {
+          going = draw();
+          piece->moveTo(sp->getX(j - 1), sp->getY(j - 1));
+          cut = true;
+        }
+        if (end == j + 2)
+          piece->curveTo(sp->getX(j), sp->getY(j), sp->getX(j + 1), sp->getY(j + 1), sp->getX(end), sp->getY(end));
+        else
+          piece->lineTo(sp->getX(end), sp->getY(end));
+        pieceCost += c;
+        j = end + 1;
+      }
+      if (sp->isClosed() && !cut) piece->close();
+    }
+    if (going) draw();
+    state->setPath(whole.release());
+  }
+
+  void fill(GfxState *state) override {
+    if (affordable(state, false)) ::SplashOutputDev::fill(state);
+  }
+  void eoFill(GfxState *state) override {
+    if (affordable(state, false)) ::SplashOutputDev::eoFill(state);
+  }
+  void clip(GfxState *state) override {
+    if (affordable(state, false)) ::SplashOutputDev::clip(state);
+  }
+  void eoClip(GfxState *state) override {
+    if (affordable(state, false)) ::SplashOutputDev::eoClip(state);
+  }
+  void clipToStrokePath(GfxState *state) override {
+    if (affordable(state, true)) ::SplashOutputDev::clipToStrokePath(state);
+  }
+
 private:
+  // False, and the page stopped, when the path would take more memory than a page may.
+  bool affordable(GfxState *state, bool stroking) {
+    if (PathCost(state, getBitmapHeight(), stroking).path(state->getPath()) <= kMaxFillCost) return true;
+    watch_->stop = PageRenderer::Stop::PathBound;
+    return false;
+  }
+
   // Fills the clip (the pattern's area) with the average colour of one period at its
   // average coverage.
   void fillAverage(GfxState *state, Gfx *gfx, GfxTilingPattern *tPat, double xStep, double yStep) {
@@ -132,8 +270,8 @@ private:
   bool drawPeriod(GfxState *state, Gfx *gfx, GfxTilingPattern *tPat, double xStep, double yStep,
                   unsigned char paperGrey, double average[3]) {
     const double *bbox = tPat->getBBox();
-    const double bx0 = std::min(bbox[0], bbox[2]), bx1 = std::max(bbox[0], bbox[2]);
-    const double by0 = std::min(bbox[1], bbox[3]), by1 = std::max(bbox[1], bbox[3]);
+    pdfcore::TilingPeriod period;
+    if (!pdfcore::placeTilingPeriod(bbox, xStep, yStep, period)) return false;
     SplashColor paper = {paperGrey, paperGrey, paperGrey, 0xff};
     BoundedSplashDevice tile(paper, watch_, depth_ + 1);
     tile.setVectorAntialias(true);
@@ -147,18 +285,15 @@ private:
       GfxState *ts = tileGfx.getState();
       // Pattern space onto the small page, y downwards.
       const double sx = kPeriodPixels / xStep, sy = kPeriodPixels / yStep;
-      ts->setCTM(sx, 0, 0, -sy, -bx0 * sx, kPeriodPixels + by0 * sy);
+      ts->setCTM(sx, 0, 0, -sy, -period.x * sx, kPeriodPixels + period.y * sy);
       ts->setFillColorSpace(state->getFillColorSpace()->copy());
       ts->setFillColor(state->getFillColor());
       ts->setStrokeColorSpace(state->getStrokeColorSpace()->copy());
       ts->setStrokeColor(state->getStrokeColor());
       tile.updateAll(ts);
-      // Cells whose box reaches into the period [bx0, bx0 + xStep) x [by0, by0 + yStep).
-      const int ix0 = std::max(-7, static_cast<int>(std::floor((bx0 - bx1) / xStep)) + 1);
-      const int iy0 = std::max(-7, static_cast<int>(std::floor((by0 - by1) / yStep)) + 1);
       double cell[6] = {1, 0, 0, 1, 0, 0};
-      for (int iy = iy0; iy <= 0; ++iy) {
-        for (int ix = ix0; ix <= 0; ++ix) {
+      for (int iy = period.iy0; iy <= period.iy1; ++iy) {
+        for (int ix = period.ix0; ix <= period.ix1; ++ix) {
           if (watch_->stopped()) return false;
           cell[4] = ix * xStep;
           cell[5] = iy * yStep;
@@ -245,12 +380,15 @@ RgbImage PageRenderer::render(int page, int dpi, long long maxPixels) {
   watch.stop = Stop::Refused;
   double w = 0, h = 0;
   if (dpi <= 0 || !pageSize(page, w, h)) return out;
-  const int pw = static_cast<int>(static_cast<float>(w) * static_cast<float>(dpi) / 72.0f);
-  const int ph = static_cast<int>(static_cast<float>(h) * static_cast<float>(dpi) / 72.0f);
-  if (pw <= 0 || ph <= 0 || static_cast<long long>(pw) * ph > maxPixels) {
+  // Sized as poppler sizes the page, in float, but checked before it is cast.
+  const float fw = static_cast<float>(w) * static_cast<float>(dpi) / 72.0f;
+  const float fh = static_cast<float>(h) * static_cast<float>(dpi) / 72.0f;
+  if (!(fw >= 1 && fh >= 1 && fw < 1e9f && fh < 1e9f) ||
+      static_cast<long long>(fw) * static_cast<long long>(fh) > maxPixels) {
     pdfcore::error(-1, "Page %d is too large to render at %d dpi", page, dpi);
     return out;
   }
+  const int pw = static_cast<int>(fw), ph = static_cast<int>(fh);
   if (!impl_->dev) {
     SplashColor white = {0xff, 0xff, 0xff, 0xff};
     impl_->dev = std::make_unique<BoundedSplashDevice>(white, &watch);
@@ -272,6 +410,8 @@ RgbImage PageRenderer::render(int page, int dpi, long long maxPixels) {
   if (watch.stop != Stop::None) {
     if (watch.stop == Stop::WorkBound)
       pdfcore::error(-1, "Page %d was stopped after %g seconds of rendering", page, impl_->lastBound);
+    else if (watch.stop == Stop::PathBound)
+      pdfcore::error(-1, "Page %d holds a path too large to draw at %d dpi", page, dpi);
     return out;
   }
   SplashBitmap *bitmap = dev.getBitmap();

@@ -36,6 +36,7 @@ public:
     Refused,    // the page, the resolution or the pixel count was refused
     Cancelled,  // the cancel check answered true while the page was drawn
     WorkBound,  // the page took longer than the work bound
+    PathBound,  // a path to fill or clip by would take more memory than a page may
   };
   Stop lastStop() const;
   // Asked every few drawing operations while a page is drawn (on the rendering thread);

@@ -44,6 +44,7 @@ public:
   std::vector<Call> calls;
   // Points of the path handed to the last recording call: x, y, curve flag.
   std::vector<std::vector<double>> lastPath;
+  std::vector<size_t> pathSizes;  // points of each path handed to a recording call
 
   bool upsideDown() override { return true; }
   bool useDrawChar() override { return drawChars; }
@@ -127,6 +128,7 @@ public:
       const pdfcore::GfxSubpath *sp = p->getSubpath(i);
       for (int j = 0; j < sp->getNumPoints(); ++j) lastPath.push_back({sp->getX(j), sp->getY(j), double(sp->getCurve(j))});
     }
+    pathSizes.push_back(lastPath.size());
     add(name, {double(s->pathKind), double(s->capturePaint), double(pdfcore::globalSettings ? pdfcore::globalSettings->pathIsRect : -1),
                double(s->inShadingFill)});
   }

@@ -113,6 +113,22 @@ TEST(PathConstruction, CurveShorthands) {
   EXPECT_EQ(y.dev.lastPath[2], (std::vector<double>{20, 0, 1}));
 }
 
+// A path stops growing at its bound, with one message; the path after it starts afresh.
+TEST(PathConstruction, AVeryLongPathIsCutAtItsBound) {
+  const size_t most = pdfcore::GfxInterpreter::maxPathPoints;
+  std::string content = "0 0 m\n";
+  content.reserve(most * 12);
+  for (size_t i = 0; i < most + 100; ++i) content += (i % 2 ? "0 " : "9 ") + std::to_string(i % 700) + " l\n";
+  content += "5 5 m 1 2 3 4 5 6 c 7 8 l 0 0 1 1 re S 0 0 m 1 1 l S";
+  CaptureRun run(content);
+  EXPECT_EQ(run.dev.pathSizes, (std::vector<size_t>{most, 2}));
+  size_t told = 0;
+  for (size_t at = run.err.find("the rest of it is dropped"); at != std::string::npos;
+       at = run.err.find("the rest of it is dropped", at + 1))
+    ++told;
+  EXPECT_EQ(told, 1u);
+}
+
 TEST(Painting, PendingMoveOrNoPath) {
   // "m S": nothing painted and the path is gone, so the "l" after has no current point.
   CaptureRun run("10 10 m S 20 20 l S");

@@ -3,6 +3,7 @@
 // cancel check answers true or its time is up.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -52,6 +53,9 @@ std::vector<double> middleAverage(const platform::RgbImage &image) {
   return sums;
 }
 
+// 1e30 as a PDF number.
+const std::string kHuge = "1" + std::string(30, '0');
+
 struct AverageCase {
   const char *name;
   std::string fill;     // sets the pattern as the fill colour
@@ -74,6 +78,11 @@ TEST(PageRenderer, SubPixelPatternsArePaintedAsTheirAverageColour) {
       {"the cell box wider than the step: the square lies in the next period", "/Pattern cs /P0 scn",
        tiling(1, "0 0 0.1 0.1", 0.05, 0.05, "0 g 0.05 0.05 0.025 0.025 re f"), 72, 191, 191, 191},
       {"an empty cell", "/Pattern cs /P0 scn", tiling(1, "0 0 0.05 0.05", 0.05, 0.05, ""), 72, 255, 255, 255},
+      // Cells of 0.01 whose box spans 2e30: the period lies where the content is.
+      {"a box of +-1e30", "/CS0 cs 1 0 0 /P0 scn",
+       tiling(2, "-" + kHuge + " -" + kHuge + " " + kHuge + " " + kHuge, 0.01, 0.01, "0 0 0.005 0.005 re f"), 72, 255, 191, 191},
+      {"a box of -1e30 to 5", "/CS0 cs 1 0 0 /P0 scn",
+       tiling(2, "-" + kHuge + " -" + kHuge + " 5 5", 0.01, 0.01, "0 0 0.005 0.005 re f"), 150, 255, 191, 191},
   };
   TempDir dir;
   for (const AverageCase &c : cases) {
@@ -146,6 +155,102 @@ TEST(PageRenderer, APageStopsWithinItselfOnCancelAndAtItsTime) {
   EXPECT_DOUBLE_EQ(renderer.lastWorkBound(), 0.2 * pixels / PageRenderer::kBoundPixels);
   EXPECT_TRUE(renderer.render(1, 100000).empty());
   EXPECT_EQ(renderer.lastStop(), PageRenderer::Stop::Refused);
+}
+
+// n segments joining points spread over the page, 0.1 pt wide, in one path; `paint` ends it.
+std::string longPath(int n, const std::string &paint) {
+  std::string content = "0.1 w 0 0 1 RG 0 0 1 rg 36 36 m\n";
+  unsigned seed = 7;
+  for (int i = 0; i < n; ++i) {
+    seed = seed * 1103515245u + 12345u;
+    const int x = 36 + static_cast<int>(seed >> 8) % 540;
+    seed = seed * 1103515245u + 12345u;
+    content += std::to_string(x) + " " + std::to_string(36 + static_cast<int>(seed >> 8) % 720) + " l\n";
+  }
+  return content + paint;
+}
+
+struct LongPathCase {
+  const char *name;
+  std::string content;
+  int dpi;
+  PageRenderer::Stop stop;
+};
+
+// One operator may ask for more than a page may take: a long stroke is drawn in pieces
+// that each look at the page's time, and a fill or clip of a path that would take more
+// memory than a page may stops the page.
+TEST(PageRenderer, OneLongPathStaysWithinThePageBounds) {
+  const LongPathCase cases[] = {
+      {"a stroke of 100,000 segments across the page", longPath(100000, "S"), 72, PageRenderer::Stop::WorkBound},
+      {"a fill of 30,000 edges across the page", longPath(30000, "f"), 72, PageRenderer::Stop::PathBound},
+      {"a clip by them", longPath(30000, "W n 0 0 612 792 re f"), 72, PageRenderer::Stop::PathBound},
+      {"a line of 9 million dashes", "[0.0001] 0 d 0 g 6 6 m 606 706 l S", 72, PageRenderer::Stop::PathBound},
+  };
+  TempDir dir;
+  for (const LongPathCase &c : cases) {
+    SCOPED_TRACE(c.name);
+    testsupport::TestPage page;
+    page.content = c.content;
+    const std::string path = dir.file("long.pdf");
+    testsupport::writeFile(path, testsupport::buildPdf({page}));
+    PageRenderer renderer(path, "", "");
+    renderer.setWorkBound(0.5);
+    EXPECT_TRUE(renderer.render(1, c.dpi).empty());
+    EXPECT_EQ(renderer.lastStop(), c.stop);
+  }
+}
+
+// A stroke long enough to be drawn in pieces comes out whole: 290 upright lines joined
+// alternately at the top and the bottom, every one of them inked.
+TEST(PageRenderer, AStrokeDrawnInPiecesIsWhole) {
+  testsupport::TestPage page;
+  page.content = "1 w 0 g 20 20 m\n";
+  for (int i = 0; i < 290; ++i) {
+    const int x = 20 + 2 * i, y = i % 2 ? 20 : 770;
+    page.content += std::to_string(x) + " " + std::to_string(y) + " l " + std::to_string(x + 2) + " " +
+                    std::to_string(y) + " l\n";
+  }
+  page.content += "S";
+  TempDir dir;
+  const std::string path = dir.file("zigzag.pdf");
+  testsupport::writeFile(path, testsupport::buildPdf({page}));
+  PageRenderer renderer(path, "", "");
+  const int dpi = 300;  // its cost there is more than one piece's
+  const platform::RgbImage image = renderer.render(1, dpi);
+  ASSERT_FALSE(image.empty());
+  EXPECT_EQ(renderer.lastStop(), PageRenderer::Stop::None);
+  const double scale = dpi / 72.0;
+  int missing = 0;
+  for (int y : {30, 200, 400, 600, 760}) {
+    const unsigned char *row = image.row(static_cast<int>((792 - y) * scale));
+    for (int i = 0; i < 290; ++i) {
+      const int x = static_cast<int>(std::lround((20 + 2 * i) * scale));
+      int darkest = 255;
+      for (int dx = -2; dx <= 2; ++dx) darkest = std::min<int>(darkest, row[(x + dx) * 3]);
+      if (darkest > 100) ++missing;
+    }
+  }
+  EXPECT_EQ(missing, 0);
+}
+
+// A page whose size in pixels is past what an int holds is refused, not cast.
+TEST(PageRenderer, APageTooWideForAnIntIsRefused) {
+  testsupport::TestPage page;
+  page.width = 1234.5;
+  page.content = "0 g 0 0 100 100 re f";
+  std::string pdf = testsupport::buildPdf({page});
+  const size_t at = pdf.find("1234.5");
+  ASSERT_NE(at, std::string::npos);
+  pdf.replace(at, 6, "2147483647");  // the offsets after it move: poppler rebuilds them
+  TempDir dir;
+  const std::string path = dir.file("wide.pdf");
+  testsupport::writeFile(path, pdf);
+  PageRenderer renderer(path, "", "");
+  for (int dpi : {72, 600}) {
+    EXPECT_TRUE(renderer.render(1, dpi, 1LL << 62).empty());
+    EXPECT_EQ(renderer.lastStop(), PageRenderer::Stop::Refused);
+  }
 }
 
 }  // namespace
