@@ -98,6 +98,21 @@ bool setPathField(wchar_t (&field)[1024], const std::string &utf8) {
   return true;
 }
 
+// The quit question; `shown` runs once the box has taken the size of its first text.
+class QuitQuestionBox : public QMessageBox {
+public:
+  explicit QuitQuestionBox(QWidget *parent)
+      : QMessageBox(QMessageBox::Question, Quorbel_AppDelegate::tr("Quit"), QString(),
+                    QMessageBox::Yes | QMessageBox::No, parent) {}
+  std::function<void()> shown;
+
+protected:
+  void showEvent(QShowEvent *event) override {
+    QMessageBox::showEvent(event);
+    if (shown) shown();
+  }
+};
+
 }  // namespace
 
 // What the conversion thread takes from a row and the controller at the start of the row.
@@ -144,10 +159,11 @@ Quorbel_AppDelegate::Quorbel_AppDelegate(QWidget *parent)
   };
   showAlert = [this](const QString &message) { QMessageBox::critical(this, tr("Error"), message); };
   confirmQuitDuringBatch = [this]() {
-    QMessageBox box(QMessageBox::Question, tr("Quit"), tr("A conversion is running. Quit now?"),
-                    QMessageBox::Yes | QMessageBox::No, this);
+    QuitQuestionBox box(this);
     box.setObjectName(QStringLiteral("quitQuestion"));
     box.setDefaultButton(QMessageBox::No);
+    box.shown = [this, &box]() { showQuitPoint(box); };
+    box.setText(quitHeadline());
     box.setInformativeText(quitConsequences());
     // The text follows the batch (setRowPhase) while the panel is open.
     quitQuestion_ = &box;
@@ -775,7 +791,7 @@ void Quorbel_AppDelegate::setRowPhase(int phase) {
   rowPhase_ = phase;
   // Painted at once, so that the open question is true whenever Yes is pressed.
   if (quitQuestion_) {
-    quitQuestion_->setInformativeText(quitConsequences());
+    showQuitPoint(*quitQuestion_);
     if (quitQuestion_->isVisible()) quitQuestion_->repaint();
   }
   emit quitQuestionChanged();
@@ -1049,29 +1065,40 @@ void Quorbel_AppDelegate::fitStatusLabels() {
   rowStatus_->setText(rowStatus_->fontMetrics().elidedText(row, Qt::ElideMiddle, std::max(rowStatus_->width(), 40)));
 }
 
+QString Quorbel_AppDelegate::quitHeadline() const {
+  if (rowPhase_ == kBatchEnded || !isBatchRunning()) return tr("The conversion has ended. Quit now?");
+  return tr("A conversion is running. Quit now?");
+}
+
 QString Quorbel_AppDelegate::quitConsequences() const {
-  if (rowPhase_ == kBatchEnded || !isBatchRunning())
-    return tr("The conversion has ended, and every file it converted is kept.");
+  if (rowPhase_ == kBatchEnded || !isBatchRunning()) return consequencesAt(kBatchEnded, 0, QString(), 0, 0);
   const int total = m_data->rowCount();
   const int row = nCurRecord;
   const bool haveRow = rowPhase_ != kNoRowYet && row >= 0 && row < total;
   const QString name = haveRow ? QFileInfo(m_data->value(row, kName).toString()).fileName() : QString();
   const QString source = tr("\"%1\" (%2 of %3)").arg(name).arg(row + 1).arg(total);
+  const int kept = batchKept_ + (rowPhase_ == kWritten ? 1 : 0);
+  return consequencesAt(rowPhase_, rowFormat_, source, kept, haveRow ? total - row - 1 : 0);
+}
+
+QString Quorbel_AppDelegate::consequencesAt(int phase, int format, const QString &source, int kept,
+                                            int left) const {
+  if (phase == kBatchEnded) return tr("The conversion has ended, and every file it converted is kept.");
   QString now;
-  switch (rowPhase_) {
+  switch (phase) {
     case kNoRowYet:
       now = tr("Yes stops the batch before its first file.");
       break;
     case kPages:
-      now = rowFormat_ == 0 ? tr("Yes stops the conversion of %1 after its current page; its text file keeps "
-                                 "the text of the pages converted so far.")
-                                  .arg(source)
-                            : tr("Yes stops the conversion of %1 after its current page, and nothing of it is kept.")
-                                  .arg(source);
+      now = format == 0 ? tr("Yes stops the conversion of %1 after its current page; its text file keeps "
+                             "the text of the pages converted so far.")
+                              .arg(source)
+                        : tr("Yes stops the conversion of %1 after its current page, and nothing of it is kept.")
+                              .arg(source);
       break;
     case kWriting:
       // Plain text keeps its pages whatever comes; the other formats are stopped.
-      now = rowFormat_ == 0
+      now = format == 0
                 ? tr("%1 is converted, and its text file is being closed: it is kept.").arg(source)
                 : tr("The file of %1 is being written: Yes stops that, and nothing of it is kept.").arg(source);
       break;
@@ -1083,7 +1110,6 @@ QString Quorbel_AppDelegate::quitConsequences() const {
       now = tr("%1 was not converted.").arg(source);
       break;
   }
-  const int kept = batchKept_ + (rowPhase_ == kWritten ? 1 : 0);
   QString keptText;
   if (kept == 0)
     keptText = tr("No file of this batch is finished yet.");
@@ -1091,7 +1117,6 @@ QString Quorbel_AppDelegate::quitConsequences() const {
     keptText = tr("The 1 file finished so far is kept.");
   else
     keptText = tr("The %1 files finished so far are kept.").arg(kept);
-  const int left = haveRow ? total - row - 1 : 0;
   QString leftText;
   if (left == 1)
     leftText = tr("The 1 file after it is not converted.");
@@ -1100,6 +1125,49 @@ QString Quorbel_AppDelegate::quitConsequences() const {
   QString text = now + QLatin1Char(' ') + keptText;
   if (!leftText.isEmpty()) text += QLatin1Char(' ') + leftText;
   return text;
+}
+
+void Quorbel_AppDelegate::showQuitPoint(QMessageBox &box) {
+  if (!box.isVisible()) {
+    box.setText(quitHeadline());
+    box.setInformativeText(quitConsequences());
+    return;
+  }
+  // The box sizes itself to each text it is given: tried on every text the rest of the
+  // batch can show (its widest file name, its largest numbers), it is then fixed at the
+  // largest of those sizes, with the text of now.
+  const int total = m_data->rowCount();
+  const QFontMetrics metrics(box.font());
+  QString widest;
+  for (int row = std::max(nCurRecord, 0); row < total; ++row) {
+    const QString name = QFileInfo(m_data->value(row, kName).toString()).fileName();
+    if (metrics.horizontalAdvance(name) > metrics.horizontalAdvance(widest)) widest = name;
+  }
+  const QString source = tr("\"%1\" (%2 of %3)").arg(widest).arg(total).arg(total);
+  QList<int> counts{0, 1};
+  if (total > 1) counts << total;
+  // Once fitted, the box never shrinks while it is open.
+  QSize room = box.property("quitRoom").toSize().expandedTo(QSize(0, 0));
+  auto tryText = [&](const QString &headline, const QString &detail) {
+    box.setText(headline);
+    box.setInformativeText(detail);
+    room = room.expandedTo(box.size());
+  };
+  box.setMinimumSize(0, 0);
+  box.setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+  tryText(tr("The conversion has ended. Quit now?"), consequencesAt(kBatchEnded, 0, QString(), 0, 0));
+  const QString running = tr("A conversion is running. Quit now?");
+  for (int phase : {int(kNoRowYet), int(kPages), int(kWriting), int(kWritten), int(kRowNotKept)})
+    for (int format : {0, 1})
+      for (int kept : counts)
+        for (int left : counts) tryText(running, consequencesAt(phase, format, source, kept, left));
+  box.setText(quitHeadline());
+  box.setInformativeText(quitConsequences());
+  box.setFixedSize(room);
+  box.setProperty("quitRoom", room);
+  // Room to spare lies under the detail, which starts where it always does.
+  if (auto *detail = box.findChild<QLabel *>(QStringLiteral("qt_msgbox_informativelabel")))
+    detail->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 }
 
 void Quorbel_AppDelegate::showSavePath() {

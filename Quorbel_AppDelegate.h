@@ -76,6 +76,8 @@ public:
   // What Yes to the quit question does now: the file being converted and what is kept of
   // it, the files kept so far and those left. Follows the batch (quitQuestionChanged).
   QString quitConsequences() const;
+  // The quit question's headline: a conversion running, or one that has ended.
+  QString quitHeadline() const;
 
   // End of start-up: product icon and the first log line.
   void applicationDidFinishLaunching();
@@ -204,6 +206,12 @@ private:
   enum RowPhase { kNoRowYet, kPages, kWriting, kWritten, kRowKept, kRowNotKept, kBatchEnded };
   int rowPhase_ = kNoRowYet;
   QMessageBox *quitQuestion_ = nullptr;  // the quit question while it is open
+  // What Yes does at a point of the batch: the row's phase and format, the source as the
+  // text names it, and the files kept and left.
+  QString consequencesAt(int phase, int format, const QString &source, int kept, int left) const;
+  // Shows the batch's point in the open question, at a size that holds every text the
+  // batch can still show, so that its buttons stay where they are.
+  void showQuitPoint(QMessageBox &box);
   int batchKept_ = 0;  // files of the batch finished and kept, the current one once its row ended
   int rowPagesKept_ = 0;      // pages a cancelled text file holds
   int rowPagesSelected_ = 0;  // pages its page list selects

@@ -611,7 +611,9 @@ void TextLayoutPage::appendChar(const TextLayoutState &state, double x, double y
     }
   }
 
-  if (uLen == 1 && u[0] == 0x20) {
+  // A glyph read as a tab, a form feed or a no-break space stands between
+  // words as a space does (the producer's name for its space glyph).
+  if (uLen == 1 && (u[0] == 0x20 || u[0] == 0x09 || u[0] == 0x0c || u[0] == 0xa0)) {
     if (currentWord) {
       currentWord->charLen += 1;
       currentWord->spaceDrawnAfter = true;

@@ -44,6 +44,12 @@ struct TestPage {
 std::string buildPdf(const std::vector<TestPage> &pages, const std::vector<std::string> &extraObjects = {});
 inline int firstExtraObject(size_t pageCount) { return 3 + 2 * static_cast<int>(pageCount); }
 
+// A page of justified prose whose fonts map the space glyph's code to another character in
+// ToUnicode: a block whose font maps it to a tab, and under it two columns whose fonts map it
+// to a no-break space (left) and a form feed (right), the latter's words at least 1.5 pt
+// further apart than the glyph's width. Helvetica, widths given.
+std::string spaceGlyphPdf();
+
 // A fresh temporary folder, removed with everything in it when the object goes.
 class TempDir {
 public:

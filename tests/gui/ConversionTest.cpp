@@ -487,6 +487,75 @@ private slots:
     QVERIFY(!Quorbel_AppDelegate::cancelDefault());
   }
 
+  // The question open while the batch ends says so in its headline too; through every text
+  // it shows, Yes and No stay where they were when it opened, and each text shows whole.
+  void quitQuestionFollowsTheBatchToItsEndWithButtonsStill() {
+    auto w = makeWindow();
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+    ProgressRecorder recorder(*w);
+    addFiles(*w, {pdf(QStringLiteral("a report with a rather long name, as downloaded.pdf"), 2),
+                  pdf(QStringLiteral("b.pdf"), 1)});
+    child<QRadioButton>(*w, "matrixword")->click();
+    auto question = [&]() { return w->findChild<QMessageBox *>(QStringLiteral("quitQuestion")); };
+    struct Seen {
+      QString headline, detail;
+      QRect yes, no;
+      bool whole;
+    };
+    QList<Seen> seen;
+    auto look = [&](QMessageBox *box) {
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+      QLabel *detail = nullptr;
+      for (QLabel *label : box->findChildren<QLabel *>())
+        if (label->isVisible() && label->text() == box->informativeText()) detail = label;
+      const QAbstractButton *yes = box->button(QMessageBox::Yes), *no = box->button(QMessageBox::No);
+      seen << Seen{box->text(), box->informativeText(), QRect(yes->mapToGlobal(QPoint()), yes->size()),
+                   QRect(no->mapToGlobal(QPoint()), no->size()),
+                   detail && detail->height() >= detail->heightForWidth(detail->width())};
+    };
+    bool answered = false;
+    connect(w.get(), &Quorbel_AppDelegate::quitQuestionChanged, w.get(), [&]() {
+      QMessageBox *box = question();
+      if (!box || !box->isVisible() || answered) return;
+      look(box);
+      if (w->isBatchRunning() && !seen.last().detail.startsWith(QLatin1String("The conversion has ended"))) return;
+      answered = true;
+      QTimer::singleShot(0, box, [&, box]() {
+        look(box);
+        box->button(QMessageBox::No)->click();
+      });
+    });
+    recorder.hook = [&](int row, const QString &text) {
+      if (row == 0 && text == QLatin1String("0%")) QTimer::singleShot(0, w.get(), [&]() { w->close(); });
+    };
+    QSignalSpy finished(w.get(), &Quorbel_AppDelegate::batchFinished);
+    const QString out = dir_ + QStringLiteral("/out");
+    w->chooseFolder = [out]() { return out; };
+    w->Conver();
+    QVERIFY(finished.wait(120000));
+    QTRY_VERIFY_WITH_TIMEOUT(answered && !question(), 5000);
+    QVERIFY(w->isVisible());  // No: the window stays
+
+    QVERIFY2(seen.size() >= 4, qPrintable(QString::number(seen.size())));
+    const Seen &last = seen.last();
+    QCOMPARE(last.headline, QStringLiteral("The conversion has ended. Quit now?"));
+    QCOMPARE(last.detail, QStringLiteral("The conversion has ended, and every file it converted is kept."));
+    QStringList details;
+    for (const Seen &s : seen) {
+      details << s.detail;
+      if (s.detail != last.detail) QCOMPARE(s.headline, QStringLiteral("A conversion is running. Quit now?"));
+      QVERIFY2(s.whole, qPrintable(s.detail));
+      QCOMPARE(s.yes, seen.first().yes);
+      QCOMPARE(s.no, seen.first().no);
+    }
+    // The texts went from the first file's pages to the end, in lines of several lengths.
+    QVERIFY2(details.first().contains(QLatin1String("\"a report with a rather long name, as downloaded.pdf\" (1 of 2)")),
+             qPrintable(details.join('\n')));
+    QVERIFY(details.contains("\"b.pdf\" (2 of 2) is converted, and its file is kept. The 2 files finished so far are kept."));
+    QCOMPARE(QDir(out).entryList(QDir::Files).size(), 2);
+  }
+
   void quitAnsweredAfterTheBatchEndedQuitsAtOnce() {
     auto w = makeWindow();
     w->show();

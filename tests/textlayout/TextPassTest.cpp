@@ -401,6 +401,48 @@ TEST(TextPass, AstralCharactersFromMapsAndReplacementText) {
   EXPECT_NE(bytes.find(std::string("\xd8\x3d\xde\x00", 4)), std::string::npos);
 }
 
+// Fonts that name their space glyph a tab, a no-break space or a form feed in ToUnicode, in
+// lines justified by word spacing: the glyph parts words as a space does, in the page model
+// and in the text file, which has pdftotext's words and none of those characters.
+TEST(TextPass, SpaceGlyphNamedOtherwiseIsAWordSpace) {
+  ASSERT_TRUE(testsupport::installed({"pdftotext"}));
+  SettingsScope scope;
+  testsupport::TempDir dir;
+  const std::string pdfPath = dir.file("in.pdf"), txtPath = dir.file("out.txt");
+  testsupport::writeFile(pdfPath, testsupport::spaceGlyphPdf());
+  const std::string others = "\t\f\xc2\xa0";
+  {
+    TextOutputDev *dev = nullptr;
+    ASSERT_TRUE(runTextPass(pdfPath, dir.file("model.txt"), &dev, true));
+    std::unique_ptr<TextOutputDev> owner(dev);
+    ASSERT_EQ(dev->pageModel.pages.size(), 1u);
+    size_t words = 0;
+    for (const ZQPdfText *t : dev->pageModel.pages[0]->texts) {
+      EXPECT_EQ(t->text.find_first_of(others), std::string::npos) << t->text;
+      words += t->words.size();
+    }
+    EXPECT_GT(words, 250u);
+  }
+  ASSERT_TRUE(runTextPass(pdfPath, txtPath));
+  std::string text;
+  ASSERT_TRUE(decodeTextFile(testsupport::readFile(txtPath), &text));
+  EXPECT_EQ(text.find_first_of(others), std::string::npos) << text;
+  // Words as a reader parts them: at spaces and line ends only.
+  auto wordsAtSpaces = [](const std::string &s) {
+    std::vector<std::string> words;
+    size_t start = 0;
+    while (start < s.size()) {
+      const size_t end = std::min(s.find_first_of(" \r\n\f", start), s.size());
+      if (end > start) words.push_back(s.substr(start, end - start));
+      start = end + 1;
+    }
+    std::sort(words.begin(), words.end());
+    return words;
+  };
+  const std::string theirs = readCommand("pdftotext -layout " + pdfPath + " - 2>/dev/null");
+  EXPECT_EQ(wordsAtSpaces(text), wordsAtSpaces(theirs)) << text;
+}
+
 // Files whose pdftotext text is not what the page shows are held to a reference of
 // their own: the words the page shows, read off a rendering and pdftotext -bbox.
 struct OwnReference {

@@ -191,6 +191,11 @@ std::string facesPdf() {
                "/ItalicAngle 0 /Ascent 891 /Descent -216 /CapHeight 662 /StemV 80 >>"});
 }
 
+// testsupport::spaceGlyphPdf(): prose whose space glyph reads as a tab, a no-break space or a
+// form feed, in a block of 8 lines and two columns of 14.
+const char kSpaceGlyphFile[] = "space-glyph-named-otherwise.pdf";
+const size_t kSpaceGlyphLines = 36;
+
 std::string baseName(const std::string &path) {
   std::string name = path.substr(path.rfind('/') + 1);
   return name.substr(0, name.rfind('.'));
@@ -452,12 +457,14 @@ protected:
     files.push_back(kLinkFile);
     files.push_back(kTurnedAndRuledFile);
     files.push_back(kFacesFile);
+    files.push_back(kSpaceGlyphFile);
     std::string docs;
     for (const std::string &corpus : files) {
       const std::string name = baseName(corpus);
       const std::string pdf = dir_->file(name + ".pdf");
       testsupport::writeFile(pdf, corpus == kTurnedAndRuledFile ? turnedAndRuledPdf()
                                   : corpus == kFacesFile        ? facesPdf()
+                                  : corpus == kSpaceGlyphFile   ? testsupport::spaceGlyphPdf()
                                                                 : testsupport::readFile(testsupport::corpusPath(corpus)));
       Converted r;
       r.doc = dir_->file(name + ".doc");
@@ -646,6 +653,29 @@ TEST_F(WordEndToEnd, LinesInOtherFacesFlowInTheirPlaces) {
   }
   const double shift = median(dxs);
   EXPECT_EQ(std::count_if(dxs.begin(), dxs.end(), [&](double dx) { return std::fabs(dx - shift) > 1.0; }), 0);
+}
+
+// A space glyph that the font's ToUnicode names a tab, a no-break space or a form feed is a
+// word space: the lines are fitted text with a space between words, flowing in a few
+// paragraphs on the one page, every word near its place.
+TEST_F(WordEndToEnd, SpaceGlyphNamedOtherwiseFlowsAsText) {
+  const Converted &r = converted_[kSpaceGlyphFile];
+  ASSERT_TRUE(r.ok);
+  EXPECT_EQ(r.office.pages, 1);
+  const std::string doc = testsupport::readFile(r.doc);
+  EXPECT_EQ(doc.find("\\tab"), std::string::npos);
+  EXPECT_EQ(std::count(r.officeText.begin(), r.officeText.end(), '\t'), 0) << r.officeText;
+  EXPECT_EQ(r.officeText.find("\xc2\xa0"), std::string::npos) << r.officeText;
+  size_t paragraphs = 0;
+  for (const std::string &line : linesOf(r.officeText)) paragraphs += line.find_first_not_of(" \t\r") != std::string::npos;
+  EXPECT_LE(paragraphs, kSpaceGlyphLines / 4) << r.officeText;
+  const auto source = pageWords(r.sourcePdf);
+  const auto office = pageWords(r.officePdf);
+  const Placement p = placement(source, office);
+  ASSERT_GT(p.words, 250u);
+  EXPECT_EQ(p.found, p.words);
+  EXPECT_EQ(p.within10, p.words);
+  EXPECT_GE(static_cast<double>(p.within2) / p.words, 0.95);
 }
 
 // LibreOffice opens the written link as a hyperlink to the PDF's target.
