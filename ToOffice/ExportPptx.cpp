@@ -14,6 +14,7 @@
 #include "ExportWord.h"
 #include "FileCopy.h"
 #include "FileSystem.h"
+#include "FontMetrics.h"
 #include "LinkSafety.h"
 #include "OfficePackage.h"
 #include "OfficeTableGrid.h"
@@ -415,10 +416,11 @@ BlockBox blockBox(const ZQPdfTable &table, const OfficeTableGrid &grid, const Of
 }
 
 // Where a cell's text stands: against its top or bottom, a margin away, or
-// in its middle.
+// in its middle; and its margins beside the text.
 struct CellAnchor {
   const char *anchor = "ctr";
   double top = 0, bottom = 0;  // margins, points
+  double left = kCellMargin / 12700.0, right = kCellMargin / 12700.0;
 };
 
 // Cell properties: narrow margins, where its text stands, the rules the PDF
@@ -428,7 +430,8 @@ std::string cellProperties(const ZQPdfTable &table, const OfficeTableGrid &grid,
                            const CellAnchor &place) {
   // Narrow margins: the PDF's rows leave no room for the default ones, and
   // rows that grow push the table off the slide.
-  std::string s = "<a:tcPr marL=\"" + num(kCellMargin) + "\" marR=\"" + num(kCellMargin) + "\" marT=\"" +
+  std::string s = "<a:tcPr marL=\"" + num(emuFromPoints(place.left)) + "\" marR=\"" +
+                  num(emuFromPoints(place.right)) + "\" marT=\"" +
                   num(emuFromPoints(place.top)) + "\" marB=\"" + num(emuFromPoints(place.bottom)) + "\" anchor=\"" +
                   place.anchor + "\">";
   const BlockBox b = blockBox(table, grid, block);
@@ -449,11 +452,6 @@ std::string cellProperties(const ZQPdfTable &table, const OfficeTableGrid &grid,
 const char kEmptyParagraph[] = "<a:p><a:endParaRPr lang=\"en-US\" sz=\"100\" dirty=\"0\" altLang=\"zh-CN\"/></a:p>";
 const std::string kEmptyBody =
     std::string("<a:txBody><a:bodyPr/><a:lstStyle/>") + kEmptyParagraph + "</a:txBody><a:tcPr/></a:tc>\n";
-
-// Runs of one cell text (already symbol-resolved), unfitted: a cell wraps its text.
-std::string cellRuns(const ZQPdfText &text, const std::vector<std::string> &links) {
-  return runElements(runsOf(text), links);
-}
 
 // A cell's texts in reading order, each place once, symbol fonts resolved.
 std::vector<ZQPdfText> cellTexts(const std::vector<ZQPdfText *> &texts) {
@@ -478,22 +476,42 @@ std::vector<ZQPdfText> cellTexts(const std::vector<ZQPdfText *> &texts) {
 
 // The paragraph properties that set a line of a cell where the PDF has it:
 // against the cell's right side when it ends there, centred when it is, else
-// indented from the left side; a line followed by another (pitch above 0) is
-// that far above it.
-std::string cellParagraphProperties(const BlockBox &box, double left, double right, double pitch) {
-  const double margin = kCellMargin / 12700.0;
+// indented from the left side (the cell's margins given); a line of a given
+// height (above 0) takes exactly that.
+std::string cellParagraphProperties(const BlockBox &box, const CellAnchor &place, double left, double right,
+                                    double height) {
   const double leftGap = left - box.left, rightGap = box.right - right;
   std::string s = "<a:pPr";
   if (rightGap < leftGap && rightGap <= 4)
-    s += " marR=\"" + num(emuFromPoints(std::max(0.0, rightGap - margin))) + "\" algn=\"r\"";
+    s += " marR=\"" + num(emuFromPoints(std::max(0.0, rightGap - place.right))) + "\" algn=\"r\"";
   else if (std::fabs(leftGap - rightGap) <= 3 && leftGap > 3)
     s += " algn=\"ctr\"";
   else
-    s += " marL=\"" + num(emuFromPoints(std::max(0.0, leftGap - margin))) + "\" algn=\"l\"";
+    s += " marL=\"" + num(emuFromPoints(std::max(0.0, leftGap - place.left))) + "\" algn=\"l\"";
   s += ">";
-  if (pitch > 0)
-    s += "<a:lnSpc><a:spcPts val=\"" + num(std::min(158400, roundToInt(pitch * 100))) + "\"/></a:lnSpc>";
+  if (height > 0)
+    s += "<a:lnSpc><a:spcPts val=\"" + num(std::min(158400, std::max(1, roundToInt(height * 100)))) +
+         "\"/></a:lnSpc>";
   return s + "</a:pPr>";
+}
+
+// Depth below the baseline of a line in a style: its face's, or a fifth of its
+// size when the face is unknown.
+double lineDepth(const OfficeTextRun &style) {
+  double depth = 0.2 * style.size;
+  FontMetrics::descent(style.family, style.bold, style.italic, style.size, depth);
+  return depth;
+}
+
+// The space that parts two texts of a paragraph, as wide as the gap between them.
+std::string joiningSpace(const ZQPdfText &before, const ZQPdfText &after, bool fit) {
+  OfficeTextRun run = lineStyle(after);
+  run.text = L" ";
+  double natural = 0;
+  const double gap = after.xMin - before.xMax;
+  if (fit && std::isfinite(gap) && FontMetrics::measure(run.family, run.bold, run.italic, run.size, run.text, natural))
+    run.spacing = std::max(-natural, gap - natural);
+  return "<a:r>" + runProperties(run, roundToInt(run.spacing * 100)) + "</a:rPr><a:t> </a:t></a:r>";
 }
 
 // The paragraphs of a cell's texts: a text more than 3 points above or below
@@ -526,23 +544,60 @@ std::string cellParagraphs(const std::vector<ZQPdfText *> &texts, const std::vec
       place->bottom = std::max(0.0, below);
     }
   }
+  // With the box, each line takes an exact height that sets its baseline where
+  // a text box would: its top plus its size. The line's depth below the
+  // baseline closes its height, so the lines fill the cell to the last one's
+  // depth, and the bottom margin takes the rest of the cell: less than none
+  // where that depth reaches below it, as a row grows to hold its lines. A
+  // baseline below the cell moves up to its bottom.
+  std::vector<double> heights(paragraphs.size(), 0);
+  if (box && place) {
+    double reached = box->top;  // where the line before ends
+    double depth = 0;           // of the last line
+    for (size_t p = 0; p < paragraphs.size(); ++p) {
+      const size_t from = paragraphs[p].first, to = paragraphs[p].second;
+      OfficeTextRun style = lineStyle(ordered[from]);
+      for (size_t i = from; i < to; ++i) style.size = std::max(style.size, ordered[i].exactFontSize());
+      if (!std::isfinite(style.size) || style.size <= 0) style.size = 1;
+      depth = lineDepth(style);
+      double end = ordered[from].yMin + style.size + depth;
+      if (!std::isfinite(end)) end = reached + style.size + depth;
+      heights[p] = std::max(depth + 0.5 * style.size, end - reached);
+      reached += heights[p];
+    }
+    const double over = reached - depth - box->bottom;
+    if (over > 0) {
+      const double first = heights[0];
+      heights[0] = std::max(std::min(first, 1.2 * ordered[paragraphs[0].first].exactFontSize()), first - over);
+      reached += heights[0] - first;
+    }
+    place->top = 0;
+    place->bottom = box->bottom - reached;
+    // Side margins no wider than the room the lines leave, so that a line set
+    // at its width does not wrap.
+    for (const auto &range : paragraphs) {
+      double left = ordered[range.first].xMin, right = ordered[range.first].xMax;
+      for (size_t i = range.first; i < range.second; ++i) right = std::max(right, ordered[i].xMax);
+      if (std::isfinite(left)) place->left = std::min(place->left, std::max(0.0, left - box->left));
+      if (std::isfinite(right)) place->right = std::min(place->right, std::max(0.0, box->right - right));
+    }
+  }
   std::string s;
   for (size_t p = 0; p < paragraphs.size(); ++p) {
     const size_t from = paragraphs[p].first, to = paragraphs[p].second;
     s += "<a:p>";
-    if (box) {
+    if (box && place) {
       double left = ordered[from].xMin, right = ordered[from].xMax;
       for (size_t i = from; i < to; ++i) right = std::max(right, ordered[i].xMax);
-      const double size = ordered[from].exactFontSize();
-      double pitch = p + 1 < paragraphs.size() ? ordered[paragraphs[p + 1].first].baseline - ordered[from].baseline
-                                                : 0;
-      if (!(pitch > 0.5 * size) || !std::isfinite(pitch)) pitch = 0;
-      s += cellParagraphProperties(*box, left, right, pitch);
+      s += cellParagraphProperties(*box, *place, left, right, heights[p]);
     }
     for (size_t i = from; i < to; ++i) {
-      if (i > from && !textContinues(ordered[i - 1], ordered[i]))
-        s += "<a:r>" + runProperties(lineStyle(ordered[i])) + "</a:rPr><a:t> </a:t></a:r>";
-      s += cellRuns(ordered[i], links);
+      if (i > from && !textContinues(ordered[i - 1], ordered[i])) s += joiningSpace(ordered[i - 1], ordered[i], box);
+      std::vector<OfficeTextRun> runs = runsOf(ordered[i]);
+      // Set at the width the PDF gives the text, so that it neither wraps nor
+      // reaches past its place.
+      if (box) fitRunsToLine(ordered[i], runs);
+      s += runElements(runs, links);
     }
     s += endParagraphProperties(lineStyle(ordered[to - 1])) + "</a:p>\n";
   }

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "ExportPptx.h"
+#include "FontMetrics.h"
 #include "PptxTestSupport.h"
 #include "TextConvert.h"
 #include "ZQPdf.h"
@@ -198,44 +200,54 @@ TEST(PptxTable, CellSidesTakeTheRulesDrawn) {
 }
 
 // A cell's text stands where the PDF has it: its line against the cell's
-// left side at its indent, against the right side, or centred; the text
-// against the cell's top or bottom at its distance from it, or in the middle;
-// lines of a cell as far apart as the PDF sets them.
+// left side at its indent, against the right side, or centred; its baseline
+// where a text box of the line would have it (its top plus its size), the
+// line an exact height that closes at the face's depth below the baseline
+// and the bottom margin taking the rest of the cell, less than none where the
+// depth reaches below it; a baseline below the cell moves up to its bottom.
+// The anchor stays where the text stands for editing.
 TEST(PptxTable, CellTextStandsWhereThePdfHasIt) {
+  double depth = 0;  // of 12 pt Arial
+  ASSERT_TRUE(FontMetrics::descent("Arial", false, false, 12, depth));
+  EXPECT_NEAR(depth, 12 * 434.0 / 2048, 1e-9);
   struct Case {
     const char *name;
     double xMin, xMax, yMin, yMax;  // the text in the cell from (50, 60) to (150, 80)
-    const char *paragraph, *cellTag;
+    const char *paragraph, *sides, *anchor;
+    double baseline;  // where the line's baseline lands
   };
   const Case cases[] = {
-      {"indented, high", 70, 100, 62, 72, "<a:pPr marL=\"241300\" algn=\"l\">",
-       "<a:tcPr marL=\"12700\" marR=\"12700\" marT=\"25400\" marB=\"0\" anchor=\"t\">"},
+      {"indented, high", 70, 100, 62, 72, "<a:pPr marL=\"241300\" algn=\"l\">", "marL=\"12700\" marR=\"12700\"", "t",
+       74},
       {"against the right side, low", 110, 148, 68, 78, "<a:pPr marR=\"12700\" algn=\"r\">",
-       "<a:tcPr marL=\"12700\" marR=\"12700\" marT=\"0\" marB=\"25400\" anchor=\"b\">"},
-      {"centred both ways", 80, 120, 65, 75, "<a:pPr algn=\"ctr\">",
-       "<a:tcPr marL=\"12700\" marR=\"12700\" marT=\"0\" marB=\"0\" anchor=\"ctr\">"},
+       "marL=\"12700\" marR=\"12700\"", "b", 80},
+      {"centred both ways", 80, 120, 65, 75, "<a:pPr algn=\"ctr\">", "marL=\"12700\" marR=\"12700\"", "ctr", 77},
       {"at the left side, a little high", 50.5, 90, 64.5, 74.5, "<a:pPr marL=\"0\" algn=\"l\">",
-       "anchor=\"ctr\">"},
+       "marL=\"6350\" marR=\"12700\"", "ctr", 76.5},
+      {"baseline below the cell", 60, 90, 72, 82, "<a:pPr marL=\"114300\" algn=\"l\">",
+       "marL=\"12700\" marR=\"12700\"", "b", 80},
   };
   for (const Case &c : cases) {
     ZQPdfText text = pptxtest::makeText(c.xMin, c.yMin, c.xMax, c.yMax, L"word");
-    text.baseline = c.yMax;
     ZQPdfTableCell one = cell(1, 1);
     one.texts.push_back(&text);
     const std::string frame = pptxTable(table({one, cell(1, 2)}, 2), {});
-    EXPECT_TRUE(contains(frame, std::string("<a:p>") + c.paragraph + "</a:pPr><a:r>")) << c.name;
-    EXPECT_TRUE(contains(frame, c.cellTag)) << c.name;
-    EXPECT_TRUE(lacks(frame, "<a:lnSpc>")) << c.name;  // one line: its own height
+    const std::string height = std::to_string(static_cast<int>(std::lround((c.baseline + depth - 60) * 100)));
+    EXPECT_TRUE(contains(frame, std::string("<a:p>") + c.paragraph + "<a:lnSpc><a:spcPts val=\"" + height +
+                                    "\"/></a:lnSpc></a:pPr><a:r>"))
+        << c.name;
+    const std::string bottom = std::to_string(static_cast<int>((80 - c.baseline - depth) * 12700));
+    EXPECT_TRUE(contains(frame, std::string("<a:tcPr ") + c.sides + " marT=\"0\" marB=\"" + bottom + "\" anchor=\"" +
+                                    c.anchor + "\">"))
+        << c.name;
   }
-  // Two lines 14 points apart: the first keeps that pitch to the second.
+  // Two lines 14 points apart: the second line's height is that pitch.
   ZQPdfText upper = pptxtest::makeText(55, 62, 100, 72, L"upper"), lower = pptxtest::makeText(55, 76, 90, 86, L"lower");
-  upper.baseline = 72;
-  lower.baseline = 86;
   ZQPdfTableCell two = cell(1, 1, 100, 40);
   two.texts = {&lower, &upper};
   const std::string frame = pptxTable(table({two, cell(1, 2, 100, 40)}, 2), {});
   EXPECT_EQ(countOf(frame, "<a:lnSpc><a:spcPts val=\"1400\"/></a:lnSpc>"), 1u) << frame;
-  EXPECT_LT(frame.find("<a:spcPts"), frame.find("<a:t>upper</a:t>"));  // set on the upper line
+  EXPECT_LT(frame.find("<a:t>upper</a:t>"), frame.find("<a:spcPts val=\"1400\""));  // set on the lower line
   EXPECT_LT(frame.find("<a:t>upper</a:t>"), frame.find("<a:t>lower</a:t>"));
   std::string why;
   EXPECT_TRUE(tableWellFormed(frame, &why)) << why;
