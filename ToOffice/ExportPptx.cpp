@@ -399,6 +399,7 @@ constexpr int kCellMargin = 12700;
 // A block's place on the slide, as the grid lays it out from the table's corner.
 struct BlockBox {
   double left = 0, top = 0, right = 0, bottom = 0;
+  double lastRow = 0;  // the height of its last row
 };
 BlockBox blockBox(const ZQPdfTable &table, const OfficeTableGrid &grid, const OfficeTableBlock &block) {
   BlockBox box{table.x, table.y, table.x, table.y};
@@ -411,6 +412,7 @@ BlockBox blockBox(const ZQPdfTable &table, const OfficeTableGrid &grid, const Of
     const double h = grid.rowHeights[r - 1];
     if (r < block.row) box.top += h;
     box.bottom += h;
+    box.lastRow = h;
   }
   return box;
 }
@@ -503,6 +505,15 @@ double lineDepth(const OfficeTextRun &style) {
   return depth;
 }
 
+// Whether every character of the runs is in its run's face.
+bool faceHoldsRuns(const std::vector<OfficeTextRun> &runs) {
+  for (const OfficeTextRun &run : runs) {
+    double width = 0;
+    if (!FontMetrics::measure(run.family, run.bold, run.italic, run.size, run.text, width, false)) return false;
+  }
+  return true;
+}
+
 // The space that parts two texts of a paragraph, as wide as the gap between them.
 std::string joiningSpace(const ZQPdfText &before, const ZQPdfText &after, bool fit) {
   OfficeTextRun run = lineStyle(after);
@@ -529,50 +540,61 @@ std::string cellParagraphs(const std::vector<ZQPdfText *> &texts, const std::vec
     paragraphs.back().second = i + 1;
   }
   if (box && place) {
-    // Centred when the text lies as far from the cell's top as from its bottom.
+    // Centred when the text lies as far from the cell's top as from its
+    // bottom: where added text goes when the cell is edited.
     double bottom = ordered.front().yMax;
     for (const ZQPdfText &t : ordered) bottom = std::max(bottom, t.yMax);
     const double above = ordered.front().yMin - box->top, below = box->bottom - bottom;
     const double size = ordered.front().exactFontSize();
-    if (std::fabs(above - below) <= std::max(2.0, 0.2 * size)) {
-      *place = CellAnchor();
-    } else if (above < below) {
-      place->anchor = "t";
-      place->top = std::max(0.0, above);
-    } else {
-      place->anchor = "b";
-      place->bottom = std::max(0.0, below);
-    }
+    *place = CellAnchor();
+    if (!(std::fabs(above - below) <= std::max(2.0, 0.2 * size))) place->anchor = above < below ? "t" : "b";
   }
   // With the box, each line takes an exact height that sets its baseline where
-  // a text box would: its top plus its size. The line's depth below the
-  // baseline closes its height, so the lines fill the cell to the last one's
-  // depth, and the bottom margin takes the rest of the cell: less than none
-  // where that depth reaches below it, as a row grows to hold its lines. A
-  // baseline below the cell moves up to its bottom.
+  // a text box would: its top plus its size; the first line as high as its
+  // size and its face's depth below the baseline, the others as far below the
+  // line before as the PDF has them. The margins set the lines in the cell
+  // from where they stand; a baseline below the cell moves up to its bottom.
   std::vector<double> heights(paragraphs.size(), 0);
   if (box && place) {
-    double reached = box->top;  // where the line before ends
-    double depth = 0;           // of the last line
+    double start = box->top, reached = box->top;  // where the lines begin and end
+    double depth = 0;                             // of the last line
     for (size_t p = 0; p < paragraphs.size(); ++p) {
       const size_t from = paragraphs[p].first, to = paragraphs[p].second;
       OfficeTextRun style = lineStyle(ordered[from]);
       for (size_t i = from; i < to; ++i) style.size = std::max(style.size, ordered[i].exactFontSize());
       if (!std::isfinite(style.size) || style.size <= 0) style.size = 1;
       depth = lineDepth(style);
-      double end = ordered[from].yMin + style.size + depth;
-      if (!std::isfinite(end)) end = reached + style.size + depth;
-      heights[p] = std::max(depth + 0.5 * style.size, end - reached);
+      double top = ordered[from].yMin;
+      if (!std::isfinite(top)) top = reached;
+      if (p == 0) {
+        start = reached = std::max(box->top, top);
+        heights[p] = std::max(depth + 0.5 * style.size, style.size + depth + std::min(0.0, top - box->top));
+      } else {
+        heights[p] = std::max(depth + 0.5 * style.size, top + style.size + depth - reached);
+      }
       reached += heights[p];
     }
     const double over = reached - depth - box->bottom;
     if (over > 0) {
-      const double first = heights[0];
-      heights[0] = std::max(std::min(first, 1.2 * ordered[paragraphs[0].first].exactFontSize()), first - over);
-      reached += heights[0] - first;
+      start -= over;
+      reached -= over;
     }
-    place->top = 0;
-    place->bottom = box->bottom - reached;
+    // LibreOffice makes the last row of a cell as tall as the cell's lines
+    // and margins (rounded up): the margin the anchor leaves free gives back
+    // what they would take beyond that row less a quarter point, going below
+    // none where it must.
+    const double lines = reached - start;
+    const double room =
+        (box->lastRow > 0 ? std::min(box->lastRow, box->bottom - box->top) : box->bottom - box->top) - 0.25;
+    const std::string anchor = place->anchor;
+    const double lean = (start - box->top) - (box->bottom - reached);
+    place->top = anchor == "t" ? start - box->top : anchor == "b" ? 0 : std::max(0.0, lean);
+    place->bottom = anchor == "t" ? 0 : anchor == "b" ? box->bottom - reached : std::max(0.0, -lean);
+    const double excess = lines + place->top + place->bottom - room;
+    if (excess > 0) {
+      if (anchor != "b") place->bottom -= anchor == "t" ? excess : excess / 2;
+      if (anchor != "t") place->top -= anchor == "b" ? excess : excess / 2;
+    }
     // Side margins no wider than the room the lines leave, so that a line set
     // at its width does not wrap.
     for (const auto &range : paragraphs) {
@@ -595,8 +617,9 @@ std::string cellParagraphs(const std::vector<ZQPdfText *> &texts, const std::vec
       if (i > from && !textContinues(ordered[i - 1], ordered[i])) s += joiningSpace(ordered[i - 1], ordered[i], box);
       std::vector<OfficeTextRun> runs = runsOf(ordered[i]);
       // Set at the width the PDF gives the text, so that it neither wraps nor
-      // reaches past its place.
-      if (box) fitRunsToLine(ordered[i], runs);
+      // reaches past its place; unless the face lacks some of its characters,
+      // whose widths are then unknown and spacing could make it wrap.
+      if (box && faceHoldsRuns(runs)) fitRunsToLine(ordered[i], runs);
       s += runElements(runs, links);
     }
     s += endParagraphProperties(lineStyle(ordered[to - 1])) + "</a:p>\n";
