@@ -14,6 +14,7 @@
 #include "ExportWord.h"
 #include "FileCopy.h"
 #include "FileSystem.h"
+#include "FontMetrics.h"
 #include "LinkSafety.h"
 #include "OfficePackage.h"
 #include "OfficeTableGrid.h"
@@ -398,6 +399,7 @@ constexpr int kCellMargin = 12700;
 // A block's place on the slide, as the grid lays it out from the table's corner.
 struct BlockBox {
   double left = 0, top = 0, right = 0, bottom = 0;
+  double lastRow = 0;  // the height of its last row
 };
 BlockBox blockBox(const ZQPdfTable &table, const OfficeTableGrid &grid, const OfficeTableBlock &block) {
   BlockBox box{table.x, table.y, table.x, table.y};
@@ -410,15 +412,17 @@ BlockBox blockBox(const ZQPdfTable &table, const OfficeTableGrid &grid, const Of
     const double h = grid.rowHeights[r - 1];
     if (r < block.row) box.top += h;
     box.bottom += h;
+    box.lastRow = h;
   }
   return box;
 }
 
 // Where a cell's text stands: against its top or bottom, a margin away, or
-// in its middle.
+// in its middle; and its margins beside the text.
 struct CellAnchor {
   const char *anchor = "ctr";
   double top = 0, bottom = 0;  // margins, points
+  double left = kCellMargin / 12700.0, right = kCellMargin / 12700.0;
 };
 
 // Cell properties: narrow margins, where its text stands, the rules the PDF
@@ -428,7 +432,8 @@ std::string cellProperties(const ZQPdfTable &table, const OfficeTableGrid &grid,
                            const CellAnchor &place) {
   // Narrow margins: the PDF's rows leave no room for the default ones, and
   // rows that grow push the table off the slide.
-  std::string s = "<a:tcPr marL=\"" + num(kCellMargin) + "\" marR=\"" + num(kCellMargin) + "\" marT=\"" +
+  std::string s = "<a:tcPr marL=\"" + num(emuFromPoints(place.left)) + "\" marR=\"" +
+                  num(emuFromPoints(place.right)) + "\" marT=\"" +
                   num(emuFromPoints(place.top)) + "\" marB=\"" + num(emuFromPoints(place.bottom)) + "\" anchor=\"" +
                   place.anchor + "\">";
   const BlockBox b = blockBox(table, grid, block);
@@ -449,11 +454,6 @@ std::string cellProperties(const ZQPdfTable &table, const OfficeTableGrid &grid,
 const char kEmptyParagraph[] = "<a:p><a:endParaRPr lang=\"en-US\" sz=\"100\" dirty=\"0\" altLang=\"zh-CN\"/></a:p>";
 const std::string kEmptyBody =
     std::string("<a:txBody><a:bodyPr/><a:lstStyle/>") + kEmptyParagraph + "</a:txBody><a:tcPr/></a:tc>\n";
-
-// Runs of one cell text (already symbol-resolved), unfitted: a cell wraps its text.
-std::string cellRuns(const ZQPdfText &text, const std::vector<std::string> &links) {
-  return runElements(runsOf(text), links);
-}
 
 // A cell's texts in reading order, each place once, symbol fonts resolved.
 std::vector<ZQPdfText> cellTexts(const std::vector<ZQPdfText *> &texts) {
@@ -478,22 +478,51 @@ std::vector<ZQPdfText> cellTexts(const std::vector<ZQPdfText *> &texts) {
 
 // The paragraph properties that set a line of a cell where the PDF has it:
 // against the cell's right side when it ends there, centred when it is, else
-// indented from the left side; a line followed by another (pitch above 0) is
-// that far above it.
-std::string cellParagraphProperties(const BlockBox &box, double left, double right, double pitch) {
-  const double margin = kCellMargin / 12700.0;
+// indented from the left side (the cell's margins given); a line of a given
+// height (above 0) takes exactly that.
+std::string cellParagraphProperties(const BlockBox &box, const CellAnchor &place, double left, double right,
+                                    double height) {
   const double leftGap = left - box.left, rightGap = box.right - right;
   std::string s = "<a:pPr";
   if (rightGap < leftGap && rightGap <= 4)
-    s += " marR=\"" + num(emuFromPoints(std::max(0.0, rightGap - margin))) + "\" algn=\"r\"";
+    s += " marR=\"" + num(emuFromPoints(std::max(0.0, rightGap - place.right))) + "\" algn=\"r\"";
   else if (std::fabs(leftGap - rightGap) <= 3 && leftGap > 3)
     s += " algn=\"ctr\"";
   else
-    s += " marL=\"" + num(emuFromPoints(std::max(0.0, leftGap - margin))) + "\" algn=\"l\"";
+    s += " marL=\"" + num(emuFromPoints(std::max(0.0, leftGap - place.left))) + "\" algn=\"l\"";
   s += ">";
-  if (pitch > 0)
-    s += "<a:lnSpc><a:spcPts val=\"" + num(std::min(158400, roundToInt(pitch * 100))) + "\"/></a:lnSpc>";
+  if (height > 0)
+    s += "<a:lnSpc><a:spcPts val=\"" + num(std::min(158400, std::max(1, roundToInt(height * 100)))) +
+         "\"/></a:lnSpc>";
   return s + "</a:pPr>";
+}
+
+// Depth below the baseline of a line in a style: its face's, or a fifth of its
+// size when the face is unknown.
+double lineDepth(const OfficeTextRun &style) {
+  double depth = 0.2 * style.size;
+  FontMetrics::descent(style.family, style.bold, style.italic, style.size, depth);
+  return depth;
+}
+
+// Whether every character of the runs is in its run's face.
+bool faceHoldsRuns(const std::vector<OfficeTextRun> &runs) {
+  for (const OfficeTextRun &run : runs) {
+    double width = 0;
+    if (!FontMetrics::measure(run.family, run.bold, run.italic, run.size, run.text, width, false)) return false;
+  }
+  return true;
+}
+
+// The space that parts two texts of a paragraph, as wide as the gap between them.
+std::string joiningSpace(const ZQPdfText &before, const ZQPdfText &after, bool fit) {
+  OfficeTextRun run = lineStyle(after);
+  run.text = L" ";
+  double natural = 0;
+  const double gap = after.xMin - before.xMax;
+  if (fit && std::isfinite(gap) && FontMetrics::measure(run.family, run.bold, run.italic, run.size, run.text, natural))
+    run.spacing = std::max(-natural, gap - natural);
+  return "<a:r>" + runProperties(run, roundToInt(run.spacing * 100)) + "</a:rPr><a:t> </a:t></a:r>";
 }
 
 // The paragraphs of a cell's texts: a text more than 3 points above or below
@@ -511,38 +540,87 @@ std::string cellParagraphs(const std::vector<ZQPdfText *> &texts, const std::vec
     paragraphs.back().second = i + 1;
   }
   if (box && place) {
-    // Centred when the text lies as far from the cell's top as from its bottom.
+    // Centred when the text lies as far from the cell's top as from its
+    // bottom: where added text goes when the cell is edited.
     double bottom = ordered.front().yMax;
     for (const ZQPdfText &t : ordered) bottom = std::max(bottom, t.yMax);
     const double above = ordered.front().yMin - box->top, below = box->bottom - bottom;
     const double size = ordered.front().exactFontSize();
-    if (std::fabs(above - below) <= std::max(2.0, 0.2 * size)) {
-      *place = CellAnchor();
-    } else if (above < below) {
-      place->anchor = "t";
-      place->top = std::max(0.0, above);
-    } else {
-      place->anchor = "b";
-      place->bottom = std::max(0.0, below);
+    *place = CellAnchor();
+    if (!(std::fabs(above - below) <= std::max(2.0, 0.2 * size))) place->anchor = above < below ? "t" : "b";
+  }
+  // With the box, each line takes an exact height that sets its baseline where
+  // a text box would: its top plus its size; the first line as high as its
+  // size and its face's depth below the baseline, the others as far below the
+  // line before as the PDF has them. The margins set the lines in the cell
+  // from where they stand; a baseline below the cell moves up to its bottom.
+  std::vector<double> heights(paragraphs.size(), 0);
+  if (box && place) {
+    double start = box->top, reached = box->top;  // where the lines begin and end
+    double depth = 0;                             // of the last line
+    for (size_t p = 0; p < paragraphs.size(); ++p) {
+      const size_t from = paragraphs[p].first, to = paragraphs[p].second;
+      OfficeTextRun style = lineStyle(ordered[from]);
+      for (size_t i = from; i < to; ++i) style.size = std::max(style.size, ordered[i].exactFontSize());
+      if (!std::isfinite(style.size) || style.size <= 0) style.size = 1;
+      depth = lineDepth(style);
+      double top = ordered[from].yMin;
+      if (!std::isfinite(top)) top = reached;
+      if (p == 0) {
+        start = reached = std::max(box->top, top);
+        heights[p] = std::max(depth + 0.5 * style.size, style.size + depth + std::min(0.0, top - box->top));
+      } else {
+        heights[p] = std::max(depth + 0.5 * style.size, top + style.size + depth - reached);
+      }
+      reached += heights[p];
+    }
+    const double over = reached - depth - box->bottom;
+    if (over > 0) {
+      start -= over;
+      reached -= over;
+    }
+    // LibreOffice makes the last row of a cell as tall as the cell's lines
+    // and margins (rounded up): the margin the anchor leaves free gives back
+    // what they would take beyond that row less a quarter point, going below
+    // none where it must.
+    const double lines = reached - start;
+    const double room =
+        (box->lastRow > 0 ? std::min(box->lastRow, box->bottom - box->top) : box->bottom - box->top) - 0.25;
+    const std::string anchor = place->anchor;
+    const double lean = (start - box->top) - (box->bottom - reached);
+    place->top = anchor == "t" ? start - box->top : anchor == "b" ? 0 : std::max(0.0, lean);
+    place->bottom = anchor == "t" ? 0 : anchor == "b" ? box->bottom - reached : std::max(0.0, -lean);
+    const double excess = lines + place->top + place->bottom - room;
+    if (excess > 0) {
+      if (anchor != "b") place->bottom -= anchor == "t" ? excess : excess / 2;
+      if (anchor != "t") place->top -= anchor == "b" ? excess : excess / 2;
+    }
+    // Side margins no wider than the room the lines leave, so that a line set
+    // at its width does not wrap.
+    for (const auto &range : paragraphs) {
+      double left = ordered[range.first].xMin, right = ordered[range.first].xMax;
+      for (size_t i = range.first; i < range.second; ++i) right = std::max(right, ordered[i].xMax);
+      if (std::isfinite(left)) place->left = std::min(place->left, std::max(0.0, left - box->left));
+      if (std::isfinite(right)) place->right = std::min(place->right, std::max(0.0, box->right - right));
     }
   }
   std::string s;
   for (size_t p = 0; p < paragraphs.size(); ++p) {
     const size_t from = paragraphs[p].first, to = paragraphs[p].second;
     s += "<a:p>";
-    if (box) {
+    if (box && place) {
       double left = ordered[from].xMin, right = ordered[from].xMax;
       for (size_t i = from; i < to; ++i) right = std::max(right, ordered[i].xMax);
-      const double size = ordered[from].exactFontSize();
-      double pitch = p + 1 < paragraphs.size() ? ordered[paragraphs[p + 1].first].baseline - ordered[from].baseline
-                                                : 0;
-      if (!(pitch > 0.5 * size) || !std::isfinite(pitch)) pitch = 0;
-      s += cellParagraphProperties(*box, left, right, pitch);
+      s += cellParagraphProperties(*box, *place, left, right, heights[p]);
     }
     for (size_t i = from; i < to; ++i) {
-      if (i > from && !textContinues(ordered[i - 1], ordered[i]))
-        s += "<a:r>" + runProperties(lineStyle(ordered[i])) + "</a:rPr><a:t> </a:t></a:r>";
-      s += cellRuns(ordered[i], links);
+      if (i > from && !textContinues(ordered[i - 1], ordered[i])) s += joiningSpace(ordered[i - 1], ordered[i], box);
+      std::vector<OfficeTextRun> runs = runsOf(ordered[i]);
+      // Set at the width the PDF gives the text, so that it neither wraps nor
+      // reaches past its place; unless the face lacks some of its characters,
+      // whose widths are then unknown and spacing could make it wrap.
+      if (box && faceHoldsRuns(runs)) fitRunsToLine(ordered[i], runs);
+      s += runElements(runs, links);
     }
     s += endParagraphProperties(lineStyle(ordered[to - 1])) + "</a:p>\n";
   }

@@ -59,6 +59,7 @@ const std::string &folder() {
 struct Face {
   bool loaded = false;
   double unitsPerEm = 0;
+  double descender = 0;  // below the baseline, font units (hhea)
   std::unordered_map<char32_t, uint16_t> advance;
 };
 
@@ -155,6 +156,7 @@ void loadFace(const std::string &path, int index, Face &face) {
                cmap = findTable(r, dir, "cmap");
   if (!head || !hhea || !hmtx || !cmap) return;
   face.unitsPerEm = r.u16(head + 18);
+  face.descender = -static_cast<int16_t>(r.u16(hhea + 6));
   const size_t metrics = r.u16(hhea + 34);
   if (face.unitsPerEm <= 0 || metrics == 0 || !r.has(hmtx, 4 * metrics)) return;
   auto advanceOf = [&](uint16_t glyph) { return r.u16(hmtx + 4 * std::min<size_t>(glyph, metrics - 1)); };
@@ -273,6 +275,14 @@ bool FontMetrics::hasMetrics(const std::string &family) {
   if (familyOf(family) == kNoFamily) return false;
   std::lock_guard<std::mutex> lock(facesMutex());
   return primaryFace(family, false, false) != nullptr;
+}
+
+bool FontMetrics::descent(const std::string &family, bool bold, bool italic, double size, double &depth) {
+  std::lock_guard<std::mutex> lock(facesMutex());
+  const Face *face = primaryFace(family, bold, italic);
+  if (!face || !(face->descender > 0)) return false;
+  depth = face->descender * size / face->unitsPerEm;
+  return true;
 }
 
 std::string FontMetrics::fontFolder() { return folder(); }

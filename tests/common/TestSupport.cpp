@@ -87,6 +87,39 @@ std::string buildPdf(const std::vector<TestPage> &pages, const std::vector<std::
   return pdfFromObjects(bodies);
 }
 
+std::string capture(const std::string &command) {
+  std::string out;
+  FILE *pipe = popen(command.c_str(), "r");
+  if (!pipe) return out;
+  char buffer[4096];
+  size_t n;
+  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
+  pclose(pipe);
+  return out;
+}
+
+std::vector<std::vector<BoxWord>> pageWords(const std::string &pdf) {
+  std::vector<std::vector<BoxWord>> pages;
+  std::istringstream out(capture("pdftotext -bbox '" + pdf + "' - 2>/dev/null"));
+  for (std::string line; std::getline(out, line);) {
+    if (line.find("<page ") != std::string::npos) {
+      pages.emplace_back();
+      continue;
+    }
+    size_t at = line.find("<word ");
+    if (at == std::string::npos || pages.empty()) continue;
+    double x0, y0, x1, y1;
+    if (sscanf(line.c_str() + at, "<word xMin=\"%lf\" yMin=\"%lf\" xMax=\"%lf\" yMax=\"%lf\">", &x0, &y0, &x1,
+               &y1) != 4)
+      continue;
+    size_t open = line.find('>', at);
+    size_t close = line.rfind("</word>");
+    if (open == std::string::npos || close == std::string::npos || close < open) continue;
+    pages.back().push_back({line.substr(open + 1, close - open - 1), x0, y0});
+  }
+  return pages;
+}
+
 TempDir::TempDir() {
   std::string tmpl = (std::filesystem::temp_directory_path() / "quorbel-test-XXXXXX").string();
   if (!mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");

@@ -50,6 +50,17 @@ inline int firstExtraObject(size_t pageCount) { return 3 + 2 * static_cast<int>(
 // further apart than the glyph's width. Helvetica, widths given.
 std::string spaceGlyphPdf();
 
+// The standard output of a command run by the shell; empty when it cannot start.
+std::string capture(const std::string &command);
+
+// A word of a PDF page and the top-left corner of its box, points from the page's top-left.
+struct BoxWord {
+  std::string text;
+  double x, y;
+};
+// Words of each page as pdftotext -bbox gives them.
+std::vector<std::vector<BoxWord>> pageWords(const std::string &pdf);
+
 // A fresh temporary folder, removed with everything in it when the object goes.
 class TempDir {
 public:

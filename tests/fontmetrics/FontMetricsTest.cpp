@@ -36,6 +36,22 @@ TEST(FontMetrics, WidthsMatchTheStandardFaces) {
   }
 }
 
+// The depth of a line below its baseline is the face's: the Liberation faces' for the standard
+// families, DejaVu Sans' (as fontconfig matches it) for Verdana; it scales with the size.
+TEST(FontMetrics, DescentIsTheFaces) {
+  const struct {
+    const char *family;
+    bool bold;
+    double depth;  // font units of 2048 to the em
+  } cases[] = {{"Arial", false, 434}, {"Helvetica", true, 434}, {"Times New Roman", false, 443},
+               {"Courier New", false, 615}, {"Verdana", false, 483}};
+  for (const auto &c : cases) {
+    double depth = -1;
+    ASSERT_TRUE(FontMetrics::descent(c.family, c.bold, false, 20, depth)) << c.family;
+    EXPECT_NEAR(depth, c.depth * 20 / 2048, 1e-9) << c.family;
+  }
+}
+
 // Other families are measured in the face fontconfig matches for them, as LibreOffice sets them:
 // here DejaVu Sans (fonts-dejavu-core) for Verdana and Tahoma, with its bold and oblique.
 TEST(FontMetrics, OtherFamiliesAreMeasuredInTheFaceTheReaderUses) {

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "ExportPptx.h"
+#include "FontMetrics.h"
 #include "PptxTestSupport.h"
 #include "TextConvert.h"
 #include "ZQPdf.h"
@@ -198,44 +200,65 @@ TEST(PptxTable, CellSidesTakeTheRulesDrawn) {
 }
 
 // A cell's text stands where the PDF has it: its line against the cell's
-// left side at its indent, against the right side, or centred; the text
-// against the cell's top or bottom at its distance from it, or in the middle;
-// lines of a cell as far apart as the PDF sets them.
+// left side at its indent, against the right side, or centred; its baseline
+// where a text box of the line would have it (its top plus its size). The
+// first line is as high as its size and the face's depth below the baseline;
+// the margins set it from the top, from the bottom or from the middle, as the
+// text stands (where edited text goes), less than none where the lines reach
+// below the cell; a baseline below the cell moves up to its bottom.
 TEST(PptxTable, CellTextStandsWhereThePdfHasIt) {
+  double depth = 0;  // of 12 pt Arial
+  ASSERT_TRUE(FontMetrics::descent("Arial", false, false, 12, depth));
+  EXPECT_NEAR(depth, 12 * 434.0 / 2048, 1e-9);
+  const std::string height = "<a:lnSpc><a:spcPts val=\"" + std::to_string(std::lround((12 + depth) * 100)) + "\"/>";
+  auto emu = [](double points) { return std::to_string(static_cast<int>(points * 12700)); };
   struct Case {
     const char *name;
     double xMin, xMax, yMin, yMax;  // the text in the cell from (50, 60) to (150, 80)
-    const char *paragraph, *cellTag;
+    const char *paragraph, *sides, *anchor;
+    double top, bottom;  // margins, points, then as many depths of the face
+    int topDepths, bottomDepths;
   };
   const Case cases[] = {
-      {"indented, high", 70, 100, 62, 72, "<a:pPr marL=\"241300\" algn=\"l\">",
-       "<a:tcPr marL=\"12700\" marR=\"12700\" marT=\"25400\" marB=\"0\" anchor=\"t\">"},
+      {"indented, high", 70, 100, 62, 72, "<a:pPr marL=\"241300\" algn=\"l\">", "marL=\"12700\" marR=\"12700\"", "t",
+       2, 0, 0, 0},
       {"against the right side, low", 110, 148, 68, 78, "<a:pPr marR=\"12700\" algn=\"r\">",
-       "<a:tcPr marL=\"12700\" marR=\"12700\" marT=\"0\" marB=\"25400\" anchor=\"b\">"},
-      {"centred both ways", 80, 120, 65, 75, "<a:pPr algn=\"ctr\">",
-       "<a:tcPr marL=\"12700\" marR=\"12700\" marT=\"0\" marB=\"0\" anchor=\"ctr\">"},
+       "marL=\"12700\" marR=\"12700\"", "b", 0, 0, 0, -1},
+      {"centred both ways", 80, 120, 65, 75, "<a:pPr algn=\"ctr\">", "marL=\"12700\" marR=\"12700\"", "ctr", 2, 0, 1,
+       0},
       {"at the left side, a little high", 50.5, 90, 64.5, 74.5, "<a:pPr marL=\"0\" algn=\"l\">",
-       "anchor=\"ctr\">"},
+       "marL=\"6350\" marR=\"12700\"", "ctr", 1, 0, 1, 0},
+      {"baseline below the cell", 60, 90, 72, 82, "<a:pPr marL=\"114300\" algn=\"l\">",
+       "marL=\"12700\" marR=\"12700\"", "b", 0, 0, 0, -1},
   };
   for (const Case &c : cases) {
     ZQPdfText text = pptxtest::makeText(c.xMin, c.yMin, c.xMax, c.yMax, L"word");
-    text.baseline = c.yMax;
     ZQPdfTableCell one = cell(1, 1);
     one.texts.push_back(&text);
     const std::string frame = pptxTable(table({one, cell(1, 2)}, 2), {});
-    EXPECT_TRUE(contains(frame, std::string("<a:p>") + c.paragraph + "</a:pPr><a:r>")) << c.name;
-    EXPECT_TRUE(contains(frame, c.cellTag)) << c.name;
-    EXPECT_TRUE(lacks(frame, "<a:lnSpc>")) << c.name;  // one line: its own height
+    EXPECT_TRUE(contains(frame, std::string("<a:p>") + c.paragraph + height + "</a:lnSpc></a:pPr><a:r>")) << c.name;
+    EXPECT_TRUE(contains(frame, std::string("<a:tcPr ") + c.sides + " marT=\"" + emu(c.top + c.topDepths * depth) +
+                                    "\" marB=\"" + emu(c.bottom + c.bottomDepths * depth) + "\" anchor=\"" + c.anchor +
+                                    "\">"))
+        << c.name;
   }
-  // Two lines 14 points apart: the first keeps that pitch to the second.
+  // A cell over two rows, its text at its top: LibreOffice makes the last row
+  // as tall as the cell's lines and margins, so the bottom margin gives back
+  // what they take beyond that row's 10 points, less a quarter point for
+  // rounding.
+  ZQPdfText top = pptxtest::makeText(55, 62, 100, 72, L"word");
+  ZQPdfTableCell tall = cell(1, 1, 100, 30, 1, 2);
+  tall.texts.push_back(&top);
+  const std::string spanned = pptxTable(table({tall, cell(1, 2, 100, 20), cell(2, 2, 100, 10)}, 2), {});
+  EXPECT_TRUE(contains(spanned, "marT=\"25400\" marB=\"" + emu(10 - 0.25 - (12 + depth) - 2) + "\" anchor=\"t\">"));
+
+  // Two lines 14 points apart: the second line's height is that pitch.
   ZQPdfText upper = pptxtest::makeText(55, 62, 100, 72, L"upper"), lower = pptxtest::makeText(55, 76, 90, 86, L"lower");
-  upper.baseline = 72;
-  lower.baseline = 86;
   ZQPdfTableCell two = cell(1, 1, 100, 40);
   two.texts = {&lower, &upper};
   const std::string frame = pptxTable(table({two, cell(1, 2, 100, 40)}, 2), {});
   EXPECT_EQ(countOf(frame, "<a:lnSpc><a:spcPts val=\"1400\"/></a:lnSpc>"), 1u) << frame;
-  EXPECT_LT(frame.find("<a:spcPts"), frame.find("<a:t>upper</a:t>"));  // set on the upper line
+  EXPECT_LT(frame.find("<a:t>upper</a:t>"), frame.find("<a:spcPts val=\"1400\""));  // set on the lower line
   EXPECT_LT(frame.find("<a:t>upper</a:t>"), frame.find("<a:t>lower</a:t>"));
   std::string why;
   EXPECT_TRUE(tableWellFormed(frame, &why)) << why;

@@ -18,6 +18,9 @@
 #include "TestSupport.h"
 #include "TextConvert.h"
 
+using testsupport::BoxWord;
+using testsupport::capture;
+using testsupport::pageWords;
 using testsupport::TempDir;
 
 namespace {
@@ -201,17 +204,6 @@ std::string baseName(const std::string &path) {
   return name.substr(0, name.rfind('.'));
 }
 
-// The standard output of a command run by the shell; empty when it cannot start.
-std::string capture(const std::string &command) {
-  std::string out;
-  FILE *pipe = popen(command.c_str(), "r");
-  if (!pipe) return out;
-  char buffer[4096];
-  size_t n;
-  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-  pclose(pipe);
-  return out;
-}
 
 // Joins a word broken at a line end ("adip-\niscing"), as pdftotext does in reading order,
 // and one with an optional hyphen ("adip\u00ADiscing"), which shows only at a line's end.
@@ -347,34 +339,6 @@ PdfInfo pdfInfo(const std::string &path) {
       info.sizes.push_back(size);
   }
   return info;
-}
-
-struct BoxWord {
-  std::string text;
-  double x, y; // top-left corner
-};
-
-// Words of each page as pdftotext -bbox gives them.
-std::vector<std::vector<BoxWord>> pageWords(const std::string &pdf) {
-  std::vector<std::vector<BoxWord>> pages;
-  const std::string out = capture("pdftotext -bbox '" + pdf + "' - 2>/dev/null");
-  for (const std::string &line : linesOf(out)) {
-    if (line.find("<page ") != std::string::npos) {
-      pages.emplace_back();
-      continue;
-    }
-    size_t at = line.find("<word ");
-    if (at == std::string::npos || pages.empty()) continue;
-    double x0, y0, x1, y1;
-    if (sscanf(line.c_str() + at, "<word xMin=\"%lf\" yMin=\"%lf\" xMax=\"%lf\" yMax=\"%lf\">", &x0, &y0, &x1,
-               &y1) != 4)
-      continue;
-    size_t open = line.find('>', at);
-    size_t close = line.rfind("</word>");
-    if (open == std::string::npos || close == std::string::npos || close < open) continue;
-    pages.back().push_back({line.substr(open + 1, close - open - 1), x0, y0});
-  }
-  return pages;
 }
 
 struct Placement {

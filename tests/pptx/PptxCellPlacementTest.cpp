@@ -1,0 +1,300 @@
+// Table cells of presentations written from drawn PDFs, opened in LibreOffice: each cell's words
+// stand where the PDF has them, as the text around the table does, and the table stays a table.
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "ExportWord.h"
+#include "FontMetrics.h"
+#include "TestSupport.h"
+#include "TextConvert.h"
+
+using testsupport::BoxWord;
+using testsupport::capture;
+using testsupport::TempDir;
+
+namespace {
+
+// Widths of the printable ASCII characters in a face with Arial's widths times scale, for a
+// font's /Widths array.
+std::string arialWidths(double scale) {
+  std::string widths;
+  for (int c = 32; c <= 126; ++c) {
+    double w = 0;
+    FontMetrics::measure("Arial", false, false, 1000, std::wstring(1, static_cast<wchar_t>(c)), w);
+    widths += std::to_string(static_cast<int>(w * scale)) + " ";
+  }
+  return widths;
+}
+
+double arialWidth(const std::string &text, double size, double scale) {
+  double w = 0;
+  for (char c : text) {
+    double one = 0;
+    FontMetrics::measure("Arial", false, false, 1000, std::wstring(1, static_cast<wchar_t>(c)), one);
+    w += static_cast<int>(one * scale) * size / 1000;
+  }
+  return w;
+}
+
+std::string show(const char *font, double size, double x, double y, const std::string &text) {
+  char head[128];
+  snprintf(head, sizeof head, "BT /%s %g Tf 1 0 0 1 %.2f %.2f Tm (", font, size, x, y);
+  return head + text + ") Tj ET\n";
+}
+
+std::string moveLine(double x0, double y0, double x1, double y1) {
+  char s[96];
+  snprintf(s, sizeof s, "%.2f %.2f m %.2f %.2f l S\n", x0, y0, x1, y1);
+  return s;
+}
+
+// A table's vertical reach on the page, points from the top, for telling its words from the
+// text around it.
+struct Band {
+  double top, bottom;
+};
+
+// A ruled grid of two columns, 6.5 pt text in a condensed face (Arial's widths times 0.82, which
+// a reader sets in Arial), rows 9 pt high; two rows hold a label of two lines. Prose in Helvetica
+// above and below.
+const char kCondensed[] = "condensed";
+const Band kCondensedBand = {88, 330};
+
+std::string condensedPdf() {
+  const double size = 6.5, scale = 0.82, left = 72, top = 700, row = 9;
+  const char *const labels[] = {"Permit", "Permit Recheck", "Handgun", "Long Gun of each kind", "Other",
+                                "Multiple", "Admin", "Pre-Pawn Handgun", "Redemption Long Gun",
+                                "Returned/Disposition", "Rentals Handgun", "Private Sale Long Gun"};
+  double labelWidth = 0;
+  for (const char *l : labels) labelWidth = std::max(labelWidth, arialWidth(l, size, scale));
+  const double middle = left + labelWidth + 4, right = middle + 40;
+  std::string c = show("F2", 10, 72, 740, "Background checks by kind of transaction, November");
+  c += show("F2", 10, 72, 726, "Counts of checks made for each kind of permit and sale.");
+  c += "0 0 0 RG 0.5 w\n";
+  double y = top;
+  std::vector<double> rules{y};
+  for (int r = 0; r < 24; ++r) {
+    const bool two = r == 5 || r == 17;
+    const double height = two ? 2 * row : row;
+    const std::string label = labels[r % 12];
+    if (two) {
+      c += show("F1", size, left + 2, y - row + 2.2, label);
+      c += show("F1", size, left + 2, y - 2 * row + 2.2, "and returns");
+    } else {
+      c += show("F1", size, left + 2, y - row + 2.2, label);
+    }
+    const std::string count = std::to_string(1000 + (r * 7919) % 90000);
+    c += show("F1", size, right - 2 - arialWidth(count, size, scale), y - height + 2.2, count);
+    y -= height;
+    rules.push_back(y);
+  }
+  for (double ry : rules) c += moveLine(left, ry, right, ry);
+  for (double x : {left, middle, right}) c += moveLine(x, top, x, y);
+  c += show("F2", 10, 72, y - 20, "Source: counts drawn for a condensed table.");
+  testsupport::TestPage page;
+  page.content = c;
+  page.resources = "<< /Font << /F1 5 0 R /F2 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> >>";
+  return testsupport::buildPdf(
+      {page}, {"<< /Type /Font /Subtype /TrueType /BaseFont /ArialNarrow /FirstChar 32 /LastChar 126 /Widths [" +
+                   arialWidths(scale) + "] /Encoding /WinAnsiEncoding /FontDescriptor 6 0 R >>",
+               "<< /Type /FontDescriptor /FontName /ArialNarrow /Flags 32 /FontBBox [-182 -307 1000 1086] "
+               "/ItalicAngle 0 /Ascent 905 /Descent -212 /CapHeight 716 /StemV 80 >>"});
+}
+
+// Thirty rows of 9 pt text, rows 11 pt high, each line in the middle of its row as the face's
+// ascent and descent (728 and 210) give it; a header of two lines set against the bottom of its
+// 22 pt band; rules above and below the header and under the last row, none between columns.
+const char kThirtyRows[] = "thirty-rows";
+const Band kThirtyRowsBand = {70, 425};
+
+std::string thirtyRowsPdf() {
+  const double size = 9, row = 11, ascent = 0.728 * size, descent = 0.210 * size;
+  const double columns[] = {72, 200, 270, 340, 410, 480};
+  std::string c = show("F1", 12, 72, 750, "Table 4. Enrolment by district and year");
+  c += show("F1", 9, 72, 736, "Pupils counted on the first school day of each year; rates per hundred.");
+  const double top = 720;
+  c += "0 0 0 RG 0.75 w\n" + moveLine(72, top, 480, top) + moveLine(72, top - 2 * row, 480, top - 2 * row);
+  const char *const heads[][2] = {{"Pupils", "2019"}, {"Pupils", "2020"}, {"Change", "per cent"}, {"Rate", "per 100"}};
+  c += show("F1", size, columns[0] + 2, top - 2 * row + 2.5, "District");
+  for (int i = 0; i < 4; ++i) {
+    const double at = columns[i + 2] - 3;
+    c += show("F1", size, at - arialWidth(heads[i][0], size, 1), top - 2 * row + 2.5 + 0.9 * row, heads[i][0]);
+    c += show("F1", size, at - arialWidth(heads[i][1], size, 1), top - 2 * row + 2.5, heads[i][1]);
+  }
+  const char *const names[] = {"Alder", "Birch Valley", "Cedar", "Dunmore", "East Fork",
+                               "Fairview", "Glen Ross", "Harbour", "Iron Hill", "Juniper"};
+  const double body = top - 2 * row;
+  for (int r = 0; r < 30; ++r) {
+    const double baseline = body - r * row - row / 2 - (ascent - descent) / 2;
+    c += show("F1", size, columns[0] + 2, baseline, names[r % 10] + std::string(r < 10 ? "" : r < 20 ? " 2" : " 3"));
+    char values[4][16];
+    snprintf(values[0], 16, "%d", (r * 3911 + 1200) % 9000 + 1000);
+    snprintf(values[1], 16, "%d", (r * 2713 + 900) % 9000 + 1000);
+    snprintf(values[2], 16, "%.1f", ((r * 37) % 200 - 100) / 10.0);
+    snprintf(values[3], 16, "%.1f", (r * 53) % 1000 / 10.0);
+    for (int i = 0; i < 4; ++i) c += show("F1", size, columns[i + 2] - 3 - arialWidth(values[i], size, 1), baseline, values[i]);
+  }
+  const double bottom = body - 30 * row;
+  c += moveLine(72, bottom, 480, bottom);
+  c += show("F1", 9, 72, bottom - 14, "Source: district returns. Rates are rounded to one place.");
+  testsupport::TestPage page;
+  page.content = c;
+  page.resources = "<< /Font << /F1 5 0 R >> >>";
+  return testsupport::buildPdf(
+      {page}, {"<< /Type /Font /Subtype /TrueType /BaseFont /Arial /FirstChar 32 /LastChar 126 /Widths [" +
+                   arialWidths(1) + "] /Encoding /WinAnsiEncoding /FontDescriptor 6 0 R >>",
+               "<< /Type /FontDescriptor /FontName /Arial /Flags 32 /FontBBox [-665 -325 2000 1006] /ItalicAngle 0 "
+               "/Ascent 728 /Descent -210 /CapHeight 716 /StemV 80 >>"});
+}
+
+// A word of the source and how far it moved in LibreOffice's print.
+struct Moved {
+  BoxWord word;
+  double dx, dy;
+};
+
+// Each source word paired with the nearest unpaired word of the same text in the other (greedy
+// by distance); words without a partner are left out.
+std::vector<Moved> pairWords(const std::vector<BoxWord> &source, const std::vector<BoxWord> &other) {
+  struct Pair {
+    double d;
+    size_t i, j;
+  };
+  std::vector<Pair> pairs;
+  for (size_t i = 0; i < source.size(); ++i)
+    for (size_t j = 0; j < other.size(); ++j)
+      if (source[i].text == other[j].text)
+        pairs.push_back({std::hypot(source[i].x - other[j].x, source[i].y - other[j].y), i, j});
+  std::sort(pairs.begin(), pairs.end(),
+            [](const Pair &a, const Pair &b) { return a.d != b.d ? a.d < b.d : (a.i != b.i ? a.i < b.i : a.j < b.j); });
+  std::vector<bool> usedA(source.size()), usedB(other.size());
+  std::vector<Moved> moved;
+  for (const Pair &p : pairs) {
+    if (usedA[p.i] || usedB[p.j]) continue;
+    usedA[p.i] = usedB[p.j] = true;
+    moved.push_back({source[p.i], other[p.j].x - source[p.i].x, other[p.j].y - source[p.i].y});
+  }
+  return moved;
+}
+
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  const size_t n = v.size();
+  return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+class PptxCellPlacement : public testing::Test {
+protected:
+  struct Converted {
+    bool ok = false;
+    std::string pptx, slide;  // the file and its first slide's XML
+    std::vector<BoxWord> source, office;  // words of the PDF's page and of LibreOffice's print
+  };
+
+  static void SetUpTestSuite() {
+    if (!toolsInstalled()) return;
+    dir_ = std::make_unique<TempDir>();
+    std::string inputs;
+    for (const char *name : {kCondensed, kThirtyRows}) {
+      const std::string pdf = dir_->file(std::string(name) + ".pdf");
+      testsupport::writeFile(pdf, name == kCondensed ? condensedPdf() : thirtyRowsPdf());
+      Converted r;
+      r.pptx = dir_->file(std::string(name) + ".pptx");
+      EXP_WORD_PARAM param;
+      std::wstring w = Utf8ToWide(pdf);
+      std::copy(w.begin(), w.end(), param.wszSrcPath);
+      w = Utf8ToWide(r.pptx);
+      std::copy(w.begin(), w.end(), param.wszDstPath);
+      param.nFormat = kFormatPowerPoint;
+      ExportWord driver;
+      r.ok = driver.DllExportWord(&param) == 1;
+      r.slide = capture("unzip -p '" + r.pptx + "' ppt/slides/slide1.xml 2>/dev/null");
+      const auto pages = testsupport::pageWords(pdf);
+      if (!pages.empty()) r.source = pages[0];
+      inputs += " '" + r.pptx + "'";
+      converted_[name] = std::move(r);
+    }
+    std::system(("soffice -env:UserInstallation=file://" + dir_->file("profile") + " --headless --convert-to pdf --outdir '" +
+                 dir_->file("pdf") + "'" + inputs + " >/dev/null 2>&1")
+                    .c_str());
+    for (auto &entry : converted_) {
+      const auto pages = testsupport::pageWords(dir_->file("pdf/" + entry.first + ".pdf"));
+      if (!pages.empty()) entry.second.office = pages[0];
+    }
+  }
+
+  static void TearDownTestSuite() {
+    converted_.clear();
+    dir_.reset();
+  }
+
+  void SetUp() override { ASSERT_TRUE(toolsInstalled()); }
+
+  static testing::AssertionResult toolsInstalled() {
+    testing::AssertionResult programs = testsupport::installed({"soffice", "pdftotext", "unzip"});
+    return programs ? testsupport::officeInstalled("impress") : programs;
+  }
+
+  // Every word of the table moved as the text around it did, within 2 points; every word
+  // found.
+  static void expectCellsInPlace(const std::string &name, const Band &band) {
+    const Converted &r = converted_[name];
+    ASSERT_TRUE(r.ok) << name;
+    ASSERT_FALSE(r.source.empty()) << name;
+    const std::vector<Moved> moved = pairWords(r.source, r.office);
+    EXPECT_EQ(moved.size(), r.source.size()) << name;
+    std::vector<double> dxs, dys;
+    size_t cells = 0;
+    for (const Moved &m : moved) {
+      if (m.word.y >= band.top && m.word.y <= band.bottom) {
+        ++cells;
+        continue;
+      }
+      dxs.push_back(m.dx);
+      dys.push_back(m.dy);
+    }
+    ASSERT_GE(dxs.size(), 10u) << name << ": the text around the table";
+    ASSERT_GE(cells, 50u) << name;
+    const double sx = median(dxs), sy = median(dys);
+    for (const Moved &m : moved) {
+      if (m.word.y < band.top || m.word.y > band.bottom) continue;
+      EXPECT_LE(std::hypot(m.dx - sx, m.dy - sy), 2.0)
+          << name << ": \"" << m.word.text << "\" at (" << m.word.x << ", " << m.word.y << ") moved by (" << m.dx - sx
+          << ", " << m.dy - sy << ") from the text around the table";
+    }
+  }
+
+  static inline std::unique_ptr<TempDir> dir_;
+  static inline std::map<std::string, Converted> converted_;
+};
+
+// The cells are cells of a table, not text boxes over a drawn grid.
+TEST_F(PptxCellPlacement, TablesStayTables) {
+  const std::pair<const char *, const char *> cases[] = {{kCondensed, "<a:t>Handgun</a:t>"},
+                                                         {kThirtyRows, "<a:t>Juniper</a:t>"}};
+  for (const auto &c : cases) {
+    const std::string &slide = converted_[c.first].slide;
+    EXPECT_NE(slide.find("<a:tbl>"), std::string::npos) << c.first;
+    const size_t frame = slide.find("<p:graphicFrame>"), word = slide.find(c.second);
+    EXPECT_TRUE(frame != std::string::npos && word != std::string::npos && word > frame &&
+                word < slide.find("</p:graphicFrame>", frame))
+        << c.first << ": " << c.second;
+  }
+}
+
+// Lines set in a wider face than the PDF's are fitted to the PDF's widths: they neither run
+// past their place nor wrap in their cells and push the rows below down. The two-line cells
+// keep their lines.
+TEST_F(PptxCellPlacement, CondensedLinesKeepTheirPlaces) { expectCellsInPlace(kCondensed, kCondensedBand); }
+
+// Lines in rows little taller than the text stand on the PDF's baselines, header lines against
+// the bottom of their band too.
+TEST_F(PptxCellPlacement, RowsKeepTheirBaselines) { expectCellsInPlace(kThirtyRows, kThirtyRowsBand); }
+
+}  // namespace
