@@ -37,7 +37,8 @@ constexpr double kBorderReach = 2;
 // plot's curves.
 constexpr double kPlotShare = 0.25;
 // With the cells of a ruled table, pictures count when they overlap at least
-// this many cells, and the box is a figure from this many such pictures.
+// this many cells (touching counts: a figure's parts may end on a cell's
+// corner), and the box is a figure from this many such pictures.
 constexpr int kMinPictureCells = 2;
 constexpr int kMinBorderPictures = 2;
 // A line slants when it moves more than this (points) both ways; two such
@@ -70,6 +71,21 @@ bool shadesCells(const ZQPdfTable &ruled, double x0, double y0, double x1, doubl
   return left && right && top && bottom;
 }
 
+// A fill cut at whole points may end this far (points) past where it was drawn.
+constexpr double kCutSlack = 1.0;
+
+// The picture shades a line of a cell: inside the cell across, off both its
+// sides (the cell's padding), and down within it, less high than the cell (a
+// fill from the cell's top or to its bottom may reach past it by the cut). It
+// overlaps that cell alone, touching the rows above and under it.
+bool shadesLine(const ZQPdfTable &ruled, double x0, double y0, double x1, double y1) {
+  for (const ZQPdfTableCell &c : ruled.cells)
+    if (!c.mergeNext && x0 > c.x0 + kCutSlack && x1 < c.x1 - kCutSlack && y0 >= c.y0 - kCutSlack &&
+        y1 <= c.y1 + kCutSlack && y1 - y0 < c.y1 - c.y0)
+      return true;
+  return false;
+}
+
 // A picture inside the box or over much of it, not shading cells of the
 // ruled table; reason says which.
 bool pictureInside(const ZQPdfPage &page, double x0, double y0, double x1, double y1, const ZQPdfTable *ruled,
@@ -93,6 +109,8 @@ bool pictureInside(const ZQPdfPage &page, double x0, double y0, double x1, doubl
             std::min(iy1 + 1, c.y1) - std::max(iy0 - 1, c.y0) > 0)
           ++cells;
       }
+    if (ruled && shadesLine(*ruled, ix0, iy0, ix1, iy1))
+      cells = 1;
     if ((left && right) || (top && bottom))
       continue;
     // A picture over much of the box, not behind all of it: a plot's curves.
