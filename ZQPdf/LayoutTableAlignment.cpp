@@ -4,6 +4,7 @@
 // prose, lists and lines of code.
 #include <algorithm>
 #include <cmath>
+#include <unordered_set>
 #include <cwctype>
 
 #include "LayoutTableStages.h"
@@ -503,8 +504,8 @@ void readOutlinedBox(PageWork &work, ZQPdfTable &box) {
   }
   Grid g;
   const char *reason = "";
-  const bool drawn = work.drawingInside(left, top, right, bottom, true, nullptr, &reason);
-  if (!drawn && readBox(inside, left, top, right, bottom, g, reason)) {
+  const bool drawn = work.drawingInside(left, top, right, bottom, false, nullptr, &reason);
+  if (!drawn && readBox(inside, left, top, right, bottom, g, reason) && work.rulesOnColumnGaps(g, &reason)) {
     writeGrid(work, box, g);
     work.note(kStageAlignment, left, top, right, bottom, true, "outline holding rows aligned in columns");
     return;
@@ -582,12 +583,60 @@ void readStack(const PageWork &work, const std::vector<HRule> &free, const std::
     Grid g;
     const char *why = "";
     if (readBands(bands, ys, left, right, g, why) &&
-        !work.drawingInside(left, top.y, right, y, true, nullptr, &why)) {
+        !work.drawingInside(left, top.y, right, y, false, nullptr, &why) && work.rulesOnColumnGaps(g, &why)) {
       best = g;
       bestEnd = k;
     } else if (bestEnd == 0) {
       reason = why;
     }
+  }
+}
+
+// Valid tables lying inside the rules from top down to the rule at bottom,
+// at their head (no free line above them there), whose texts are all whole
+// (none cut into cells): a ruled box round some columns' heads, perhaps
+// continued by a row or more.
+std::vector<size_t> tablesAtHead(const PageWork &work, const HRule &top, double bottom) {
+  std::vector<size_t> found;
+  const std::vector<Line> flow = work.flowLines();
+  const std::unordered_set<const ZQPdfText *> own(work.page.texts.begin(), work.page.texts.end());
+  for (size_t t = 0; t < work.page.tables.size(); ++t) {
+    const ZQPdfTable &table = work.page.tables[t];
+    if (!table.isTable || table.x < top.x0 - kSideTolerance || table.x + table.width > top.x1 + kSideTolerance ||
+        table.y < top.y - kSideTolerance || table.y + table.height > bottom + kSideTolerance)
+      continue;
+    bool whole = true;
+    for (const ZQPdfTableCell &c : table.cells)
+      for (const ZQPdfText *text : c.texts)
+        whole &= text && own.count(text) && !work.pieces.count(const_cast<ZQPdfText *>(text));
+    bool atHead = true;
+    for (const Line &l : flow)
+      atHead &= !(l.top > top.y && l.bottom < table.y && l.x1 > top.x0 && l.x0 < top.x1);
+    if (whole && atHead)
+      found.push_back(t);
+  }
+  return found;
+}
+
+// Texts of the tables given back to the page's flow; returns what to put
+// back with restoreTexts.
+std::vector<std::pair<ZQPdfText *, bool>> releaseTexts(PageWork &work, const std::vector<size_t> &tables) {
+  std::vector<std::pair<ZQPdfText *, bool>> was;
+  for (size_t t : tables)
+    for (const ZQPdfTableCell &c : work.page.tables[t].cells)
+      for (ZQPdfText *text : c.texts) {
+        was.emplace_back(text, work.placed.count(text) > 0);
+        text->inTable = false;
+        work.placed.erase(text);
+      }
+  return was;
+}
+
+void restoreTexts(PageWork &work, const std::vector<std::pair<ZQPdfText *, bool>> &was) {
+  for (const auto &w : was) {
+    w.first->inTable = true;
+    if (w.second)
+      work.placed.insert(w.first);
   }
 }
 
@@ -614,8 +663,8 @@ bool readsAsBoxOfRows(PageWork &work, const ZQPdfTable &table) {
   Grid g;
   const char *reason = "";
   const bool reads = linesInside(work.flowLines(), left, top, right, bottom, inside) && !inside.empty() &&
-                     !work.drawingInside(left, top, right, bottom, true) &&
-                     readBox(inside, left, top, right, bottom, g, reason);
+                     !work.drawingInside(left, top, right, bottom, false) &&
+                     readBox(inside, left, top, right, bottom, g, reason) && work.rulesOnColumnGaps(g, &reason);
   if (!reads)
     for (ZQPdfText *t : own)
       t->inTable = true;
@@ -651,6 +700,32 @@ void readBetweenRules(PageWork &work) {
     size_t bestEnd = 0;
     const char *reason = "no lines between the rules";
     readStack(work, free, stack, bands, best, bestEnd, reason);
+    // A ruled box round the heads of some columns at the top: read again with
+    // its texts, and the rows take it in when they still read as a table.
+    const std::vector<size_t> boxes =
+        bestEnd > 0 ? tablesAtHead(work, top, free[stack[bestEnd]].y) : std::vector<size_t>();
+    if (!boxes.empty()) {
+      const auto was = releaseTexts(work, boxes);
+      std::vector<std::vector<Line>> withHead;
+      Grid whole;
+      size_t wholeEnd = 0;
+      const char *why = "";
+      readStack(work, free, stack, withHead, whole, wholeEnd, why);
+      if (wholeEnd < bestEnd) {
+        restoreTexts(work, was);
+      } else {
+        best = whole;
+        bestEnd = wholeEnd;
+        for (size_t t : boxes) {
+          ZQPdfTable &inner = work.page.tables[t];
+          work.note(kStageAlignment, inner.x, inner.y, inner.x + inner.width, inner.y + inner.height, false,
+                    "a box at the head of rows read between rules, taken into their table");
+          inner.cells.clear();
+          inner.isTable = false;
+          inner.rowCount = inner.columnCount = 0;
+        }
+      }
+    }
     if (bestEnd > 0) {
       ZQPdfTable table;
       writeGrid(work, table, best);

@@ -37,7 +37,8 @@ constexpr double kBorderReach = 2;
 // plot's curves.
 constexpr double kPlotShare = 0.25;
 // With the cells of a ruled table, pictures count when they overlap at least
-// this many cells, and the box is a figure from this many such pictures.
+// this many cells (touching counts: a figure's parts may end on a cell's
+// corner), and the box is a figure from this many such pictures.
 constexpr int kMinPictureCells = 2;
 constexpr int kMinBorderPictures = 2;
 // A line slants when it moves more than this (points) both ways; two such
@@ -70,6 +71,21 @@ bool shadesCells(const ZQPdfTable &ruled, double x0, double y0, double x1, doubl
   return left && right && top && bottom;
 }
 
+// A fill cut at whole points may end this far (points) past where it was drawn.
+constexpr double kCutSlack = 1.0;
+
+// The picture shades a line of a cell: inside the cell across, off both its
+// sides (the cell's padding), and down within it, less high than the cell (a
+// fill from the cell's top or to its bottom may reach past it by the cut). It
+// overlaps that cell alone, touching the rows above and under it.
+bool shadesLine(const ZQPdfTable &ruled, double x0, double y0, double x1, double y1) {
+  for (const ZQPdfTableCell &c : ruled.cells)
+    if (!c.mergeNext && x0 > c.x0 + kCutSlack && x1 < c.x1 - kCutSlack && y0 >= c.y0 - kCutSlack &&
+        y1 <= c.y1 + kCutSlack && y1 - y0 < c.y1 - c.y0)
+      return true;
+  return false;
+}
+
 // A picture inside the box or over much of it, not shading cells of the
 // ruled table; reason says which.
 bool pictureInside(const ZQPdfPage &page, double x0, double y0, double x1, double y1, const ZQPdfTable *ruled,
@@ -93,6 +109,8 @@ bool pictureInside(const ZQPdfPage &page, double x0, double y0, double x1, doubl
             std::min(iy1 + 1, c.y1) - std::max(iy0 - 1, c.y0) > 0)
           ++cells;
       }
+    if (ruled && shadesLine(*ruled, ix0, iy0, ix1, iy1))
+      cells = 1;
     if ((left && right) || (top && bottom))
       continue;
     // A picture over much of the box, not behind all of it: a plot's curves.
@@ -273,6 +291,13 @@ void dropRuledTable(ZQPdfTable &table) {
   table.rowCount = table.columnCount = 0;
 }
 
+// The vertical rule lies inside the box, off its sides, and runs through
+// its rows.
+bool runsThrough(const VRule &v, double x0, double y0, double x1, double y1) {
+  return v.x > x0 + kSideTolerance && v.x < x1 - kSideTolerance &&
+         std::min(v.y1, y1) - std::max(v.y0, y0) > std::max(kMinRuleRun, kMinRuleShare * (y1 - y0));
+}
+
 } // namespace
 
 bool PageWork::drawingInside(double x0, double y0, double x1, double y1, bool verticalRules, const ZQPdfTable *ruled,
@@ -284,12 +309,50 @@ bool PageWork::drawingInside(double x0, double y0, double x1, double y1, bool ve
   if (!verticalRules)
     return false;
   for (const VRule &v : rules.vertical)
-    if (v.x > x0 + kSideTolerance && v.x < x1 - kSideTolerance &&
-        std::min(v.y1, y1) - std::max(v.y0, y0) > std::max(kMinRuleRun, kMinRuleShare * (y1 - y0))) {
+    if (runsThrough(v, x0, y0, x1, y1)) {
       why = "a vertical rule runs through its rows";
       return true;
     }
   return false;
+}
+
+bool PageWork::rulesOnColumnGaps(Grid &g, const char **reason) const {
+  if (g.xs.size() < 2 || g.ys.size() < 2)
+    return true;
+  const double x0 = g.xs.front(), x1 = g.xs.back(), y0 = g.ys.front(), y1 = g.ys.back();
+  // Where each column's entries lie, from the cells of one column.
+  std::vector<Word> single;
+  for (const GridCell &c : g.cells)
+    if (c.c1 - c.c0 == 1)
+      single.insert(single.end(), c.words.begin(), c.words.end());
+  const Extents entries = columnExtents(g.xs, single);
+  for (const VRule &v : rules.vertical) {
+    if (!runsThrough(v, x0, y0, x1, y1))
+      continue;
+    bool crosses = false;
+    for (const GridCell &c : g.cells) {
+      const double top = g.ys[static_cast<size_t>(c.r0)], bottom = g.ys[static_cast<size_t>(c.r1)];
+      if (std::min(v.y1, bottom) <= std::max(v.y0, top))
+        continue;
+      for (const Word &w : c.words)
+        crosses |= v.x > w.x0 + kCrossTolerance && v.x < w.x1 - kCrossTolerance;
+    }
+    // The gap it stands in: between the entries of two neighbouring columns.
+    size_t edge = 0;
+    for (size_t k = 1; !crosses && edge == 0 && k + 1 < g.xs.size(); ++k) {
+      const auto &before = entries[k - 1], &after = entries[k];
+      if (before.first <= before.second && after.first <= after.second &&
+          before.second <= v.x + kCrossTolerance && v.x - kCrossTolerance <= after.first)
+        edge = k;
+    }
+    if (edge == 0) {
+      if (reason)
+        *reason = "a vertical rule runs through its rows";
+      return false;
+    }
+    g.xs[edge] = v.x;
+  }
+  return true;
 }
 
 void dropFigureGrids(PageWork &work, size_t firstTable, size_t ruledEnd) {

@@ -276,13 +276,18 @@ bool continueHeaderBox(PageWork &work, ZQPdfTable &box, double left, double top,
   }
   Continuation cont;
   const char *reason = "";
-  if (work.drawingInside(left, top, right, bottom, false, nullptr, &reason) ||
-      !continueDown(work, left, right, bottom, edges, header, cont, &reason) ||
-      work.drawingInside(left, bottom, right, cont.bottom, true, nullptr, &reason)) {
+  Grid g;
+  bool read = !work.drawingInside(left, top, right, bottom, false, nullptr, &reason) &&
+              continueDown(work, left, right, bottom, edges, header, cont, &reason) &&
+              !work.drawingInside(left, bottom, right, cont.bottom, false, nullptr, &reason);
+  if (read) {
+    g = headerGrid(top, bottom, header, cont, edges.size() < kMinColumnEdges, minRiverWidth(lineHeightOf(header)));
+    read = work.rulesOnColumnGaps(g, &reason);
+  }
+  if (!read) {
     work.note(kStageHeaders, left, top, right, bottom, false, reason);
     return false;
   }
-  Grid g = headerGrid(top, bottom, header, cont, edges.size() < kMinColumnEdges, minRiverWidth(lineHeightOf(header)));
   writeGrid(work, box, g);
   work.note(kStageHeaders, box.x, box.y, box.x + box.width, box.y + box.height, true,
             "header box, rows under it line up with it");
@@ -301,12 +306,17 @@ bool continueRuledHeader(PageWork &work, const HRule &top, double headBottom, co
     work.note(kStageHeaders, left, top.y, right, headBottom, false, "a ruled line of one piece, no header");
     return false;
   }
-  if (!continueDown(work, left, right, headBottom, {left, right}, pointers(head), cont, &reason) ||
-      work.drawingInside(left, top.y, right, cont.bottom, true, nullptr, &reason)) {
+  Grid g;
+  bool read = continueDown(work, left, right, headBottom, {left, right}, pointers(head), cont, &reason) &&
+              !work.drawingInside(left, top.y, right, cont.bottom, false, nullptr, &reason);
+  if (read) {
+    g = headerGrid(top.y, headBottom, pointers(head), cont, true, minGap);
+    read = work.rulesOnColumnGaps(g, &reason);
+  }
+  if (!read) {
     work.note(kStageHeaders, left, top.y, right, headBottom, false, reason);
     return false;
   }
-  Grid g = headerGrid(top.y, headBottom, pointers(head), cont, true, minGap);
   ZQPdfTable table;
   writeGrid(work, table, g);
   work.page.tables.push_back(table);

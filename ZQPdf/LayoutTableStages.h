@@ -130,6 +130,13 @@ struct PageWork {
   bool drawingInside(double x0, double y0, double x1, double y1, bool verticalRules, const ZQPdfTable *ruled,
                      const char **reason) const;
 
+  // A grid read from texts whose vertical rules through its rows each stand
+  // in a gap between the entries of two neighbouring columns, crossing no
+  // word: they are its column edges, and the grid's edges move onto them.
+  // False (with the reason) when a vertical rule runs through its rows
+  // elsewhere. (LayoutTableFigures.cpp)
+  bool rulesOnColumnGaps(Grid &g, const char **reason = nullptr) const;
+
   // A horizontal rule between y0 and y1 (exclusive) covering at least share
   // of [left, right]; its y, or NaN.
   double ruleBetween(double left, double right, double y0, double y1, double share) const;

@@ -93,6 +93,83 @@ TEST(TableShaded, ShadingIsCutIntoPictures) {
   EXPECT_EQ(boxes, expected);
 }
 
+// A word processor's table whose header cells hold two lines, each line
+// shaded on its own: a fill inset by the cell's padding left and right, one
+// line high, the first on the cell's top edge, the last on its bottom edge.
+// Every cell edge is a bar of its own. With a title row above the header
+// (top) or without, and with edges off whole points (shift).
+std::string lineShadedTable(bool titleRow, double shift) {
+  std::vector<double> xs, ys;
+  for (double x : {72.0, 170.0, 260.0, 350.0, 440.0})
+    xs.push_back(x + shift);
+  double y = 100 + shift;
+  if (titleRow) {
+    ys.push_back(y);
+    y += 18;
+  }
+  const size_t header = ys.size();
+  ys.push_back(y);
+  y += 20;
+  for (int r = 0; r < 5; ++r, y += 18)
+    ys.push_back(y);
+  ys.push_back(y);
+  std::string s = "0.8 g\n";
+  for (size_t c = 0; c + 1 < xs.size(); ++c)
+    for (int line = 0; line < 2; ++line)
+      s += fillBox(xs[c] + 5, ys[header] + 10 * line, xs[c + 1] - xs[c] - 10, 10);
+  s += "0 g\n";
+  for (size_t r = 0; r + 1 < ys.size(); ++r)
+    for (size_t c = 0; c + 1 < xs.size(); ++c) {
+      s += hfill(xs[c], xs[c + 1] + 0.5, ys[r], 0.5) + hfill(xs[c], xs[c + 1] + 0.5, ys[r + 1], 0.5);
+      s += vfill(xs[c], ys[r], ys[r + 1] + 0.5, 0.5) + vfill(xs[c + 1], ys[r], ys[r + 1] + 0.5, 0.5);
+    }
+  for (size_t r = 0; r + 1 < ys.size(); ++r)
+    for (size_t c = 0; c + 1 < xs.size(); ++c) {
+      const std::string name = std::string(1, static_cast<char>('A' + c)) + std::to_string(r + 1);
+      if (r == header)
+        s += "BT /F1 8 Tf " + num(xs[c] + 7) + " " + num(kPageHeight - ys[r] - 8) + " Td (" + name +
+             "a) Tj 0 -10 Td (" + name + "b) Tj ET\n";
+      else if (titleRow && r == 0 && c > 0)
+        continue;
+      else
+        s += word(xs[c], ys[r], name);
+    }
+  return s;
+}
+
+// Rows x columns of each table found.
+std::string shape(const std::string &tables) {
+  std::string out;
+  size_t at = 0;
+  while (at < tables.size()) {
+    const size_t colon = tables.find(':', at);
+    out += (out.empty() ? "" : " | ") + tables.substr(at, colon - at);
+    const size_t next = tables.find(" | ", colon);
+    at = next == std::string::npos ? tables.size() : next + 3;
+  }
+  return out;
+}
+
+TEST(TableShaded, LinesShadedOneByOneAreNoFigure) {
+  // The header's two lines become two rows (its cells' lines line up).
+  const struct Case {
+    const char *name;
+    bool titleRow;
+    double shift;
+    const char *expected;
+  } cases[] = {
+      {"header on top", false, 0, "7x4"},
+      {"header under a title row", true, 0, "8x4"},
+      {"header on top, edges off whole points", false, 0.4, "7x4"},
+      {"under a title row, edges off whole points", true, 0.7, "8x4"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string found = detect(lineShadedTable(c.titleRow, c.shift));
+    EXPECT_EQ(shape(found), c.expected) << found;
+  }
+}
+
 // Two pictures each over the corners of four cells.
 std::string picturesOverGrid() {
   return "0.3 g\n" + fillBox(120, 110, 80, 30) + fillBox(290, 145, 80, 30) + "0 g\n";
