@@ -81,7 +81,8 @@ def split_by_page(table, pages):
         by_page.setdefault(found + 1, []).append(r)
     out = []
     for p, rs in by_page.items():
-        has_head = norm("".join(head)) in pages[p - 1]
+        # (a head of several lines is not one run of the page's text)
+        has_head = all(norm(t) in pages[p - 1] for c in head for t in tokens(c))
         out.append((p, ([head] if has_head else []) + rs))
     return out
 
