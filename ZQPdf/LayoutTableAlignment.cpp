@@ -30,6 +30,7 @@ constexpr double kMinFilledShare = 0.4;
 // (points) or this share of the line height, whichever is more.
 constexpr double kRowGapPoints = 2.0;
 constexpr double kRowGapShare = 0.2;
+constexpr size_t kMaxLineGapsPerRowGap = 3;
 // Rules between which a table is read are at least this long (points) ...
 constexpr double kMinBandRule = 40;
 // ... and end within this (points) or share of their length of each other.
@@ -43,6 +44,13 @@ constexpr double kUnderlineEnds = 1.5;
 // and more than this share of it overlaps the table.
 constexpr double kInTableReach = 2;
 constexpr double kInTableShare = 0.5;
+// A header band over a longer body band holds at most this many lines.
+constexpr size_t kMaxBandHeaderLines = 8;
+// Pieces of a rule lie on one line within this (points), at most kPieceGap
+// apart, kMinPieces or more of them.
+constexpr double kPieceLine = 1.0;
+constexpr double kPieceGap = 12.0;
+constexpr size_t kMinPieces = 3;
 // Rules of a stack lie more than this (points) apart.
 constexpr double kMinBandHeight = 2;
 // An outline smaller than this (points) holds no table.
@@ -308,10 +316,12 @@ std::vector<size_t> rowStarts(const std::vector<const Line *> &lines, const std:
   const double h = lineHeightOf(lines);
   const double narrow = gaps.empty() ? 0 : *std::min_element(gaps.begin(), gaps.end());
   const double wide = narrow + std::max(kRowGapPoints, kRowGapShare * h);
-  bool standOut = false;
+  // They mark rows when there is one for every kMaxLineGapsPerRowGap line
+  // gaps or fewer: a blank line between groups of one-line rows marks none.
+  size_t wideGaps = 0;
   for (double d : gaps)
-    if (d >= wide)
-      standOut = true;
+    wideGaps += d >= wide ? 1 : 0;
+  const bool standOut = wideGaps > 0 && (gaps.size() - wideGaps) <= kMaxLineGapsPerRowGap * wideGaps;
 
   std::vector<char> first;
   for (size_t i = 0; i < lines.size(); ++i) {
@@ -375,7 +385,7 @@ bool splitHeader(const std::vector<std::vector<Line>> &bands, double left, doubl
       }
     }
   } else {
-    if (header.size() > kMaxHeaderLines) {
+    if (header.size() > (body.size() > header.size() ? kMaxBandHeaderLines : kMaxHeaderLines)) {
       reason = "too many lines in the header band";
       return false;
     }
@@ -531,12 +541,37 @@ bool underlinesText(const std::vector<Line> &lines, const HRule &h) {
   return false;
 }
 
+// Rules across a table drawn as pieces a small gap apart (one under each
+// column head), three or more on one line, joined into one rule.
+std::vector<HRule> joinedPieces(const std::vector<HRule> &rules) {
+  std::vector<HRule> sorted = rules, out;
+  std::sort(sorted.begin(), sorted.end(),
+            [](const HRule &a, const HRule &b) { return a.y != b.y ? a.y < b.y : a.x0 < b.x0; });
+  for (size_t i = 0; i < sorted.size();) {
+    size_t j = i + 1;
+    HRule run = sorted[i];
+    while (j < sorted.size() && std::fabs(sorted[j].y - run.y) <= kPieceLine && sorted[j].x0 > run.x1 &&
+           sorted[j].x0 - run.x1 <= kPieceGap) {
+      run.x1 = std::max(run.x1, sorted[j].x1);
+      ++j;
+    }
+    if (j - i >= kMinPieces) {
+      out.push_back(run);
+    } else {
+      for (size_t k = i; k < j; ++k)
+        out.push_back(sorted[k]);
+    }
+    i = j;
+  }
+  return out;
+}
+
 // Rules long enough to bound a table that lie in no table found so far, top
 // to bottom. Underlines (of links in a listing, say) bound none.
 std::vector<HRule> freeRules(const PageWork &work) {
   std::vector<HRule> free;
   const std::vector<Line> flow = work.flowLines();
-  for (const HRule &h : work.rules.horizontal) {
+  for (const HRule &h : joinedPieces(work.rules.horizontal)) {
     if (h.x1 - h.x0 < kMinBandRule || underlinesText(flow, h))
       continue;
     bool inTable = false;

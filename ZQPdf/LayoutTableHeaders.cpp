@@ -16,6 +16,9 @@ constexpr double kClosingRuleShare = 0.5;
 // kFirstLineSlack points) below it.
 constexpr double kFirstLineGap = 1.2;
 constexpr double kFirstLineSlack = 4;
+// A rule opening the rows lies at most this many line heights (plus
+// kFirstLineSlack points) below the table.
+constexpr double kOpeningRuleGap = 2.0;
 // A rule at most this many line heights under the last line is the table's
 // bottom rule.
 constexpr double kBottomRuleGap = 1.2;
@@ -42,11 +45,12 @@ constexpr double kHeaderOverhang = 1.0;
 // The lines from startY down, inside [left, right], until a rule across the
 // table, a wide gap, or (with fixed edges) a line crossing them.
 void collectLinesBelow(const PageWork &work, double left, double right, double startY,
-                       const std::vector<double> &edges, bool fixed, Continuation &out) {
+                       const std::vector<double> &edges, bool fixed, bool openAllowed, Continuation &out) {
   const std::vector<Line> flow = work.flowLines();
   double previousBottom = startY, previousBaseline = NAN, pitch = NAN;
   out.lines.clear();
   out.bottom = NAN;
+  out.opened = false;
   for (const Line &line : flow) {
     if (line.bottom <= startY + kTouch)
       continue;
@@ -58,15 +62,23 @@ void collectLinesBelow(const PageWork &work, double left, double right, double s
     const double h = std::max(part.height(), kMinLineHeight);
     // A rule between the last line and this one ends the table; right under
     // the last line it is its bottom rule.
-    const double rule = work.ruleBetween(left, right, std::max(previousBottom - kTouch, startY + kOwnRuleReach),
-                                         part.top + kTouch, kClosingRuleShare);
+    const double from = std::max(previousBottom - kTouch, (out.opened ? out.openedAt : startY) + kOwnRuleReach);
+    const double rule = work.ruleBetween(left, right, from, part.top + kTouch, kClosingRuleShare);
     if (!std::isnan(rule)) {
-      if (!out.lines.empty() && rule - previousBottom <= kBottomRuleGap * h)
-        out.bottom = rule;
-      break;
+      // A rule a gap under the table opens the rows that follow it, when a
+      // rule closes them too (a header ruled apart from its body).
+      if (openAllowed && out.lines.empty() && !out.opened && rule - startY <= kOpeningRuleGap * h + kFirstLineSlack &&
+          std::isnan(work.ruleBetween(left, right, rule + kOwnRuleReach, part.top + kTouch, kClosingRuleShare))) {
+        out.opened = true;
+        out.openedAt = rule;
+      } else {
+        if (!out.lines.empty() && rule - previousBottom <= kBottomRuleGap * h)
+          out.bottom = rule;
+        break;
+      }
     }
     if (out.lines.empty()) {
-      if (part.top - startY > kFirstLineGap * h + kFirstLineSlack)
+      if (part.top - (out.opened ? out.openedAt : startY) > kFirstLineGap * h + kFirstLineSlack)
         break;
     } else {
       const double d = part.baseline - previousBaseline;
@@ -191,11 +203,11 @@ bool headerFits(const std::vector<const Line *> &header, const std::vector<const
 // every line must keep within them; without, the columns come from the gaps
 // through the rows and header lines may reach over them.
 bool continueDown(const PageWork &work, double left, double right, double startY, std::vector<double> edges,
-                  const std::vector<const Line *> &header, Continuation &out, const char **reason) {
+                  const std::vector<const Line *> &header, Continuation &out, const char **reason, bool openAllowed) {
   const char *unused = nullptr;
   const char *&why = reason ? *reason : unused;
   const bool fixed = edges.size() >= kMinColumnEdges;
-  collectLinesBelow(work, left, right, startY, edges, fixed, out);
+  collectLinesBelow(work, left, right, startY, edges, fixed, openAllowed, out);
   if (out.lines.empty()) {
     why = "no lines under it";
     return false;
@@ -221,7 +233,13 @@ bool continueDown(const PageWork &work, double left, double right, double startY
     why = "the first row under it fills one column";
     return false;
   }
-  if (!bodyReadsAsTable(out.rows, edges, fixed, reason))
+  // Rows that a rule opens apart from the table are its own only between
+  // that rule and a closing one, and read as a table without its edges too.
+  if (out.opened && std::isnan(out.bottom)) {
+    why = "rows opened by a rule under it, no rule closing them";
+    return false;
+  }
+  if (!bodyReadsAsTable(out.rows, edges, fixed && !out.opened, reason))
     return false;
   if (std::isnan(out.bottom))
     out.bottom = out.rows.back().back()->bottom + kTouch;
@@ -251,7 +269,7 @@ bool continueShortTable(const PageWork &work, Grid &g) {
   if (edges.size() < kMinColumnEdges)
     return false;
   const char *reason = "";
-  const bool grew = continueDown(work, g.xs.front(), g.xs.back(), g.ys.back(), g.xs, {}, cont, &reason);
+  const bool grew = continueDown(work, g.xs.front(), g.xs.back(), g.ys.back(), g.xs, {}, cont, &reason, true);
   work.note(kStageHeaders, g.xs.front(), g.ys.back(), g.xs.back(), grew ? cont.bottom : g.ys.back(), grew,
             grew ? "rows under a short ruled table line up with its columns" : reason);
   if (!grew)

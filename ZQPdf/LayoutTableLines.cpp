@@ -26,7 +26,9 @@ constexpr double kSameLineMin = 1.0;
 // A text narrower than this (points) is a mark without width.
 constexpr double kMinTextWidth = 0.5;
 // Kinds of the captured rectangles: an outlined box, a bar (a rule).
-enum { kOutlined = 1, kBar = 2 };
+enum { kOutlined = 1, kBar = 2, kFilled = 3 };
+// White bars are checked against coloured fills up to this many pairs.
+constexpr size_t kMaxInvisibleChecks = 4000000;
 
 // Joins pieces of rules lying on one line that meet or nearly meet.
 template <typename Rule, typename Key, typename Lo, typename Hi>
@@ -208,10 +210,47 @@ std::vector<char> rowColumns(const std::vector<const Line *> &row, const std::ve
   return f;
 }
 
+namespace {
+
+bool whiteLine(const GfxRuleRecord &r) { return r.lineRed == 255 && r.lineGreen == 255 && r.lineBlue == 255; }
+
+// White bars on no coloured fill: invisible borders (a word processor's
+// hidden cell edges), no rules. None are when there are too many pairs of
+// white bars and fills to check.
+std::vector<char> invisibleBars(const std::vector<GfxRuleRecord> &captured) {
+  std::vector<char> invisible(captured.size(), 0);
+  std::vector<const GfxRuleRecord *> fills;
+  size_t bars = 0;
+  for (const GfxRuleRecord &r : captured) {
+    if (r.kind == kFilled && !(r.fillRed == 255 && r.fillGreen == 255 && r.fillBlue == 255))
+      fills.push_back(&r);
+    else if (r.kind == kBar && whiteLine(r))
+      ++bars;
+  }
+  if (bars == 0 || bars * fills.size() > kMaxInvisibleChecks)
+    return invisible;
+  for (size_t i = 0; i < captured.size(); ++i) {
+    const GfxRuleRecord &r = captured[i];
+    if (r.kind != kBar || !whiteLine(r))
+      continue;
+    const double mx = r.x + r.width * 0.5, my = r.y + r.height * 0.5;
+    bool onFill = false;
+    for (const GfxRuleRecord *f : fills)
+      onFill = onFill || (std::min(f->x, f->x + f->width) <= mx && mx <= std::max(f->x, f->x + f->width) &&
+                          std::min(f->y, f->y + f->height) <= my && my <= std::max(f->y, f->y + f->height));
+    invisible[i] = !onFill;
+  }
+  return invisible;
+}
+
+} // namespace
+
 PageRules pageRules(const std::vector<GfxRuleRecord> &captured) {
   PageRules out;
-  for (const GfxRuleRecord &r : captured) {
-    if (!finite(r.x) || !finite(r.y) || !finite(r.width) || !finite(r.height))
+  const std::vector<char> invisible = invisibleBars(captured);
+  for (size_t i = 0; i < captured.size(); ++i) {
+    const GfxRuleRecord &r = captured[i];
+    if (!finite(r.x) || !finite(r.y) || !finite(r.width) || !finite(r.height) || invisible[i])
       continue;
     const double x0 = std::min(r.x, r.x + r.width), x1 = std::max(r.x, r.x + r.width);
     const double y0 = std::min(r.y, r.y + r.height), y1 = std::max(r.y, r.y + r.height);

@@ -102,6 +102,8 @@ struct Continuation {
   std::vector<std::vector<const Line *>> rows;    // grouped
   std::vector<double> edges;
   double bottom = 0;
+  bool opened = false;  // a rule under the start opens the rows ...
+  double openedAt = 0;  // ... at this y
 };
 
 // ---- Page state ----
@@ -198,10 +200,12 @@ bool headerFits(const std::vector<const Line *> &header, const std::vector<const
 // Reads the rows under a table's header or first rows: lines from startY
 // down within [left, right] until a rule across, a wide gap or a line that no
 // longer lines up. Edges of more than one column (from rules) hold every
-// line; without, the columns come from the gaps through the rows. When not
-// read, reason (when given) says why.
+// line; without, the columns come from the gaps through the rows. With
+// openAllowed, a rule a gap under startY may open rows that a rule closes.
+// When not read, reason (when given) says why.
 bool continueDown(const PageWork &work, double left, double right, double startY, std::vector<double> edges,
-                  const std::vector<const Line *> &header, Continuation &out, const char **reason = nullptr);
+                  const std::vector<const Line *> &header, Continuation &out, const char **reason = nullptr,
+                  bool openAllowed = false);
 // Appends the continuation's rows to the grid, under its last row.
 void appendContinuation(Grid &g, const Continuation &cont);
 // A ruled table of one or two rows continued by the rows under it; true when

@@ -28,8 +28,8 @@ struct PageRules {
   std::vector<VRule> vertical;   // by x, then y0
 };
 
-// The rules of the captured rectangles (read before table detection marks any
-// of them dropped).
+// The visible rules of the captured rectangles, read before table detection
+// marks any of them dropped; white bars on no coloured fill are left out.
 PageRules pageRules(const std::vector<pdfcore::GfxRuleRecord> &captured);
 
 // One word of a text line: a word of a page text (index into its words), or

@@ -10,6 +10,7 @@ only listed (for reading false tables by eye).
 
 Per set:
   found      truth tables (per page) covered >= 50% by the words of one detection
+  whole      truth tables (per page) with one detection of the truth's rows x columns
   precision  detections assigned to a truth table that has no other detection / all detections
              (a detection is assigned to the table holding >= 50% of its words; others are false)
   ruled F1   over fully ruled truth tables; hit = one detection with the truth's rows x columns;
@@ -80,7 +81,8 @@ def split_by_page(table, pages):
         by_page.setdefault(found + 1, []).append(r)
     out = []
     for p, rs in by_page.items():
-        has_head = norm("".join(head)) in pages[p - 1]
+        # (a head of several lines is not one run of the page's text)
+        has_head = all(norm(t) in pages[p - 1] for c in head for t in tokens(c))
         out.append((p, ([head] if has_head else []) + rs))
     return out
 
@@ -175,6 +177,12 @@ def score_set(bench, setdir, cache, details):
                                                                        len(cells[0]), ", ".join("%dx%d" % (dets[i]["rows"], dets[i]["columns"]) for i in ds)))
             if not found:
                 details.append("%s\tMISSED\t%s p%d %s %dx%d" % (os.path.basename(setdir), name, p, form, len(cells), len(cells[0])))
+            whole = len(ds) == 1 and dets[ds[0]]["rows"] == len(cells) and dets[ds[0]]["columns"] == len(cells[0])
+            s["whole"] += whole
+            if found and not whole:
+                details.append("%s\tPART\t%s p%d %s truth %dx%d found %s" % (
+                    os.path.basename(setdir), name, p, form, len(cells), len(cells[0]),
+                    ", ".join("%dx%d" % (dets[i]["rows"], dets[i]["columns"]) for i in ds)))
             if ruled:
                 s["ruled"] += 1
                 s["ruled_assigned"] += len(ds)
@@ -202,8 +210,8 @@ def summary(label, setname, s):
     ruled = ("%d/%d %.3f" % (s["ruled_hit"], s["ruled"], f1(rp, rr))) if s["ruled"] else "-"
     adj = ("%.3f (P %.3f R %.3f)" % (f1(ap, ar), ap, ar)) if s["pairs_truth"] else ("%d pairs" % s["pairs_det"])
     forms = " ".join("%s %d/%d" % (k[6:], s["found:" + k[6:]], s[k]) for k in sorted(s) if k.startswith("truth:"))
-    return "| %s | %s | %d | %d/%d | %d | %.3f | %s | %s | %s |" % (
-        label, setname, s["files"], s["found"], s["truth"], s["detections"], prec, ruled, adj, forms)
+    return "| %s | %s | %d | %d/%d | %d | %d | %.3f | %s | %s | %s |" % (
+        label, setname, s["files"], s["found"], s["truth"], s["whole"], s["detections"], prec, ruled, adj, forms)
 
 
 def main():
@@ -220,8 +228,8 @@ def main():
     bench, label, sets = args[0], args[1], args[2:]
     os.makedirs(cache, exist_ok=True)
     details = []
-    print("| build | set | files | found | detections | precision | fully ruled hits, F1 | whole-process adjacency F1 | found by form |")
-    print("|---|---|---|---|---|---|---|---|---|")
+    print("| build | set | files | found | whole | detections | precision | fully ruled hits, F1 | whole-process adjacency F1 | found by form |")
+    print("|---|---|---|---|---|---|---|---|---|---|")
     for sd in sets:
         print(summary(label, os.path.basename(sd.rstrip("/")), score_set(bench, sd, cache, details)), flush=True)
     for ld in lists:
@@ -235,7 +243,7 @@ def main():
                 for d in dets:
                     details.append("%s\tLIST\t%s p%d %dx%d: %s" % (os.path.basename(ld.rstrip("/")), os.path.join(root, fn), d["page"], d["rows"],
                                                                   d["columns"], " | ".join(b[4] for b in d["blocks"][:8])[:160]))
-        print("| %s | %s (no truth) | | | %d | | | | |" % (label, os.path.basename(ld.rstrip("/")), n))
+        print("| %s | %s (no truth) | | | | %d | | | | |" % (label, os.path.basename(ld.rstrip("/")), n))
     if details_path:
         with open(details_path, "w") as f:
             f.write("\n".join(details) + "\n")
