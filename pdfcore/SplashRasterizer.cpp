@@ -336,6 +336,7 @@ void arcCWTo(SplashPath &path, double x1, double y1, double xc, double yc) {
   double a0 = std::atan2(y0 - yc, x0 - xc);
   double a1 = std::atan2(y1 - yc, x1 - xc);
   double sweep = a1 - a0;
+  if (!std::isfinite(sweep) || !std::isfinite(r)) return;  // a width or point that is no number
   while (sweep <= 1e-12) sweep += 2 * M_PI;
   int pieces = static_cast<int>(std::ceil(sweep / (M_PI / 2)));
   if (pieces < 1) pieces = 1;

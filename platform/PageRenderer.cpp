@@ -48,7 +48,7 @@ constexpr double kAaRows = 4;
 constexpr double kEdgeCost = 5;
 // A stroke costing more is drawn in pieces of at most this cost, the page's stop looked
 // at before each; a fill or clip costing more than kMaxFillCost stops the page.
-constexpr double kStrokePieceCost = 4e6;
+constexpr double kStrokePieceCost = 2e6;
 constexpr double kMaxFillCost = 16e6;
 
 class PathCost {

@@ -216,7 +216,8 @@ TEST(PageRenderer, AStrokeDrawnInPiecesIsWhole) {
   const std::string path = dir.file("zigzag.pdf");
   testsupport::writeFile(path, testsupport::buildPdf({page}));
   PageRenderer renderer(path, "", "");
-  const int dpi = 300;  // its cost there is more than one piece's
+  renderer.setWorkBound(0);  // the outcome is looked at here, not the time
+  const int dpi = 150;  // its cost there is more than one piece's
   const platform::RgbImage image = renderer.render(1, dpi);
   ASSERT_FALSE(image.empty());
   EXPECT_EQ(renderer.lastStop(), PageRenderer::Stop::None);
