@@ -58,7 +58,7 @@ std::string shape(const std::string &tables) {
 const std::vector<double> kGroupXs = {50, 130, 178, 226, 274, 322, 370, 418, 466, 514, 562};
 const double kRowHeight = 12;
 
-std::string groupRuledTable(bool barsInHeads) {
+std::string groupRuledTable(bool barsInHeads, double barShift = 0) {
   const std::vector<double> &xs = kGroupXs;
   const double headTop = 100, bodyTop = 136, foot = bodyTop + 13 * kRowHeight + 6;
   std::string s = hfill(xs.front(), xs.back(), headTop, 0.5) + hfill(xs.front(), xs.back(), bodyTop - 6, 0.5) +
@@ -70,7 +70,7 @@ std::string groupRuledTable(bool barsInHeads) {
     rowTops.push_back(bodyTop + kRowHeight * r);
   for (double top : rowTops)
     for (size_t c = 1; c + 1 < xs.size(); c += 2)
-      s += vfill(xs[c], top - 1, top + kRowHeight - 4, 0.5);
+      s += vfill(xs[c] + barShift, top - 1, top + kRowHeight - 4, 0.5);
   s += label(xs[0], headTop + 6, "Area");
   for (size_t g = 0; g < 4; ++g) {
     s += centred(xs[1 + 2 * g], xs[3 + 2 * g], headTop + 6, "Group" + std::to_string(g + 1));
@@ -94,6 +94,14 @@ TEST(TableColumnRules, RulesBetweenColumnGroupsAreColumnEdges) {
     const std::string found = detect(groupRuledTable(barsInHeads), "", &trace);
     EXPECT_EQ(shape(found), "14x10") << found << "\n" << traced(trace);
   }
+}
+
+TEST(TableColumnRules, RulesThroughEntriesStayOut) {
+  // The same bars moved into the columns to their right, through the
+  // figures there: drawn over the rows, no column edges.
+  TableTrace trace;
+  const std::string found = detect(groupRuledTable(false, 40), "", &trace);
+  EXPECT_EQ(found, "") << traced(trace);
 }
 
 // A label column and figure columns under a rule across; the heads of nine
