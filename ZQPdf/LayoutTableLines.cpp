@@ -214,9 +214,8 @@ namespace {
 
 bool whiteLine(const GfxRuleRecord &r) { return r.lineRed == 255 && r.lineGreen == 255 && r.lineBlue == 255; }
 
-// White bars on no coloured fill: invisible borders (a word processor's
-// hidden cell edges), no rules. None are when there are too many pairs of
-// white bars and fills to check.
+} // namespace
+
 std::vector<char> invisibleBars(const std::vector<GfxRuleRecord> &captured) {
   std::vector<char> invisible(captured.size(), 0);
   std::vector<const GfxRuleRecord *> fills;
@@ -242,8 +241,6 @@ std::vector<char> invisibleBars(const std::vector<GfxRuleRecord> &captured) {
   }
   return invisible;
 }
-
-} // namespace
 
 PageRules pageRules(const std::vector<GfxRuleRecord> &captured) {
   PageRules out;

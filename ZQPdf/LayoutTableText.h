@@ -28,6 +28,11 @@ struct PageRules {
   std::vector<VRule> vertical;   // by x, then y0
 };
 
+// White bars on no coloured fill among the captured rectangles: invisible
+// borders (a word processor's hidden cell edges), no rules. None are when
+// there are too many pairs of white bars and fills to check.
+std::vector<char> invisibleBars(const std::vector<pdfcore::GfxRuleRecord> &captured);
+
 // The visible rules of the captured rectangles, read before table detection
 // marks any of them dropped; white bars on no coloured fill are left out.
 PageRules pageRules(const std::vector<pdfcore::GfxRuleRecord> &captured);

@@ -952,6 +952,22 @@ void removeTableRules(ZQPdfPage &page) {
   page.graphicPaths.swap(kept);
 }
 
+// Invisible bars all across or all upright (hidden column edges between
+// visible rules across, say) rule no grid; invisible bars both ways (a table
+// whose borders are all hidden) still do.
+void dropHiddenEdges(std::vector<GfxRuleRecord> &captured) {
+  const std::vector<char> invisible = tabletext::invisibleBars(captured);
+  bool across = false, upright = false;
+  for (size_t i = 0; i < captured.size(); ++i)
+    if (invisible[i])
+      (std::fabs(captured[i].width) >= std::fabs(captured[i].height) ? across : upright) = true;
+  if (across && upright)
+    return;
+  for (size_t i = 0; i < captured.size(); ++i)
+    if (invisible[i])
+      captured[i].kind = kDropped;
+}
+
 } // namespace
 
 void detectTables(ZQPdf *model, int pageIndex, std::vector<GfxRuleRecord> &capturedRules) {
@@ -962,6 +978,7 @@ void detectTables(ZQPdf *model, int pageIndex, std::vector<GfxRuleRecord> &captu
     return;
   // The rules as drawn, before the grid passes drop any.
   const tabletext::PageRules rules = tabletext::pageRules(capturedRules);
+  dropHiddenEdges(capturedRules);
   TableGrid grid;
   if (!buildTableGrid(grid, capturedRules))
     return;

@@ -27,6 +27,11 @@ import subprocess
 import sys
 
 
+# Rows whose text is shorter than this (characters, spaces left out) are
+# placed by their neighbours.
+SHORT_ROW = 8
+
+
 def norm(s):
     return re.sub(r"\s+", "", s).lower()
 
@@ -64,19 +69,31 @@ def split_by_page(table, pages):
     if len(pages) <= 2 and not pages[-1]:
         return [(1, cells)]
     head, rows = cells[0], cells[1:]
-    by_page = collections.OrderedDict()
-    last = None
+    # Rows of a short text ("Male", a group label) may be found anywhere: they
+    # go with the row before them, or the first row after them placed.
+    found_at = []
     start = 0
     for r in rows:
         key = norm("".join(r))
         found = None
-        for p in range(start, len(pages)):
-            if key and key in pages[p]:
-                found = p
-                break
-        if found is None:
-            found = last if last is not None else 0
-        start = found
+        if len(key) >= SHORT_ROW:
+            for p in range(start, len(pages)):
+                if key in pages[p]:
+                    found = p
+                    break
+        if found is not None:
+            start = found
+        found_at.append(found)
+    following = None
+    for i in range(len(found_at) - 1, -1, -1):
+        if found_at[i] is None:
+            found_at[i] = following
+        following = found_at[i]
+    by_page = collections.OrderedDict()
+    last = None
+    for r, found in zip(rows, found_at):
+        if found is None or (last is not None and len(norm("".join(r))) < SHORT_ROW):
+            found = last if last is not None else (found if found is not None else 0)
         last = found
         by_page.setdefault(found + 1, []).append(r)
     out = []

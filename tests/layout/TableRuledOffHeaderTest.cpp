@@ -72,12 +72,13 @@ const char *const kParagraph = "The figures are counted at the end of each year 
 // A statistical appendix: a thick rule on top, a header of four lines in
 // 7-unit type, a rule under it drawn as one piece per column, 42 body rows
 // 10.8 apart (labels left-aligned, figures right-aligned in six columns,
-// some cells empty), white bars on the column edges of every body row, and a
+// some cells empty), white bars on the column edges of every body row (over
+// its text, or as high as the row: touching each other and the rules), and a
 // thick foot rule in seven pieces; a note and a paragraph under it.
 const std::vector<double> kEdgesA = {72, 196, 246, 296, 346, 396, 446, 496};
 const int kRowsA = 42;
 bool emptyA(int r, int c) { return (c == 3 && r % 6 == 2) || (c == 6 && r % 9 == 4); }
-std::string appendixTable() {
+std::string appendixTable(bool tall = false) {
   const std::vector<double> &e = kEdgesA;
   std::string s = "0 g\n" + hfill(e.front(), e.back(), 100, 1.5);
   const char *const head[7][4] = {{"", "", "", "Area"},          {"", "Total", "persons", "(1,000)"},
@@ -97,7 +98,7 @@ std::string appendixTable() {
         s += figureAt(e[c + 1], baseline, figure(r, c), 7);
     s += "1 g\n";
     for (double x : e)
-      s += fillBox(x - 0.5, baseline - 6, 1, 7.5);
+      s += tall ? fillBox(x - 0.5, baseline - 8.1, 1, 10.8) : fillBox(x - 0.5, baseline - 6, 1, 7.5);
     s += "0 g\n";
   }
   const double foot = baseline - 10.8 + 4;
@@ -242,25 +243,27 @@ std::string describeTrace(const TableTrace &trace) {
 }
 
 TEST(TableRuledOffHeader, HeaderAndBodyReadAsOneTable) {
+  const std::vector<std::pair<std::pair<int, int>, std::string>> appendixCells = {
+      {{1, 1}, "Area"},
+      {{1, 2}, "Total+persons+(1,000)"},
+      {{1, 5}, "65+years+and+over"},
+      {{2, 1}, "North coast 1"},
+      {{2, 2}, figure(0, 1)},
+      {{2, 7}, figure(0, 6)},
+      {{4, 4}, ""},
+      {{6, 7}, ""},
+      {{kRowsA + 1, 1}, "River mouth 42"},
+      {{kRowsA + 1, 7}, figure(kRowsA - 1, 6)}};
   const struct Case {
     const char *name;
     std::string content;
     std::string size;                                 // the one table's rows x columns
     std::vector<std::pair<std::pair<int, int>, std::string>> cells; // some of its cells
   } cases[] = {
-      {"three rules, invisible column borders in the body",
-       appendixTable(),
-       std::to_string(kRowsA + 1) + "x7",
-       {{{1, 1}, "Area"},
-        {{1, 2}, "Total+persons+(1,000)"},
-        {{1, 5}, "65+years+and+over"},
-        {{2, 1}, "North coast 1"},
-        {{2, 2}, figure(0, 1)},
-        {{2, 7}, figure(0, 6)},
-        {{4, 4}, ""},
-        {{6, 7}, ""},
-        {{kRowsA + 1, 1}, "River mouth 42"},
-        {{kRowsA + 1, 7}, figure(kRowsA - 1, 6)}}},
+      {"three rules, invisible column borders in the body", appendixTable(), std::to_string(kRowsA + 1) + "x7",
+       appendixCells},
+      {"the same, the invisible borders as high as the rows", appendixTable(true),
+       std::to_string(kRowsA + 1) + "x7", appendixCells},
       {"six header lines, group labels alone on their row",
        toxicologyTable(),
        "15x8",
