@@ -383,6 +383,10 @@ int ExportWord::DllExportWord(EXP_WORD_PARAM *param) {
     for (const int page : readable) {
       // Plain text needs no links.
       doc.displayPage(textDev.get(), page, 72, 72, 0, false, true, format != kFormatText);
+      if (textDev->pageTextDropped())
+        saveMyLog("\"" + sourcePath + "\": page " + std::to_string(page) + " shows more than " +
+                  std::to_string(pdfcore::TextOutputDev::pageCharBudget) +
+                  " characters: the rest of its text is dropped");
       if (graphicsPass)
         runGraphicsPass(doc, *rasterDev, settings.get(), &textDev->pageModel, page, k - 1, format, tempDir_,
                         &pageRaster);

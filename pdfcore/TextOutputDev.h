@@ -73,6 +73,8 @@ public:
   // Characters one page lays out, far above any real page; past it the rest of the
   // page's text is dropped and reported. Tests lower it.
   static size_t pageCharBudget;
+  // Whether the current (last) page's text went past the budget.
+  bool pageTextDropped() const { return budgetSpent; }
 
 private:
   bool releasesPageTexts() const;

@@ -107,20 +107,29 @@ TEST(Driver, TextPastThePageBudgetIsDroppedAndReported) {
   const std::string line = "Page 1 shows more than 20000 characters: the rest of its text is dropped";
   const size_t saved = pdfcore::TextOutputDev::pageCharBudget;
   pdfcore::TextOutputDev::pageCharBudget = 20000;
+  makeDir(dir.file("logs"));
+  setMyLogWorkDir(dir.file("logs"));
+  const std::string log = dir.file("logs/log/" + myLogExecutableName() + ".log");
   for (const auto &f : formats) {
     SCOPED_TRACE(std::string(f.output));
     ExportWord ew;
     EXP_WORD_PARAM p = makeParam(src, dir.file(f.output), f.format);
     p.nExcelFormat = f.excelFormat;
     p.nImageType = kImagePng;
+    const std::string logBefore = testsupport::readFile(log);
     testing::internal::CaptureStderr();
     const int result = ew.DllExportWord(&p);
     const std::string errors = testing::internal::GetCapturedStderr();
     EXPECT_EQ(result, 1) << ew.failureReason();
     EXPECT_EQ(errors.find(line) != std::string::npos, f.laidOut);
     EXPECT_EQ(errors.find(line), errors.rfind(line));
+    // The application's log names the file and the page.
+    const std::string logged = testsupport::readFile(log).substr(logBefore.size());
+    const std::string entry = "\"" + src + "\": page 1 shows more than 20000 characters: the rest of its text is dropped";
+    EXPECT_EQ(logged.find(entry) != std::string::npos, f.laidOut) << logged;
   }
   pdfcore::TextOutputDev::pageCharBudget = saved;
+  setMyLogWorkDir("");
   // The text holds the strings up to the budget: letters and digits, not spaces.
   const std::string text = readUtf16Ascii(dir.file("x.txt"));
   const auto shown = std::count_if(text.begin(), text.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)); });
