@@ -395,6 +395,10 @@ std::string cellSide(const char *side, const ZQPdfTableRule *rule) {
 
 // A cell's margin beside its text, EMU (a point).
 constexpr int kCellMargin = 12700;
+// How far a cell's lines and margins stay inside its row: LibreOffice rounds
+// their height up by some tenths of a point, and a row they fill closer than
+// that grows, moving every row below it down.
+constexpr double kRowSlack = 0.6;
 
 // A block's place on the slide, as the grid lays it out from the table's corner.
 struct BlockBox {
@@ -581,11 +585,11 @@ std::string cellParagraphs(const std::vector<ZQPdfText *> &texts, const std::vec
     }
     // LibreOffice makes the last row of a cell as tall as the cell's lines
     // and margins (rounded up): the margin the anchor leaves free gives back
-    // what they would take beyond that row less a quarter point, going below
-    // none where it must.
+    // what they would take beyond that row less kRowSlack, going below none
+    // where it must.
     const double lines = reached - start;
     const double room =
-        (box->lastRow > 0 ? std::min(box->lastRow, box->bottom - box->top) : box->bottom - box->top) - 0.25;
+        (box->lastRow > 0 ? std::min(box->lastRow, box->bottom - box->top) : box->bottom - box->top) - kRowSlack;
     const std::string anchor = place->anchor;
     const double lean = (start - box->top) - (box->bottom - reached);
     place->top = anchor == "t" ? start - box->top : anchor == "b" ? 0 : std::max(0.0, lean);

@@ -244,13 +244,13 @@ TEST(PptxTable, CellTextStandsWhereThePdfHasIt) {
   }
   // A cell over two rows, its text at its top: LibreOffice makes the last row
   // as tall as the cell's lines and margins, so the bottom margin gives back
-  // what they take beyond that row's 10 points, less a quarter point for
+  // what they take beyond that row's 10 points, less 0.6 pt for LibreOffice's
   // rounding.
   ZQPdfText top = pptxtest::makeText(55, 62, 100, 72, L"word");
   ZQPdfTableCell tall = cell(1, 1, 100, 30, 1, 2);
   tall.texts.push_back(&top);
   const std::string spanned = pptxTable(table({tall, cell(1, 2, 100, 20), cell(2, 2, 100, 10)}, 2), {});
-  EXPECT_TRUE(contains(spanned, "marT=\"25400\" marB=\"" + emu(10 - 0.25 - (12 + depth) - 2) + "\" anchor=\"t\">"));
+  EXPECT_TRUE(contains(spanned, "marT=\"25400\" marB=\"" + emu(10 - 0.6 - (12 + depth) - 2) + "\" anchor=\"t\">"));
 
   // Two lines 14 points apart: the second line's height is that pitch.
   ZQPdfText upper = pptxtest::makeText(55, 62, 100, 72, L"upper"), lower = pptxtest::makeText(55, 76, 90, 86, L"lower");
