@@ -36,19 +36,6 @@ std::string traced(const TableTrace &trace) {
   return s;
 }
 
-// Rows x columns of each table found.
-std::string shape(const std::string &tables) {
-  std::string out;
-  size_t at = 0;
-  while (at < tables.size()) {
-    const size_t colon = tables.find(':', at);
-    out += (out.empty() ? "" : " | ") + tables.substr(at, colon - at);
-    const size_t next = tables.find(" | ", colon);
-    at = next == std::string::npos ? tables.size() : next + 3;
-  }
-  return out;
-}
-
 // A label column, four groups of two columns and a total column; a head row
 // over the groups and one over their columns, then 13 rows of figures. Rules
 // across over the heads, under them and under the rows; between the label

@@ -120,4 +120,17 @@ inline std::string detect(const std::string &content, const std::string &pageEnt
   return out;
 }
 
+// Rows x columns of each table in a describeTables text ("7x4 | 2x3").
+inline std::string shape(const std::string &tables) {
+  std::string out;
+  size_t at = 0;
+  while (at < tables.size()) {
+    const size_t colon = tables.find(':', at);
+    out += (out.empty() ? "" : " | ") + tables.substr(at, colon - at);
+    const size_t next = tables.find(" | ", colon);
+    at = next == std::string::npos ? tables.size() : next + 3;
+  }
+  return out;
+}
+
 } // namespace tablepage

@@ -137,19 +137,6 @@ std::string lineShadedTable(bool titleRow, double shift) {
   return s;
 }
 
-// Rows x columns of each table found.
-std::string shape(const std::string &tables) {
-  std::string out;
-  size_t at = 0;
-  while (at < tables.size()) {
-    const size_t colon = tables.find(':', at);
-    out += (out.empty() ? "" : " | ") + tables.substr(at, colon - at);
-    const size_t next = tables.find(" | ", colon);
-    at = next == std::string::npos ? tables.size() : next + 3;
-  }
-  return out;
-}
-
 TEST(TableShaded, LinesShadedOneByOneAreNoFigure) {
   // The header's two lines become two rows (its cells' lines line up).
   const struct Case {

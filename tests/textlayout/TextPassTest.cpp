@@ -106,17 +106,6 @@ std::vector<std::string> splitWords(const std::string &s) {
   return words;
 }
 
-std::string readCommand(const std::string &cmd) {
-  std::string out;
-  FILE *p = popen(cmd.c_str(), "r");
-  if (!p) return out;
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-  pclose(p);
-  return out;
-}
-
 void collectPdfs(const std::string &dir, std::vector<std::string> *out) {
   DIR *d = opendir(dir.c_str());
   if (!d) return;
@@ -439,7 +428,7 @@ TEST(TextPass, SpaceGlyphNamedOtherwiseIsAWordSpace) {
     std::sort(words.begin(), words.end());
     return words;
   };
-  const std::string theirs = readCommand("pdftotext -layout " + pdfPath + " - 2>/dev/null");
+  const std::string theirs = testsupport::capture("pdftotext -layout " + pdfPath + " - 2>/dev/null");
   EXPECT_EQ(wordsAtSpaces(text), wordsAtSpaces(theirs)) << text;
 }
 
@@ -493,7 +482,7 @@ TEST(TextPass, CorpusWordsMatchPdftotext) {
   const std::string wordbag = testsupport::corpusPath("../tools/wordbag.py");
   ASSERT_EQ(access("/usr/bin/python3", X_OK), 0) << "/usr/bin/python3 is missing";
   ASSERT_EQ(access(wordbag.c_str(), R_OK), 0) << wordbag << " is missing";
-  ASSERT_FALSE(readCommand("command -v pdftotext").empty()) << "pdftotext is missing (poppler-utils)";
+  ASSERT_FALSE(testsupport::capture("command -v pdftotext").empty()) << "pdftotext is missing (poppler-utils)";
   std::vector<std::string> pdfs;
   collectPdfs(testsupport::corpusPath("sample-files"), &pdfs);
   collectPdfs(testsupport::corpusPath("realworld"), &pdfs);
@@ -507,7 +496,7 @@ TEST(TextPass, CorpusWordsMatchPdftotext) {
     const std::string password = userPasswordOf(pdf);
     testsupport::TempDir dir;
     const std::string theirs = dir.file("theirs.txt"), ours = dir.file("ours.txt");
-    readCommand("pdftotext -q -layout " + (password.empty() ? "" : "-upw " + shellQuote(password) + " ") +
+    testsupport::capture("pdftotext -q -layout " + (password.empty() ? "" : "-upw " + shellQuote(password) + " ") +
                 shellQuote(pdf) + " " + shellQuote(theirs) + " 2>/dev/null");
     if (testsupport::readFile(theirs).empty()) continue;  // encrypted without a password, or damaged
     {
@@ -530,7 +519,7 @@ TEST(TextPass, CorpusWordsMatchPdftotext) {
     const std::string reference = own ? dir.file("shown.txt") : theirs;
     if (own) testsupport::writeFile(reference, own->text);
     const std::string measured =
-        readCommand("/usr/bin/python3 " + shellQuote(wordbag) + " " + shellQuote(ours) + " " + shellQuote(reference));
+        testsupport::capture("/usr/bin/python3 " + shellQuote(wordbag) + " " + shellQuote(ours) + " " + shellQuote(reference));
     double recall = -1, extra = -1;
     long refWords = -1, ourWords = -1;
     ASSERT_EQ(std::sscanf(measured.c_str(), "recall %lf extra %lf ref_words %ld our_words %ld", &recall, &extra,
