@@ -97,20 +97,20 @@ def make_table(rng, style, index):
         truth_rows = [head] + rows
         lines = []
         if style == "grid":
-            spec = "|" + "|".join(colspec_plain) + "|"
+            colspec = "|" + "|".join(colspec_plain) + "|"
             lines.append("\\hline")
             lines.append(tex_row(head) + " \\hline")
             for r in rows:
                 lines.append(tex_row(r) + " \\hline")
         elif style == "hline":
-            spec = colspec_plain
+            colspec = colspec_plain
             lines.append("\\hline")
             lines.append(tex_row(head) + " \\hline")
             for r in rows:
                 lines.append(tex_row(r))
             lines.append("\\hline")
         elif style == "colortbl":
-            spec = colspec_plain
+            colspec = colspec_plain
             lines.append("\\rowcolor[gray]{0.8}" + tex_row(head))
             for k, r in enumerate(rows):
                 lines.append(("\\rowcolor[gray]{0.93}" if k % 2 else "") + tex_row(r))
@@ -118,9 +118,9 @@ def make_table(rng, style, index):
                 lines.insert(0, "\\toprule")
                 lines.append("\\bottomrule")
         else:
-            spec = colspec_plain
+            colspec = colspec_plain
             lines += ["\\toprule", tex_row(head), "\\midrule"] + [tex_row(r) for r in rows] + ["\\bottomrule"]
-        tab = "\\begin{tabular}{%s}\n%s\n\\end{tabular}" % (spec, "\n".join(lines))
+        tab = "\\begin{tabular}{%s}\n%s\n\\end{tabular}" % (colspec, "\n".join(lines))
         if style == "threeparttable":
             notes = "\\begin{tablenotes}\\footnotesize\n\\item[a] %s\n\\item[b] %s\n\\end{tablenotes}" % (
                 esc(prose(rng, 1)), esc(prose(rng, 1)))

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "../driver/DriverTestSupport.h"
 #include "ExportWord.h"
 #include "FontMetrics.h"
 #include "TestSupport.h"
@@ -60,6 +61,16 @@ struct Band {
   double top, bottom;
 };
 
+// The font (object 5) and its descriptor (object 6) of a one-page PDF: a TrueType face named
+// name whose widths are Arial's times scale, with the given box, ascent and descent.
+std::vector<std::string> arialFont(const std::string &name, double scale, const std::string &bbox, int ascent,
+                                   int descent) {
+  return {"<< /Type /Font /Subtype /TrueType /BaseFont /" + name + " /FirstChar 32 /LastChar 126 /Widths [" +
+              arialWidths(scale) + "] /Encoding /WinAnsiEncoding /FontDescriptor 6 0 R >>",
+          "<< /Type /FontDescriptor /FontName /" + name + " /Flags 32 /FontBBox [" + bbox + "] /ItalicAngle 0 /Ascent " +
+              std::to_string(ascent) + " /Descent " + std::to_string(descent) + " /CapHeight 716 /StemV 80 >>"};
+}
+
 // A ruled grid of two columns, 6.5 pt text in a condensed face (Arial's widths times 0.82, which
 // a reader sets in Arial), rows 9 pt high; two rows hold a label of two lines. Prose in Helvetica
 // above and below.
@@ -100,11 +111,7 @@ std::string condensedPdf() {
   testsupport::TestPage page;
   page.content = c;
   page.resources = "<< /Font << /F1 5 0 R /F2 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> >>";
-  return testsupport::buildPdf(
-      {page}, {"<< /Type /Font /Subtype /TrueType /BaseFont /ArialNarrow /FirstChar 32 /LastChar 126 /Widths [" +
-                   arialWidths(scale) + "] /Encoding /WinAnsiEncoding /FontDescriptor 6 0 R >>",
-               "<< /Type /FontDescriptor /FontName /ArialNarrow /Flags 32 /FontBBox [-182 -307 1000 1086] "
-               "/ItalicAngle 0 /Ascent 905 /Descent -212 /CapHeight 716 /StemV 80 >>"});
+  return testsupport::buildPdf({page}, arialFont("ArialNarrow", scale, "-182 -307 1000 1086", 905, -212));
 }
 
 // Thirty rows of 9 pt text, rows 11 pt high, each line in the middle of its row as the face's
@@ -146,11 +153,7 @@ std::string thirtyRowsPdf() {
   testsupport::TestPage page;
   page.content = c;
   page.resources = "<< /Font << /F1 5 0 R >> >>";
-  return testsupport::buildPdf(
-      {page}, {"<< /Type /Font /Subtype /TrueType /BaseFont /Arial /FirstChar 32 /LastChar 126 /Widths [" +
-                   arialWidths(1) + "] /Encoding /WinAnsiEncoding /FontDescriptor 6 0 R >>",
-               "<< /Type /FontDescriptor /FontName /Arial /Flags 32 /FontBBox [-665 -325 2000 1006] /ItalicAngle 0 "
-               "/Ascent 728 /Descent -210 /CapHeight 716 /StemV 80 >>"});
+  return testsupport::buildPdf({page}, arialFont("Arial", 1, "-665 -325 2000 1006", 728, -210));
 }
 
 // A word of the source and how far it moved in LibreOffice's print.
@@ -206,12 +209,7 @@ protected:
       testsupport::writeFile(pdf, name == kCondensed ? condensedPdf() : thirtyRowsPdf());
       Converted r;
       r.pptx = dir_->file(std::string(name) + ".pptx");
-      EXP_WORD_PARAM param;
-      std::wstring w = Utf8ToWide(pdf);
-      std::copy(w.begin(), w.end(), param.wszSrcPath);
-      w = Utf8ToWide(r.pptx);
-      std::copy(w.begin(), w.end(), param.wszDstPath);
-      param.nFormat = kFormatPowerPoint;
+      EXP_WORD_PARAM param = makeParam(pdf, r.pptx, kFormatPowerPoint);
       ExportWord driver;
       r.ok = driver.DllExportWord(&param) == 1;
       r.slide = capture("unzip -p '" + r.pptx + "' ppt/slides/slide1.xml 2>/dev/null");

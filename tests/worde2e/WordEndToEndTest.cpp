@@ -328,6 +328,13 @@ std::vector<std::string> linesOf(const std::string &text) {
   return lines;
 }
 
+// The paragraphs of LibreOffice's plain text: its lines holding more than white space.
+size_t paragraphsOf(const std::string &text) {
+  size_t n = 0;
+  for (const std::string &line : linesOf(text)) n += line.find_first_not_of(" \t\r") != std::string::npos;
+  return n;
+}
+
 PdfInfo pdfInfo(const std::string &path) {
   PdfInfo info;
   const std::string out = capture("pdfinfo -f 1 -l 100000 '" + path + "' 2>/dev/null");
@@ -597,8 +604,7 @@ TEST_F(WordEndToEnd, LinesInOtherFacesFlowInTheirPlaces) {
   const std::vector<std::wstring> words = wordsOf(Utf8ToWide(r.officeText));
   ASSERT_GT(words.size(), 100u);
   EXPECT_LE(static_cast<double>(std::count(r.officeText.begin(), r.officeText.end(), '\t')) / words.size(), 0.01);
-  size_t paragraphs = 0;
-  for (const std::string &line : linesOf(r.officeText)) paragraphs += line.find_first_not_of(" \t\r") != std::string::npos;
+  const size_t paragraphs = paragraphsOf(r.officeText);
   EXPECT_LE(paragraphs, kFacesLines / 4) << r.officeText;
   const auto source = pageWords(r.sourcePdf);
   const auto office = pageWords(r.officePdf);
@@ -630,8 +636,7 @@ TEST_F(WordEndToEnd, SpaceGlyphNamedOtherwiseFlowsAsText) {
   EXPECT_EQ(doc.find("\\tab"), std::string::npos);
   EXPECT_EQ(std::count(r.officeText.begin(), r.officeText.end(), '\t'), 0) << r.officeText;
   EXPECT_EQ(r.officeText.find("\xc2\xa0"), std::string::npos) << r.officeText;
-  size_t paragraphs = 0;
-  for (const std::string &line : linesOf(r.officeText)) paragraphs += line.find_first_not_of(" \t\r") != std::string::npos;
+  const size_t paragraphs = paragraphsOf(r.officeText);
   EXPECT_LE(paragraphs, kSpaceGlyphLines / 4) << r.officeText;
   const auto source = pageWords(r.sourcePdf);
   const auto office = pageWords(r.officePdf);
