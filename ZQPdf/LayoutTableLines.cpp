@@ -233,18 +233,16 @@ std::vector<char> invisibleBars(const std::vector<GfxRuleRecord> &captured) {
     if (r.kind != kBar || !whiteLine(r))
       continue;
     const double mx = r.x + r.width * 0.5, my = r.y + r.height * 0.5;
-    bool onFill = false;
-    for (const GfxRuleRecord *f : fills)
-      onFill = onFill || (std::min(f->x, f->x + f->width) <= mx && mx <= std::max(f->x, f->x + f->width) &&
-                          std::min(f->y, f->y + f->height) <= my && my <= std::max(f->y, f->y + f->height));
-    invisible[i] = !onFill;
+    invisible[i] = std::none_of(fills.begin(), fills.end(), [&](const GfxRuleRecord *f) {
+      return std::min(f->x, f->x + f->width) <= mx && mx <= std::max(f->x, f->x + f->width) &&
+             std::min(f->y, f->y + f->height) <= my && my <= std::max(f->y, f->y + f->height);
+    });
   }
   return invisible;
 }
 
-PageRules pageRules(const std::vector<GfxRuleRecord> &captured) {
+PageRules pageRules(const std::vector<GfxRuleRecord> &captured, const std::vector<char> &invisible) {
   PageRules out;
-  const std::vector<char> invisible = invisibleBars(captured);
   for (size_t i = 0; i < captured.size(); ++i) {
     const GfxRuleRecord &r = captured[i];
     if (!finite(r.x) || !finite(r.y) || !finite(r.width) || !finite(r.height) || invisible[i])

@@ -34,8 +34,8 @@ struct PageRules {
 std::vector<char> invisibleBars(const std::vector<pdfcore::GfxRuleRecord> &captured);
 
 // The visible rules of the captured rectangles, read before table detection
-// marks any of them dropped; white bars on no coloured fill are left out.
-PageRules pageRules(const std::vector<pdfcore::GfxRuleRecord> &captured);
+// marks any of them dropped; the invisible bars (invisibleBars) are left out.
+PageRules pageRules(const std::vector<pdfcore::GfxRuleRecord> &captured, const std::vector<char> &invisible);
 
 // One word of a text line: a word of a page text (index into its words), or
 // the whole text (index -1) when it has no words.

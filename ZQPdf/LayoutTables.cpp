@@ -955,8 +955,7 @@ void removeTableRules(ZQPdfPage &page) {
 // Invisible bars all across or all upright (hidden column edges between
 // visible rules across, say) rule no grid; invisible bars both ways (a table
 // whose borders are all hidden) still do.
-void dropHiddenEdges(std::vector<GfxRuleRecord> &captured) {
-  const std::vector<char> invisible = tabletext::invisibleBars(captured);
+void dropHiddenEdges(std::vector<GfxRuleRecord> &captured, const std::vector<char> &invisible) {
   bool across = false, upright = false;
   for (size_t i = 0; i < captured.size(); ++i)
     if (invisible[i])
@@ -977,8 +976,9 @@ void detectTables(ZQPdf *model, int pageIndex, std::vector<GfxRuleRecord> &captu
   if (!page)
     return;
   // The rules as drawn, before the grid passes drop any.
-  const tabletext::PageRules rules = tabletext::pageRules(capturedRules);
-  dropHiddenEdges(capturedRules);
+  const std::vector<char> invisible = tabletext::invisibleBars(capturedRules);
+  const tabletext::PageRules rules = tabletext::pageRules(capturedRules, invisible);
+  dropHiddenEdges(capturedRules, invisible);
   TableGrid grid;
   if (!buildTableGrid(grid, capturedRules))
     return;
