@@ -419,6 +419,22 @@ std::string table(const ZQPdfTable &table, const CellTexts &cellTexts) {
   return out;
 }
 
+// The CSS transform that turns a layer laid out in the page's reading frame
+// back to the page as shown (its origin at the top left); empty for a page
+// read as shown.
+std::string turnedPageLayer(const ZQPdfPage &page) {
+  switch (page.readingTurn) {
+    case 90:
+      return "translate(0pt," + points(page.width) + ") rotate(-90deg)";
+    case 180:
+      return "translate(" + points(page.width) + "," + points(page.height) + ") rotate(180deg)";
+    case 270:
+      return "translate(" + points(page.height) + ",0pt) rotate(90deg)";
+    default:
+      return "";
+  }
+}
+
 }  // namespace
 
 bool isSymbolFont(const ZQPdfText &text) {
@@ -437,16 +453,31 @@ void writeHtmlPage(const ZQPdfPage &page, int pageNumber, const std::string &sit
 
   std::string out = kPageHead;
   // A page without a background (an empty box) names none.
-  if (pageHasBackground(page))
-    out += "<body background=\"images/bg" + std::to_string(pageNumber) + ".png\" style=\"background-repeat:no-repeat\">\n";
-  else
+  const std::string background = pageHasBackground(page) ? "images/bg" + std::to_string(pageNumber) + ".png" : "";
+  const std::string turn = turnedPageLayer(page);
+  if (!turn.empty()) {
+    // A page read turned is laid out in its reading frame: the whole layer,
+    // background and all, is turned back to lie as the page is shown.
+    const bool sideways = page.readingTurn % 180 != 0;
+    const double shownWidth = sideways ? page.height : page.width, shownHeight = sideways ? page.width : page.height;
+    // The page as shown holds it all, so a printer sees nothing wider than the page.
+    out += "<body>\n<div style=\"left:0pt;top:0pt;width:" + points(shownWidth) + ";height:" + points(shownHeight) +
+           ";overflow:hidden\">\n<div style=\"left:0pt;top:0pt;width:" + points(page.width) + ";height:" +
+           points(page.height) + ";transform-origin:0 0;transform:" + turn;
+    if (!background.empty()) out += ";background-image:url('" + background + "');background-repeat:no-repeat";
+    out += "\">\n";
+  } else if (!background.empty()) {
+    out += "<body background=\"" + background + "\" style=\"background-repeat:no-repeat\">\n";
+  } else {
     out += "<body>\n";
+  }
   out += pictures(page, siteFolder, names);
   // Each text is written once: a table's in its cell, the others on the page.
   std::set<const ZQPdfText *> inCells;
   const CellTexts cellTexts = textsByCell(page, ordered, inCells);
   out += texts(ordered, inCells);
   for (const ZQPdfTable &t : page.tables) out += table(t, cellTexts);
+  if (!turn.empty()) out += "\n</div>\n</div>\n";
   out += "<br/><br/><br/></body>\n</html>";
   platform::writeBytes(out, siteFolder + "page" + std::to_string(pageNumber) + ".html");
 }

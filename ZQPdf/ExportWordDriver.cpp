@@ -382,7 +382,7 @@ int ExportWord::DllExportWord(EXP_WORD_PARAM *param) {
     int k = 1;
     for (const int page : readable) {
       // Plain text needs no links.
-      doc.displayPage(textDev.get(), page, 72, 72, 0, false, true, format != kFormatText);
+      runTextPass(doc, *textDev, page, format, format != kFormatText);
       if (textDev->pageTextDropped())
         saveMyLog("\"" + sourcePath + "\": page " + std::to_string(page) + " shows more than " +
                   std::to_string(pdfcore::TextOutputDev::pageCharBudget) +

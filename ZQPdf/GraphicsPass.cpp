@@ -8,10 +8,12 @@
 #include "ExportWord.h"
 #include "GlobalSettings.h"
 #include "LayoutLinks.h"
+#include "LayoutPageTurn.h"
 #include "LayoutPictures.h"
 #include "LayoutTables.h"
 #include "PdfDocument.h"
 #include "SplashOutputDev.h"
+#include "TextOutputDev.h"
 #include "ZQPdf.h"
 
 bool usesGraphicsPass(int nFormat, int /*nExcelFormat*/) {
@@ -63,13 +65,37 @@ void runLayoutPasses(pdfcore::GlobalSettings *settings, ZQPdf *model, int pageIn
   detectTables(model, pageIndex, settings->capturedRules);
 }
 
+ZQPdfPage *runTextPass(pdfcore::PdfDocument &doc, pdfcore::TextOutputDev &textDev, int page, int nFormat,
+                       bool withLinks) {
+  ZQPdf &model = textDev.pageModel;
+  const size_t before = model.pages.size();
+  doc.displayPage(&textDev, page, 72, 72, 0, false, true, withLinks);
+  if (model.pages.size() != before + 1 || !model.pages.back()) return nullptr;
+  if (nFormat == kFormatText || nFormat == kFormatImage) return model.pages.back();
+  // A word read top to bottom (1) reads upright once the page turns a quarter
+  // counter-clockwise, that is three quarters clockwise.
+  const int direction = tabletext::pageReadingTurn(*model.pages.back());
+  if (direction == 0) return model.pages.back();
+  ZQPdfPage *shown = model.pages.back();
+  model.pages.pop_back();
+  delete shown;
+  const int turn = (4 - direction) * 90;
+  doc.displayPage(&textDev, page, 72, 72, turn, false, true, withLinks);
+  if (model.pages.size() != before + 1 || !model.pages.back()) return nullptr;
+  model.pages.back()->readingTurn = turn;
+  return model.pages.back();
+}
+
 void runGraphicsPass(pdfcore::PdfDocument &doc, pdfcore::SplashOutputDev &rasterDev,
                      pdfcore::GlobalSettings *settings, ZQPdf *model, int page, int pageIndex,
                      int nFormat, const std::string &tempDir, platform::RgbImage *raster) {
   if (!settings) return;
   rasterDev.pageHasGraphics = 0;
   rasterDev.captureGraphics = 1;
-  doc.displayPage(&rasterDev, page, 100, 100, 0, false, true, false);
+  const bool known = model && pageIndex >= 0 && static_cast<size_t>(pageIndex) < model->pages.size() &&
+                     model->pages[pageIndex];
+  const int turn = known ? model->pages[pageIndex]->readingTurn : 0;
+  doc.displayPage(&rasterDev, page, 100, 100, turn, false, true, false);
   rasterDev.captureGraphics = 0;
   if (rasterDev.pageHasGraphics != 0) {
     platform::RgbImage own;

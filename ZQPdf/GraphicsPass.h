@@ -9,10 +9,12 @@
 
 class SplashBitmap;
 class ZQPdf;
+class ZQPdfPage;
 namespace pdfcore {
 class GlobalSettings;
 class PdfDocument;
 class SplashOutputDev;
+class TextOutputDev;
 }  // namespace pdfcore
 
 // Whether a conversion to the format runs the graphics pass: Word, PowerPoint, HTML
@@ -32,7 +34,16 @@ bool rasterFromBitmap(const SplashBitmap *bitmap, platform::RgbImage &raster);
 void runLayoutPasses(pdfcore::GlobalSettings *settings, ZQPdf *model, int pageIndex,
                      const platform::RgbImage &raster, int nFormat, const std::string &tempDir);
 
-// Displays PDF page `page` at 100 dpi on the raster device with capture on and, when
+// The text pass of PDF page `page` at 72 dpi, links collected when withLinks is set.
+// For a format laid out from the page model, a page whose words mostly read turned
+// (sideways or upside down) is displayed again, turned so that they read upright: the
+// page then appended to the text device's model lies in its reading frame, with the
+// turn in ZQPdfPage::readingTurn. Returns the appended page, or null.
+ZQPdfPage *runTextPass(pdfcore::PdfDocument &doc, pdfcore::TextOutputDev &textDev, int page, int nFormat,
+                       bool withLinks);
+
+// Displays PDF page `page` at 100 dpi on the raster device with capture on, turned
+// as model->pages[pageIndex] was by the text pass, and, when
 // anything was painted, runs the layout passes on model->pages[pageIndex]. Afterwards
 // the capture lists, the capture counter and strPageImagePath are empty. A raster given
 // holds the page raster, its storage kept from page to page.

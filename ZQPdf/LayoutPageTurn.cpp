@@ -41,7 +41,7 @@ int positionIndex(std::vector<double> &v, double p) {
 
 } // namespace
 
-int readingTurn(const ZQPdfPage &page) {
+int pageReadingTurn(const ZQPdfPage &page) {
   size_t counts[4] = {0, 0, 0, 0};
   for (const ZQPdfText *t : page.texts) {
     if (!t)
@@ -51,11 +51,18 @@ int readingTurn(const ZQPdfPage &page) {
     for (const ZQPdfSubText &w : t->words)
       ++counts[w.rotation & 3];
   }
-  const int turn = counts[1] >= counts[3] ? 1 : 3;
+  int turn = 1;
+  for (int r = 2; r <= 3; ++r)
+    if (counts[r] > counts[turn])
+      turn = r;
   const size_t turned = counts[turn];
-  return turned >= kMinTurnedWords && turned >= kTurnedMajority * (counts[0] + counts[2] + counts[4 - turn])
-             ? turn
-             : 0;
+  const size_t others = counts[0] + counts[1] + counts[2] + counts[3] - turned;
+  return turned >= kMinTurnedWords && turned >= kTurnedMajority * others ? turn : 0;
+}
+
+int readingTurn(const ZQPdfPage &page) {
+  const int turn = pageReadingTurn(page);
+  return turn == 2 ? 0 : turn;
 }
 
 PageTurn::Point PageTurn::forward(double x, double y) const {

@@ -16,9 +16,11 @@ class ZQPdfPage;
 
 namespace tabletext {
 
-// The quarter turn (1: text reads top to bottom, 3: bottom to top) that most
-// words of the page's texts are set in, when they clearly outnumber the
-// upright ones; 0 otherwise.
+// The reading direction (1: text reads top to bottom, 2: upside down, 3:
+// bottom to top) that most words of the page's texts are set in, when they
+// clearly outnumber all others; 0 otherwise.
+int pageReadingTurn(const ZQPdfPage &page);
+// The same, for the quarter turns only (1 or 3); 0 for a page read upside down.
 int readingTurn(const ZQPdfPage &page);
 
 // While it lives, the page's texts, tables, pictures and paths, and the rules,

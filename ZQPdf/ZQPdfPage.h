@@ -42,6 +42,10 @@ public:
   double columnLeft[kZQPdfMaxColumns] = {};  // working column edges, points
   double columnRight[kZQPdfMaxColumns] = {};
   int columnLayoutCount = 0;
+  // Degrees (0, 90, 180 or 270) by which the page was turned clockwise, beyond
+  // its own rotation, so that its words read upright: the page's geometry lies
+  // in that reading frame, and the page as shown is it turned back.
+  int readingTurn = 0;
   // owned: texts that table detection moved out of texts into table cells
   std::vector<ZQPdfText *> tableTexts;
 
