@@ -26,6 +26,8 @@ double lineDistance(double px, double py, double ax, double ay, double bx, doubl
 
 }  // namespace
 
+size_t SplashRasterXPath::maxSegments = 2000000;
+
 int rasterFloor(double v) {
   if (std::isnan(v)) return 0;
   if (v <= -kIntLimit) return -static_cast<int>(kIntLimit);
@@ -59,6 +61,22 @@ SplashRasterXPath::SplashRasterXPath(SplashPath *path, double flatness, bool clo
       return;
     }
   }
+
+  // A path of many curves splits them less deep, so that it stays within maxSegments:
+  // every point may start a straight segment, every curve at most 2^depth of them.
+  int curves = 0;
+  for (int k = 0; k < n; ++k) {
+    double x, y;
+    unsigned char f;
+    path->getPoint(k, &x, &y, &f);
+    if (f & splashPathCurve) ++curves;
+  }
+  curves /= 2;  // both control points carry the flag; the end point does not
+  int maxDepth = kMaxCurveDepth;
+  while (maxDepth > 0 && curves > 0 &&
+         static_cast<double>(n) + static_cast<double>(curves) * (1 << maxDepth) > static_cast<double>(maxSegments))
+    --maxDepth;
+  segments.reserve(std::min(static_cast<size_t>(n) + static_cast<size_t>(curves) * 4, maxSegments));
 
   // The segments of one subpath are appended as they come, then flagged.
   size_t subStart = 0;
@@ -101,7 +119,7 @@ SplashRasterXPath::SplashRasterXPath(SplashPath *path, double flatness, bool clo
           const double *p = c.p;
           double d1 = lineDistance(p[2], p[3], p[0], p[1], p[6], p[7]);
           double d2 = lineDistance(p[4], p[5], p[0], p[1], p[6], p[7]);
-          if (c.depth >= kMaxCurveDepth || std::max(d1, d2) <= flatness) {
+          if (c.depth >= maxDepth || std::max(d1, d2) <= flatness) {
             add(p[0], p[1], p[6], p[7]);
             continue;
           }
