@@ -368,6 +368,8 @@ int ExportWord::DllExportWord(EXP_WORD_PARAM *param) {
   else if (format == kFormatHtml)
     pageWriter = makeHtmlSiteWriter(model, &work.param, true);
   platform::RgbImage pageRaster;  // one page raster for all pages
+  PictureWork pictureWork;  // bounds the drawing of each page's pictures
+  pictureWork.cancelled = [this]() { return host_ && host_->isCancelRequested(); };
   const platform::WriteCheck writes;
   bool converted = true;
   bool cancelled = false;
@@ -387,9 +389,12 @@ int ExportWord::DllExportWord(EXP_WORD_PARAM *param) {
         saveMyLog("\"" + sourcePath + "\": page " + std::to_string(page) + " shows more than " +
                   std::to_string(pdfcore::TextOutputDev::pageCharBudget) +
                   " characters: the rest of its text is dropped");
-      if (graphicsPass)
+      if (graphicsPass) {
         runGraphicsPass(doc, *rasterDev, settings.get(), &textDev->pageModel, page, k - 1, format, tempDir_,
-                        &pageRaster);
+                        &pageRaster, &pictureWork);
+        const std::string bounded = pictureWork.note();
+        if (!bounded.empty()) saveMyLog("\"" + sourcePath + "\": page " + std::to_string(page) + " " + bounded);
+      }
       if (wordWriter) wordWriter->writeNewPages();
       if (pageWriter) pageWriter->writeNewPages();
       pagesConverted_ = k;

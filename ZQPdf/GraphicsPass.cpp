@@ -55,11 +55,14 @@ platform::RgbImage rasterFromBitmap(const SplashBitmap *bitmap) {
 }
 
 void runLayoutPasses(pdfcore::GlobalSettings *settings, ZQPdf *model, int pageIndex,
-                     const platform::RgbImage &raster, int nFormat, const std::string &tempDir) {
+                     const platform::RgbImage &raster, int nFormat, const std::string &tempDir,
+                     PictureWork *work) {
   if (!settings || !model || pageIndex < 0 || static_cast<size_t>(pageIndex) >= model->pages.size()) return;
+  PictureWork ownWork;  // both passes share one page's drawing time
+  if (!work) work = &ownWork;
   if (settings->capturedImages.size() <= 100 || settings->capturedPaths.size() <= 1000)
-    convertPagePaths(settings, model, pageIndex, raster, nFormat, tempDir);
-  exportPageImages(settings, model, pageIndex, raster, nFormat, tempDir);
+    convertPagePaths(settings, model, pageIndex, raster, nFormat, tempDir, work);
+  exportPageImages(settings, model, pageIndex, raster, nFormat, tempDir, work);
   uniquePageImages(model, pageIndex);
   splitRunsAtLinks(model, pageIndex);
   detectTables(model, pageIndex, settings->capturedRules);
@@ -88,7 +91,7 @@ ZQPdfPage *runTextPass(pdfcore::PdfDocument &doc, pdfcore::TextOutputDev &textDe
 
 void runGraphicsPass(pdfcore::PdfDocument &doc, pdfcore::SplashOutputDev &rasterDev,
                      pdfcore::GlobalSettings *settings, ZQPdf *model, int page, int pageIndex,
-                     int nFormat, const std::string &tempDir, platform::RgbImage *raster) {
+                     int nFormat, const std::string &tempDir, platform::RgbImage *raster, PictureWork *work) {
   if (!settings) return;
   rasterDev.pageHasGraphics = 0;
   rasterDev.captureGraphics = 1;
@@ -97,11 +100,14 @@ void runGraphicsPass(pdfcore::PdfDocument &doc, pdfcore::SplashOutputDev &raster
   const int turn = known ? model->pages[pageIndex]->readingTurn : 0;
   doc.displayPage(&rasterDev, page, 100, 100, turn, false, true, false);
   rasterDev.captureGraphics = 0;
+  PictureWork ownWork;
+  if (!work) work = &ownWork;
+  work->startPage();  // the page's drawing time starts after its raster
   if (rasterDev.pageHasGraphics != 0) {
     platform::RgbImage own;
     platform::RgbImage &image = raster ? *raster : own;
     rasterFromBitmap(rasterDev.getBitmap(), image);
-    runLayoutPasses(settings, model, pageIndex, image, nFormat, tempDir);
+    runLayoutPasses(settings, model, pageIndex, image, nFormat, tempDir, work);
   } else {
     // A page of text alone still has its links.
     splitRunsAtLinks(model, pageIndex);

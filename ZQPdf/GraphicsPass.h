@@ -10,6 +10,7 @@
 class SplashBitmap;
 class ZQPdf;
 class ZQPdfPage;
+struct PictureWork;
 namespace pdfcore {
 class GlobalSettings;
 class PdfDocument;
@@ -30,9 +31,11 @@ bool rasterFromBitmap(const SplashBitmap *bitmap, platform::RgbImage &raster);
 // The layout passes of model->pages[pageIndex] after a graphics pass that painted
 // something, in order: paths to curves and pictures (skipped when the page holds
 // more than 100 images and more than 1000 paths), pictures cut from the raster, one
-// picture per id, links onto text runs, tables. Files go into tempDir.
+// picture per id, links onto text runs, tables. Files go into tempDir. work bounds the
+// drawing of the pictures (null: default bounds from now on).
 void runLayoutPasses(pdfcore::GlobalSettings *settings, ZQPdf *model, int pageIndex,
-                     const platform::RgbImage &raster, int nFormat, const std::string &tempDir);
+                     const platform::RgbImage &raster, int nFormat, const std::string &tempDir,
+                     PictureWork *work = nullptr);
 
 // The text pass of PDF page `page` at 72 dpi, links collected when withLinks is set.
 // For a format laid out from the page model, a page whose words mostly read turned
@@ -46,7 +49,10 @@ ZQPdfPage *runTextPass(pdfcore::PdfDocument &doc, pdfcore::TextOutputDev &textDe
 // as model->pages[pageIndex] was by the text pass, and, when
 // anything was painted, runs the layout passes on model->pages[pageIndex]. Afterwards
 // the capture lists, the capture counter and strPageImagePath are empty. A raster given
-// holds the page raster, its storage kept from page to page.
+// holds the page raster, its storage kept from page to page. A work given starts the
+// page (PictureWork::startPage), bounds its pictures and afterwards tells what the
+// bounds changed on it.
 void runGraphicsPass(pdfcore::PdfDocument &doc, pdfcore::SplashOutputDev &rasterDev,
                      pdfcore::GlobalSettings *settings, ZQPdf *model, int page, int pageIndex,
-                     int nFormat, const std::string &tempDir, platform::RgbImage *raster = nullptr);
+                     int nFormat, const std::string &tempDir, platform::RgbImage *raster = nullptr,
+                     PictureWork *work = nullptr);

@@ -1,7 +1,9 @@
 #include "LayoutPictures.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <map>
 #include <memory>
 
@@ -12,6 +14,39 @@
 #include "ZQPdf.h"
 
 std::string strPageImagePath;
+
+double PictureWork::costBound = 40e6;
+double PictureWork::edgeBound = 2.5e6;
+double PictureWork::pageSeconds = 10;
+
+void PictureWork::startPage() {
+  coarser = cut = leftOut = 0;
+  outOfTime = false;
+  deadline = pageSeconds > 0 ? std::chrono::steady_clock::now() +
+                                   std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                       std::chrono::duration<double>(std::min(pageSeconds, 1e6)))
+                             : std::chrono::steady_clock::time_point::max();
+}
+
+std::string PictureWork::note() const {
+  if (coarser + cut + leftOut == 0) return std::string();
+  std::string parts;
+  auto add = [&parts](int n, const char *what) {
+    if (n == 0) return;
+    if (!parts.empty()) parts += ", ";
+    parts += std::to_string(n) + " " + what;
+  };
+  add(coarser, "drawn coarser");
+  add(cut, "cut from the page raster");
+  add(leftOut, "left out");
+  std::string text = "holds paths too costly to draw in full: " + parts;
+  if (outOfTime) {
+    char seconds[32];
+    std::snprintf(seconds, sizeof seconds, "%g", pageSeconds);
+    text += std::string(" (its ") + seconds + " s of drawing ran out)";
+  }
+  return text;
+}
 
 namespace {
 
@@ -74,11 +109,27 @@ struct Pt {
   double x, y;
 };
 
+// The most pieces a curve is flattened into, finest first: a picture is drawn at the
+// first of them its cost allows.
+constexpr int kCurveSteps[] = {64, 16, 4, 1};
+constexpr int kDetailLevels = sizeof kCurveSteps / sizeof kCurveSteps[0];
+
+// Pieces a curve from s is flattened into: one for about every 3 pixels of its control
+// polygon, at least 4 and at most maxSteps (at most maxSteps below 4 too).
+int curveSteps(Pt s, Pt c1, Pt c2, Pt e, int maxSteps) {
+  const double len = std::hypot(c1.x - s.x, c1.y - s.y) + std::hypot(c2.x - c1.x, c2.y - c1.y) +
+                     std::hypot(e.x - c2.x, e.y - c2.y);
+  const int least = std::min(4, maxSteps);
+  if (!std::isfinite(len)) return least;
+  return std::max(least, len / 3 < maxSteps ? static_cast<int>(len / 3) + 1 : maxSteps);
+}
+
 // A path of polylines in picture pixels, y growing downwards. Curves are flattened.
 class PicturePath {
 public:
   // firstPoints: room made in the first polyline, for a path known to be one long polyline.
-  explicit PicturePath(size_t firstPoints = 0) : firstPoints_(firstPoints) {}
+  explicit PicturePath(size_t firstPoints = 0, int maxSteps = kCurveSteps[0])
+      : firstPoints_(firstPoints), maxSteps_(maxSteps) {}
 
   void moveTo(Pt p) {
     subpaths.emplace_back();
@@ -94,9 +145,7 @@ public:
   void curveTo(Pt c1, Pt c2, Pt e) {
     if (subpaths.empty()) moveTo(c1);
     const Pt s = subpaths.back().back();
-    const double len = std::hypot(c1.x - s.x, c1.y - s.y) + std::hypot(c2.x - c1.x, c2.y - c1.y) +
-                       std::hypot(e.x - c2.x, e.y - c2.y);
-    const int steps = std::isfinite(len) ? std::max(4, std::min(64, static_cast<int>(len / 3) + 1)) : 4;
+    const int steps = curveSteps(s, c1, c2, e, maxSteps_);
     for (int i = 1; i <= steps; ++i) {
       const double t = static_cast<double>(i) / steps, u = 1 - t;
       const double a = u * u * u, b = 3 * u * u * t, c = 3 * u * t * t, d = t * t * t;
@@ -107,6 +156,99 @@ public:
 
 private:
   size_t firstPoints_;
+  int maxSteps_;
+};
+
+// What a path would hold once flattened, counted without flattening it: its points and
+// polylines, and how far its pieces run up and down within the picture's rows (what
+// its control polygons run is never less).
+class PathTally {
+public:
+  PathTally(int maxSteps, double rows) : maxSteps_(maxSteps), rows_(rows) {}
+
+  void moveTo(Pt p) {
+    ++subpaths;
+    ++points;
+    last_ = p;
+    any_ = true;
+  }
+  void lineTo(Pt p) {
+    if (!any_) return moveTo(p);
+    ++points;
+    rise(last_, p);
+    last_ = p;
+  }
+  void curveTo(Pt c1, Pt c2, Pt e) {
+    if (!any_) moveTo(c1);
+    points += static_cast<double>(curveSteps(last_, c1, c2, e, maxSteps_));
+    rise(last_, c1);
+    rise(c1, c2);
+    rise(c2, e);
+    last_ = e;
+  }
+
+  double points = 0, subpaths = 0;
+  double rowsRun = 0;  // rows crossed, summed over the pieces
+
+private:
+  void rise(Pt a, Pt b) {
+    const double d = std::fabs(std::clamp(b.y, 0.0, rows_) - std::clamp(a.y, 0.0, rows_));
+    rowsRun += std::isfinite(d) ? d : rows_;
+  }
+  int maxSteps_;
+  double rows_;
+  Pt last_{0, 0};
+  bool any_ = false;
+};
+
+// What drawing a picture of paths costs: the edge-rows its scans look at (every edge on
+// each row it touches, once and once more for each sample row), and the most edges one
+// path holds at once.
+struct DrawCost {
+  double scans = 0;
+  double edges = 0;
+  void add(const DrawCost &other) {
+    scans += other.scans;
+    edges = std::max(edges, other.edges);
+  }
+  bool within() const { return scans <= PictureWork::costBound && edges <= PictureWork::edgeBound; }
+};
+
+// Antialiased fills and strokes look at 4 sample rows a pixel row.
+constexpr int kAaSamples = 4;
+
+DrawCost fillCost(const PathTally &t, double rows, int samples) {
+  // An edge per point, the closing ones running the whole height at most.
+  return {(samples + 1) * (t.rowsRun + t.subpaths * rows + t.points), t.points};
+}
+
+DrawCost strokeCost(const PathTally &t, double width, double rows) {
+  if (!(width > 0) || !std::isfinite(width)) return {};
+  // Each piece is a quad whose long sides run as the piece does, and a disc at its start:
+  // 12 edges, whose short ones run the line's width at most.
+  const double hw = std::min(width / 2, rows);
+  return {(kAaSamples + 1) * (2 * t.rowsRun + t.points * (8 * hw + 12)), 12 * t.points};
+}
+
+// Looked at while a picture is drawn: the cancel check and the page's drawing time.
+class DrawWatch {
+public:
+  enum class Stop { None, Cancelled, OutOfTime };
+  explicit DrawWatch(PictureWork &work) : work_(work) {}
+  bool stopped() {
+    if (stop != Stop::None) return true;
+    if (work_.cancelled && work_.cancelled()) {
+      stop = Stop::Cancelled;
+    } else if (std::chrono::steady_clock::now() >= work_.deadline) {
+      stop = Stop::OutOfTime;
+      work_.outOfTime = true;
+    }
+    return stop != Stop::None;
+  }
+  Stop stop = Stop::None;
+
+private:
+  PictureWork &work_;
 };
 
 struct Edge {
@@ -117,7 +259,8 @@ struct Edge {
 // A transparent picture on which paths are filled (non-zero winding) and stroked.
 class Canvas {
 public:
-  Canvas(int w, int h) {
+  // watch, when given, may stop a drawing: the shape is then left partly drawn.
+  Canvas(int w, int h, DrawWatch *watch = nullptr) : watch_(watch) {
     image.width = w;
     image.height = h;
     // Transparent white: what a writer shows where nothing was drawn is what lies below.
@@ -128,21 +271,27 @@ public:
     }
   }
 
-  void fill(const PicturePath &path, Rgb color, bool antialias) {
+  // Both false when the watch stopped the drawing.
+  bool fill(const PicturePath &path, Rgb color, bool antialias) {
     std::vector<Edge> edges;
     size_t most = 0;  // at most one edge per point
     for (const auto &poly : path.subpaths) most += poly.size();
     edges.reserve(most);
     for (const auto &poly : path.subpaths) addPolygon(edges, poly);
-    fillEdges(edges, color, antialias);
+    return fillEdges(edges, color, antialias);
   }
 
-  void stroke(const PicturePath &path, Rgb color, double width, bool antialias) {
-    if (!(width > 0) || !std::isfinite(width)) return;
+  bool stroke(const PicturePath &path, Rgb color, double width, bool antialias) {
+    if (!(width > 0) || !std::isfinite(width)) return true;
     const double hw = width / 2;
     std::vector<Edge> edges;
+    size_t pieces = 0;
+    for (const auto &poly : path.subpaths) pieces += poly.size();
+    edges.reserve(12 * pieces);  // a quad and a disc each
+    size_t made = 0;
     for (const auto &poly : path.subpaths) {
       for (size_t i = 0; i + 1 < poly.size(); ++i) {
+        if (++made % 4096 == 0 && watch_ && watch_->stopped()) return false;
         const Pt p = poly[i], q = poly[i + 1];
         const double dx = q.x - p.x, dy = q.y - p.y, len = std::hypot(dx, dy);
         if (!(len > 0) || !std::isfinite(len)) continue;
@@ -156,12 +305,14 @@ public:
         }
       }
     }
-    fillEdges(edges, color, antialias);
+    return fillEdges(edges, color, antialias);
   }
 
   platform::RgbaImage image;
 
 private:
+  DrawWatch *watch_;
+
   static void addPolygon(std::vector<Edge> &edges, const std::vector<Pt> &poly) {
     const size_t n = poly.size();
     if (n < 2) return;
@@ -186,8 +337,8 @@ private:
     addPolygon(edges, poly);
   }
 
-  void fillEdges(std::vector<Edge> &edges, Rgb color, bool antialias) {
-    if (edges.empty()) return;
+  bool fillEdges(std::vector<Edge> &edges, Rgb color, bool antialias) {
+    if (edges.empty()) return true;
     std::sort(edges.begin(), edges.end(), [](const Edge &a, const Edge &b) { return a.y0 < b.y0; });
     double top = edges.front().y0, bottom = edges.front().y1;
     for (const Edge &e : edges) bottom = std::max(bottom, e.y1);
@@ -201,6 +352,7 @@ private:
     // Columns [lo, hi) of the row that spans reached; only they are blended and cleared.
     int lo = image.width, hi = 0;
     for (int row = rowStart; row < rowEnd; ++row) {
+      if (watch_ && watch_->stopped()) return false;
       while (next < edges.size() && edges[next].y0 < row + 1) active.push_back(&edges[next++]);
       active.erase(std::remove_if(active.begin(), active.end(), [row](const Edge *e) { return e->y1 <= row; }),
                    active.end());
@@ -233,6 +385,7 @@ private:
         over(px + 4 * x, color, a);
       }
     }
+    return true;
   }
 
   // Paints the colour with coverage a over a pixel of straight (not premultiplied) alpha.
@@ -304,8 +457,8 @@ struct PointMap {
 
 // Adds segments to the path: the first moves to its start, later straight ones
 // line to their start; straight ones line to their end, curves curve to theirs.
-void addSegment(PicturePath &path, const GfxPathSegment &s, bool first, const PointMap &map,
-                bool straightOnly = false) {
+template <class Path>
+void addSegment(Path &path, const GfxPathSegment &s, bool first, const PointMap &map, bool straightOnly = false) {
   const bool curve = s.kind == 1;
   if (curve && straightOnly) return;
   if (curve) {
@@ -321,26 +474,55 @@ void addSegment(PicturePath &path, const GfxPathSegment &s, bool first, const Po
   path.lineTo(map(s.x1, s.y1));
 }
 
-PicturePath recordPath(const GfxPathRecord &rec, const PointMap &map) {
+PicturePath recordPath(const GfxPathRecord &rec, const PointMap &map, int maxSteps = kCurveSteps[0]) {
   // One polyline; a straight segment adds at most two points.
-  PicturePath path(rec.segments.empty() || rec.segments.front().kind == 1 ? 0 : 2 * rec.segments.size());
+  PicturePath path(rec.segments.empty() || rec.segments.front().kind == 1 ? 0 : 2 * rec.segments.size(), maxSteps);
   for (size_t i = 0; i < rec.segments.size(); ++i) addSegment(path, rec.segments[i], i == 0, map);
   return path;
 }
 
-// Draws one captured path into a picture; inGroup selects the drawing of a group member.
-void drawRecord(Canvas &canvas, const GfxPathRecord &rec, const PointMap &map, bool inGroup) {
-  const Rgb color = clampRgb(rec.red, rec.green, rec.blue);
-  if (rec.kind == 0 || rec.kind == 1) {
-    double width = rec.lineWidth;
-    if (!inGroup && width == 0) width = 1.0;
-    canvas.stroke(recordPath(rec, map), color, width, true);
-    return;
+PathTally recordTally(const GfxPathRecord &rec, const PointMap &map, int maxSteps, double rows) {
+  PathTally tally(maxSteps, rows);
+  for (size_t i = 0; i < rec.segments.size(); ++i) addSegment(tally, rec.segments[i], i == 0, map);
+  return tally;
+}
+
+// The line width a captured stroke is drawn with.
+double strokeWidth(const GfxPathRecord &rec, bool inGroup) {
+  return !inGroup && rec.lineWidth == 0 ? 1.0 : rec.lineWidth;
+}
+
+// What drawRecord costs with curves of at most maxSteps pieces, in a picture of the rows.
+DrawCost recordCost(const GfxPathRecord &rec, const PointMap &map, bool inGroup, int maxSteps, double rows) {
+  if (rec.kind == 0 || rec.kind == 1)
+    return strokeCost(recordTally(rec, map, maxSteps, rows), strokeWidth(rec, inGroup), rows);
+  if (rec.shadingKind != 0) {
+    // One fill of each group's segments, without antialiasing: all of them bound it.
+    PathTally tally(maxSteps, rows);
+    for (const auto &group : rec.segmentGroups) {
+      bool first = true;
+      for (int number : group) {
+        if (number < 1 || static_cast<size_t>(number) > rec.segments.size()) continue;
+        addSegment(tally, rec.segments[static_cast<size_t>(number) - 1], first, map);
+        first = false;
+      }
+    }
+    return fillCost(tally, rows, 1);
   }
+  return fillCost(recordTally(rec, map, maxSteps, rows), rows, kAaSamples);
+}
+
+// Draws one captured path into a picture; inGroup selects the drawing of a group member.
+// False when the canvas's watch stopped it.
+bool drawRecord(Canvas &canvas, const GfxPathRecord &rec, const PointMap &map, bool inGroup,
+                int maxSteps = kCurveSteps[0]) {
+  const Rgb color = clampRgb(rec.red, rec.green, rec.blue);
+  if (rec.kind == 0 || rec.kind == 1)
+    return canvas.stroke(recordPath(rec, map, maxSteps), color, strokeWidth(rec, inGroup), true);
   if (rec.shadingKind != 0) {
     const size_t n = rec.segmentGroups.size();
     auto drawGroup = [&](const std::vector<int> &group, bool straightOnly) {
-      PicturePath path;
+      PicturePath path(0, maxSteps);
       const GfxPathSegment *last = nullptr;
       bool first = true;
       for (int number : group) {
@@ -351,17 +533,19 @@ void drawRecord(Canvas &canvas, const GfxPathRecord &rec, const PointMap &map, b
         addSegment(path, s, first, map);
         first = false;
       }
-      if (last) canvas.fill(path, clampRgb(last->red, last->green, last->blue), false);
+      return !last || canvas.fill(path, clampRgb(last->red, last->green, last->blue), false);
     };
     if (inGroup) {
       const size_t count = n > 8 ? n - 8 : n;
-      for (size_t g = count; g-- > 0;) drawGroup(rec.segmentGroups[g], false);
+      for (size_t g = count; g-- > 0;)
+        if (!drawGroup(rec.segmentGroups[g], false)) return false;
     } else {
-      for (const auto &group : rec.segmentGroups) drawGroup(group, true);
+      for (const auto &group : rec.segmentGroups)
+        if (!drawGroup(group, true)) return false;
     }
-    return;
+    return true;
   }
-  canvas.fill(recordPath(rec, map), color, true);
+  return canvas.fill(recordPath(rec, map, maxSteps), color, true);
 }
 
 void appendPicture(ZQPdfPage *page, double x, double y, double w, double h, int id, const std::string &path) {
@@ -407,6 +591,83 @@ bool prepareTempDir(const std::string &tempDir) {
   return platform::pathExists(tempDir);
 }
 
+// Where one page's pictures go, and what bounds their drawing.
+struct PicturePage {
+  pdfcore::GlobalSettings *settings;
+  ZQPdfPage *page;
+  const platform::RgbImage &raster;
+  int nFormat;
+  const std::string &tempDir;
+  PictureWork &work;
+
+  // Cuts the box (whole points on the page) out of the raster as a picture with the
+  // id; false when nothing was cut: Excel embeds no pictures, and the raster may be empty.
+  bool cut(const IntBox &c, int order) const {
+    if (nFormat == kFormatExcel || raster.empty()) return false;
+    const double s = captureScale(settings);
+    const platform::RgbImage piece = platform::cropImage(raster, truncInt(c.x0 / s), truncInt(c.y0 / s),
+                                                         truncInt(c.width() / s), truncInt(c.height() / s));
+    const std::string file = saveCut(settings, piece, tempDir, "PageImgsub_");
+    if (file.empty()) return false;
+    appendPicture(page, c.x0, c.y0, static_cast<double>(c.width()), static_cast<double>(c.height()), order, file);
+    return true;
+  }
+
+  // A picture past the bounds: cut from the raster, else left out.
+  void cutOrLeaveOut(const IntBox &c, int order) const {
+    if (cut(c, order))
+      ++work.cut;
+    else
+      ++work.leftOut;
+  }
+
+  // Draws a picture of the box and saves it under base, at the finest detail level whose
+  // cost(level) is within the bounds, by paint(canvas, level) (false: stopped); past the
+  // bounds, or once the page's drawing time has run out, the box is cut or left out.
+  // False when cancelled: the page's pictures end there.
+  template <class Cost, class Paint>
+  bool draw(const IntBox &c, int order, const char *base, int levels, Cost cost, Paint paint) const {
+    int level = 0;
+    while (level < levels && !cost(level).within()) ++level;
+    DrawWatch watch(work);
+    if (watch.stopped() && watch.stop == DrawWatch::Stop::Cancelled) return false;
+    if (level == levels || watch.stop != DrawWatch::Stop::None) {
+      cutOrLeaveOut(c, order);
+      return true;
+    }
+    const long w = c.width(), h = c.height();
+    Canvas canvas(static_cast<int>(w), static_cast<int>(h), &watch);
+    if (!paint(canvas, level)) {
+      if (watch.stop == DrawWatch::Stop::Cancelled) return false;
+      cutOrLeaveOut(c, order);
+      return true;
+    }
+    if (level > 0) ++work.coarser;
+    const std::string file = savePicture(settings, canvas.image, tempDir, base);
+    if (!file.empty()) appendPicture(page, c.x0, c.y0, static_cast<double>(w), static_cast<double>(h), order, file);
+    return true;
+  }
+
+  // Draws captured paths into a picture of the box (a group's members, or a path alone).
+  bool drawPaths(const std::vector<const GfxPathRecord *> &members, bool inGroup, const IntBox &c, int order,
+                 const char *base) const {
+    const PointMap map{static_cast<double>(c.x0), static_cast<double>(c.y0), static_cast<double>(c.y1),
+                       static_cast<int>(c.height()), true};
+    const double rows = static_cast<double>(c.height());
+    auto cost = [&](int level) {
+      DrawCost sum;
+      for (const GfxPathRecord *m : members) sum.add(recordCost(*m, map, inGroup, kCurveSteps[level], rows));
+      return sum;
+    };
+    auto paint = [&](Canvas &canvas, int level) {
+      for (const GfxPathRecord *m : members)
+        if (!drawRecord(canvas, *m, map, inGroup, kCurveSteps[level])) return false;
+      return true;
+    };
+    return draw(c, order, base, kDetailLevels, cost, paint);
+  }
+};
+
 }  // namespace
 
 bool pathBoxesTouch(const PathBox &a, const PathBox &b) {
@@ -415,7 +676,8 @@ bool pathBoxesTouch(const PathBox &a, const PathBox &b) {
 }
 
 void convertPagePaths(pdfcore::GlobalSettings *settings, ZQPdf *model, int pageIndex,
-                      const platform::RgbImage &raster, int nFormat, const std::string &tempDir) {
+                      const platform::RgbImage &raster, int nFormat, const std::string &tempDir,
+                      PictureWork *work) {
   ZQPdfPage *page = pageAt(model, pageIndex);
   if (!settings || !page || settings->capturedPaths.empty()) return;
   PathBoxQueue queue;
@@ -459,7 +721,7 @@ void convertPagePaths(pdfcore::GlobalSettings *settings, ZQPdf *model, int pageI
   }
   if (queue.boxes.empty()) return;
   groupTouchingBoxes(queue);
-  rasterizePathGroups(settings, queue, model, pageIndex, raster, nFormat, tempDir);
+  rasterizePathGroups(settings, queue, model, pageIndex, raster, nFormat, tempDir, work);
 }
 
 bool queuePathBox(const pdfcore::GlobalSettings *settings, int pathIndex, PathBoxQueue &queue) {
@@ -538,9 +800,11 @@ void collectTouchingBoxes(PathBoxQueue &queue, std::set<int> &group, size_t posi
 
 int rasterizePathGroups(pdfcore::GlobalSettings *settings, PathBoxQueue &queue, ZQPdf *model,
                         int pageIndex, const platform::RgbImage &raster, int nFormat,
-                        const std::string &tempDir) {
+                        const std::string &tempDir, PictureWork *work) {
   ZQPdfPage *page = pageAt(model, pageIndex);
   if (!settings || !page || !prepareTempDir(tempDir)) return 0;
+  PictureWork ownWork;
+  const PicturePage out{settings, page, raster, nFormat, tempDir, work ? *work : ownWork};
   const auto &paths = settings->capturedPaths;
   std::map<int, const PathBox *> boxOf;  // the last box of each path
   for (const PathBox &box : queue.boxes) boxOf[box.pathIndex] = &box;
@@ -574,59 +838,42 @@ int rasterizePathGroups(pdfcore::GlobalSettings *settings, PathBoxQueue &queue, 
         u.y1 = std::max(u.y1, m->second->y1);
       }
       const IntBox c = clipToPage({u.x0, u.y0, u.x1, u.y1}, page);
-      const long w = c.width(), h = c.height();
-      if (!canMakePicture(w, h)) continue;
-      Canvas canvas(static_cast<int>(w), static_cast<int>(h));
-      const PointMap map{static_cast<double>(c.x0), static_cast<double>(c.y0), static_cast<double>(c.y1),
-                         static_cast<int>(h), true};
+      if (!canMakePicture(c.width(), c.height())) continue;
+      std::vector<const GfxPathRecord *> members;
       for (int member : *group)
         if (member >= 0 && static_cast<size_t>(member) < paths.size())
-          drawRecord(canvas, paths[static_cast<size_t>(member)], map, true);
-      const std::string file = savePicture(settings, canvas.image, tempDir, "GraphicCrossImg_");
+          members.push_back(&paths[static_cast<size_t>(member)]);
       ++pictureCounter;
-      if (!file.empty())
-        appendPicture(page, c.x0, c.y0, static_cast<double>(w), static_cast<double>(h), paths[idx].order, file);
+      if (!out.drawPaths(members, true, c, paths[idx].order, "GraphicCrossImg_")) return 0;
       continue;
     }
 
     // A path alone.
     const GfxPathRecord &rec = paths[idx];
     const IntBox c = clipToPage({b.x0, b.y0, b.x1, b.y1}, page);
-    const long w = c.width(), h = c.height();
-    if (!canMakePicture(w, h)) {
+    if (!canMakePicture(c.width(), c.height())) {
       ++pictureCounter;
       continue;
     }
     const bool straightFill = rec.kind != 0 && rec.kind != 1 && rec.shadingKind == 0;
     if (straightFill && rec.segments.size() > 499) {
       // Too many segments to redraw: cut the path's box out of the page raster.
-      // Excel embeds no pictures, so nothing is cut for it.
-      if (nFormat == kFormatExcel || raster.empty()) continue;
-      const double s = captureScale(settings);
-      const platform::RgbImage cut = platform::cropImage(raster, truncInt(c.x0 / s), truncInt(c.y0 / s),
-                                                         truncInt(w / s), truncInt(h / s));
-      const std::string file = saveCut(settings, cut, tempDir, "PageImgsub_");
-      if (file.empty()) continue;
-      appendPicture(page, c.x0, c.y0, static_cast<double>(w), static_cast<double>(h), rec.order, file);
-      ++pictureCounter;
+      if (out.cut(c, rec.order)) ++pictureCounter;
       continue;
     }
-    Canvas canvas(static_cast<int>(w), static_cast<int>(h));
-    const PointMap map{static_cast<double>(c.x0), static_cast<double>(c.y0), static_cast<double>(c.y1),
-                       static_cast<int>(h), true};
-    drawRecord(canvas, rec, map, false);
-    const std::string file = savePicture(settings, canvas.image, tempDir, "GraphicCurveImg_");
     ++pictureCounter;
-    if (!file.empty())
-      appendPicture(page, c.x0, c.y0, static_cast<double>(w), static_cast<double>(h), rec.order, file);
+    if (!out.drawPaths({&rec}, false, c, rec.order, "GraphicCurveImg_")) return 0;
   }
   return 0;
 }
 
 void exportPageImages(pdfcore::GlobalSettings *settings, ZQPdf *model, int pageIndex,
-                      const platform::RgbImage &raster, int nFormat, const std::string &tempDir) {
+                      const platform::RgbImage &raster, int nFormat, const std::string &tempDir,
+                      PictureWork *work) {
   ZQPdfPage *page = pageAt(model, pageIndex);
   if (!settings || !page || !prepareTempDir(tempDir)) return;
+  PictureWork ownWork;
+  const PicturePage out{settings, page, raster, nFormat, tempDir, work ? *work : ownWork};
   const auto &images = settings->capturedImages;
   const auto &paths = settings->capturedPaths;
   const double s = captureScale(settings);
@@ -684,13 +931,14 @@ void exportPageImages(pdfcore::GlobalSettings *settings, ZQPdf *model, int pageI
     if (w < 3 || w > 1300 || h < 3 || h > 1300) continue;
     const IntBox c = clipToPage({minX, minY, maxX, maxY}, page);
     if (!canMakePicture(c.width(), c.height())) continue;
-    Canvas canvas(static_cast<int>(c.width()), static_cast<int>(c.height()));
     const PointMap map{static_cast<double>(c.x0), static_cast<double>(c.y0), 0.0, static_cast<int>(c.height()),
                        false};
-    canvas.fill(recordPath(rec, map), clampRgb(rec.red, rec.green, rec.blue), true);
-    const std::string file = savePicture(settings, canvas.image, tempDir, "GraphicFillImg_");
-    if (!file.empty())
-      appendPicture(page, c.x0, c.y0, static_cast<double>(c.width()), static_cast<double>(c.height()), rec.order,
-                    file);
+    const double rows = static_cast<double>(c.height());
+    // Straight edges only: one detail level.
+    auto cost = [&](int) { return fillCost(recordTally(rec, map, kCurveSteps[0], rows), rows, kAaSamples); };
+    auto paint = [&](Canvas &canvas, int) {
+      return canvas.fill(recordPath(rec, map), clampRgb(rec.red, rec.green, rec.blue), true);
+    };
+    if (!out.draw(c, rec.order, "GraphicFillImg_", 1, cost, paint)) return;
   }
 }

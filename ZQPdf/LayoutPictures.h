@@ -11,6 +11,8 @@
 //
 // Conversion thread only: strPageImagePath is process-wide.
 #pragma once
+#include <chrono>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -30,6 +32,37 @@ extern std::string strPageImagePath;
 constexpr int kMaxPictureSide = 8192;
 constexpr long kMaxPictureArea = 16L * 1024 * 1024;
 
+// What bounds the drawing of one page's paths, and what the bound changed. A picture
+// of paths (a path alone or a group) is costed before it is drawn: past the bounds it
+// is drawn with fewer pieces per curve, and where even the coarsest drawing costs too
+// much it is cut from the page raster (left out for Excel, which embeds no pictures).
+// The page's drawing time and the cancel check are looked at while a picture is drawn.
+struct PictureWork {
+  // Edge-rows one picture may scan (each edge is looked at on every sample row it
+  // spans): a second or two of drawing.
+  static double costBound;
+  // Edges one path may hold at once (40 bytes each).
+  static double edgeBound;
+  // Seconds of drawing a page's pictures may take; past them a picture being drawn is
+  // given up and the rest are cut or left out.
+  static double pageSeconds;
+
+  // Asked while a picture is drawn; true ends the page's pass at once.
+  std::function<bool()> cancelled;
+  // What the bounds changed on the page; a picture is counted once.
+  int coarser = 0;  // drawn with fewer pieces per curve
+  int cut = 0;      // cut from the page raster
+  int leftOut = 0;  // not drawn at all
+  bool outOfTime = false;
+  std::chrono::steady_clock::time_point deadline;
+
+  PictureWork() { startPage(); }
+  // Clears the counts and starts the page's drawing time.
+  void startPage();
+  // What the bounds changed, for a log line after the page's name; empty when nothing.
+  std::string note() const;
+};
+
 // Bounding box of one queued path, in whole points.
 struct PathBox {
   int pathIndex = 0;  // index into GlobalSettings::capturedPaths
@@ -48,9 +81,11 @@ bool pathBoxesTouch(const PathBox &a, const PathBox &b);
 
 // Converts the page's captured paths: stroked straight paths become
 // ZQPdfPage::graphicPaths, curved and shading paths pictures. The page is
-// model->pages[pageIndex]; raster is the page raster of the graphics pass.
+// model->pages[pageIndex]; raster is the page raster of the graphics pass. work bounds
+// the drawing and counts what the bounds changed (null: default bounds from now on).
 void convertPagePaths(pdfcore::GlobalSettings *settings, ZQPdf *model, int pageIndex,
-                      const platform::RgbImage &raster, int nFormat, const std::string &tempDir);
+                      const platform::RgbImage &raster, int nFormat, const std::string &tempDir,
+                      PictureWork *work = nullptr);
 
 // Appends the bounding box of capturedPaths[pathIndex]. Always true.
 bool queuePathBox(const pdfcore::GlobalSettings *settings, int pathIndex, PathBoxQueue &queue);
@@ -58,14 +93,16 @@ bool queuePathBox(const pdfcore::GlobalSettings *settings, int pathIndex, PathBo
 bool groupTouchingBoxes(PathBoxQueue &queue);
 // Adds the box at position and every box touching it, transitively, to group.
 void collectTouchingBoxes(PathBoxQueue &queue, std::set<int> &group, size_t position);
-// Draws the queued paths, grouped or alone, as pictures of the page. Always 0.
+// Draws the queued paths, grouped or alone, as pictures of the page, within work's
+// bounds (null: default bounds from now on). Always 0.
 int rasterizePathGroups(pdfcore::GlobalSettings *settings, PathBoxQueue &queue, ZQPdf *model,
                         int pageIndex, const platform::RgbImage &raster, int nFormat,
-                        const std::string &tempDir);
+                        const std::string &tempDir, PictureWork *work = nullptr);
 
 // Pictures cut from the page raster: one whole-page picture for a busy page (more
 // than 100 images or 1000 paths; written as strPageImagePath, its captured paths
 // freed first), else one crop per drawn image and one drawn picture per filled
-// straight-edged path.
+// straight-edged path (a path past work's bounds is cut from the raster instead).
 void exportPageImages(pdfcore::GlobalSettings *settings, ZQPdf *model, int pageIndex,
-                      const platform::RgbImage &raster, int nFormat, const std::string &tempDir);
+                      const platform::RgbImage &raster, int nFormat, const std::string &tempDir,
+                      PictureWork *work = nullptr);

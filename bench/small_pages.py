@@ -9,7 +9,10 @@
 #                    zigzagging across the page, stroked once (Flate, about 0.7 MB for 100,000)
 #   widebox OUT.pdf  a line of text and a rectangle filled with a light red tiling pattern whose
 #                    box is +-1e30 and step 0.01 (a square of 0.005 in each cell)
-# Usage: small_pages.py pattern|subpixel|image|masks|strokes|widebox OUT.pdf [N]
+#   curves OUT.pdf [N [OP]] a line of text and one path of N (166,667) curves 0.1 pt wide over the
+#                    whole page, curve i ending at (17i mod 600, 19i mod 780), painted with OP
+#                    (B: filled and stroked; S: stroked; f: filled)
+# Usage: small_pages.py pattern|subpixel|image|masks|strokes|widebox|curves OUT.pdf [N [OP]]
 # The other page writers of bench/ take its PDF writing (pdf, stream) from here.
 import sys
 import zlib
@@ -103,6 +106,19 @@ def strokes(count=100000):
     return objects
 
 
+def curves(count=166667, paint="B"):
+    # Curve i runs from the last point through (3i, 5i) and (11i, 13i) to (17i, 19i), each taken
+    # modulo the 600 x 780 page.
+    def point(a, b, i):
+        return b"%d %d" % (a * i % 600, b * i % 780)
+    body = b"".join(point(3, 5, i) + b" " + point(11, 13, i) + b" " + point(17, 19, i) + b" c\n"
+                    for i in range(1, count + 1))
+    content = TEXT + b" 0.1 w 0 0 1 RG 1 0.8 0.6 rg\n0 0 m\n" + body + paint.encode()
+    objects = page(b"", b"", [])
+    objects[3] = stream(b"/Filter /FlateDecode", zlib.compress(content, 9))
+    return objects
+
+
 def widebox():
     huge = b"1" + b"0" * 30  # 1e30, written as PDF writes numbers
     box = b"-%s -%s %s %s" % (huge, huge, huge, huge)
@@ -114,9 +130,12 @@ def widebox():
 
 if __name__ == "__main__":
     kinds = {"pattern": pattern, "subpixel": subpixel, "image": image, "masks": masks, "strokes": strokes,
-             "widebox": widebox}
-    if len(sys.argv) not in (3, 4) or sys.argv[1] not in kinds or (len(sys.argv) == 4 and sys.argv[1] != "strokes"):
-        sys.exit("usage: small_pages.py pattern|subpixel|image|masks|strokes|widebox OUT.pdf [N]")
-    made = kinds[sys.argv[1]](int(sys.argv[3])) if len(sys.argv) == 4 else kinds[sys.argv[1]]()
+             "widebox": widebox, "curves": curves}
+    counted = {"strokes": 4, "curves": 5}  # the kinds taking N (and OP), and their longest command
+    if (len(sys.argv) < 3 or sys.argv[1] not in kinds or len(sys.argv) > counted.get(sys.argv[1], 3)
+            or (len(sys.argv) == 5 and sys.argv[4] not in ("B", "S", "f"))):
+        sys.exit("usage: small_pages.py pattern|subpixel|image|masks|strokes|widebox|curves OUT.pdf [N [OP]]")
+    extra = [int(sys.argv[3])] + sys.argv[4:] if len(sys.argv) > 3 else []
+    made = kinds[sys.argv[1]](*extra)
     with open(sys.argv[2], "wb") as f:
         f.write(pdf(made))

@@ -12,6 +12,10 @@
 #    500 MB, with the page's text up to its budget;
 #  - a page of one path of 100,000 (400,000; 1.6 million) segments stroked once: its PNG image at
 #    72 and 150 dpi, and Word, each ending (with the image or the reason it has none) in at most
+#    30 s and 500 MB;
+#  - a page of one path of 166,667 curves 0.1 pt wide spread over the whole page, filled and
+#    stroked, and a page of 33,333 such curves stroked alone: every format (text, Word, Excel,
+#    PowerPoint, HTML, PNG image) ending (with its output or the reason it has none) in at most
 #    30 s and 500 MB.
 # Usage: bench/small_pages.sh [release build folder] [runs]
 # Build first: cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DQUORBEL_BUILD_APP=OFF
@@ -113,6 +117,27 @@ for n in 100000 400000 1600000; do
     outcome=$(grep -v '^written' "$work/said" | tail -1)
     printf 'stroke of %d segments, %s: %s s, %d kB (%s)\n' "$n" "$([ $dpi = word ] && echo Word || echo "image at $dpi dpi")" \
       "$t" "$kb" "$outcome"
+    printf '  time (target <= 30 s): %s\n' "$(verdict "$t" 30)"
+    printf '  peak memory (target <= 512000 kB): %s\n' "$(verdict "$kb" 512000)"
+  done
+done
+
+for page in B:166667 S:33333; do
+  op=${page%:*} n=${page#*:}
+  /usr/bin/python3 "$here/bench/small_pages.py" curves "$work/curves$op.pdf" "$n" "$op"
+  for kind in text:0:txt word:1:doc excel:2:xlsx powerpoint:3:pptx html:4:html image:5:png; do
+    name=${kind%%:*} rest=${kind#*:}
+    format=${rest%:*} ext=${rest#*:}
+    rm -rf "$work/curves_out"
+    mkdir "$work/curves_out"
+    start=$(now)
+    /usr/bin/time -v -o "$work/time" "$convert" "$format" "$work/curves$op.pdf" "$work/curves_out/out.$ext" \
+      --image png >"$work/said" 2>&1 || true
+    t=$(awk -v a="$start" -v b="$(now)" 'BEGIN { printf "%.3f", b - a }')
+    kb=$(awk -F': ' '/Maximum resident set size/ { print $2 }' "$work/time")
+    outcome=$(grep -v '^written' "$work/said" | tail -1)
+    printf '%d curves %s, %s: %s s, %d kB (%s)\n' "$n" "$([ "$op" = B ] && echo "filled and stroked" || echo stroked)" \
+      "$name" "$t" "$kb" "$outcome"
     printf '  time (target <= 30 s): %s\n' "$(verdict "$t" 30)"
     printf '  peak memory (target <= 512000 kB): %s\n' "$(verdict "$kb" 512000)"
   done

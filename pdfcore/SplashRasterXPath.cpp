@@ -26,6 +26,8 @@ double lineDistance(double px, double py, double ax, double ay, double bx, doubl
 
 }  // namespace
 
+size_t SplashRasterXPath::maxSegments = 2000000;
+
 int rasterFloor(double v) {
   if (std::isnan(v)) return 0;
   if (v <= -kIntLimit) return -static_cast<int>(kIntLimit);
@@ -60,20 +62,30 @@ SplashRasterXPath::SplashRasterXPath(SplashPath *path, double flatness, bool clo
     }
   }
 
-  // The segments of one subpath are collected first, then flagged.
-  struct Pending {
-    double x0, y0, x1, y1;
-  };
-  std::vector<Pending> sub;
+  // A path of many curves splits them less deep, so that it stays within maxSegments:
+  // every point may start a straight segment, every curve at most 2^depth of them.
+  int curves = 0;
+  for (int k = 0; k < n; ++k) {
+    double x, y;
+    unsigned char f;
+    path->getPoint(k, &x, &y, &f);
+    if (f & splashPathCurve) ++curves;
+  }
+  curves /= 2;  // both control points carry the flag; the end point does not
+  int maxDepth = kMaxCurveDepth;
+  while (maxDepth > 0 && curves > 0 &&
+         static_cast<double>(n) + static_cast<double>(curves) * (1 << maxDepth) > static_cast<double>(maxSegments))
+    --maxDepth;
+  segments.reserve(std::min(static_cast<size_t>(n) + static_cast<size_t>(curves) * 4, maxSegments));
+
+  // The segments of one subpath are appended as they come, then flagged.
+  size_t subStart = 0;
+  auto add = [&](double x0, double y0, double x1, double y1) { addSegment(x0, y0, x1, y1, 0); };
   auto flushSubpath = [&](bool closed) {
-    if (sub.empty()) return;
-    for (size_t k = 0; k < sub.size(); ++k) {
-      unsigned flags = 0;
-      if (k == 0) flags |= rasterSegFirst | (closed ? 0u : static_cast<unsigned>(rasterSegOpenStart));
-      if (k + 1 == sub.size()) flags |= rasterSegLast | (closed ? 0u : static_cast<unsigned>(rasterSegOpenEnd));
-      addSegment(sub[k].x0, sub[k].y0, sub[k].x1, sub[k].y1, flags);
-    }
-    sub.clear();
+    if (subStart == segments.size()) return;
+    segments[subStart].flags |= rasterSegFirst | (closed ? 0u : static_cast<unsigned>(rasterSegOpenStart));
+    segments.back().flags |= rasterSegLast | (closed ? 0u : static_cast<unsigned>(rasterSegOpenEnd));
+    subStart = segments.size();
   };
 
   int i = 0;
@@ -107,8 +119,8 @@ SplashRasterXPath::SplashRasterXPath(SplashPath *path, double flatness, bool clo
           const double *p = c.p;
           double d1 = lineDistance(p[2], p[3], p[0], p[1], p[6], p[7]);
           double d2 = lineDistance(p[4], p[5], p[0], p[1], p[6], p[7]);
-          if (c.depth >= kMaxCurveDepth || std::max(d1, d2) <= flatness) {
-            sub.push_back({p[0], p[1], p[6], p[7]});
+          if (c.depth >= maxDepth || std::max(d1, d2) <= flatness) {
+            add(p[0], p[1], p[6], p[7]);
             continue;
           }
           double x01 = (p[0] + p[2]) / 2, y01 = (p[1] + p[3]) / 2;
@@ -127,7 +139,7 @@ SplashRasterXPath::SplashRasterXPath(SplashPath *path, double flatness, bool clo
         if (f3 & splashPathClosed) closed = true;
         j += 3;
       } else {
-        sub.push_back({cx, cy, x, y});
+        add(cx, cy, x, y);
         cx = x;
         cy = y;
         ended = (f & splashPathLast) != 0;
@@ -135,8 +147,8 @@ SplashRasterXPath::SplashRasterXPath(SplashPath *path, double flatness, bool clo
         j += 1;
       }
     }
-    if (closeSubpaths && !sub.empty() && (cx != sx || cy != sy)) {
-      sub.push_back({cx, cy, sx, sy});
+    if (closeSubpaths && subStart != segments.size() && (cx != sx || cy != sy)) {
+      add(cx, cy, sx, sy);
       closed = true;
     }
     flushSubpath(closed);

@@ -30,10 +30,15 @@ struct SplashRasterSegment {
 class SplashRasterXPath {
 public:
   SplashRasterXPath() = default;
+  // Segments a flattened path of fewer points holds at most (48 bytes each, and as
+  // many again while they are sorted). Tests lower it.
+  static size_t maxSegments;
+
   // Flattens path with the given flatness (values below 1 count as 1). closeSubpaths
   // adds a closing segment to every open subpath (for fills). Curves are split at
-  // most 10 times deep. A path holding a non-finite coordinate gives no segments and
-  // sets 'invalid'.
+  // most 10 times deep, less in a path of so many curves that it would hold more than
+  // maxSegments. A path holding a non-finite coordinate gives no segments and sets
+  // 'invalid'.
   SplashRasterXPath(SplashPath *path, double flatness, bool closeSubpaths);
 
   // Appends one segment (computes dxdy).

@@ -124,10 +124,8 @@ SplashError SplashRasterizer::fill(SplashPath *path, bool eo) {
   return scanFill(xpath, eo, state->fillPattern.get(), state->fillAlpha);
 }
 
-SplashError SplashRasterizer::scanFill(const SplashRasterXPath &xpathIn, bool eo,
-                                       SplashPattern *pattern, double alpha) {
-  if (xpathIn.pointCount == 0 && xpathIn.segments.empty()) return splashErrEmptyPath;
-  SplashRasterXPath xpath = xpathIn;
+SplashError SplashRasterizer::scanFill(SplashRasterXPath &xpath, bool eo, SplashPattern *pattern, double alpha) {
+  if (xpath.pointCount == 0 && xpath.segments.empty()) return splashErrEmptyPath;
   xpath.sort();
   SplashRasterScanner scanner(xpath, eo);
   if (scanner.isEmpty() || !bitmap) return splashOk;

@@ -138,8 +138,8 @@ public:
 
 private:
   struct ImageBox;
-  SplashError scanFill(const SplashRasterXPath &xpath, bool eo, SplashPattern *pattern,
-                       double alpha);
+  // Sorts the path's segments in place and fills it.
+  SplashError scanFill(SplashRasterXPath &xpath, bool eo, SplashPattern *pattern, double alpha);
   SplashError fillPathEO(SplashPath *path, SplashPattern *pattern, double alpha);
   void dashFlatPath(const SplashRasterXPath &in, SplashRasterXPath &out);
   void strokeThin(const SplashRasterXPath &xpath);

@@ -14,6 +14,7 @@
 #include "ExportWord.h"
 #include "FileSystem.h"
 #include "GlobalSettings.h"
+#include "LayoutPictures.h"
 #include "MyLog.h"
 #include "TextOutputDev.h"
 #include "TestSupport.h"
@@ -49,6 +50,59 @@ std::string readUtf16Ascii(const std::string &path) {
   for (; i + 1 < raw.size(); i += 2)
     if (raw[i] == 0) out += raw[i + 1];
   return out;
+}
+
+// A page of text, then a page of one path of 300 curves scribbled over it, filled and
+// stroked (as bench/small_pages.py curves draws it), under a lowered drawing bound: every
+// format converts it, and each that draws pictures of paths logs the file, the page and
+// what became of its picture.
+TEST(Driver, PathsPastTheDrawingBoundAreReported) {
+  ASSERT_TRUE(testsupport::installed({"zip"}));
+  TempDir dir;
+  testsupport::TestPage text, scribble;
+  text.content = "BT /F1 14 Tf 72 720 Td (A page of text) Tj ET";
+  scribble.content = "0.1 w 0 0 1 RG 1 0.8 0.6 rg 0 0 m\n";
+  for (int i = 1; i <= 300; ++i) {
+    auto at = [i](int a, int modulus) { return std::to_string(a * i % modulus) + " "; };
+    scribble.content += at(3, 600) + at(5, 780) + at(11, 600) + at(13, 780) + at(17, 600) + at(19, 780) + "c\n";
+  }
+  scribble.content += "B";
+  const std::string src = dir.file("scribble.pdf");
+  testsupport::writeFile(src, testsupport::buildPdf({text, scribble}));
+  const struct {
+    int format, excelFormat;
+    const char *output;
+    const char *logged;  // after the page's name; empty: nothing
+  } formats[] = {
+      {kFormatText, 0, "x.txt", ""},
+      {kFormatWord, 0, "x.doc", "holds paths too costly to draw in full: 1 cut from the page raster"},
+      {kFormatExcel, 0, "t.xlsx", "holds paths too costly to draw in full: 1 left out"},
+      {kFormatPowerPoint, 0, "x.pptx", "holds paths too costly to draw in full: 1 cut from the page raster"},
+      {kFormatHtml, 0, "x.html", "holds paths too costly to draw in full: 1 cut from the page raster"},
+      {kFormatImage, 0, "x.png", ""},
+  };
+  const double saved = PictureWork::costBound;
+  PictureWork::costBound = 10000;
+  makeDir(dir.file("logs"));
+  setMyLogWorkDir(dir.file("logs"));
+  const std::string log = dir.file("logs/log/" + myLogExecutableName() + ".log");
+  for (const auto &f : formats) {
+    SCOPED_TRACE(std::string(f.output));
+    ExportWord ew;
+    EXP_WORD_PARAM p = makeParam(src, dir.file(f.output), f.format);
+    p.nExcelFormat = f.excelFormat;
+    p.nImageType = kImagePng;
+    const std::string logBefore = testsupport::readFile(log);
+    EXPECT_EQ(ew.DllExportWord(&p), 1) << ew.failureReason();
+    const std::string logged = testsupport::readFile(log).substr(logBefore.size());
+    EXPECT_EQ(logged.find("page 1 "), std::string::npos) << logged;
+    if (*f.logged)
+      EXPECT_NE(logged.find("\"" + src + "\": page 2 " + f.logged + "\n"), std::string::npos) << logged;
+    else
+      EXPECT_EQ(logged.find("costly"), std::string::npos) << logged;
+  }
+  PictureWork::costBound = saved;
+  setMyLogWorkDir("");
 }
 
 struct TextCase {

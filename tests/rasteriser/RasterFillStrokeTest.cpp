@@ -418,4 +418,26 @@ TEST(RasterXPathTest, SegmentFlagsOfOpenAndClosedSubpaths) {
   EXPECT_GT(flat.segments.size(), 100u);
 }
 
+// A path of many curves is split less deep, so that it holds no more segments than the
+// bound; one curve under the same bound is still split as deep as it needs.
+TEST(RasterXPathTest, ManyCurvesAreSplitWithinTheSegmentBound) {
+  const size_t saved = pdfcore::SplashRasterXPath::maxSegments;
+  pdfcore::SplashRasterXPath::maxSegments = 2000;
+  const struct {
+    int curves;
+    size_t least, most;
+  } cases[] = {{1, 101, 1024}, {100, 1001, 2000}, {5000, 5000, 5000}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.curves);
+    SplashPath p;
+    p.moveTo(0, 0);
+    for (int i = 0; i < c.curves; ++i) p.curveTo(1e6, 0, 1e6, 1e6, 0, (i % 2) ? 0 : 1e6);
+    pdfcore::SplashRasterXPath flat(&p, 1, false);
+    EXPECT_GE(flat.segments.size(), c.least);
+    EXPECT_LE(flat.segments.size(), c.most);
+    EXPECT_EQ(flat.segments.back().flags, unsigned(pdfcore::rasterSegLast | pdfcore::rasterSegOpenEnd));
+  }
+  pdfcore::SplashRasterXPath::maxSegments = saved;
+}
+
 }  // namespace
