@@ -30,7 +30,8 @@ What is measured, per upright file ("up") and each turned copy:
   html              the site printed by print_html.py at the displayed page sizes, against the turned
                     PDF (a web page shows the page as displayed)
   excel             one sheet per table: per sheet the used rows x columns and the words of its cells;
-                    a turned copy against its upright file: sheets, shapes in common, cell words kept
+                    a turned copy against its upright file: sheets, shapes in common, cell words kept,
+                    cells of the same text at the same row and column
   text              wordbag.py: recall of the upright output's words in the turned output, extra words
 Needs LibreOffice, poppler-utils, chromium, qpdf (for --make-turned) and python3-openpyxl, and the
 measuring tools in shared/tools beside the checkout (or QUORBEL_TOOLS).
@@ -180,7 +181,10 @@ def excel_summary(path):
         else:
             rows = cols = 0
         words = collections.Counter(w for c in cells for w in c[2].split())
-        sheets.append({'shape': [rows, cols], 'words': dict(words)})
+        top = min((c[0] for c in cells), default=0)
+        left = min((c[1] for c in cells), default=0)
+        sheets.append({'shape': [rows, cols], 'words': dict(words),
+                       'cells': [[r - top, c - left, ' '.join(t.split())] for r, c, t in cells]})
     return sheets
 
 
@@ -273,7 +277,13 @@ def cross(results):
                 for s in b:
                     wb.update(s['words'])
                 na = sum(wa.values())
+                # Cells of the same text at the same place of the sheet of the same rank: a table
+                # read turned keeps its words but not their rows and columns.
+                in_place = sum(len({tuple(c) for c in x['cells']} & {tuple(c) for c in y['cells']})
+                               for x, y in zip(a, b))
+                n_cells = sum(len(x['cells']) for x in a)
                 ex['vs_upright'] = {
+                    'cells_in_place': in_place / n_cells if n_cells else (1.0 if not any(y['cells'] for y in b) else 0.0),
                     'tables': len(b), 'tables_upright': len(a),
                     'shapes_common': sum((sa & sb).values()),
                     'same_shapes': [s['shape'] for s in a] == [s['shape'] for s in b],
@@ -289,6 +299,7 @@ def cross(results):
                 res.pop('path', None)
                 for s in res.get('sheets', []):
                     s['words'] = sum(s['words'].values())
+                    s['cells'] = len(s['cells'])
 
 
 def fmt3(m):
@@ -344,8 +355,10 @@ def report(results, order, formats):
                              f"{(up['within10'] if up else float('nan')):5.2f}")
         elif fmt == 'excel':
             lines.append('== excel by table: sheets (turned/upright), shapes in common, same shapes in order, '
-                         'share of the upright cell words kept, extra words; the upright shapes')
-            lines.append(f"{'file':<{w}} {'turn':<5} {'sheets':>7} {'common':>6} {'same':>5} {'kept':>5} {'extra':>5}  shapes")
+                         'share of the upright cell words kept, extra words, share of the upright cells in place; '
+                         'the shapes')
+            lines.append(f"{'file':<{w}} {'turn':<5} {'sheets':>7} {'common':>6} {'same':>5} {'kept':>5} {'extra':>5} "
+                         f"{'place':>5}  shapes")
             for n, t, fm in rows():
                 res = fm.get(fmt)
                 if not res:
@@ -357,7 +370,8 @@ def report(results, order, formats):
                 if len(shapes) > 60:
                     shapes = shapes[:57] + '...'
                 if t == UPRIGHT:
-                    lines.append(f"{n:<{w}} {t:<5} {len(res.get('sheets', [])):>7} {'':>6} {'':>5} {'':>5} {'':>5}  {shapes}")
+                    lines.append(f"{n:<{w}} {t:<5} {len(res.get('sheets', [])):>7} {'':>6} {'':>5} {'':>5} {'':>5} "
+                                 f"{'':>5}  {shapes}")
                 else:
                     v = res.get('vs_upright')
                     if not v:
@@ -365,7 +379,7 @@ def report(results, order, formats):
                         continue
                     lines.append(f"{n:<{w}} {t:<5} {str(v['tables']) + '/' + str(v['tables_upright']):>7} "
                                  f"{v['shapes_common']:>6} {'yes' if v['same_shapes'] else 'no':>5} "
-                                 f"{v['words_kept']:5.2f} {v['words_extra']:5.2f}  {shapes}")
+                                 f"{v['words_kept']:5.2f} {v['words_extra']:5.2f} {v['cells_in_place']:5.2f}  {shapes}")
         elif fmt == 'text':
             lines.append("== text: the turned output's words against the upright output's (wordbag.py)")
             lines.append(f"{'file':<{w}} {'turn':<5} {'recall':>6} {'extra':>6} {'words':>7}")
@@ -382,7 +396,7 @@ def report(results, order, formats):
 
     lines.append('')
     lines.append(f'== summary: mean per format and turn (files); word, powerpoint, html: found / within 10 pt / '
-                 f'within 2 pt / files with equal pages; excel: same sheets and shapes / words kept; text: recall')
+                 f'within 2 pt / files with equal pages; excel: same sheets and shapes / words kept / cells in place; text: recall')
     for fmt in formats:
         for t in turns_seen:
             items = [results[n][t].get(fmt) for n in order if t in results[n]]
@@ -406,7 +420,8 @@ def report(results, order, formats):
                 if ok:
                     same = sum(1 for v in ok if v['tables'] == v['tables_upright'] and v['same_shapes'])
                     lines.append(f"{fmt:<10} {t:<5} ({len(items):>2}) same sheets and shapes {same} of {len(items)}, "
-                                 f"words kept {sum(v['words_kept'] for v in ok) / len(items):.3f}")
+                                 f"words kept {sum(v['words_kept'] for v in ok) / len(items):.3f}, "
+                                 f"cells in place {sum(v['cells_in_place'] for v in ok) / len(items):.3f}")
             elif fmt == 'text' and t != UPRIGHT:
                 ok = [r['vs_upright'] for r in items if r.get('vs_upright')]
                 if ok:
@@ -462,14 +477,16 @@ def compare(old_path, new_path):
                 if fb is None and fa is None:
                     continue
                 mark = ''
-                if isinstance(fa, tuple) and isinstance(fb, tuple):
+                if isinstance(fa, tuple) and isinstance(fb, tuple) and isinstance(fa[0], float) \
+                        and isinstance(fb[0], float):
                     d = fb[0] - fa[0]
                     mark = f'{d:+.2f}' if abs(d) >= 0.005 else '='
                 out.append(f"{name:<{w}} {turn:<5} {show_figure(fmt, fa):>30} -> {show_figure(fmt, fb):<30} {mark}")
         if out:
             print()
             print(f'== {fmt}: ' + {'word': 'within 10 pt (frame) found pages', 'powerpoint': 'within 10 pt (frame) found pages',
-                                   'html': 'within 10 pt found pages', 'excel': 'words kept, sheets/upright, same shapes',
+                                   'html': 'within 10 pt found pages',
+                                   'excel': 'words kept, sheets/upright, same shapes, cells in place',
                                    'text': 'recall, extra'}[fmt])
             print('\n'.join(out))
 
@@ -489,7 +506,8 @@ def figure(fmt, res, turn):
     if fmt == 'excel':
         if turn == UPRIGHT:
             return ('sheets', len(res.get('sheets', [])))
-        return (v['words_kept'], f"{v['tables']}/{v['tables_upright']}", 'same' if v['same_shapes'] else 'other') if v else None
+        return (v['words_kept'], f"{v['tables']}/{v['tables_upright']}", 'same' if v['same_shapes'] else 'other',
+                v.get('cells_in_place', float('nan'))) if v else None
     if fmt == 'text':
         return (v['recall'], v['extra']) if v else None
     return None
@@ -503,7 +521,7 @@ def show_figure(fmt, f):
     if fmt in ('word', 'powerpoint', 'html'):
         return f"{f[0]:.2f}{(' ' + f[3]) if f[3] else ''} {f[1]:.2f} {f[2]}"
     if fmt == 'excel':
-        return f'{f[0]} {f[1]}' if f[0] == 'sheets' else f'{f[0]:.2f} {f[1]} {f[2]}'
+        return f'{f[0]} {f[1]}' if f[0] == 'sheets' else f'{f[0]:.2f} {f[1]} {f[2]} {f[3]:.2f}'
     return f'{f[0]:.3f} {f[1]:.3f}'
 
 
