@@ -20,6 +20,9 @@ file and in --turned DIR. Options:
   --timeout S           a conversion is stopped after S seconds (default 120)
   --work DIR            keep the outputs there (default: a temporary folder, removed)
   --json FILE           write the results as JSON (for --compare)
+  --label TEXT          names the run in the JSON (e.g. the commit the program was built from)
+  --reuse               keep the outputs in --work that are newer than bench_convert and their
+                        source (and their renderings): measures again without converting again
 
 What is measured, per upright file ("up") and each turned copy:
   word, powerpoint  the output rendered by LibreOffice, then layout_fidelity.py's figures (words found,
@@ -61,6 +64,7 @@ UPRIGHT = 'up'
 THRESHOLD = 0.85
 
 _print_lock = threading.Lock()
+_profiles_root = None
 
 
 def say(*args):
@@ -136,10 +140,41 @@ def collect(args):
 
 # ---------------------------------------------------------------- one conversion
 
+def newest(path):
+    """Modification time of a file, or of the newest page of an HTML site."""
+    if os.path.isdir(path):
+        pages = [os.path.join(path, f) for f in os.listdir(path)
+                 if f.endswith('.html') and not f.startswith('_print_')]
+        return max(map(os.path.getmtime, pages), default=0)
+    return os.path.getmtime(path)
+
+
+def fresh(path, *inputs):
+    """True when path exists and is newer than every input."""
+    return os.path.exists(path) and newest(path) >= max(newest(i) for i in inputs)
+
+
+_profiles = threading.local()
+
+
+def render(doc, outdir):
+    """layout_fidelity.py's rendering, with one LibreOffice profile per worker kept for the run
+    (a new profile costs every conversion several seconds)."""
+    if not hasattr(_profiles, 'path'):
+        _profiles.path = tempfile.mkdtemp(prefix='lo-profile-', dir=_profiles_root)
+    subprocess.run(['soffice', f'-env:UserInstallation=file://{_profiles.path}', '--headless', '--convert-to', 'pdf',
+                    '--outdir', outdir, doc], capture_output=True, timeout=600)
+    pdf = os.path.join(outdir, os.path.splitext(os.path.basename(doc))[0] + '.pdf')
+    return pdf if os.path.exists(pdf) else None
+
+
 def convert(args, fmt, src, dest, log):
-    """Runs bench_convert; returns (output path or None, seconds, failure text)."""
+    """Runs bench_convert; returns (output path or None, seconds, failure text). With --reuse an
+    output newer than the program and the source is kept."""
     os.makedirs(os.path.dirname(dest), exist_ok=True)
     out = dest + '_html' if fmt == 'html' else dest
+    if args.reuse and fresh(out, args.bench, src):
+        return out, None, None
     if os.path.isdir(out):
         shutil.rmtree(out)
     elif os.path.exists(out):
@@ -192,7 +227,7 @@ def run_task(args, lf, name, turn, src, upright, fmt):
     base = os.path.join(args.work, name, turn, fmt)
     dest = base + EXTENSION[fmt]
     out, secs, why = convert(args, fmt, src, dest, base + '.log')
-    res = {'seconds': round(secs, 2), 'pages_pdf': pdf_pages(src)}
+    res = {'seconds': None if secs is None else round(secs, 2), 'pages_pdf': pdf_pages(src)}
     if out is None:
         res['error'] = why
         say(f'  {name} {turn} {fmt}: conversion failed ({why})')
@@ -201,7 +236,11 @@ def run_task(args, lf, name, turn, src, upright, fmt):
         if fmt in ('word', 'powerpoint'):
             rdir = base + '-render'
             os.makedirs(rdir, exist_ok=True)
-            pdf = lf.render(out, rdir)
+            pdf = os.path.join(rdir, os.path.splitext(os.path.basename(out))[0] + '.pdf')
+            if not (args.reuse and fresh(pdf, out)):
+                if os.path.exists(pdf):
+                    os.remove(pdf)
+                pdf = render(out, rdir)
             if not pdf:
                 res['error'] = 'LibreOffice rendered nothing'
                 return res
@@ -211,11 +250,14 @@ def run_task(args, lf, name, turn, src, upright, fmt):
             res['pages_out'] = pdf_pages(pdf)
         elif fmt == 'html':
             pdf = base + '-printed.pdf'
-            r = subprocess.run([sys.executable, os.path.join(TOOLS, 'print_html.py'), src, out, pdf],
-                               capture_output=True, text=True, timeout=1800)
-            if not os.path.exists(pdf):
-                res['error'] = 'print_html.py printed nothing: ' + (r.stdout + r.stderr).strip()[-200:]
-                return res
+            if not (args.reuse and fresh(pdf, out)):
+                if os.path.exists(pdf):
+                    os.remove(pdf)
+                r = subprocess.run([sys.executable, os.path.join(TOOLS, 'print_html.py'), src, out, pdf],
+                                   capture_output=True, text=True, timeout=1800)
+                if not os.path.exists(pdf):
+                    res['error'] = 'print_html.py printed nothing: ' + (r.stdout + r.stderr).strip()[-200:]
+                    return res
             res['vs_turned'] = fidelity(lf, src, pdf)
             if turn != UPRIGHT:
                 res['vs_upright'] = fidelity(lf, upright, pdf)
@@ -462,8 +504,8 @@ def report(results, order, formats):
 def compare(old_path, new_path):
     old, new = (json.load(open(p)) for p in (old_path, new_path))
     ro, rn = old['results'], new['results']
-    print(f"before: {old.get('bench')} {old.get('commit', '')} {old.get('date', '')}")
-    print(f"after:  {new.get('bench')} {new.get('commit', '')} {new.get('date', '')}")
+    for word, d in (('before', old), ('after', new)):
+        print(f"{word + ':':<7} {d.get('label') or d.get('bench')} ({d.get('commit', '')}, {d.get('date', '')})")
     w = max([len(n) for n in rn] + [10])
     for fmt in FORMATS:
         out = []
@@ -544,6 +586,8 @@ def parse(argv):
     p.add_argument('--timeout', type=int, default=120)
     p.add_argument('--work')
     p.add_argument('--json')
+    p.add_argument('--reuse', action='store_true')
+    p.add_argument('--label', default='')
     a = p.parse_args(argv)
     if a.compare:
         return a
@@ -586,6 +630,10 @@ def main(argv):
     files = collect(args)
     if not files:
         sys.exit('turned_pages: no upright file to measure')
+    global _profiles_root
+    _profiles_root = tempfile.mkdtemp(prefix='turned-pages-lo-')
+    if args.reuse and not args.work:
+        sys.exit('turned_pages: --reuse needs --work DIR')
     keep = bool(args.work)
     args.work = os.path.abspath(args.work) if keep else tempfile.mkdtemp(prefix='turned-pages-')
     os.makedirs(args.work, exist_ok=True)
@@ -620,7 +668,7 @@ def main(argv):
     if args.json:
         commit = subprocess.run(['git', '-C', os.path.dirname(args.bench), 'rev-parse', '--short', 'HEAD'],
                                 capture_output=True, text=True).stdout.strip()
-        doc = {'bench': args.bench, 'commit': commit, 'date': datetime.datetime.now().isoformat(timespec='seconds'),
+        doc = {'bench': args.bench, 'commit': commit, 'label': args.label, 'date': datetime.datetime.now().isoformat(timespec='seconds'),
                'files': {n: {'upright': os.path.abspath(up), 'turned': {t: os.path.abspath(p) for t, p in tr.items()}}
                          for n, up, tr in files},
                'seconds': round(time.monotonic() - start), 'results': results, 'report': text}
@@ -629,6 +677,7 @@ def main(argv):
         say(f'results written to {args.json}')
     if not keep:
         shutil.rmtree(args.work, ignore_errors=True)
+    shutil.rmtree(_profiles_root, ignore_errors=True)
     return 0
 
 
