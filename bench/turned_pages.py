@@ -235,11 +235,11 @@ def run_task(args, lf, name, turn, src, upright, fmt):
     try:
         if fmt in ('word', 'powerpoint'):
             rdir = base + '-render'
-            os.makedirs(rdir, exist_ok=True)
             pdf = os.path.join(rdir, os.path.splitext(os.path.basename(out))[0] + '.pdf')
             if not (args.reuse and fresh(pdf, out)):
-                if os.path.exists(pdf):
-                    os.remove(pdf)
+                # A rendering stopped half-way leaves LibreOffice's lock file, which fails the next one.
+                shutil.rmtree(rdir, ignore_errors=True)
+                os.makedirs(rdir)
                 pdf = render(out, rdir)
             if not pdf:
                 res['error'] = 'LibreOffice rendered nothing'
