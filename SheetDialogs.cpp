@@ -1,13 +1,18 @@
 #include "SheetDialogs.h"
 
 #include <QButtonGroup>
+#include <QDialogButtonBox>
 #include <QFormLayout>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
+#include <QStyle>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace {
 
@@ -100,3 +105,74 @@ RangeSheet::RangeSheet(QWidget *parent) : QDialog(parent) {
   layout->addLayout(buttonRow(&okButton, &cancelButton, this));
   connect(cancelButton, &QPushButton::clicked, this, &QDialog::reject);
 }
+
+QuitQuestion::QuitQuestion(QWidget *parent) : QDialog(parent) {
+  setWindowTitle(tr("Quit"));
+  auto *icon = new QLabel(this);
+  const int side = style()->pixelMetric(QStyle::PM_MessageBoxIconSize, nullptr, this);
+  icon->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxQuestion, nullptr, this).pixmap(side, side));
+  headline_ = new QLabel(this);
+  headline_->setObjectName(QStringLiteral("headline"));
+  detail_ = new QLabel(this);
+  detail_->setObjectName(QStringLiteral("detail"));
+  for (QLabel *label : {headline_, detail_}) {
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  }
+  auto *buttons = new QDialogButtonBox(this);
+  yesButton = buttons->addButton(QDialogButtonBox::Yes);
+  noButton = buttons->addButton(QDialogButtonBox::No);
+  yesButton->setAutoDefault(false);
+  noButton->setDefault(true);
+  noButton->setFocus();
+  connect(yesButton, &QPushButton::clicked, this, [this]() {
+    emit yesPressed();
+    accept();
+  });
+  connect(noButton, &QPushButton::clicked, this, &QDialog::reject);
+
+  auto *grid = new QGridLayout(this);
+  grid->addWidget(icon, 0, 0, 2, 1, Qt::AlignLeft | Qt::AlignTop);
+  grid->addWidget(headline_, 0, 1);
+  grid->addWidget(detail_, 1, 1);
+  grid->setRowMinimumHeight(2, grid->verticalSpacing());
+  grid->addWidget(buttons, 3, 0, 1, 2);
+}
+
+void QuitQuestion::fitTexts(const QList<QPair<QString, QString>> &texts) {
+  // One width for the text: a line as long as the longest text, or of about sixty
+  // characters when that is longer, never narrower than the longest word.
+  ensurePolished();
+  const QFontMetrics metrics(detail_->font());
+  int longest = 0, longestWord = 0;
+  for (const auto &[headline, detail] : texts) {
+    for (const QString &text : {headline, detail}) {
+      longest = std::max(longest, metrics.horizontalAdvance(text));
+      detail_->setText(text);
+      longestWord = std::max(longestWord, detail_->minimumSizeHint().width());
+    }
+  }
+  int width = std::max(std::min(longest, metrics.averageCharWidth() * 60), longestWord);
+  if (const QScreen *screen = this->screen()) width = std::min(width, screen->availableGeometry().width() * 3 / 4);
+  // Each label as high as its highest text at that width.
+  int headlineHeight = 0, detailHeight = 0;
+  for (const auto &[headline, detail] : texts) {
+    headline_->setText(headline);
+    detail_->setText(detail);
+    headlineHeight = std::max(headlineHeight, headline_->heightForWidth(width));
+    detailHeight = std::max(detailHeight, detail_->heightForWidth(width));
+  }
+  headline_->setFixedSize(width, headlineHeight);
+  detail_->setFixedSize(width, detailHeight);
+  setFixedSize(sizeHint());
+}
+
+void QuitQuestion::setTexts(const QString &headline, const QString &detail) {
+  headline_->setText(headline);
+  detail_->setText(detail);
+}
+
+QString QuitQuestion::text() const { return headline_->text(); }
+
+QString QuitQuestion::informativeText() const { return detail_->text(); }
