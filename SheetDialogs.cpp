@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QSet>
 #include <QStyle>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -141,30 +142,40 @@ QuitQuestion::QuitQuestion(QWidget *parent) : QDialog(parent) {
 }
 
 void QuitQuestion::fitTexts(const QList<QPair<QString, QString>> &texts) {
-  // One width for the text: a line as long as the longest text, or of about sixty
-  // characters when that is longer, never narrower than the longest word.
+  // Measured as the labels lay out plain text: word-wrapped in their font, inside their margins.
   ensurePolished();
   const QFontMetrics metrics(detail_->font());
-  int longest = 0, longestWord = 0;
+  const QMargins margins = detail_->contentsMargins();
+  QSet<QString> headlines, details;
   for (const auto &[headline, detail] : texts) {
-    for (const QString &text : {headline, detail}) {
+    headlines.insert(headline);
+    details.insert(detail);
+  }
+  // One width for the text: a line as long as the longest text, or of about sixty
+  // characters when that is longer, never narrower than the longest word.
+  int longest = 0, longestWord = 0;
+  QSet<QString> words;
+  for (const QSet<QString> &set : {headlines, details}) {
+    for (const QString &text : set) {
       longest = std::max(longest, metrics.horizontalAdvance(text));
-      detail_->setText(text);
-      longestWord = std::max(longestWord, detail_->minimumSizeHint().width());
+      for (const QString &word : text.split(QLatin1Char(' '), Qt::SkipEmptyParts)) words.insert(word);
     }
   }
+  for (const QString &word : words) longestWord = std::max(longestWord, metrics.horizontalAdvance(word));
   int width = std::max(std::min(longest, metrics.averageCharWidth() * 60), longestWord);
   if (const QScreen *screen = this->screen()) width = std::min(width, screen->availableGeometry().width() * 3 / 4);
   // Each label as high as its highest text at that width.
-  int headlineHeight = 0, detailHeight = 0;
-  for (const auto &[headline, detail] : texts) {
-    headline_->setText(headline);
-    detail_->setText(detail);
-    headlineHeight = std::max(headlineHeight, headline_->heightForWidth(width));
-    detailHeight = std::max(detailHeight, detail_->heightForWidth(width));
-  }
-  headline_->setFixedSize(width, headlineHeight);
-  detail_->setFixedSize(width, detailHeight);
+  auto highest = [&](const QSet<QString> &set) {
+    int height = 0;
+    for (const QString &text : set)
+      height = std::max(height, metrics.boundingRect(QRect(0, 0, width, QWIDGETSIZE_MAX),
+                                                     Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, text)
+                                    .height());
+    return height;
+  };
+  const QSize extra(margins.left() + margins.right(), margins.top() + margins.bottom());
+  headline_->setFixedSize(QSize(width, highest(headlines)) + extra);
+  detail_->setFixedSize(QSize(width, highest(details)) + extra);
   setFixedSize(sizeHint());
 }
 
