@@ -773,11 +773,7 @@ void Quorbel_AppDelegate::beginQuit() {
 
 void Quorbel_AppDelegate::setRowPhase(int phase) {
   rowPhase_ = phase;
-  // Painted at once, so that the open question is true whenever Yes is pressed.
-  if (quitQuestion_) {
-    quitQuestion_->setTexts(quitHeadline(), quitConsequences());
-    if (quitQuestion_->isVisible()) quitQuestion_->repaint();
-  }
+  if (quitQuestion_) quitQuestion_->setTexts(quitHeadline(), quitConsequences());
   emit quitQuestionChanged();
 }
 
