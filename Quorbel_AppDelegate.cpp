@@ -98,21 +98,6 @@ bool setPathField(wchar_t (&field)[1024], const std::string &utf8) {
   return true;
 }
 
-// The quit question; `shown` runs once the box has taken the size of its first text.
-class QuitQuestionBox : public QMessageBox {
-public:
-  explicit QuitQuestionBox(QWidget *parent)
-      : QMessageBox(QMessageBox::Question, Quorbel_AppDelegate::tr("Quit"), QString(),
-                    QMessageBox::Yes | QMessageBox::No, parent) {}
-  std::function<void()> shown;
-
-protected:
-  void showEvent(QShowEvent *event) override {
-    QMessageBox::showEvent(event);
-    if (shown) shown();
-  }
-};
-
 }  // namespace
 
 // What the conversion thread takes from a row and the controller at the start of the row.
@@ -159,25 +144,24 @@ Quorbel_AppDelegate::Quorbel_AppDelegate(QWidget *parent)
   };
   showAlert = [this](const QString &message) { QMessageBox::critical(this, tr("Error"), message); };
   confirmQuitDuringBatch = [this]() {
-    QuitQuestionBox box(this);
+    QuitQuestion box(this);
     box.setObjectName(QStringLiteral("quitQuestion"));
-    box.setDefaultButton(QMessageBox::No);
-    box.shown = [this, &box]() { showQuitPoint(box); };
-    box.setText(quitHeadline());
-    box.setInformativeText(quitConsequences());
-    // The text follows the batch (setRowPhase) while the panel is open.
+    // Sized once, hidden, for every text the rest of the batch can show; while it is open
+    // the text follows the batch (setRowPhase) and the box stays as it is.
+    box.fitTexts(quitTexts());
+    box.setTexts(quitHeadline(), quitConsequences());
     quitQuestion_ = &box;
     struct Forget {
-      QMessageBox *&box;
+      QuitQuestion *&box;
       ~Forget() { box = nullptr; }
     } forget{quitQuestion_};
     // Yes cancels as it is pressed: the conversion thread may be waiting to move on.
-    connect(&box, &QMessageBox::buttonClicked, this, [this, &box](QAbstractButton *button) {
-      if (box.standardButton(button) != QMessageBox::Yes || !isBatchRunning()) return;
+    connect(&box, &QuitQuestion::yesPressed, this, [this]() {
+      if (!isBatchRunning()) return;
       saveMyLog("quit during the batch: " + quitConsequences().toStdString());
       beginQuit();
     });
-    return box.exec() == QMessageBox::Yes;
+    return box.exec() == QDialog::Accepted;
   };
   showAbout = [this](const QString &title, const QString &text) { QMessageBox::about(this, title, text); };
   openUrl = [](const QUrl &url) { QDesktopServices::openUrl(url); };
@@ -789,11 +773,7 @@ void Quorbel_AppDelegate::beginQuit() {
 
 void Quorbel_AppDelegate::setRowPhase(int phase) {
   rowPhase_ = phase;
-  // Painted at once, so that the open question is true whenever Yes is pressed.
-  if (quitQuestion_) {
-    showQuitPoint(*quitQuestion_);
-    if (quitQuestion_->isVisible()) quitQuestion_->repaint();
-  }
+  if (quitQuestion_) quitQuestion_->setTexts(quitHeadline(), quitConsequences());
   emit quitQuestionChanged();
 }
 
@@ -1075,10 +1055,33 @@ QString Quorbel_AppDelegate::quitConsequences() const {
   const int total = m_data->rowCount();
   const int row = nCurRecord;
   const bool haveRow = rowPhase_ != kNoRowYet && row >= 0 && row < total;
-  const QString name = haveRow ? QFileInfo(m_data->value(row, kName).toString()).fileName() : QString();
-  const QString source = tr("\"%1\" (%2 of %3)").arg(name).arg(row + 1).arg(total);
+  const QString source = haveRow ? sourceText(row) : QString();
   const int kept = batchKept_ + (rowPhase_ == kWritten ? 1 : 0);
   return consequencesAt(rowPhase_, rowFormat_, source, kept, haveRow ? total - row - 1 : 0);
+}
+
+QString Quorbel_AppDelegate::sourceText(int row) const {
+  const QString name = QFileInfo(m_data->value(row, kName).toString()).fileName();
+  return tr("\"%1\" (%2 of %3)").arg(name).arg(row + 1).arg(m_data->rowCount());
+}
+
+QList<QPair<QString, QString>> Quorbel_AppDelegate::quitTexts() const {
+  const QString running = tr("A conversion is running. Quit now?");
+  QList<QPair<QString, QString>> texts{
+      {tr("The conversion has ended. Quit now?"), consequencesAt(kBatchEnded, 0, QString(), 0, 0)}};
+  for (int format : {0, 1}) {
+    texts.append({running, consequencesAt(kNoRowYet, format, QString(), 0, 0)});
+    // Each row as it names itself, with the files after it and every count of files kept
+    // it can reach (none, one, or one more than the rows before it).
+    const int total = m_data->rowCount();
+    for (int row = 0; row < total; ++row) {
+      const QString source = sourceText(row);
+      for (int phase : {int(kPages), int(kWriting), int(kWritten), int(kRowNotKept)})
+        for (int kept : {0, 1, row + 1})
+          texts.append({running, consequencesAt(phase, format, source, kept, total - row - 1)});
+    }
+  }
+  return texts;
 }
 
 QString Quorbel_AppDelegate::consequencesAt(int phase, int format, const QString &source, int kept,
@@ -1125,49 +1128,6 @@ QString Quorbel_AppDelegate::consequencesAt(int phase, int format, const QString
   QString text = now + QLatin1Char(' ') + keptText;
   if (!leftText.isEmpty()) text += QLatin1Char(' ') + leftText;
   return text;
-}
-
-void Quorbel_AppDelegate::showQuitPoint(QMessageBox &box) {
-  if (!box.isVisible()) {
-    box.setText(quitHeadline());
-    box.setInformativeText(quitConsequences());
-    return;
-  }
-  // The box sizes itself to each text it is given: tried on every text the rest of the
-  // batch can show (its widest file name, its largest numbers), it is then fixed at the
-  // largest of those sizes, with the text of now.
-  const int total = m_data->rowCount();
-  const QFontMetrics metrics(box.font());
-  QString widest;
-  for (int row = std::max(nCurRecord, 0); row < total; ++row) {
-    const QString name = QFileInfo(m_data->value(row, kName).toString()).fileName();
-    if (metrics.horizontalAdvance(name) > metrics.horizontalAdvance(widest)) widest = name;
-  }
-  const QString source = tr("\"%1\" (%2 of %3)").arg(widest).arg(total).arg(total);
-  QList<int> counts{0, 1};
-  if (total > 1) counts << total;
-  // Once fitted, the box never shrinks while it is open.
-  QSize room = box.property("quitRoom").toSize().expandedTo(QSize(0, 0));
-  auto tryText = [&](const QString &headline, const QString &detail) {
-    box.setText(headline);
-    box.setInformativeText(detail);
-    room = room.expandedTo(box.size());
-  };
-  box.setMinimumSize(0, 0);
-  box.setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
-  tryText(tr("The conversion has ended. Quit now?"), consequencesAt(kBatchEnded, 0, QString(), 0, 0));
-  const QString running = tr("A conversion is running. Quit now?");
-  for (int phase : {int(kNoRowYet), int(kPages), int(kWriting), int(kWritten), int(kRowNotKept)})
-    for (int format : {0, 1})
-      for (int kept : counts)
-        for (int left : counts) tryText(running, consequencesAt(phase, format, source, kept, left));
-  box.setText(quitHeadline());
-  box.setInformativeText(quitConsequences());
-  box.setFixedSize(room);
-  box.setProperty("quitRoom", room);
-  // Room to spare lies under the detail, which starts where it always does.
-  if (auto *detail = box.findChild<QLabel *>(QStringLiteral("qt_msgbox_informativelabel")))
-    detail->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 }
 
 void Quorbel_AppDelegate::showSavePath() {

@@ -6,7 +6,9 @@
 // window only through runOnMain, which carries the call out on the main thread and
 // waits for it; the driver's progress calls (ExportWordHost) go the same way.
 #pragma once
+#include <QList>
 #include <QMainWindow>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
@@ -25,7 +27,7 @@ class PasswordSheet;
 class RangeSheet;
 class QFrame;
 class QLabel;
-class QMessageBox;
+class QuitQuestion;
 class QMimeData;
 class QThread;
 
@@ -205,13 +207,14 @@ private:
   // Where the batch is, as the quit question tells it (main thread).
   enum RowPhase { kNoRowYet, kPages, kWriting, kWritten, kRowKept, kRowNotKept, kBatchEnded };
   int rowPhase_ = kNoRowYet;
-  QMessageBox *quitQuestion_ = nullptr;  // the quit question while it is open
+  QuitQuestion *quitQuestion_ = nullptr;  // the quit question while it is open
   // What Yes does at a point of the batch: the row's phase and format, the source as the
   // text names it, and the files kept and left.
   QString consequencesAt(int phase, int format, const QString &source, int kept, int left) const;
-  // Shows the batch's point in the open question, at a size that holds every text the
-  // batch can still show, so that its buttons stay where they are.
-  void showQuitPoint(QMessageBox &box);
+  // A row as the quit question names it: "name.pdf" (3 of 12).
+  QString sourceText(int row) const;
+  // Every headline and detail the quit question can show from now to the batch's end.
+  QList<QPair<QString, QString>> quitTexts() const;
   int batchKept_ = 0;  // files of the batch finished and kept, the current one once its row ended
   int rowPagesKept_ = 0;      // pages a cancelled text file holds
   int rowPagesSelected_ = 0;  // pages its page list selects

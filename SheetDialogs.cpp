@@ -1,13 +1,19 @@
 #include "SheetDialogs.h"
 
 #include <QButtonGroup>
+#include <QDialogButtonBox>
 #include <QFormLayout>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
+#include <QSet>
+#include <QStyle>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace {
 
@@ -100,3 +106,90 @@ RangeSheet::RangeSheet(QWidget *parent) : QDialog(parent) {
   layout->addLayout(buttonRow(&okButton, &cancelButton, this));
   connect(cancelButton, &QPushButton::clicked, this, &QDialog::reject);
 }
+
+QuitQuestion::QuitQuestion(QWidget *parent) : QDialog(parent) {
+  setWindowTitle(tr("Quit"));
+  auto *icon = new QLabel(this);
+  const int side = style()->pixelMetric(QStyle::PM_MessageBoxIconSize, nullptr, this);
+  icon->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxQuestion, nullptr, this).pixmap(side, side));
+  headline_ = new QLabel(this);
+  headline_->setObjectName(QStringLiteral("headline"));
+  detail_ = new QLabel(this);
+  detail_->setObjectName(QStringLiteral("detail"));
+  for (QLabel *label : {headline_, detail_}) {
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  }
+  auto *buttons = new QDialogButtonBox(this);
+  yesButton = buttons->addButton(QDialogButtonBox::Yes);
+  noButton = buttons->addButton(QDialogButtonBox::No);
+  yesButton->setAutoDefault(false);
+  noButton->setDefault(true);
+  noButton->setFocus();
+  connect(yesButton, &QPushButton::clicked, this, [this]() {
+    emit yesPressed();
+    accept();
+  });
+  connect(noButton, &QPushButton::clicked, this, &QDialog::reject);
+
+  auto *grid = new QGridLayout(this);
+  grid->addWidget(icon, 0, 0, 2, 1, Qt::AlignLeft | Qt::AlignTop);
+  grid->addWidget(headline_, 0, 1);
+  grid->addWidget(detail_, 1, 1);
+  grid->setRowMinimumHeight(2, grid->verticalSpacing());
+  grid->addWidget(buttons, 3, 0, 1, 2);
+}
+
+void QuitQuestion::fitTexts(const QList<QPair<QString, QString>> &texts) {
+  // Measured as the labels lay out plain text: word-wrapped in their font, inside their margins.
+  ensurePolished();
+  const QFontMetrics metrics(detail_->font());
+  const QMargins margins = detail_->contentsMargins();
+  QSet<QString> headlines, details;
+  for (const auto &[headline, detail] : texts) {
+    headlines.insert(headline);
+    details.insert(detail);
+  }
+  // One width for the text: a line as long as the longest text, or of about sixty
+  // characters when that is longer, never narrower than the longest word.
+  int longest = 0, longestWord = 0;
+  QSet<QString> words;
+  for (const QSet<QString> &set : {headlines, details}) {
+    for (const QString &text : set) {
+      longest = std::max(longest, metrics.horizontalAdvance(text));
+      for (const QString &word : text.split(QLatin1Char(' '), Qt::SkipEmptyParts)) words.insert(word);
+    }
+  }
+  for (const QString &word : words) longestWord = std::max(longestWord, metrics.horizontalAdvance(word));
+  int width = std::max(std::min(longest, metrics.averageCharWidth() * 60), longestWord);
+  if (const QScreen *screen = this->screen()) width = std::min(width, screen->availableGeometry().width() * 3 / 4);
+  // Each label as high as its highest text at that width.
+  auto highest = [&](const QSet<QString> &set) {
+    int height = 0;
+    for (const QString &text : set)
+      height = std::max(height, metrics.boundingRect(QRect(0, 0, width, QWIDGETSIZE_MAX),
+                                                     Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, text)
+                                    .height());
+    return height;
+  };
+  const QSize extra(margins.left() + margins.right(), margins.top() + margins.bottom());
+  headline_->setFixedSize(QSize(width, highest(headlines)) + extra);
+  detail_->setFixedSize(QSize(width, highest(details)) + extra);
+  setFixedSize(sizeHint());
+}
+
+void QuitQuestion::setTexts(const QString &headline, const QString &detail) {
+  headline_->setText(headline);
+  detail_->setText(detail);
+  // Painted at once, so that the open question is true whenever Yes is pressed; the rest of
+  // the box is as it was.
+  if (isVisible()) {
+    headline_->repaint();
+    detail_->repaint();
+  }
+}
+
+QString QuitQuestion::text() const { return headline_->text(); }
+
+QString QuitQuestion::informativeText() const { return detail_->text(); }

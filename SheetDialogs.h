@@ -1,7 +1,11 @@
 // The two sheets of the main window: passwords of a locked PDF, and its page range.
 // Both are window-modal dialogs opened with open(); the controller connects their buttons.
+// And the question asked when the window closes during a batch.
 #pragma once
 #include <QDialog>
+#include <QList>
+#include <QPair>
+#include <QString>
 
 class QLabel;
 class QLineEdit;
@@ -34,4 +38,30 @@ public:
   QLineEdit *rangepages;
   QPushButton *okButton;
   QPushButton *cancelButton;
+};
+
+// The quit question: a headline, what Yes does now, Yes and No (the default). It takes
+// one size before it is first shown, from every text it may be given (fitTexts), and keeps
+// it while it is open: a new text never resizes it or moves its buttons.
+class QuitQuestion : public QDialog {
+  Q_OBJECT
+public:
+  explicit QuitQuestion(QWidget *parent);
+  // Fixes the size at the largest these headline and detail pairs need; before it is shown.
+  void fitTexts(const QList<QPair<QString, QString>> &texts);
+  // Shown at once when the box is open; its size and buttons stay.
+  void setTexts(const QString &headline, const QString &detail);
+  QString text() const;
+  QString informativeText() const;
+
+  QPushButton *yesButton;
+  QPushButton *noButton;
+
+signals:
+  // Yes, as it is pressed, before the box closes (accepted).
+  void yesPressed();
+
+private:
+  QLabel *headline_;
+  QLabel *detail_;
 };

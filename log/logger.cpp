@@ -147,6 +147,31 @@ std::string periodStamp(int type, const struct tm &t) {
   return stamp;
 }
 
+bool isFolder(const std::string &path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// Makes a folder and every missing folder above it (0755). Returns 0, or the
+// errno of the first level that could not be made, whose path goes to *failed.
+int makeFolders(const std::string &path, std::string *failed) {
+  for (std::size_t end = path.find('/', 1);; end = path.find('/', end + 1)) {
+    const std::string level = path.substr(0, end);
+    const bool last = end == std::string::npos;
+    // An existing level may refuse mkdir for other reasons (a read-only parent); a
+    // file in the way is named by the level below it, which cannot be made.
+    if (!level.empty() && level.back() != '/' && ::mkdir(level.c_str(), 0755) != 0) {
+      const int err = errno;
+      if (!isFolder(level) && (last || err != EEXIST)) {
+        *failed = level;
+        return err == EEXIST || err == 0 ? ENOTDIR : err;
+      }
+    }
+    if (last) break;
+  }
+  return 0;
+}
+
 int openLogFile(const std::string &path) {
   return ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
 }
@@ -340,10 +365,10 @@ int log_set_file(const char *base_path, const char *filename_prefix) {
   const std::string base = base_path;
   const std::string prefix = filename_prefix;
   const std::string dir = base + "/log";
-  if (::mkdir(dir.c_str(), 0755) != 0 && errno != EEXIST) {
-    int err = errno;
-    printError("mkdir", dir.c_str(), err);
-    return err ? err : 1;
+  std::string failed;
+  if (int err = makeFolders(dir, &failed)) {
+    printError("mkdir", failed.c_str(), err);
+    return err;
   }
   const std::string path = dir + "/" + prefix + ".log";
   int fd = openLogFile(path);

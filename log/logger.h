@@ -45,8 +45,9 @@ int log_init();
 // "LOG_INFO", ..., "LOG_WARNING", ... Lines with a greater level are dropped.
 int log_set_level(const char *name);
 
-// Creates "<base_path>/log" (0755) when missing and opens the log file for
-// appending (0644). On failure the output is standard error.
+// Creates "<base_path>/log" (0755) when missing, with every missing folder
+// above it, and opens the log file for appending (0644). On failure the
+// output is standard error.
 int log_set_file(const char *base_path, const char *filename_prefix);
 
 // "D", "H", "M" or "NONE", any case.

@@ -10,10 +10,12 @@ packages=(g++ cmake make pkg-config googletest libgtest-dev libpoppler-private-d
 # images, MuPDF's text extraction (mutool), LibreOffice
 # to open written documents (with fonts metric-compatible with Times, Arial and Courier, or it lays
 # out every page with wider faces), unzip and xmllint to read packages, Python with openpyxl to load
-# workbooks, and time to measure peak memory.
+# workbooks, time to measure peak memory, and an X server with a window manager and the tools that
+# drive and read its windows, under which the quit-question benchmark runs the application.
 if [ "${1:-}" = "--tests" ]; then
   packages+=(poppler-utils mupdf-tools libreoffice-writer-nogui libreoffice-impress-nogui libreoffice-calc-nogui
-             unzip libxml2-utils python3 python3-openpyxl time fonts-dejavu-extra)
+             unzip libxml2-utils python3 python3-openpyxl time fonts-dejavu-extra
+             xvfb openbox xdotool x11-utils)
 fi
 # The fuzz target is built with clang; its libFuzzer runtime, and llvm-symbolizer, which names
 # the functions and lines of a fault's stack, come in packages named after clang's major version.

@@ -4,9 +4,9 @@
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QApplication>
+#include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QRadioButton>
 #include <QMimeData>
 #include <QPushButton>
@@ -443,17 +443,17 @@ private slots:
 
     QStringList texts;  // the question's text at each change
     QString atYes;
-    auto question = [&]() { return w->findChild<QMessageBox *>(QStringLiteral("quitQuestion")); };
+    auto question = [&]() { return w->findChild<QuitQuestion *>(QStringLiteral("quitQuestion")); };
     auto pressYes = [&]() {
-      QMessageBox *box = question();
+      QuitQuestion *box = question();
       QVERIFY(box && box->isVisible());
       atYes = box->informativeText();
       QCOMPARE(atYes, w->quitConsequences());
-      box->button(QMessageBox::Yes)->click();
+      box->yesButton->click();
     };
     int seen = 0;
     connect(w.get(), &Quorbel_AppDelegate::quitQuestionChanged, w.get(), [&]() {
-      QMessageBox *box = question();
+      QuitQuestion *box = question();
       if (!box || !atYes.isEmpty()) return;
       texts << box->informativeText();
       if (progress.isEmpty() && texts.last() == shown && ++seen == showing) pressYes();
@@ -487,43 +487,98 @@ private slots:
     QVERIFY(!Quorbel_AppDelegate::cancelDefault());
   }
 
-  // The question open while the batch ends says so in its headline too; through every text
-  // it shows, Yes and No stay where they were when it opened, and each text shows whole.
-  void quitQuestionFollowsTheBatchToItsEndWithButtonsStill() {
+  // The quit question open through a batch of many phases: it takes its size before it
+  // is shown and keeps it, with its buttons, wherever the batch goes. Answered No as the
+  // batch ends (the headline says so too), or Yes by a click where Yes was when it opened.
+  void quitQuestionKeepsItsSizeAndPlace_data() {
+    QTest::addColumn<int>("yesInRow");  // a click where Yes first was, as this row starts; -1: No at the end
+    QTest::newRow("No as the batch ends") << -1;
+    QTest::newRow("Yes mid-batch") << 3;
+  }
+
+  void quitQuestionKeepsItsSizeAndPlace() {
+    QFETCH(int, yesInRow);
     auto w = makeWindow();
     w->show();
     QVERIFY(QTest::qWaitForWindowExposed(w.get()));
     ProgressRecorder recorder(*w);
-    addFiles(*w, {pdf(QStringLiteral("a report with a rather long name, as downloaded.pdf"), 2),
-                  pdf(QStringLiteral("b.pdf"), 1)});
+    // Names that wrap differently: words, one long word, short ones.
+    const QStringList names{"a report with a rather long name, as downloaded.pdf",
+                            "an_export_without_any_space_in_its_long_name_v2.pdf", "b.pdf", "c.pdf", "d.pdf",
+                            "the last one.pdf"};
+    QStringList files;
+    for (int i = 0; i < names.size(); ++i) files << pdf(names[i], 1 + i % 3);
+    addFiles(*w, files);
     child<QRadioButton>(*w, "matrixword")->click();
-    auto question = [&]() { return w->findChild<QMessageBox *>(QStringLiteral("quitQuestion")); };
+
+    // Resizes of the question from its showing on, and moves once it has been placed.
+    struct Watch : QObject {
+      bool shown = false, placed = false;
+      QStringList afterShow;
+      bool eventFilter(QObject *object, QEvent *event) override {
+        if (object->objectName() != QLatin1String("quitQuestion") || !object->isWidgetType()) return false;
+        if (event->type() == QEvent::Show) shown = true;
+        if ((shown && event->type() == QEvent::Resize) || (placed && event->type() == QEvent::Move))
+          afterShow << QStringLiteral("%1 while %2").arg(event->type() == QEvent::Resize ? "resize" : "move",
+                                                         static_cast<QWidget *>(object)->isVisible() ? "shown" : "hidden");
+        return false;
+      }
+    } watch;
+    qApp->installEventFilter(&watch);
+    auto question = [&]() { return w->findChild<QDialog *>(QStringLiteral("quitQuestion")); };
+    auto button = [](QDialog *box, const char *text) {
+      for (QAbstractButton *b : box->findChildren<QAbstractButton *>())
+        if (b->isVisible() && b->text().remove(QLatin1Char('&')) == QLatin1String(text)) return b;
+      return static_cast<QAbstractButton *>(nullptr);
+    };
     struct Seen {
       QString headline, detail;
-      QRect yes, no;
+      QRect box, yes, no;
       bool whole;
     };
     QList<Seen> seen;
-    auto look = [&](QMessageBox *box) {
+    auto look = [&](QDialog *box) {
       QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-      QLabel *detail = nullptr;
+      // The headline above the detail: the labels with text, top to bottom.
+      QList<QLabel *> labels;
       for (QLabel *label : box->findChildren<QLabel *>())
-        if (label->isVisible() && label->text() == box->informativeText()) detail = label;
-      const QAbstractButton *yes = box->button(QMessageBox::Yes), *no = box->button(QMessageBox::No);
-      seen << Seen{box->text(), box->informativeText(), QRect(yes->mapToGlobal(QPoint()), yes->size()),
-                   QRect(no->mapToGlobal(QPoint()), no->size()),
-                   detail && detail->height() >= detail->heightForWidth(detail->width())};
+        if (label->isVisible() && !label->text().isEmpty()) labels << label;
+      std::sort(labels.begin(), labels.end(), [](QLabel *a, QLabel *b) { return a->y() < b->y(); });
+      QVERIFY(labels.size() == 2);
+      const QAbstractButton *yes = button(box, "Yes"), *no = button(box, "No");
+      QVERIFY(yes && no);
+      bool whole = true;
+      for (QLabel *label : labels) whole = whole && label->height() >= label->heightForWidth(label->width());
+      watch.placed = true;
+      seen << Seen{labels[0]->text(), labels[1]->text(), box->frameGeometry(),
+                   QRect(yes->mapToGlobal(QPoint()), yes->size()), QRect(no->mapToGlobal(QPoint()), no->size()),
+                   whole};
     };
     bool answered = false;
+    bool yesWhereItWas = false;
     connect(w.get(), &Quorbel_AppDelegate::quitQuestionChanged, w.get(), [&]() {
-      QMessageBox *box = question();
+      QDialog *box = question();
       if (!box || !box->isVisible() || answered) return;
       look(box);
+      if (yesInRow >= 0) {
+        if (w->nCurRecord != yesInRow || !seen.last().detail.startsWith(QLatin1String("Yes stops"))) return;
+        // Asked from the event loop: the conversion thread waits while this runs.
+        answered = true;
+        const QPoint at = seen.first().yes.center();
+        QTimer::singleShot(0, box, [&, box, at]() {
+          QWidget *under = box->childAt(box->mapFromGlobal(at));
+          yesWhereItWas = under && under == button(box, "Yes");
+          // Missed: Yes wherever it is now, so that the batch ends.
+          if (!yesWhereItWas) under = button(box, "Yes");
+          QTest::mouseClick(under, Qt::LeftButton, {}, under->rect().center());
+        });
+        return;
+      }
       if (w->isBatchRunning() && !seen.last().detail.startsWith(QLatin1String("The conversion has ended"))) return;
       answered = true;
       QTimer::singleShot(0, box, [&, box]() {
         look(box);
-        box->button(QMessageBox::No)->click();
+        button(box, "No")->click();
       });
     });
     recorder.hook = [&](int row, const QString &text) {
@@ -535,25 +590,41 @@ private slots:
     w->Conver();
     QVERIFY(finished.wait(120000));
     QTRY_VERIFY_WITH_TIMEOUT(answered && !question(), 5000);
-    QVERIFY(w->isVisible());  // No: the window stays
+    qApp->removeEventFilter(&watch);
 
-    QVERIFY2(seen.size() >= 4, qPrintable(QString::number(seen.size())));
-    const Seen &last = seen.last();
-    QCOMPARE(last.headline, QStringLiteral("The conversion has ended. Quit now?"));
-    QCOMPARE(last.detail, QStringLiteral("The conversion has ended, and every file it converted is kept."));
+    QVERIFY(watch.shown);
+    QVERIFY2(watch.afterShow.isEmpty(), qPrintable(watch.afterShow.join(QLatin1String(", "))));
     QStringList details;
     for (const Seen &s : seen) {
       details << s.detail;
-      if (s.detail != last.detail) QCOMPARE(s.headline, QStringLiteral("A conversion is running. Quit now?"));
       QVERIFY2(s.whole, qPrintable(s.detail));
+      QCOMPARE(s.box, seen.first().box);
       QCOMPARE(s.yes, seen.first().yes);
       QCOMPARE(s.no, seen.first().no);
     }
-    // The texts went from the first file's pages to the end, in lines of several lengths.
-    QVERIFY2(details.first().contains(QLatin1String("\"a report with a rather long name, as downloaded.pdf\" (1 of 2)")),
+    // The texts went from the first file's pages on, in lines of several lengths.
+    QVERIFY2(details.first().contains(QLatin1String("\"a report with a rather long name, as downloaded.pdf\" (1 of 6)")),
              qPrintable(details.join('\n')));
-    QVERIFY(details.contains("\"b.pdf\" (2 of 2) is converted, and its file is kept. The 2 files finished so far are kept."));
-    QCOMPARE(QDir(out).entryList(QDir::Files).size(), 2);
+    QVERIFY(details.contains("\"an_export_without_any_space_in_its_long_name_v2.pdf\" (2 of 6) is converted, and its "
+                             "file is kept. The 2 files finished so far are kept. The 4 files after it are not "
+                             "converted."));
+    if (yesInRow >= 0) {
+      QVERIFY2(yesWhereItWas, "Yes is not where it was when the question opened");
+      // Yes stopped the batch in that row: the files before it are kept, none after.
+      QVERIFY(!w->isVisible());
+      QCOMPARE(QDir(out).entryList(QDir::Files).size(), yesInRow);
+      QCOMPARE(cell(*w, yesInRow, "Progress"), QStringLiteral("cancel"));
+      QCOMPARE(cell(*w, yesInRow + 1, "Progress"), QString());
+      return;
+    }
+    QVERIFY(w->isVisible());  // No: the window stays
+    QVERIFY2(seen.size() >= 20, qPrintable(QString::number(seen.size())));
+    const Seen &last = seen.last();
+    QCOMPARE(last.headline, QStringLiteral("The conversion has ended. Quit now?"));
+    QCOMPARE(last.detail, QStringLiteral("The conversion has ended, and every file it converted is kept."));
+    for (const Seen &s : seen)
+      if (s.detail != last.detail) QCOMPARE(s.headline, QStringLiteral("A conversion is running. Quit now?"));
+    QCOMPARE(QDir(out).entryList(QDir::Files).size(), names.size());
   }
 
   void quitAnsweredAfterTheBatchEndedQuitsAtOnce() {
@@ -740,10 +811,10 @@ private slots:
     progress.hook = [&](int row, const QString &text) {
       if (row != 1 || text != QLatin1String("30%")) return;
       QTimer::singleShot(0, w.get(), [&]() {
-        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        auto *box = qobject_cast<QuitQuestion *>(QApplication::activeModalWidget());
         QVERIFY(box);
         asked = box->text() + QLatin1Char('\n') + box->informativeText();
-        box->button(QMessageBox::Yes)->click();
+        box->yesButton->click();
       });
       QVERIFY(!w->close());  // the window waits for the thread
     };

@@ -55,6 +55,12 @@ std::string messageOf(const std::string &line) {
   return pos == std::string::npos ? std::string() : line.substr(pos + 3);
 }
 
+mode_t currentUmask() {
+  const mode_t mask = umask(0);
+  umask(mask);
+  return mask;
+}
+
 class LoggerTest : public ::testing::Test {
 protected:
   testsupport::TempDir dir;
@@ -333,6 +339,43 @@ TEST_F(LoggerTest, BufferedLinesWaitForFlushOrClose) {
   ASSERT_EQ(written.size(), 4u);
   EXPECT_EQ(messageOf(written[1]), "later");
   EXPECT_EQ(messageOf(written[3]), "at close");
+}
+
+// A fresh account has no data folder yet: every missing level of the base path is made.
+TEST_F(LoggerTest, MissingParentsOfTheLogFolderAreMade) {
+  struct FolderCase {
+    const char *base;  // under the test folder
+    const char *made;  // the log folder, as made
+  } cases[] = {
+      {"/data/Quorbel", "/data/Quorbel/log"},
+      {"/home/.local/share/Quorbel/", "/home/.local/share/Quorbel/log"},
+      {"//deep//a/b/c", "/deep/a/b/c/log"},
+  };
+  for (const FolderCase &c : cases) {
+    SCOPED_TRACE(c.base);
+    const std::string base = dir.path() + c.base;
+    ASSERT_EQ(log_init(), 0);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(log_set_file(base.c_str(), "app"), 0);
+    write("first line of the run");
+    log_close();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    const std::string made = dir.path() + c.made;
+    EXPECT_EQ(messageOf(testsupport::readFile(made + "/app.log")), "first line of the run\n");
+    struct stat st {};
+    ASSERT_EQ(stat(made.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0755u & ~currentUmask());
+  }
+  // A level that is a file stops it, and names the folder that could not be made.
+  testsupport::writeFile(dir.file("file"), "");
+  const std::string blocked = dir.file("file") + "/inner/more";
+  ASSERT_EQ(log_init(), 0);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(log_set_file(blocked.c_str(), "app"), ENOTDIR);
+  log_close();
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("mkdir \"" + dir.file("file") + "/inner\" fail, errno: " +
+                                                        std::to_string(ENOTDIR)),
+            std::string::npos);
 }
 
 TEST_F(LoggerTest, UnopenableFileFallsBackToStandardError) {

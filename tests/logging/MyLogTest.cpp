@@ -84,6 +84,18 @@ TEST_F(MyLogTest, UnusableLogFolderKeepsProcessAndUsesStandardError) {
   EXPECT_EQ(lines(testsupport::readFile(logPath())).size(), 1u);
 }
 
+TEST_F(MyLogTest, FirstLineOfAFreshAccountMakesTheWholeWorkFolder) {
+  // Neither the data folder nor the application's folder in it exists yet.
+  const std::string work = dir.path() + "/home/.local/share/test_logging";
+  setMyLogWorkDir(work);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(saveMyLog("skipped page 3"), 1);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  const auto written = lines(testsupport::readFile(work + "/log/" + myLogExecutableName() + ".log"));
+  ASSERT_EQ(written.size(), 1u);
+  EXPECT_NE(written[0].find("INFO - skipped page 3"), std::string::npos);
+}
+
 TEST_F(MyLogTest, ModuleInUseElsewhereIsLeftAlone) {
   setMyLogWorkDir(dir.path());
   ASSERT_EQ(log_init(), 0);
