@@ -11,11 +11,12 @@ packages=(g++ cmake make pkg-config googletest libgtest-dev libpoppler-private-d
 # to open written documents (with fonts metric-compatible with Times, Arial and Courier, or it lays
 # out every page with wider faces), unzip and xmllint to read packages, Python with openpyxl to load
 # workbooks, time to measure peak memory, and an X server with a window manager and the tools that
-# drive and read its windows, under which the quit-question benchmark runs the application.
+# drive and read its windows, under which the quit-question benchmark runs the application; qpdf
+# to turn pages and Chromium to print HTML sites, for the turned-pages benchmark.
 if [ "${1:-}" = "--tests" ]; then
   packages+=(poppler-utils mupdf-tools libreoffice-writer-nogui libreoffice-impress-nogui libreoffice-calc-nogui
              unzip libxml2-utils python3 python3-openpyxl time fonts-dejavu-extra
-             xvfb openbox xdotool x11-utils)
+             xvfb openbox xdotool x11-utils qpdf chromium)
 fi
 # The fuzz target is built with clang; its libFuzzer runtime, and llvm-symbolizer, which names
 # the functions and lines of a fault's stack, come in packages named after clang's major version.
