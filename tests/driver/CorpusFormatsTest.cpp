@@ -103,8 +103,8 @@ WordTables readWordTables(const std::string &rtf) {
   return t;
 }
 
-// A copy of a ruled table page turned by /Rotate 90 keeps its pictures and its table: shown
-// turned, the table's columns are its rows.
+// A copy of a ruled table page turned by /Rotate 90 keeps its pictures and its table: laid out
+// in its reading frame, the table has the upright page's rows and cells.
 TEST(CorpusRotation, RotatedCopyKeepsTablesAndPictures) {
   testsupport::TempDir dir;
   WordTables results[2];
@@ -120,8 +120,7 @@ TEST(CorpusRotation, RotatedCopyKeepsTablesAndPictures) {
   ASSERT_FALSE(upright.rowCells.empty());
   EXPECT_GT(upright.pictures, 0);
   EXPECT_EQ(rotated.pictures, upright.pictures);
-  const int uprightColumns = *std::max_element(upright.rowCells.begin(), upright.rowCells.end());
-  EXPECT_EQ(static_cast<int>(rotated.rowCells.size()), uprightColumns);
+  EXPECT_EQ(rotated.rowCells, upright.rowCells);
 }
 
 }  // namespace
