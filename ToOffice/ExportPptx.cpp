@@ -292,16 +292,22 @@ void resolveSymbolFont(ZQPdfText &text) {
 }
 
 std::string pptxTextBox(ZQPdfText text, int k, const std::vector<std::string> &links) {
+  // A line read up, down or upside down is set upright in a box turned about
+  // its middle (the drawing format turns clockwise, in 60000ths of a degree).
+  const int turn = text.lineTurn();
+  if (turn != 0) text = text.uprightCopy();
   resolveSymbolFont(text);
   std::vector<OfficeTextRun> runs = runsOf(text);
   // Character spacing sets the words at their places in the PDF, whatever the
   // widths of the written face.
   fitRunsToLine(text, runs);
   const std::string id = num(k);
+  const std::string rotation = turn != 0 ? " rot=\"" + num(turn * 60000LL) + "\"" : std::string();
   // The box starts where the line starts and neither wraps nor fits itself to
   // the text: a box fitted to its text would be centred on the line's place.
   std::string s = "<p:sp><p:nvSpPr><p:cNvPr id=\"" + id + "\" name=\"TextBox " + id +
-                  "\"/>\n<p:cNvSpPr txBox=\"1\"/><p:nvPr/></p:nvSpPr><p:spPr><a:xfrm><a:off x=\"" + emu(text.xMin) +
+                  "\"/>\n<p:cNvSpPr txBox=\"1\"/><p:nvPr/></p:nvSpPr><p:spPr><a:xfrm" + rotation + "><a:off x=\"" +
+                  emu(text.xMin) +
                   "\" y=\"" + emu(text.yMin) + "\"/>\n<a:ext cx=\"" + emu(text.xMax - text.xMin) + "\" cy=\"" +
                   emu(text.yMax - text.yMin) +
                   "\"/></a:xfrm><a:prstGeom prst=\"rect\"><a:avLst/></a:prstGeom><a:noFill/></p:spPr><p:txBody>"

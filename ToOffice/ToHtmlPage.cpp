@@ -74,8 +74,10 @@ std::string textDiv(double left, double top, double size, const std::string &fon
 // The opening div of a text line set in the style of its first run: place,
 // exact size, colour, family, weight and slant, and the character spacing
 // that keeps its words at their places. The line neither wraps nor kerns
-// (its spacing is fitted to unkerned widths).
-std::string lineDiv(double left, double top, const OfficeTextRun &style, int colour, double spacing) {
+// (its spacing is fitted to unkerned widths). A turn, when given, is the
+// transform that turns the line about its middle.
+std::string lineDiv(double left, double top, const OfficeTextRun &style, int colour, double spacing,
+                    const std::string &turn = std::string()) {
   std::string css = htmlFormat("left:%fpt;top:%fpt;FONT-SIZE:%s;", left, top, points(style.size).c_str());
   if (!isBlack(colour)) css += " COLOR:" + rgb(colour) + ";";
   css += "font-family:" + fontFamily(style.family);
@@ -83,6 +85,7 @@ std::string lineDiv(double left, double top, const OfficeTextRun &style, int col
   if (style.italic) css += ";font-style:italic";
   if (spacing != 0) css += ";letter-spacing:" + points(spacing);
   css += ";white-space:pre;font-kerning:none";
+  css += turn;
   return "\n<div style=\"" + css + "\">";
 }
 
@@ -319,9 +322,17 @@ std::string textMarkup(const SetText &entry, double originX, double originY) {
     }
     return out;
   }
+  // A line read up, down or upside down is laid out upright, then turned
+  // about its middle to where the page has it.
+  const int turnDegrees = t.lineTurn();
+  ZQPdfText line = turnDegrees != 0 ? t.uprightCopy() : t;
+  std::string turn;
+  if (turnDegrees != 0)
+    turn = ";transform-origin:" + points((line.xMax - line.xMin) / 2) + " " + points((line.yMax - line.yMin) / 2) +
+           ";transform:rotate(" + (turnDegrees == 270 ? std::string("-90") : std::to_string(turnDegrees)) + "deg)";
+  const double left = line.xMin - originX, top = line.yMin - originY;
   // A line that starts in Symbol is written in the family of its first other
   // word; a Symbol line of one word in none.
-  ZQPdfText line = t;
   if (line.fontName == "Symbol") {
     if (line.words.size() < 2) {
       line.fontName.clear();
@@ -341,15 +352,15 @@ std::string textMarkup(const SetText &entry, double originX, double originY) {
   if (linked) {
     // The link pass cut the line by its own measure: one spacing for all of it.
     fitRunsToLine(line, runs, std::numeric_limits<double>::infinity());
-    out += lineDiv(t.xMin - originX, t.yMin - originY, style, t.color, runs.front().spacing);
+    out += lineDiv(left, top, style, t.color, runs.front().spacing, turn);
     out += WideToUtf8(entry.markup);
   } else {
     fitRunsToLine(line, runs);
     if (runs.size() == 1 && runs.front().family == style.family) {
-      out += lineDiv(t.xMin - originX, t.yMin - originY, style, t.color, runs.front().spacing);
+      out += lineDiv(left, top, style, t.color, runs.front().spacing, turn);
       out += WideToUtf8(entry.markup);
     } else {
-      out += lineDiv(t.xMin - originX, t.yMin - originY, style, t.color, 0);
+      out += lineDiv(left, top, style, t.color, 0, turn);
       for (const OfficeTextRun &run : runs) out += runSpan(run, style, t.color);
     }
   }

@@ -36,6 +36,63 @@ double ZQPdfText::exactFontSize() const {
   return fontSize;
 }
 
+int ZQPdfText::lineTurn() const {
+  if (words.empty())
+    return 0;
+  const int rotation = words.front().rotation;
+  if (rotation < 1 || rotation > 3)
+    return 0;
+  for (const ZQPdfSubText &w : words)
+    if (w.rotation != rotation || w.mirrored)
+      return 0;
+  return rotation * 90;
+}
+
+ZQPdfText ZQPdfText::uprightCopy() const {
+  ZQPdfText out(*this);
+  const int turn = lineTurn();
+  if (turn == 0)
+    return out;
+  const double cx = (xMin + xMax) / 2, cy = (yMin + yMax) / 2;
+  // A point of the page turned back about the middle: by a quarter
+  // counter-clockwise for a line turned a quarter clockwise, and so on.
+  auto back = [&](double x, double y, double &u, double &v) {
+    const double dx = x - cx, dy = y - cy;
+    if (turn == 90) {
+      u = cx + dy;
+      v = cy - dx;
+    } else if (turn == 180) {
+      u = cx - dx;
+      v = cy - dy;
+    } else {
+      u = cx - dy;
+      v = cy + dx;
+    }
+  };
+  auto turnBox = [&](double &x0, double &y0, double &x1, double &y1) {
+    double u0, v0, u1, v1;
+    back(x0, y0, u0, v0);
+    back(x1, y1, u1, v1);
+    x0 = std::fmin(u0, u1);
+    x1 = std::fmax(u0, u1);
+    y0 = std::fmin(v0, v1);
+    y1 = std::fmax(v0, v1);
+  };
+  turnBox(out.xMin, out.yMin, out.xMax, out.yMax);
+  for (ZQPdfSubText &w : out.words) {
+    turnBox(w.xMin, w.yMin, w.xMax, w.yMax);
+    w.rotation = 0;
+  }
+  // The baseline of a line read up or down is a distance across the page.
+  double u, v;
+  if (turn == 180)
+    back(cx, baseline, u, v);
+  else
+    back(baseline, cy, u, v);
+  out.baseline = v;
+  return out;
+}
+
 namespace {
 
 // a < b with NaN after every number and all NaNs equivalent.

@@ -26,6 +26,9 @@ public:
   // Reading direction on the page: 0 left to right, 1 top to bottom,
   // 2 right to left (upside down), 3 bottom to top.
   int rotation = 0;
+  // Its glyphs advance against that direction (a mirrored matrix, as flipped
+  // Type 3 fonts give): it does not read turned as its rotation says.
+  bool mirrored = false;
 };
 
 // A stretch of a text line cut at link borders.
@@ -76,6 +79,17 @@ public:
   // The size in points of its first word, as the PDF sets it (fontSize holds
   // it truncated); fontSize when it has no words.
   double exactFontSize() const;
+
+  // Degrees clockwise by which the line is turned from upright: 90 for words
+  // read top to bottom, 180 upside down, 270 bottom to top. 0 for an upright
+  // line, one without words, and one whose words are mirrored or differ in
+  // direction.
+  int lineTurn() const;
+  // The line turned back upright about the middle of its box: its box, its
+  // words' boxes and its baseline as they lie once it reads left to right, so
+  // that the line's box turned by lineTurn() about its middle is where the
+  // page has it. A copy of the line as it is when it is not turned.
+  ZQPdfText uprightCopy() const;
 };
 
 // Position order of texts: baseline band (baseline truncated toward zero),

@@ -265,6 +265,7 @@ void TextLayoutWord::absorb(const TextLayoutWord &other) {
   edges.insert(edges.end(), other.edges.begin(), other.edges.end());
   charLen += other.charLen;
   spaceDrawnAfter = other.spaceDrawnAfter;
+  mirrored = mirrored || other.mirrored;
 }
 
 double TextLayoutWord::gapTo(const TextLayoutWord &other) const {
@@ -702,6 +703,7 @@ void TextLayoutPage::appendChar(const TextLayoutState &state, double x, double y
         (rot == 3 && h1 > 0)) {
       closeWord();
       openWord(state, x + dx, y + dy);
+      currentWord->mirrored = true;
       x1 += w1;
       y1 += h1;
       w1 = -w1;

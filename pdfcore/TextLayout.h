@@ -138,6 +138,9 @@ public:
   bool spaceAfter = false;
   // The word was ended by a drawn space character.
   bool spaceDrawnAfter = false;
+  // Its glyphs advance against its direction (a mirrored text matrix, as a
+  // flipped Type 3 font gives): it runs the other way than its glyphs' tops say.
+  bool mirrored = false;
   double colorR = 0, colorG = 0, colorB = 0;
 };
 

@@ -25,10 +25,11 @@ struct ColumnSet {
 
 bool inRange(double v, double left, double right) { return left <= v && v <= right; }
 
-// Narrow texts (vertical writing) are written as frames. 0/0 is not narrow.
-bool isNarrow(const ZQPdfText *t) {
+// Narrow texts (vertical writing) and lines read turned (up, down or upside
+// down) are written as frames. 0/0 is not narrow.
+bool isFrameText(const ZQPdfText *t) {
   double ratio = (t->xMax - t->xMin) / (t->yMax - t->yMin);
-  return ratio < 0.5;
+  return ratio < 0.5 || t->lineTurn() != 0;
 }
 
 bool belongs(const ZQPdfText *t, const BlockRecord &r) { return t->xMin == r.xMin && t->yMin == r.yMin; }
@@ -252,7 +253,7 @@ struct Analysis {
       ZQPdfText *first = texts[i];
       if (inPreviousBlock(first))
         continue;
-      if (isNarrow(first)) {
+      if (isFrameText(first)) {
         first->isFree = true;
         continue;
       }
@@ -265,7 +266,7 @@ struct Analysis {
       take(first);
       for (size_t j = i + 1; j < texts.size(); ++j) {
         ZQPdfText *t = texts[j];
-        if (isNarrow(t)) {
+        if (isFrameText(t)) {
           t->isFree = true;
           continue;
         }

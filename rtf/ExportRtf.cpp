@@ -741,13 +741,61 @@ private:
     bottom += spaceTwips / 20.0 + double(count) * heightTwips / 20.0;
   }
 
-  // Every word of a free text becomes a frame of its own. A turned word reads in
-  // its direction. The box reaches past the word's end, as far as an em per
-  // character and not past the page: a word processor breaks a word that does
-  // not fit its box into letters.
+  // Every word of a free upright text becomes a frame of its own; a line read
+  // turned is one frame (addTurnedLineFrame). A turned word (a table's loose
+  // one) reads in its direction. The box reaches past the word's end, as far as
+  // an em per character and not past the page: a word processor breaks a word
+  // that does not fit its box into letters.
   void addFrames(const ZQPdfText *t) {
+    if (t->lineTurn() != 0) {
+      addTurnedLineFrame(*t);
+      return;
+    }
     for (const ZQPdfSubText &w : t->words)
       addWordFrame(w, t->color);
+  }
+
+  // A line read up, down or upside down is one frame at its place: its words
+  // with their spaces, set along the frame's flow as wide as the PDF has them.
+  // Word processors do not all turn a frame's text half round (LibreOffice
+  // leaves it upright), so an upside-down line is written upright in its box.
+  // The frame reaches past the line's end by an em, or by an em per character
+  // when a word is measured by its width in the PDF (a reader may set it wider).
+  void addTurnedLineFrame(const ZQPdfText &t) {
+    const ZQPdfText upright = t.uprightCopy();
+    const std::vector<FitWord> fit = fitWords(wordsOf(&upright));
+    RtfTextBlock line;
+    double size = 0;
+    size_t chars = 0;
+    for (const ZQPdfSubText &w : upright.words) {
+      std::wstring text = w.wideText;
+      if (!w.fontBreakAfter)
+        text += L' ';
+      line.addParagraph(text, fontNumber(w.fontName), halfPoints(w.fontSize), w.bold, w.italic,
+                        colorNumber(w.color), false, false);
+      size = std::max(size, w.fontSize);
+      chars += text.size();
+    }
+    if (line.paragraphs.empty())
+      return;
+    applyFit(&line, 0, fit, 0, nullptr);
+    const double length = upright.xMax - upright.xMin;
+    double room = static_cast<double>(chars) * size;
+    if (allMeasured(fit) && std::none_of(fit.begin(), fit.end(), [](const FitWord &f) { return f.pdfWidth; }))
+      room = std::max(length, fit.back().start + fit.back().advance - upright.xMin) + size;
+    double x0 = t.xMin, y0 = t.yMin, x1 = t.xMax, y1 = t.yMax;
+    const int turn = t.lineTurn();
+    if (turn == 90)
+      y1 = std::max(y1, std::min(y0 + room, page_->height));
+    else if (turn == 270)
+      y0 = std::min(y0, std::max(y1 - room, 0.0));
+    else
+      x1 = std::max(x1, std::min(x0 + room, page_->width));
+    doc_.addTextFrame(toCm(x0), toCm(y0), toCm(x1 - x0), toCm(y1 - y0), std::move(line.paragraphs.front()));
+    RtfTextFrame &frame = *doc_.textFrames.back();
+    for (size_t k = 1; k < line.paragraphs.size(); ++k)
+      frame.moreRuns.push_back(std::move(line.paragraphs[k]));
+    frame.textFlow = turn == 90 ? 3 : turn == 270 ? 2 : 0;
   }
 
   void addWordFrame(const ZQPdfSubText &w, int color) {

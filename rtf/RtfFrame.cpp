@@ -23,6 +23,8 @@ std::string RtfTextFrame::toRtf() const {
   if (textFlow != 0) out += "{\\sp{\\sn txflTextFlow}{\\sv " + std::to_string(textFlow) + "}}";
   out += "{\\shptxt";
   out += paragraph->toRtf();
+  for (const auto &run : moreRuns)
+    if (run) out += run->toRtf();
   out += "}}}\n";
   return out;
 }

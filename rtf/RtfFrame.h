@@ -1,7 +1,8 @@
-// Word writer: one run of text placed at a fixed position on the page.
+// Word writer: a run of text, or a line of runs, placed at a fixed position on the page.
 #pragma once
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "RtfText.h"
 
@@ -16,6 +17,8 @@ public:
   double width;  // cm
   double height; // cm
   std::unique_ptr<RtfParagraph> paragraph;
+  // Runs that follow the first on its line (a line of several words).
+  std::vector<std::unique_ptr<RtfParagraph>> moreRuns;
   // Direction of the text in the box (the drawing format's text flow): 0 across,
   // 2 bottom to top, 3 top to bottom.
   int textFlow = 0;

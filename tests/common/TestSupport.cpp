@@ -115,9 +115,16 @@ std::vector<std::vector<BoxWord>> pageWords(const std::string &pdf) {
     size_t open = line.find('>', at);
     size_t close = line.rfind("</word>");
     if (open == std::string::npos || close == std::string::npos || close < open) continue;
-    pages.back().push_back({line.substr(open + 1, close - open - 1), x0, y0});
+    pages.back().push_back({line.substr(open + 1, close - open - 1), x0, y0, x1, y1});
   }
   return pages;
+}
+
+std::pair<double, double> startAndTop(const BoxWord &word, int turn) {
+  if (turn == 90) return {word.y, word.xMax};
+  if (turn == 270) return {word.yMax, word.x};
+  if (turn == 180) return {word.xMax, word.yMax};
+  return {word.x, word.y};
 }
 
 TempDir::TempDir() {

@@ -2,6 +2,7 @@
 #pragma once
 #include <initializer_list>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -50,16 +51,35 @@ inline int firstExtraObject(size_t pageCount) { return 3 + 2 * static_cast<int>(
 // further apart than the glyph's width. Helvetica, widths given.
 std::string spaceGlyphPdf();
 
+// A line of turnedNotesPdf set turned on its page: its box, points from the page's top left.
+struct TurnedNote {
+  std::string text;
+  int turn;  // degrees clockwise from upright
+  double xMin, yMin, xMax, yMax;
+};
+// The notes of turnedNotesPdf: one reading up the left margin (270), one down the right
+// margin (90), one upside down under the prose (180).
+std::vector<TurnedNote> turnedNotes();
+// An upright letter page of twenty lines of prose in Helvetica 11 from x 90, and, withNotes,
+// the turnedNotes() in Helvetica 9.
+std::string turnedNotesPdf(bool withNotes = true);
+
 // The standard output of a command run by the shell; empty when it cannot start.
 std::string capture(const std::string &command);
 
-// A word of a PDF page and the top-left corner of its box, points from the page's top-left.
+// A word of a PDF page and the top-left corner of its box, points from the page's top-left,
+// and its far corner.
 struct BoxWord {
   std::string text;
   double x, y;
+  double xMax = 0, yMax = 0;
 };
 // Words of each page as pdftotext -bbox gives them.
 std::vector<std::vector<BoxWord>> pageWords(const std::string &pdf);
+// Where a word set turned by `turn` degrees clockwise starts along its line, and where its
+// glyphs' tops stand: the corner that moves least when a reader's face has other heights than
+// the PDF's.
+std::pair<double, double> startAndTop(const BoxWord &word, int turn);
 
 // A fresh temporary folder, removed with everything in it when the object goes.
 class TempDir {

@@ -201,4 +201,92 @@ TEST(TextDefaults, NewTextAndWordAreEmpty) {
   EXPECT_FALSE(w.fontBreakAfter);
 }
 
+// A line of two words with the words' reading direction, boxes given in reading order.
+ZQPdfText turnedLine(int rotation, double xMin, double yMin, double xMax, double yMax, double baseline,
+                     const std::vector<std::vector<double>> &wordBoxes) {
+  ZQPdfText t;
+  t.xMin = xMin;
+  t.yMin = yMin;
+  t.xMax = xMax;
+  t.yMax = yMax;
+  t.baseline = baseline;
+  for (const std::vector<double> &b : wordBoxes) {
+    ZQPdfSubText w;
+    w.xMin = b[0];
+    w.yMin = b[1];
+    w.xMax = b[2];
+    w.yMax = b[3];
+    w.rotation = rotation;
+    w.wideText = L"w" + std::to_wstring(t.words.size());
+    t.words.push_back(w);
+  }
+  return t;
+}
+
+TEST(TextTurn, TheLineTurnsAsAllItsWordsRead) {
+  struct Case {
+    std::vector<int> rotations;
+    bool mirrored;
+    int turn;
+  } cases[] = {
+      {{}, false, 0},       {{0, 0}, false, 0},   {{1, 1}, false, 90}, {{2}, false, 180},
+      {{3, 3}, false, 270}, {{1, 3}, false, 0},   {{0, 1}, false, 0},  {{2, 2}, true, 0},
+      {{4}, false, 0},
+  };
+  for (const Case &c : cases) {
+    ZQPdfText t;
+    for (int r : c.rotations) {
+      ZQPdfSubText w;
+      w.rotation = r;
+      t.words.push_back(w);
+    }
+    if (c.mirrored) t.words.back().mirrored = true;
+    EXPECT_EQ(t.lineTurn(), c.turn) << ::testing::PrintToString(c.rotations) << " mirrored " << c.mirrored;
+  }
+}
+
+// A line 100 points long and 10 thick whose glyphs stand 8 points above the baseline, of a
+// word 40 long, a gap of 10 and a word 50 long: turned back upright about its middle, in
+// every direction it lies the same way.
+TEST(TextTurn, UprightCopyLiesAboutTheSameMiddle) {
+  struct Case {
+    const char *name;
+    ZQPdfText line;
+    double xMin, yMin, xMax, yMax;
+  } cases[] = {
+      {"down, tops to the right", turnedLine(1, 200, 300, 210, 400, 202, {{200, 300, 210, 340}, {200, 350, 210, 400}}),
+       155, 345, 255, 355},
+      {"up, tops to the left", turnedLine(3, 200, 300, 210, 400, 208, {{200, 360, 210, 400}, {200, 300, 210, 350}}),
+       155, 345, 255, 355},
+      {"upside down", turnedLine(2, 200, 300, 300, 310, 302, {{260, 300, 300, 310}, {200, 300, 250, 310}}), 200, 300,
+       300, 310},
+  };
+  for (Case &c : cases) {
+    c.line.text = "w0 w1";
+    const ZQPdfText up = c.line.uprightCopy();
+    EXPECT_EQ(up.lineTurn(), 0) << c.name;
+    EXPECT_EQ(up.text, "w0 w1") << c.name;
+    EXPECT_DOUBLE_EQ(up.xMin, c.xMin) << c.name;
+    EXPECT_DOUBLE_EQ(up.yMin, c.yMin) << c.name;
+    EXPECT_DOUBLE_EQ(up.xMax, c.xMax) << c.name;
+    EXPECT_DOUBLE_EQ(up.yMax, c.yMax) << c.name;
+    EXPECT_DOUBLE_EQ(up.baseline, c.yMin + 8) << c.name;
+    ASSERT_EQ(up.words.size(), 2u) << c.name;
+    const double starts[] = {0, 50}, ends[] = {40, 100};
+    for (size_t k = 0; k < 2; ++k) {
+      EXPECT_DOUBLE_EQ(up.words[k].xMin, c.xMin + starts[k]) << c.name << " " << k;
+      EXPECT_DOUBLE_EQ(up.words[k].xMax, c.xMin + ends[k]) << c.name << " " << k;
+      EXPECT_DOUBLE_EQ(up.words[k].yMin, c.yMin) << c.name << " " << k;
+      EXPECT_DOUBLE_EQ(up.words[k].yMax, c.yMax) << c.name << " " << k;
+      EXPECT_EQ(up.words[k].wideText, c.line.words[k].wideText) << c.name;
+    }
+  }
+  // An upright line is copied as it is.
+  ZQPdfText flat = turnedLine(0, 1, 2, 3, 4, 3.5, {{1, 2, 3, 4}});
+  const ZQPdfText same = flat.uprightCopy();
+  EXPECT_EQ(same.xMin, 1);
+  EXPECT_EQ(same.yMax, 4);
+  EXPECT_EQ(same.baseline, 3.5);
+}
+
 } // namespace

@@ -243,6 +243,36 @@ TEST(TextPass, WordsKeepTheirReadingDirection) {
   EXPECT_EQ(rotations, (std::map<std::string, int>{{"across", 0}, {"downward", 1}, {"upside", 2}, {"upward", 3}}));
 }
 
+// Text drawn through a matrix flipped top to bottom (as producers that turn the page's y axis
+// draw it) has its glyphs' tops down but runs left to right: its words are marked mirrored, so
+// that its line is not taken for one read upside down; a line set turned half round is.
+TEST(TextPass, FlippedTextIsMirroredNotUpsideDown) {
+  SettingsScope scope;
+  testsupport::TempDir dir;
+  testsupport::TestPage pageDesc;
+  pageDesc.width = 300;
+  pageDesc.height = 300;
+  pageDesc.content = "BT /F1 10 Tf 1 0 0 -1 40 150 Tm (flipped line) Tj -1 0 0 -1 200 250 Tm (upside down) Tj ET";
+  const std::string pdfPath = dir.file("in.pdf"), txtPath = dir.file("out.txt");
+  testsupport::writeFile(pdfPath, testsupport::buildPdf({pageDesc}));
+  TextOutputDev *dev = nullptr;
+  ASSERT_TRUE(runTextPass(pdfPath, txtPath, &dev, true));
+  std::unique_ptr<TextOutputDev> owner(dev);
+  ASSERT_EQ(dev->pageModel.pages.size(), 1u);
+  std::map<std::string, int> turns;
+  for (const ZQPdfText *t : dev->pageModel.pages[0]->texts) {
+    for (const ZQPdfSubText &w : t->words) {
+      EXPECT_EQ(w.rotation, 2) << t->text;
+      EXPECT_EQ(w.mirrored, t->yMin > 100) << t->text;  // the flipped line lies lower
+    }
+    turns[t->text] = t->lineTurn();
+  }
+  ASSERT_EQ(turns.count("upside down"), 1u);
+  EXPECT_EQ(turns["upside down"], 180);
+  for (const auto &entry : turns)
+    if (entry.first != "upside down") EXPECT_EQ(entry.second, 0) << entry.first;
+}
+
 // Plain text is written page by page and nothing reads the texts afterwards:
 // the device keeps the pages (sizes, links) but not their texts, and the
 // file is the same as when it keeps them.

@@ -197,6 +197,9 @@ std::string facesPdf() {
 // testsupport::spaceGlyphPdf(): prose whose space glyph reads as a tab, a no-break space or a
 // form feed, in a block of 8 lines and two columns of 14.
 const char kSpaceGlyphFile[] = "space-glyph-named-otherwise.pdf";
+// An upright page with notes turned up and down its margins and a line upside down
+// (testsupport::turnedNotesPdf).
+const char kTurnedNotesFile[] = "turned-notes.pdf";
 const size_t kSpaceGlyphLines = 36;
 
 std::string baseName(const std::string &path) {
@@ -429,6 +432,7 @@ protected:
     files.push_back(kTurnedAndRuledFile);
     files.push_back(kFacesFile);
     files.push_back(kSpaceGlyphFile);
+    files.push_back(kTurnedNotesFile);
     std::string docs;
     for (const std::string &corpus : files) {
       const std::string name = baseName(corpus);
@@ -436,6 +440,7 @@ protected:
       testsupport::writeFile(pdf, corpus == kTurnedAndRuledFile ? turnedAndRuledPdf()
                                   : corpus == kFacesFile        ? facesPdf()
                                   : corpus == kSpaceGlyphFile   ? testsupport::spaceGlyphPdf()
+                                  : corpus == kTurnedNotesFile  ? testsupport::turnedNotesPdf()
                                                                 : testsupport::readFile(testsupport::corpusPath(corpus)));
       Converted r;
       r.doc = dir_->file(name + ".doc");
@@ -645,6 +650,52 @@ TEST_F(WordEndToEnd, SpaceGlyphNamedOtherwiseFlowsAsText) {
   EXPECT_EQ(p.found, p.words);
   EXPECT_EQ(p.within10, p.words);
   EXPECT_GE(static_cast<double>(p.within2) / p.words, 0.95);
+}
+
+// Notes turned up and down the margins print as lines read in their direction, each word where
+// the PDF has it; a line upside down prints upright in its place, its words in reading order
+// (LibreOffice does not turn a frame's text half round); the prose keeps its places.
+TEST_F(WordEndToEnd, TurnedNotesPrintAsLinesInTheirPlaces) {
+  const Converted &r = converted_[kTurnedNotesFile];
+  ASSERT_TRUE(r.ok);
+  const auto source = pageWords(r.sourcePdf);
+  const auto office = pageWords(r.officePdf);
+  ASSERT_EQ(source.size(), 1u);
+  ASSERT_EQ(office.size(), 1u);
+  auto inBox = [](const BoxWord &w, const testsupport::TurnedNote &n, double slack) {
+    return w.x >= n.xMin - slack && w.xMax <= n.xMax + slack && w.y >= n.yMin - slack && w.yMax <= n.yMax + slack;
+  };
+  size_t noteWords = 0;
+  for (const testsupport::TurnedNote &note : testsupport::turnedNotes()) {
+    if (note.turn == 180) {
+      std::string printed;
+      double before = -HUGE_VAL;
+      for (const BoxWord &o : office[0]) {
+        if (!(o.x >= note.xMin - 3 && o.xMax <= note.xMax + 12 && std::fabs(o.y - note.yMin) <= 2)) continue;
+        printed += (printed.empty() ? "" : " ") + o.text;
+        EXPECT_GT(o.x, before) << o.text;
+        before = o.x;
+      }
+      EXPECT_EQ(printed, note.text);
+      continue;
+    }
+    for (const BoxWord &w : source[0]) {
+      if (!inBox(w, note, 1)) continue;
+      ++noteWords;
+      const auto place = testsupport::startAndTop(w, note.turn);
+      double nearest = HUGE_VAL;
+      for (const BoxWord &o : office[0]) {
+        if (o.text != w.text) continue;
+        const auto at = testsupport::startAndTop(o, note.turn);
+        nearest = std::min(nearest, std::max(std::fabs(at.first - place.first), std::fabs(at.second - place.second)));
+      }
+      EXPECT_LE(nearest, 1.5) << w.text << " of " << note.text;
+    }
+  }
+  EXPECT_EQ(noteWords, 13u);
+  const Placement p = placement(source, office);
+  EXPECT_EQ(p.found, p.words);
+  EXPECT_GE(p.within10, p.words - 5);  // all but the upside-down line's words, set upright
 }
 
 // LibreOffice opens the written link as a hyperlink to the PDF's target.

@@ -344,10 +344,10 @@ TEST(ExportRtf, FreeTextWordsBecomeFrames) {
   }
 }
 
-// A turned word reads in its direction, and every frame leaves its word room to run on in a
-// wider font (an em per character), up to the page's edge: a word processor breaks a word
-// that does not fit its box into letters.
-TEST(ExportRtf, FrameWordsReadInTheirDirectionWithRoomToRunOn) {
+// Every frame leaves its word room to run on in a wider font (an em per character), up to the
+// page's edge: a word processor breaks a word that does not fit its box into letters. (Lines
+// read turned are frames of whole lines: TurnedLinesTest.)
+TEST(ExportRtf, FrameWordsHaveRoomToRunOn) {
   struct Case {
     const char *name;
     int rotation;
@@ -357,11 +357,6 @@ TEST(ExportRtf, FrameWordsReadInTheirDirectionWithRoomToRunOn) {
   } cases[] = {
       {"across", 0, 100, 100, 104, 108, 0, 100, 100, 120, 108},
       {"across, at the page's right edge", 0, 600, 100, 604, 108, 0, 600, 100, 612, 108},
-      {"top to bottom", 1, 100, 100, 105, 112, 3, 100, 100, 105, 120},
-      {"top to bottom, at the page's foot", 1, 100, 780, 105, 790, 3, 100, 780, 105, 792},
-      {"bottom to top", 3, 18, 765, 23, 774, 2, 18, 754, 23, 774},
-      {"bottom to top, at the page's head", 3, 18, 5, 23, 15, 2, 18, 0, 23, 15},
-      {"upside down", 2, 100, 100, 104, 108, 0, 100, 100, 104, 108},
   };
   for (const Case &c : cases) {
     Model m;
