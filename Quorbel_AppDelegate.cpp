@@ -1069,11 +1069,11 @@ QList<QPair<QString, QString>> Quorbel_AppDelegate::quitTexts() const {
   const QString running = tr("A conversion is running. Quit now?");
   QList<QPair<QString, QString>> texts{
       {tr("The conversion has ended. Quit now?"), consequencesAt(kBatchEnded, 0, QString(), 0, 0)}};
+  const int total = m_data->rowCount();
   for (int format : {0, 1}) {
     texts.append({running, consequencesAt(kNoRowYet, format, QString(), 0, 0)});
-    // Each row as it names itself, with the files after it and every count of files kept
-    // it can reach (none, one, or one more than the rows before it).
-    const int total = m_data->rowCount();
+    // Each row as it names itself, with the files after it and the counts of files kept
+    // that word the text differently (none, one, and the most it can reach, with it).
     for (int row = 0; row < total; ++row) {
       const QString source = sourceText(row);
       for (int phase : {int(kPages), int(kWriting), int(kWritten), int(kRowNotKept)})
