@@ -195,7 +195,10 @@ TEST(TurnedPage, FewSidewaysWordsLeaveThePageUpright) {
                  "still) Tj ET\n";
   testsupport::writeFile(dir.file("m.pdf"), testsupport::buildPdf({page}));
   ASSERT_FALSE(convert(dir.file("m.pdf"), dir.file("m.html"), kFormatHtml).empty());
-  EXPECT_EQ(testsupport::readFile(dir.file("m_html/page1.html")).find("rotate("), std::string::npos);
+  // No layer turns the whole page; the sideways line alone is turned.
+  const std::string html = testsupport::readFile(dir.file("m_html/page1.html"));
+  EXPECT_EQ(html.find("transform-origin:0 0"), std::string::npos);
+  EXPECT_EQ(html.find("overflow:hidden"), std::string::npos);
   ASSERT_FALSE(convert(dir.file("m.pdf"), dir.file("m.pptx"), kFormatPowerPoint).empty());
   // The slide stays a portrait page.
   EXPECT_NE(part(dir.file("m.pptx"), "ppt/presentation.xml").find("cx=\"7772400\" cy=\"10058400\""),
