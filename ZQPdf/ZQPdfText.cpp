@@ -43,7 +43,7 @@ int ZQPdfText::lineTurn() const {
   if (rotation < 1 || rotation > 3)
     return 0;
   for (const ZQPdfSubText &w : words)
-    if (w.rotation != rotation || w.mirrored)
+    if (w.rotation != rotation || w.offAxis)
       return 0;
   return rotation * 90;
 }

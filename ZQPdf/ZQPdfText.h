@@ -26,9 +26,10 @@ public:
   // Reading direction on the page: 0 left to right, 1 top to bottom,
   // 2 right to left (upside down), 3 bottom to top.
   int rotation = 0;
-  // Its glyphs advance against that direction (a mirrored matrix, as flipped
-  // Type 3 fonts give): it does not read turned as its rotation says.
-  bool mirrored = false;
+  // Its glyphs do not advance along that direction: against it (a mirrored
+  // matrix, as flipped Type 3 fonts give) or more than 10 degrees off its axis
+  // (text set at a slant). It does not read turned as its rotation says.
+  bool offAxis = false;
 };
 
 // A stretch of a text line cut at link borders.
@@ -82,8 +83,8 @@ public:
 
   // Degrees clockwise by which the line is turned from upright: 90 for words
   // read top to bottom, 180 upside down, 270 bottom to top. 0 for an upright
-  // line, one without words, and one whose words are mirrored or differ in
-  // direction.
+  // line, one without words, and one whose words are off their axis or differ
+  // in direction.
   int lineTurn() const;
   // The line turned back upright about the middle of its box: its box, its
   // words' boxes and its baseline as they lie once it reads left to right, so

@@ -55,6 +55,10 @@ int TextLayoutUtf8Encoder::mapUnicode(unsigned int u, char *buf, int bufSize) co
 
 namespace {
 
+// Glyphs that advance further off the axis of their direction than this
+// (tan 10 degrees) are set at a slant.
+const double kSlantTangent = 0.176;
+
 struct Range {
   unsigned int first, last;
 };
@@ -265,7 +269,7 @@ void TextLayoutWord::absorb(const TextLayoutWord &other) {
   edges.insert(edges.end(), other.edges.begin(), other.edges.end());
   charLen += other.charLen;
   spaceDrawnAfter = other.spaceDrawnAfter;
-  mirrored = mirrored || other.mirrored;
+  offAxis = offAxis || other.offAxis;
 }
 
 double TextLayoutWord::gapTo(const TextLayoutWord &other) const {
@@ -415,6 +419,9 @@ void TextLayoutPage::openWord(const TextLayoutState &state, double x, double y) 
   }
   currentWord = std::make_unique<TextLayoutWord>(state, rotation, x, y, charPos, currentFont,
                                                  currentFontSize);
+  // The glyphs advance along (m0, m1): across the page for a word read across.
+  const bool across = rotation == 0 || rotation == 2;
+  currentWord->offAxis = std::fabs(across ? m1 : m0) > kSlantTangent * std::fabs(across ? m0 : m1);
 }
 
 void TextLayoutPage::closeWord() {
@@ -703,7 +710,7 @@ void TextLayoutPage::appendChar(const TextLayoutState &state, double x, double y
         (rot == 3 && h1 > 0)) {
       closeWord();
       openWord(state, x + dx, y + dy);
-      currentWord->mirrored = true;
+      currentWord->offAxis = true;
       x1 += w1;
       y1 += h1;
       w1 = -w1;

@@ -138,9 +138,10 @@ public:
   bool spaceAfter = false;
   // The word was ended by a drawn space character.
   bool spaceDrawnAfter = false;
-  // Its glyphs advance against its direction (a mirrored text matrix, as a
-  // flipped Type 3 font gives): it runs the other way than its glyphs' tops say.
-  bool mirrored = false;
+  // Its glyphs do not advance along its direction: against it (a mirrored
+  // text matrix, as a flipped Type 3 font gives) or well off its axis (text set
+  // at a slant).
+  bool offAxis = false;
   double colorR = 0, colorG = 0, colorB = 0;
 };
 

@@ -151,7 +151,7 @@ void TextLayoutPage::emitPage(void *stream, TextOutputFunc outputFunction, int p
       if (doc) doc->addFontName(ws.family);
       sub.fontBreakAfter = w->fontBreakAfter != 0;
       sub.rotation = w->rotation;
-      sub.mirrored = w->mirrored;
+      sub.offAxis = w->offAxis;
       text->words.push_back(std::move(sub));
     }
     if (!text->text.empty()) currentPage->texts.push_back(text.release());

@@ -226,7 +226,7 @@ ZQPdfText turnedLine(int rotation, double xMin, double yMin, double xMax, double
 TEST(TextTurn, TheLineTurnsAsAllItsWordsRead) {
   struct Case {
     std::vector<int> rotations;
-    bool mirrored;
+    bool offAxis;
     int turn;
   } cases[] = {
       {{}, false, 0},       {{0, 0}, false, 0},   {{1, 1}, false, 90}, {{2}, false, 180},
@@ -240,8 +240,8 @@ TEST(TextTurn, TheLineTurnsAsAllItsWordsRead) {
       w.rotation = r;
       t.words.push_back(w);
     }
-    if (c.mirrored) t.words.back().mirrored = true;
-    EXPECT_EQ(t.lineTurn(), c.turn) << ::testing::PrintToString(c.rotations) << " mirrored " << c.mirrored;
+    if (c.offAxis) t.words.back().offAxis = true;
+    EXPECT_EQ(t.lineTurn(), c.turn) << ::testing::PrintToString(c.rotations) << " off axis " << c.offAxis;
   }
 }
 

@@ -244,33 +244,39 @@ TEST(TextPass, WordsKeepTheirReadingDirection) {
 }
 
 // Text drawn through a matrix flipped top to bottom (as producers that turn the page's y axis
-// draw it) has its glyphs' tops down but runs left to right: its words are marked mirrored, so
-// that its line is not taken for one read upside down; a line set turned half round is.
-TEST(TextPass, FlippedTextIsMirroredNotUpsideDown) {
+// draw it) has its glyphs' tops down but runs left to right, and text set at a slant runs
+// neither across nor up or down: their words are marked off their axis, so that their lines
+// are not taken for lines read turned; a line set turned half round is one.
+TEST(TextPass, WordsOffTheirAxisAreNotTurned) {
   SettingsScope scope;
   testsupport::TempDir dir;
   testsupport::TestPage pageDesc;
   pageDesc.width = 300;
   pageDesc.height = 300;
-  pageDesc.content = "BT /F1 10 Tf 1 0 0 -1 40 150 Tm (flipped line) Tj -1 0 0 -1 200 250 Tm (upside down) Tj ET";
+  pageDesc.content = "BT /F1 10 Tf 1 0 0 -1 40 150 Tm (flipped line) Tj -1 0 0 -1 200 250 Tm (upside down) Tj "
+                     "0.7071 0.7071 -0.7071 0.7071 150 40 Tm (slanted) Tj ET";
   const std::string pdfPath = dir.file("in.pdf"), txtPath = dir.file("out.txt");
   testsupport::writeFile(pdfPath, testsupport::buildPdf({pageDesc}));
   TextOutputDev *dev = nullptr;
   ASSERT_TRUE(runTextPass(pdfPath, txtPath, &dev, true));
   std::unique_ptr<TextOutputDev> owner(dev);
   ASSERT_EQ(dev->pageModel.pages.size(), 1u);
-  std::map<std::string, int> turns;
+  size_t upsideDown = 0, offAxisLetters = 0;
   for (const ZQPdfText *t : dev->pageModel.pages[0]->texts) {
-    for (const ZQPdfSubText &w : t->words) {
-      EXPECT_EQ(w.rotation, 2) << t->text;
-      EXPECT_EQ(w.mirrored, t->yMin > 100) << t->text;  // the flipped line lies lower
+    if (t->text == "upside down") {
+      ++upsideDown;
+      EXPECT_EQ(t->lineTurn(), 180);
+      for (const ZQPdfSubText &w : t->words) EXPECT_FALSE(w.offAxis) << w.text;
+      continue;
     }
-    turns[t->text] = t->lineTurn();
+    EXPECT_EQ(t->lineTurn(), 0) << t->text;
+    for (const ZQPdfSubText &w : t->words) {
+      EXPECT_TRUE(w.offAxis) << w.text;
+      offAxisLetters += w.wideText.size();
+    }
   }
-  ASSERT_EQ(turns.count("upside down"), 1u);
-  EXPECT_EQ(turns["upside down"], 180);
-  for (const auto &entry : turns)
-    if (entry.first != "upside down") EXPECT_EQ(entry.second, 0) << entry.first;
+  EXPECT_EQ(upsideDown, 1u);
+  EXPECT_EQ(offAxisLetters, std::string("flippedlineslanted").size());
 }
 
 // Plain text is written page by page and nothing reads the texts afterwards:
