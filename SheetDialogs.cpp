@@ -180,14 +180,10 @@ void QuitQuestion::fitTexts(const QList<QPair<QString, QString>> &texts) {
 }
 
 void QuitQuestion::setTexts(const QString &headline, const QString &detail) {
+  // The labels are painted on the next pass of the event loop: the caller, which the
+  // conversion thread waits for, does not wait for the painting.
   headline_->setText(headline);
   detail_->setText(detail);
-  // Painted at once, so that the open question is true whenever Yes is pressed; the rest of
-  // the box is as it was.
-  if (isVisible()) {
-    headline_->repaint();
-    detail_->repaint();
-  }
 }
 
 QString QuitQuestion::text() const { return headline_->text(); }

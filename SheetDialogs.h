@@ -49,7 +49,7 @@ public:
   explicit QuitQuestion(QWidget *parent);
   // Fixes the size at the largest these headline and detail pairs need; before it is shown.
   void fitTexts(const QList<QPair<QString, QString>> &texts);
-  // Shown at once when the box is open; its size and buttons stay.
+  // New texts; the size and the buttons stay as they are.
   void setTexts(const QString &headline, const QString &detail);
   QString text() const;
   QString informativeText() const;

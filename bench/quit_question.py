@@ -55,6 +55,8 @@ def window_named(name, pid):
 def geometry(window):
     """The window's inside on the screen: x, y, width, height (xwininfo's absolute position;
     xdotool's is off by the frame under a window manager)."""
+    if not window:
+        return None
     info = subprocess.run(['xwininfo', '-id', window], capture_output=True, text=True).stdout
     values = {}
     for line in info.splitlines():
@@ -172,6 +174,21 @@ def batch_ended_since(offset):
         return False
 
 
+def batch_seconds_since(offset):
+    """The time from the first line of the batch logged after this offset to its last, by
+    the lines' time stamps ("[YYYY-MM-DD hh:mm:ss:mmm]")."""
+    def stamp(line):
+        clock = line[12:24].split(b':')
+        return int(clock[0]) * 3600 + int(clock[1]) * 60 + int(clock[2]) + int(clock[3]) / 1000
+
+    with open(LOG, 'rb') as log:
+        log.seek(offset)
+        lines = log.read().splitlines()
+    begin = next(stamp(l) for l in lines if l.endswith(b'INFO - begin convert pdf file'))
+    end = next(stamp(l) for l in lines if l.endswith(b'INFO - convert pdf finished'))
+    return (end - begin) % 86400
+
+
 def cpu_seconds(pid):
     """User and system time the process has taken so far."""
     with open('/proc/%d/stat' % pid) as stat:
@@ -227,10 +244,14 @@ class Run:
         xdo('key', 'ctrl+r')
         self.expect_active('Output Folder')
         xdo('type', '--delay', '2', self.out)
+        time.sleep(0.2)
         self.t0 = time.monotonic()
-        xdo('key', 'Return')
-        if not wait_for(lambda: active_name() == 'Quorbel', 10):
-            raise SystemExit('the folder dialog stayed')
+        # A Return may go to the name completer's list first.
+        for _ in range(3):
+            xdo('key', 'Return')
+            if wait_for(lambda: active_name() == 'Quorbel', 3):
+                return
+        raise SystemExit('the folder dialog stayed')
 
     def open_question(self):
         """Closes the window as a batch runs: the quit question."""
@@ -266,7 +287,7 @@ class Run:
 def wait_batch(run):
     if not wait_for(run.batch_done, 300, 0.01):
         raise SystemExit('the batch did not end')
-    return time.monotonic() - run.t0
+    return batch_seconds_since(run.log_offset)
 
 
 def plain(runs, interval):
@@ -275,7 +296,7 @@ def plain(runs, interval):
     times, cpu = [], []
     for n in range(runs):
         with Run('plain%d' % n) as run:
-            window = window_named('Quorbel', run.app.pid)
+            window = wait_for(lambda: window_named('Quorbel', run.app.pid), 10)
             run.start_batch()
             box, last_geometry, template = None, 0.0, None
             while not run.batch_done():
@@ -289,7 +310,7 @@ def plain(runs, interval):
                     block = screen.block_now((box[0], box[1], 80, 24))
                     template = template if block == template else block
                 time.sleep(max(0.0, interval - (time.monotonic() - started)))
-            times.append(time.monotonic() - run.t0)
+            times.append(batch_seconds_since(run.log_offset))
             cpu.append(run.batch_cpu())
     return {'batch_seconds': times, 'median': statistics.median(times), 'cpu_seconds': cpu,
             'cpu_median': statistics.median(cpu)}
@@ -319,15 +340,16 @@ def shots(runs, interval):
                         boxes.add(box)
                     last_geometry = started
                 if yes is None:
-                    # Settled: drawn the same for a quarter of a second.
+                    # Settled: drawn the same for a quarter of a second. The button is looked
+                    # for again only when its drawing changes, which costs the most.
                     before += 1
-                    frame = screen.grab()
-                    found = find_yes(screen, frame, box) if box else None
-                    block = screen.block(frame, found) if found else None
-                    if not found or candidate is None or candidate[:2] != (found, block):
-                        candidate = (found, block, started) if found else None
-                    elif started - candidate[2] >= 0.25:
-                        yes, template, first_drawn = found, block, candidate[2] - opened
+                    if candidate and screen.block_now(candidate[0]) == candidate[1]:
+                        if started - candidate[2] >= 0.25:
+                            yes, template, first_drawn = candidate[0], candidate[1], candidate[2] - opened
+                    else:
+                        frame = screen.grab()
+                        found = find_yes(screen, frame, box) if box else None
+                        candidate = (found, screen.block(frame, found), started) if found else None
                 elif screen.block_now(yes) == template:
                     at_place += 1
                 else:
@@ -339,7 +361,7 @@ def shots(runs, interval):
                     else:
                         missing += 1
                 time.sleep(max(0.0, interval - (time.monotonic() - started)))
-            batch = time.monotonic() - run.t0
+            batch = batch_seconds_since(run.log_offset)
             cpu = run.batch_cpu()
         result['runs'].append({'batch_seconds': batch, 'cpu_seconds': cpu, 'yes': list(yes) if yes else None,
                                'seconds_to_first_yes': first_drawn, 'readings_before_yes': before,

@@ -14,7 +14,7 @@
 set -eu
 here=$(cd "$(dirname "$0")/.." && pwd)
 app=$(realpath "${1:-$here/build-app/Quorbel}")
-rounds=${2:-5}
+rounds=${2:-7}
 [ -x "$app" ] || { echo "missing $app: build the application (Quorbel) in a Release build" >&2; exit 1; }
 for program in Xvfb openbox xdotool xwininfo python3; do
   command -v $program >/dev/null || { echo "$program is not installed (scripts/setup.sh --tests)" >&2; exit 1; }
@@ -75,8 +75,14 @@ measure plain 1:0.02 >"$work/json/warm"
 interval=$(field "$work/json/warm" "max(0.002, r['median'] / 600)")
 n=1
 while [ $n -le "$rounds" ]; do
-  measure plain "1:$interval" >"$work/json/plain$n"
-  measure shots "1:$interval" >"$work/json/shots$n"
+  # Each first in every other round, so that a machine growing busier weighs on both alike.
+  if [ $((n % 2)) -eq 1 ]; then
+    measure plain "1:$interval" >"$work/json/plain$n"
+    measure shots "1:$interval" >"$work/json/shots$n"
+  else
+    measure shots "1:$interval" >"$work/json/shots$n"
+    measure plain "1:$interval" >"$work/json/plain$n"
+  fi
   n=$((n + 1))
 done
 plain_times="" shots_times="" plain_cpu="" shots_cpu=""
@@ -110,8 +116,9 @@ p=$(median $plain_times) s=$(median $shots_times)
 ratio=$(awk -v a="$s" -v b="$p" 'BEGIN { printf "%.3f", a / b }')
 printf 'median batch: %.2f s without the question, %.2f s with it open: %s times (target <= 1.1): %s\n' \
   "$p" "$s" "$ratio" "$(verdict "$ratio" 1.1)"
-printf 'median processor time of the application: %.2f s without the question, %.2f s with it open\n' \
-  "$(median $plain_cpu)" "$(median $shots_cpu)"
+pc=$(median $plain_cpu) sc=$(median $shots_cpu)
+printf 'median processor time of the application: %.2f s without the question, %.2f s with it open: %s times\n' \
+  "$pc" "$sc" "$(awk -v a="$sc" -v b="$pc" 'BEGIN { printf "%.3f", a / b }')"
 
 # Clicks where Yes first was, from half a second to 70 % of the batch's time after it was drawn.
 delays=$(awk -v t="$p" 'BEGIN { for (i = 0; i < 5; i++) printf "%s%.2f", (i ? "," : ""), 0.5 + i * (0.7 * t - 0.5) / 4 }')
