@@ -103,10 +103,10 @@ def collect(args):
         else:
             sys.exit(f'turned_pages: {item} does not exist')
     twins = {}
-    for spec in args.twin:
-        turned, _, upright = spec.partition('=')
+    for pair in args.twin:
+        turned, _, upright = pair.partition('=')
         if not (os.path.isfile(turned) and os.path.isfile(upright)):
-            sys.exit(f'turned_pages: --twin {spec}: both files must exist')
+            sys.exit(f'turned_pages: --twin {pair}: both files must exist')
         twins.setdefault(os.path.abspath(upright), []).append(turned)
         if os.path.abspath(upright) not in map(os.path.abspath, uprights):
             uprights.append(upright)
