@@ -373,23 +373,6 @@ void writePptxSlides(const std::string &slidesDir, const std::string &mediaDir, 
 
 namespace {
 
-// The rule of the table drawn along a side of a block, from (x0, y0) to
-// (x1, y1) (a horizontal or vertical line): one parallel to it, within its
-// half width and a little of it, running along at least half of the side.
-const ZQPdfTableRule *ruleAlong(const ZQPdfTable &table, double x0, double y0, double x1, double y1) {
-  const bool across = std::fabs(y1 - y0) < std::fabs(x1 - x0);
-  const double length = across ? x1 - x0 : y1 - y0;
-  for (const ZQPdfTableRule &r : table.rules) {
-    const bool ruleAcross = r.y1 - r.y0 < r.x1 - r.x0;
-    if (ruleAcross != across) continue;
-    const double reach = std::max(2.5, r.width / 2 + 1);
-    const double off = across ? std::fabs(r.y0 - y0) : std::fabs(r.x0 - x0);
-    const double overlap = across ? std::min(r.x1, x1) - std::max(r.x0, x0) : std::min(r.y1, y1) - std::max(r.y0, y0);
-    if (off <= reach && overlap >= 0.5 * length) return &r;
-  }
-  return nullptr;
-}
-
 // One side of a cell: the PDF's rule there with its width and colour, or none.
 std::string cellSide(const char *side, const ZQPdfTableRule *rule) {
   if (!rule) return std::string("<a:") + side + " w=\"0\"><a:noFill/></a:" + side + ">";
@@ -447,10 +430,10 @@ std::string cellProperties(const ZQPdfTable &table, const OfficeTableGrid &grid,
                   num(emuFromPoints(place.top)) + "\" marB=\"" + num(emuFromPoints(place.bottom)) + "\" anchor=\"" +
                   place.anchor + "\">";
   const BlockBox b = blockBox(table, grid, block);
-  s += cellSide("lnL", ruleAlong(table, b.left, b.top, b.left, b.bottom));
-  s += cellSide("lnR", ruleAlong(table, b.right, b.top, b.right, b.bottom));
-  s += cellSide("lnT", ruleAlong(table, b.left, b.top, b.right, b.top));
-  s += cellSide("lnB", ruleAlong(table, b.left, b.bottom, b.right, b.bottom));
+  s += cellSide("lnL", tableRuleAlong(table, b.left, b.top, b.left, b.bottom));
+  s += cellSide("lnR", tableRuleAlong(table, b.right, b.top, b.right, b.bottom));
+  s += cellSide("lnT", tableRuleAlong(table, b.left, b.top, b.right, b.top));
+  s += cellSide("lnB", tableRuleAlong(table, b.left, b.bottom, b.right, b.bottom));
   s += "\n";
   if (block.cell && block.cell->hasFill)
     s += "<a:solidFill><a:srgbClr val=\"" + colorToHex(block.cell->fillColor) + "\"/></a:solidFill>";

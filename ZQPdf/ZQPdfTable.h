@@ -54,3 +54,9 @@ struct ZQPdfTable {
   int columnCount = 0;
   bool isTable = true; // cleared by validation
 };
+
+// The rule of the table drawn along a side of a box, from (x0, y0) to (x1, y1)
+// (a horizontal or vertical line): one running the same way, within its half
+// width and a little of the side, along at least half of it; null when the
+// PDF draws no rule there.
+const ZQPdfTableRule *tableRuleAlong(const ZQPdfTable &table, double x0, double y0, double x1, double y1);
