@@ -194,5 +194,8 @@ OfficeTableGrid makeOfficeTableGrid(const ZQPdfTable &table) {
   grid.blocks = std::move(kept);
   for (int &o : grid.owners)
     if (o >= 0) o = renumber[o];
+  grid.recordBlocks.reserve(records.size());
+  for (const Record &r : records)
+    grid.recordBlocks.push_back(grid.owner(rowNumber.at(r.row0), columnNumber.at(r.column0)));
   return grid;
 }

@@ -1,5 +1,6 @@
 // Page files of the HTML site: absolutely positioned pictures, texts and tables
 // over the page's background, with URI links turned into anchors.
+#include <algorithm>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
@@ -15,6 +16,7 @@
 #include "FSStringFunctions.h"
 #include "FileSystem.h"
 #include "LinkSafety.h"
+#include "OfficeTableGrid.h"
 #include "OfficeTextRuns.h"
 #include "TextConvert.h"
 #include "ToHtml.h"
@@ -397,35 +399,101 @@ CellTexts textsByCell(const ZQPdfPage &page, const std::vector<SetText> &ordered
   return out;
 }
 
-// A table: its grid of cells, each holding its texts. The texts keep their
-// places on the page: they are placed from the table's corner (the table is
-// positioned, so it is what they are placed in) and take no room in the
-// cells, so the table keeps the size it has in the PDF.
+// The width of a cell side for a rule of the PDF: a hairline (no width) takes
+// a pixel, and none takes more than the thickest bar read as a rule.
+double sideWidth(const ZQPdfTableRule &rule) {
+  if (!std::isfinite(rule.width) || rule.width <= 0) return 0.75;
+  return std::min(rule.width, 4.0);
+}
+
+// A cell side's border: the PDF's rule along it, nothing where it draws none.
+std::string cellSide(const char *side, const ZQPdfTableRule *rule) {
+  if (!rule) return "";
+  return std::string("border-") + side + ":" + points(sideWidth(*rule)) + " solid " + rgb(rule->color) + ";";
+}
+
+// A table on its regular grid (makeOfficeTableGrid): each column and row as
+// wide and high as in the PDF, cells without padding, a border only along a
+// side the PDF draws a rule on, a fill where the PDF fills the cell. Rows take
+// the height given: nothing in a cell takes room, for its texts keep their
+// places on the page, placed from the table's corner (the table is positioned,
+// so it is what they are placed in). Borders collapse onto the grid lines, and
+// the table's own outer half borders are set off before its corner.
 std::string table(const ZQPdfTable &table, const CellTexts &cellTexts) {
-  std::string out = htmlFormat("<table style=\"left:%.2fpx;top:%.2fpx\" width='%.2f' height='%.2f' border='1'>\n",
-                               table.x * 4 / 3, table.y * 4 / 3, table.width * 4 / 3, table.height * 4 / 3);
-  std::string rows = "<tr>";
-  int currentRow = 1;
-  for (const ZQPdfTableCell &cell : table.cells) {
-    if (cell.mergeNext) continue;
-    std::string content;
-    auto it = cellTexts.find(&cell);
-    if (it != cellTexts.end())
-      for (const SetText *entry : it->second) content += textMarkup(*entry, table.x, table.y);
-    if (content.empty()) content = "&nbsp;&nbsp;";
-    if (cell.row > currentRow) {
-      rows += "</tr>\n<tr>";
-      currentRow = cell.row;
+  const OfficeTableGrid grid = makeOfficeTableGrid(table);
+  // Grid lines from the table's corner, rounded as written so that the sizes
+  // add up to them.
+  auto lines = [](const std::vector<double> &sizes) {
+    std::vector<double> at{0};
+    double sum = 0;
+    for (double size : sizes) {
+      sum += size;
+      at.push_back(std::round(sum * 100) / 100);
     }
-    rows += "<td ";
-    if (cell.columnSpan >= 2) rows += htmlFormat(" colspan=\"%d\"", cell.columnSpan);
-    if (cell.rowSpan >= 2) rows += htmlFormat(" rowspan=\"%d\"", cell.rowSpan);
-    if (cell.hasFill)
-      rows += htmlFormat(" style=\"background-color:%s; border-color:%s \"", rgb(cell.fillColor).c_str(),
-                         rgb(cell.borderColor).c_str());
-    rows += ">" + content + "</td>";
+    return at;
+  };
+  const std::vector<double> xs = lines(grid.columnWidths), ys = lines(grid.rowHeights);
+
+  // Each block's texts, and its fill: the one colour every record folded into
+  // it is filled with; none when one of them is not filled or filled otherwise.
+  std::vector<std::string> contents(grid.blocks.size()), styles(grid.blocks.size());
+  enum { kUnseen, kFilled, kMixed };
+  std::vector<int> fillState(grid.blocks.size(), kUnseen), fill(grid.blocks.size(), 0);
+  for (size_t i = 0; i < table.cells.size() && i < grid.recordBlocks.size(); ++i) {
+    const ZQPdfTableCell &cell = table.cells[i];
+    const int block = grid.recordBlocks[i];
+    if (block < 0) continue;
+    if (!cell.hasFill || (fillState[block] == kFilled && fill[block] != cell.fillColor)) {
+      fillState[block] = kMixed;
+    } else if (fillState[block] == kUnseen) {
+      fillState[block] = kFilled;
+      fill[block] = cell.fillColor;
+    }
+    auto it = cellTexts.find(&cell);
+    if (it == cellTexts.end()) continue;
+    for (const SetText *entry : it->second) contents[block] += textMarkup(*entry, table.x, table.y);
   }
-  out += rows + "</tr>";
+  double leftHalf = 0, topHalf = 0;
+  for (size_t b = 0; b < grid.blocks.size(); ++b) {
+    const OfficeTableBlock &k = grid.blocks[b];
+    const double left = table.x + xs[k.column - 1], right = table.x + xs[k.column - 1 + k.columnSpan];
+    const double top = table.y + ys[k.row - 1], bottom = table.y + ys[k.row - 1 + k.rowSpan];
+    const ZQPdfTableRule *leftRule = tableRuleAlong(table, left, top, left, bottom);
+    const ZQPdfTableRule *topRule = tableRuleAlong(table, left, top, right, top);
+    if (leftRule && k.column == 1) leftHalf = std::max(leftHalf, sideWidth(*leftRule) / 2);
+    if (topRule && k.row == 1) topHalf = std::max(topHalf, sideWidth(*topRule) / 2);
+    std::string &style = styles[b];
+    style = cellSide("left", leftRule) + cellSide("top", topRule) +
+            cellSide("right", tableRuleAlong(table, right, top, right, bottom)) +
+            cellSide("bottom", tableRuleAlong(table, left, bottom, right, bottom));
+    if (fillState[b] == kFilled) style += "background-color:" + rgb(fill[b]) + ";";
+  }
+
+  std::string out = "<table style=\"left:" + points(table.x - leftHalf) + ";top:" + points(table.y - topHalf) +
+                    ";width:" + points(xs.back()) +
+                    ";table-layout:fixed;border-collapse:collapse\" cellpadding=\"0\" cellspacing=\"0\">\n";
+  for (int c = 1; c <= grid.columns; ++c) out += "<col style=\"width:" + points(xs[c] - xs[c - 1]) + "\" />";
+  for (int r = 1; r <= grid.rows; ++r) {
+    out += "\n<tr style=\"height:" + points(ys[r] - ys[r - 1]) + "\">";
+    for (int c = 1; c <= grid.columns; ++c) {
+      const int b = grid.owner(r, c);
+      if (b < 0) {
+        out += "<td></td>";
+        continue;
+      }
+      const OfficeTableBlock &k = grid.blocks[b];
+      if (k.row != r || k.column != c) continue;  // covered by a cell above or before
+      out += "<td";
+      if (k.columnSpan >= 2) out += htmlFormat(" colspan=\"%d\"", k.columnSpan);
+      if (k.rowSpan >= 2) out += htmlFormat(" rowspan=\"%d\"", k.rowSpan);
+      if (!styles[b].empty()) {
+        styles[b].pop_back();
+        out += " style=\"" + styles[b] + "\"";
+      }
+      out += ">" + contents[b] + "</td>";
+    }
+    out += "</tr>";
+  }
   out += "\n</table>";
   return out;
 }

@@ -12,7 +12,8 @@ packages=(g++ cmake make pkg-config googletest libgtest-dev libpoppler-private-d
 # out every page with wider faces), unzip and xmllint to read packages, Python with openpyxl to load
 # workbooks, time to measure peak memory, and an X server with a window manager and the tools that
 # drive and read its windows, under which the quit-question benchmark runs the application; qpdf
-# to turn pages and Chromium to print HTML sites, for the turned-pages benchmark.
+# to turn pages, for the turned-pages benchmark, and Chromium, which lays out an HTML page for a test
+# and prints HTML sites for the benchmarks.
 if [ "${1:-}" = "--tests" ]; then
   packages+=(poppler-utils mupdf-tools libreoffice-writer-nogui libreoffice-impress-nogui libreoffice-calc-nogui
              unzip libxml2-utils python3 python3-openpyxl time fonts-dejavu-extra

@@ -336,34 +336,159 @@ ZQPdfTableCell cell(int row, int column, double x0, double y0, double x1, double
   c.y0 = y0;
   c.x1 = x1;
   c.y1 = y1;
+  c.width = x1 - x0;
+  c.height = y1 - y0;
   return c;
 }
 
-TEST_F(HtmlPage, TableCellsSpansFillsAndRows) {
+ZQPdfTableRule rule(double x0, double y0, double x1, double y1, double width, int colour = 0) {
+  ZQPdfTableRule r;
+  r.x0 = x0;
+  r.y0 = y0;
+  r.x1 = x1;
+  r.y1 = y1;
+  r.width = width;
+  r.color = colour;
+  return r;
+}
+
+// The style of each cell of the page's first table, in the order written ("" for none).
+std::vector<std::string> cellStyles(const std::string &body) {
+  std::vector<std::string> styles;
+  for (size_t at = body.find("<td"); at != std::string::npos; at = body.find("<td", at + 1)) {
+    const std::string tag = body.substr(at, body.find('>', at) - at);
+    const size_t style = tag.find("style=\"");
+    styles.push_back(style == std::string::npos ? "" : tag.substr(style + 7, tag.find('"', style + 7) - style - 7));
+  }
+  return styles;
+}
+
+// Each column and row takes its size in the PDF, and the browser is left no
+// room to spread them: fixed layout, no padding, no border but the PDF's, and
+// nothing in a cell that takes room. The writer once gave the table its overall
+// size and a border round every cell, and the browser spread the rows evenly,
+// so rules and fills fell across the texts the page places.
+TEST_F(HtmlPage, TableColumnsAndRowsTakeTheirPdfSizes) {
   ZQPdfTable table;
   table.x = 72;
   table.y = 72;
   table.width = 300;
-  table.height = 60;
+  table.height = 75;
   ZQPdfTableCell wide = cell(1, 1, 72, 72, 272, 92);
   wide.columnSpan = 2;
-  ZQPdfTableCell tall = cell(1, 3, 272, 72, 372, 132);
+  // A cell over two rows, split at the grid line between them, both parts filled.
+  ZQPdfTableCell tall = cell(1, 3, 272, 72, 372, 92);
   tall.rowSpan = 2;
   tall.mergeFirst = true;
-  tall.hasFill = true;
-  tall.fillColor = 0x0000FF;
-  tall.borderColor = 0x00FF00;
   ZQPdfTableCell lower = cell(2, 3, 272, 92, 372, 132);
   lower.rowSpan = 2;
   lower.mergeNext = true;
-  table.cells = {wide, tall, cell(2, 1, 72, 92, 172, 132), cell(2, 2, 172, 92, 272, 132), lower};
+  for (ZQPdfTableCell *c : {&tall, &lower}) {
+    c->hasFill = true;
+    c->fillColor = 0x0000FF;
+    c->borderColor = 0x00FF00;
+  }
+  // The last row has no cell in its middle column.
+  table.cells = {wide, tall, cell(2, 1, 72, 92, 152, 132), cell(2, 2, 152, 92, 272, 132), lower,
+                 cell(3, 1, 72, 132, 152, 147), cell(3, 3, 272, 132, 372, 147)};
+  page_.tables.push_back(table);
+  EXPECT_EQ(body(),
+            "<table style=\"left:72pt;top:72pt;width:300pt;table-layout:fixed;border-collapse:collapse\" "
+            "cellpadding=\"0\" cellspacing=\"0\">\n"
+            "<col style=\"width:80pt\" /><col style=\"width:120pt\" /><col style=\"width:100pt\" />\n"
+            "<tr style=\"height:20pt\"><td colspan=\"2\"></td>"
+            "<td rowspan=\"2\" style=\"background-color:RGB(255,0,0)\"></td></tr>\n"
+            "<tr style=\"height:40pt\"><td></td><td></td></tr>\n"
+            "<tr style=\"height:15pt\"><td></td><td></td><td></td></tr>\n</table>");
+}
+
+// A cell side is drawn where the PDF draws a rule along it, at the rule's width
+// and in its colour, and nowhere else; the table is set off by half its outer
+// rules so that they collapse onto its grid lines.
+struct RuleCase {
+  const char *name;
+  std::vector<ZQPdfTableRule> rules;
+  std::vector<std::string> styles;  // the cells', row by row
+  const char *corner;               // the table's left and top
+};
+
+TEST_F(HtmlPage, CellSidesAreDrawnWhereThePdfHasRules) {
+  // Three rows of 20 pt and three columns of 100 pt from (100, 200).
+  const std::string top = "border-top:1pt solid RGB(0,0,0)", bottom = "border-bottom:1pt solid RGB(0,0,0)";
+  const std::string thinUnder = "border-bottom:0.5pt solid RGB(0,0,255)", thinOver = "border-top:0.5pt solid RGB(0,0,255)";
+  const RuleCase cases[] = {
+      {"three rules, none upright",
+       {rule(100, 200, 400, 200, 1), rule(100, 220, 400, 220, 0.5, 0xFF0000), rule(100, 260, 400, 260, 1)},
+       {top + ";" + thinUnder, top + ";" + thinUnder, top + ";" + thinUnder, thinOver, thinOver, thinOver, bottom,
+        bottom, bottom},
+       "left:100pt;top:199.5pt"},
+      {"a rule under two columns' heading",
+       {rule(200, 220, 400, 220, 0.5, 0xFF0000)},
+       {"", thinUnder, thinUnder, "", thinOver, thinOver, "", "", ""},
+       "left:100pt;top:200pt"},
+      {"one upright rule, a hairline and one too thick",
+       {rule(200, 200, 200, 260, 0), rule(100, 260, 400, 260, 9, 0x00FF00)},
+       {"border-right:0.75pt solid RGB(0,0,0)", "border-left:0.75pt solid RGB(0,0,0)", "",
+        "border-right:0.75pt solid RGB(0,0,0)", "border-left:0.75pt solid RGB(0,0,0)", "",
+        "border-right:0.75pt solid RGB(0,0,0);border-bottom:4pt solid RGB(0,255,0)",
+        "border-left:0.75pt solid RGB(0,0,0);border-bottom:4pt solid RGB(0,255,0)",
+        "border-bottom:4pt solid RGB(0,255,0)"},
+       "left:100pt;top:200pt"},
+      {"no rules", {}, {"", "", "", "", "", "", "", "", ""}, "left:100pt;top:200pt"},
+  };
+  for (const RuleCase &c : cases) {
+    SCOPED_TRACE(c.name);
+    ZQPdfTable table;
+    table.x = 100;
+    table.y = 200;
+    table.width = 300;
+    table.height = 60;
+    for (int r = 0; r < 3; ++r)
+      for (int k = 0; k < 3; ++k)
+        table.cells.push_back(cell(r + 1, k + 1, 100 + 100 * k, 200 + 20 * r, 200 + 100 * k, 220 + 20 * r));
+    table.rules = c.rules;
+    page_.tables = {table};
+    const std::string b = body();
+    EXPECT_EQ(cellStyles(b), c.styles) << b;
+    EXPECT_NE(b.find("<table style=\"" + std::string(c.corner) + ";width:300pt;"), std::string::npos) << b;
+    EXPECT_EQ(b.find("border="), std::string::npos);
+  }
+}
+
+// A cell the PDF fills is shaded, under its own words; a block folded together
+// from parts filled in different colours, or only partly filled, is left
+// clear for what the page draws there.
+TEST_F(HtmlPage, FilledCellsAreShadedUnderTheirWords) {
+  ZQPdfTable table;
+  table.x = 100;
+  table.y = 200;
+  table.width = 200;
+  table.height = 40;
+  ZQPdfTableCell head1 = cell(1, 1, 100, 200, 200, 220), head2 = cell(1, 2, 200, 200, 300, 220);
+  for (ZQPdfTableCell *c : {&head1, &head2}) {
+    c->hasFill = true;
+    c->fillColor = 0xD9D9D9;
+  }
+  head1.texts = {addText(page_, L"Name", 104, 205, 140, 215)};
+  head2.texts = {addText(page_, L"Count", 204, 205, 240, 215)};
+  ZQPdfTableCell body1 = cell(2, 1, 100, 220, 200, 240);
+  body1.texts = {addText(page_, L"harbour", 104, 225, 150, 235)};
+  // Two records over one another, filled otherwise: folded into one block.
+  ZQPdfTableCell over = cell(2, 2, 200, 220, 300, 240), under = cell(2, 2, 200, 220, 300, 240);
+  over.hasFill = under.hasFill = true;
+  over.fillColor = 0x0000FF;
+  under.fillColor = 0x00FF00;
+  table.cells = {head1, head2, body1, over, under};
   page_.tables.push_back(table);
   const std::string b = body();
-  EXPECT_EQ(b,
-            "<table style=\"left:96.00px;top:96.00px\" width='400.00' height='80.00' border='1'>\n"
-            "<tr><td  colspan=\"2\">&nbsp;&nbsp;</td>"
-            "<td  rowspan=\"2\" style=\"background-color:RGB(255,0,0); border-color:RGB(0,255,0) \">&nbsp;&nbsp;</td>"
-            "</tr>\n<tr><td >&nbsp;&nbsp;</td><td >&nbsp;&nbsp;</td></tr>\n</table>");
+  EXPECT_EQ(cellStyles(b), std::vector<std::string>({"background-color:RGB(217,217,217)",
+                                                     "background-color:RGB(217,217,217)", "", ""}))
+      << b;
+  // Each word is in its own cell, whose fill it lies on.
+  const size_t td1 = b.find("<td"), td2 = b.find("<td", td1 + 1), td3 = b.find("<td", td2 + 1);
+  const size_t name = b.find(">Name</div>"), count = b.find(">Count</div>");
+  ASSERT_NE(td3, std::string::npos) << b;
+  EXPECT_TRUE(td1 < name && name < td2 && td2 < count && count < td3) << b;
 }
 
 size_t occurrences(const std::string &text, const std::string &part) {
@@ -404,7 +529,7 @@ TEST_F(HtmlPage, TableTextsAreWrittenOnceInTheirCellsAtTheirPlace) {
   const std::string b = body();
   for (const char *text : {">one</div>", ">two</div>", ">a&lt;b</div>", ">three</div>", ">four</div>"})
     EXPECT_EQ(occurrences(b, text), 1u) << text << "\n" << b;
-  const size_t tableStart = b.find("<table"), firstCell = b.find("<td "), secondCell = b.find("<td ", firstCell + 1);
+  const size_t tableStart = b.find("<table"), firstCell = b.find("<td"), secondCell = b.find("<td", firstCell + 1);
   ASSERT_NE(secondCell, std::string::npos) << b;
   for (const char *text : {">one</div>", ">two</div>", ">a&lt;b</div>", ">three</div>"}) {
     EXPECT_GT(b.find(text), firstCell) << text;
@@ -416,7 +541,7 @@ TEST_F(HtmlPage, TableTextsAreWrittenOnceInTheirCellsAtTheirPlace) {
             std::string::npos)
       << b;
   EXPECT_NE(b.find("left:61.000000pt;top:25.000000pt;FONT-SIZE:10pt; COLOR:RGB(255,0,0);"), std::string::npos);
-  EXPECT_NE(b.find("<td >&nbsp;&nbsp;</td>"), std::string::npos);  // the second cell lost its text to the first
+  EXPECT_NE(b.find("<td></td>"), std::string::npos);  // the second cell lost its text to the first
   EXPECT_EQ(b.find("<br/><br/><span"), std::string::npos);
 }
 

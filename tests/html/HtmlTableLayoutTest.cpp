@@ -1,0 +1,160 @@
+// A ruled table whose rows differ in height and whose header is shaded, written
+// to HTML from a hand-written PDF and laid out by Chromium: every cell lies on
+// the PDF's grid, the header's cells are shaded and the body's are not, and
+// each word lies in its own cell, on an upright page and on one turned by its
+// rotation (the table inside the turned page layer).
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "../driver/DriverTestSupport.h"
+#include "ExportWord.h"
+#include "HtmlTestSupport.h"
+#include "TestSupport.h"
+
+using testsupport::TempDir;
+
+namespace {
+
+// The grid, points from the page's top left: four columns and five rows of
+// unequal heights.
+const double kXs[] = {72, 172, 262, 382, 472};
+const double kYs[] = {100, 124, 138, 176, 190, 222};
+const char *const kWords[] = {"harbour", "ledger",  "quarry", "meadow",  "lantern", "copper", "orchard",
+                              "thistle", "granite", "willow", "saddle",  "beacon",  "furrow", "pebble",
+                              "timber",  "cobalt",  "anchor", "bramble", "cinder",  "dapple"};
+
+// Each header cell filled grey, every grid line stroked, a word near the top
+// of each cell (a row spread to another height puts rules across them).
+std::string tablePdf(const std::string &rotation) {
+  std::string s;
+  char buffer[160];
+  for (int k = 0; k < 4; ++k) {
+    std::snprintf(buffer, sizeof buffer, "0.85 g %g %g %g %g re f\n", kXs[k], 792 - kYs[1], kXs[k + 1] - kXs[k],
+                  kYs[1] - kYs[0]);
+    s += buffer;
+  }
+  s += "0 g 0 G 0.8 w\n";
+  for (double y : kYs) {
+    std::snprintf(buffer, sizeof buffer, "%g %g m %g %g l S\n", kXs[0], 792 - y, kXs[4], 792 - y);
+    s += buffer;
+  }
+  for (double x : kXs) {
+    std::snprintf(buffer, sizeof buffer, "%g %g m %g %g l S\n", x, 792 - kYs[0], x, 792 - kYs[5]);
+    s += buffer;
+  }
+  for (int r = 0; r < 5; ++r)
+    for (int k = 0; k < 4; ++k) {
+      std::snprintf(buffer, sizeof buffer, "BT /F1 10 Tf 1 0 0 1 %g %g Tm (%s) Tj ET\n", kXs[k] + 6, 792 - kYs[r] - 11,
+                    kWords[r * 4 + k]);
+      s += buffer;
+    }
+  testsupport::TestPage page;
+  page.content = s;
+  page.extra = rotation;
+  return testsupport::buildPdf({page});
+}
+
+struct Box {
+  double left, top, right, bottom;
+  std::string what;  // a cell's background colour, a word's text
+};
+
+// The page file laid out by Chromium: its cells and the words in them, as shown
+// (points from the shown page's top left).
+std::vector<Box> layOut(const std::string &siteFolder, const TempDir &dir, std::vector<Box> &words) {
+  std::string page = testsupport::readFile(siteFolder + "/page1.html");
+  const std::string script =
+      "<script>var o=[];"
+      "for(const e of document.querySelectorAll('td, td div')){const b=e.getBoundingClientRect();"
+      "o.push([e.tagName,b.left*.75,b.top*.75,b.right*.75,b.bottom*.75,"
+      "e.tagName=='TD'?getComputedStyle(e).backgroundColor:e.textContent].join('|'));}"
+      "document.body.setAttribute('data-boxes',o.join(';'));</script>";
+  page.insert(page.rfind("</body>"), script);
+  testsupport::writeFile(siteFolder + "/laid-out.html", page);
+  const std::string dom = testsupport::capture("timeout 120 chromium --headless --no-sandbox --disable-gpu "
+                                               "--user-data-dir='" + dir.file("profile") +
+                                               "' --dump-dom 'file://" + siteFolder + "/laid-out.html' 2>/dev/null");
+  std::smatch m;
+  std::vector<Box> cells;
+  if (!std::regex_search(dom, m, std::regex("data-boxes=\"([^\"]*)\""))) return cells;
+  const std::string boxes = m[1];
+  for (size_t at = 0; at < boxes.size();) {
+    size_t end = boxes.find(';', at);
+    if (end == std::string::npos) end = boxes.size();
+    const std::string item = boxes.substr(at, end - at);
+    at = end + 1;
+    std::vector<std::string> f;
+    for (size_t p = 0;;) {
+      const size_t bar = item.find('|', p);
+      f.push_back(item.substr(p, bar == std::string::npos ? std::string::npos : bar - p));
+      if (bar == std::string::npos) break;
+      p = bar + 1;
+    }
+    if (f.size() != 6) continue;
+    const Box b{std::stod(f[1]), std::stod(f[2]), std::stod(f[3]), std::stod(f[4]), f[5]};
+    (f[0] == "TD" ? cells : words).push_back(b);
+  }
+  return cells;
+}
+
+struct Turn {
+  const char *name;
+  const char *rotation;  // the page's /Rotate
+  int degrees;
+};
+
+// A box of the upright page as the page is shown after its rotation.
+Box shown(const Box &b, int degrees) {
+  switch (degrees) {
+    case 90:
+      return {792 - b.bottom, b.left, 792 - b.top, b.right, b.what};
+    case 270:
+      return {b.top, 612 - b.right, b.bottom, 612 - b.left, b.what};
+    default:
+      return b;
+  }
+}
+
+TEST(HtmlTableLayout, CellsLieOnThePdfGridWithTheirFillsAndWords) {
+  ASSERT_TRUE(testsupport::installed({"chromium"}));
+  htmltest::ResourceScope resources;
+  const Turn turns[] = {{"upright", "", 0}, {"rotate 90", "/Rotate 90", 90}, {"rotate 270", "/Rotate 270", 270}};
+  for (const Turn &turn : turns) {
+    SCOPED_TRACE(turn.name);
+    TempDir dir;
+    testsupport::writeFile(dir.file("in.pdf"), tablePdf(turn.rotation));
+    EXP_WORD_PARAM p = makeParam(dir.file("in.pdf"), dir.file("out.html"), kFormatHtml);
+    ExportWord driver;
+    ASSERT_EQ(driver.DllExportWord(&p), 1) << driver.failureReason();
+    std::vector<Box> words;
+    const std::vector<Box> cells = layOut(driver.outputWritten(), dir, words);
+    ASSERT_EQ(cells.size(), 20u);
+    ASSERT_EQ(words.size(), 20u);
+    for (int r = 0; r < 5; ++r)
+      for (int k = 0; k < 4; ++k) {
+        const Box want = shown({kXs[k], kYs[r], kXs[k + 1], kYs[r + 1], ""}, turn.degrees);
+        const Box &got = cells[r * 4 + k];
+        SCOPED_TRACE("row " + std::to_string(r + 1) + ", column " + std::to_string(k + 1));
+        // The grid within half a point (the table's corner as detected, a pixel's rounding).
+        EXPECT_NEAR(got.left, want.left, 0.5);
+        EXPECT_NEAR(got.top, want.top, 0.5);
+        EXPECT_NEAR(got.right, want.right, 0.5);
+        EXPECT_NEAR(got.bottom, want.bottom, 0.5);
+        EXPECT_EQ(got.what, r == 0 ? "rgb(217, 217, 217)" : "rgba(0, 0, 0, 0)");
+        // The word's line (its box as tall as the line, leading and all) has its middle in the cell.
+        bool inside = false;
+        for (const Box &w : words) {
+          const double x = (w.left + w.right) / 2, y = (w.top + w.bottom) / 2;
+          if (w.what == kWords[r * 4 + k]) inside = x > got.left && x < got.right && y > got.top && y < got.bottom;
+        }
+        EXPECT_TRUE(inside) << kWords[r * 4 + k];
+      }
+  }
+}
+
+}  // namespace
