@@ -868,6 +868,37 @@ TEST(ExportRtf, RowsKeepTheirHeightOnThePage) {
   EXPECT_EQ(rt.rows[2]->height, 490);
 }
 
+// A page of nothing but a table has no flow paragraph to hold the table's box: a paragraph
+// one point high follows the box and ends the paragraph that holds it, so that a word
+// processor keeps it on its page. A page with flow text holds it in its last paragraph.
+TEST(ExportRtf, APageOfTableAloneEndsTheParagraphHoldingIt) {
+  for (bool flow : {false, true}) {
+    Model m;
+    ZQPdfPage *page = m.addPage();
+    if (flow)
+      m.add(page, 72, 40, 300, 52, L"Title");
+    ZQPdfTableCell cell = cellAt(1, 100, 200, 100, 120);
+    RtfDocument doc;
+    buildOneCellTable(m, page, cell, {}, doc);
+    std::vector<int> types;
+    for (const auto &e : doc.elementOrder)
+      types.push_back(e.second);
+    if (flow) {
+      EXPECT_EQ(types, (std::vector<int>{RtfDocument::TextBlockType, RtfDocument::TableType}));
+      continue;
+    }
+    ASSERT_EQ(types, (std::vector<int>{RtfDocument::TextBlockType, RtfDocument::TableType,
+                                       RtfDocument::TextBlockType}));
+    const RtfTextBlock &closing = *doc.textBlocks.back();
+    ASSERT_EQ(closing.paragraphs.size(), 1u);
+    EXPECT_TRUE(closing.paragraphs[0]->blank);
+    EXPECT_TRUE(closing.paragraphs[0]->pardPlain);
+    EXPECT_DOUBLE_EQ(closing.paragraphs[0]->lineSpacing, blank(1));
+    const std::string rtf = doc.toRtf();
+    EXPECT_NE(rtf.find("\\row}}}\n\\pard\\plain\\sl-20\\slmult0 \\ql{\\f0\\fs18\\par}"), std::string::npos);
+  }
+}
+
 // A header cell spanning two rows whose lower part overlaps the second row's cells
 // (its part is left out): a text it shares with a cell of that row is written once,
 // there, placed from where that row's written cells start; a word under no cell
