@@ -51,8 +51,8 @@ const double kBaselineShare = 0.8;
 const double kSameLineShare = 0.35;
 // A paragraph may start this much above the text written before it, points.
 const double kGapSlack = 0.3;
-// Width of the cells' borders (15 twips).
-const double kCellBorderPoints = 0.75;
+// Widest single border RTF writes (twips).
+const int kMaxBorderTwips = 75;
 // Least share of its glyph box's height a line in a table cell is set at.
 const double kShortestCellLine = 0.8;
 
@@ -149,6 +149,9 @@ public:
   }
 
   void setTables() {
+    for (const ZQPdfPage *page : model_->pages)
+      if (page)
+        noteRuleColors(*page);
     doc_.setFontNames(std::vector<std::string>(model_->fontNames.begin(), model_->fontNames.end()));
     std::string colors;
     for (int c : model_->colors) {
@@ -163,6 +166,9 @@ public:
 
   void addPage(ZQPdfPage *page, bool first) {
     page_ = page;
+    // Pages written while the model grows are released before the colour table is.
+    if (provisional_)
+      noteRuleColors(*page);
     doc_.addTextBlock();
     block_ = doc_.lastTextBlock();
     if (first) {
@@ -208,6 +214,14 @@ public:
   }
 
 private:
+  // The colours of the rules the page's tables are drawn with join the model's, so
+  // that cell borders take their colour numbers.
+  void noteRuleColors(const ZQPdfPage &page) {
+    for (const ZQPdfTable &table : page.tables)
+      for (const ZQPdfTableRule &rule : table.rules)
+        model_->addColor(rule.color & 0xFFFFFF);
+  }
+
   int fontNumber(const std::string &name) {
     if (!provisional_)
       return model_->fontIndex(name);
@@ -955,6 +969,7 @@ private:
       rowRight = cell.x1;
       float cellx = static_cast<float>(truncateToInt(cell.x1 * 20 - left));
       rtfRow->addCell(cell.mergeFirst, cell.mergeNext, cellx, 3, static_cast<float>(cell.width * 20));
+      setBorders(*rtfRow->lastCell(), table, placed.x0, cell.y0, cell.x1, cell.y1);
       addCellTexts(rtfRow->lastCell(), placed, cellTexts[i]);
     }
     // Each row is at least as tall as on the page, up to the next row's top:
@@ -964,6 +979,23 @@ private:
       double height = bottom - rowSpans[r].first;
       if (height > 0)
         rtfTable->rows[r]->height = toTwips(height);
+    }
+  }
+
+  // A cell's sides are drawn where the PDF draws a rule along them, with its width
+  // and colour; a side the PDF leaves open has no border.
+  void setBorders(RtfCell &cell, const ZQPdfTable &table, double x0, double y0, double x1, double y1) {
+    const double sides[4][4] = {{x0, y0, x0, y1}, {x0, y0, x1, y0}, {x1, y0, x1, y1}, {x0, y1, x1, y1}};
+    for (int side = RtfCell::kLeft; side <= RtfCell::kBottom; ++side) {
+      const double *s = sides[side];
+      const ZQPdfTableRule *rule = tableRuleAlong(table, s[0], s[1], s[2], s[3]);
+      RtfBorder &border = cell.borders[side];
+      border.drawn = rule != nullptr;
+      if (!rule)
+        continue;
+      border.width = std::clamp(toTwipsRounded(rule->width), 1, kMaxBorderTwips);
+      const int color = rule->color & 0xFFFFFF;
+      border.color = color == 0 ? -1 : colorNumber(color);
     }
   }
 
@@ -991,10 +1023,13 @@ private:
     // box's height though: set exactly, a shorter line cuts its glyphs off.
     // written is how far down the cell the lines so far reach.
     double written = cell.y0;
+    // A row is as tall as its top border and its cells' lines.
+    const RtfBorder &top = rtfCell->borders[RtfCell::kTop];
+    const double topBorder = top.drawn ? top.width / 20.0 : 0;
     auto fit = [&](double lineHeight, double glyphHeight) {
       if (cell.mergeFirst)
         return lineHeight;
-      const double room = cell.y1 - kCellBorderPoints - written;
+      const double room = cell.y1 - topBorder - written;
       const double least = std::min(lineHeight, kShortestCellLine * glyphHeight);
       return std::max({kMinLinePoints, std::min(lineHeight, room), least});
     };
@@ -1011,7 +1046,7 @@ private:
       double height = ct->yMax - ct->yMin;
       if (firstText) {
         // The cell's top border takes its width from the row before the text.
-        double gap = std::max(0.0, ct->yMin - cell.y0 - kCellBorderPoints);
+        double gap = std::max(0.0, ct->yMin - cell.y0 - topBorder);
         while (gap >= 20) {
           addBlank(rtfCell, -10 / kPointsPerCm, true);
           gap -= 10;
@@ -1200,7 +1235,7 @@ bool copyResolvingNumbers(FILE *in, const std::function<bool(const std::string &
         ++k;
       done.append(p + i, j - i);
       const std::string word(p + i + 1, j - i - 1);
-      const std::vector<int> *numbers = word == "f" ? &fonts : word == "cf" ? &colors : nullptr;
+      const std::vector<int> *numbers = word == "f" ? &fonts : word == "cf" || word == "brdrcf" ? &colors : nullptr;
       const long value = k > j ? std::strtol(std::string(p + j, k - j).c_str(), nullptr, 10) : -1;
       if (numbers && value >= kProvisional &&
           static_cast<size_t>(value - kProvisional) < numbers->size())

@@ -21,10 +21,23 @@ namespace {
 
 const double kCm = 28.346;
 
+// A rule of a table from (x0, y0) to (x1, y1), width points wide.
+ZQPdfTableRule rule(double x0, double y0, double x1, double y1, double width = 0.75, int color = 0) {
+  ZQPdfTableRule r;
+  r.x0 = x0;
+  r.y0 = y0;
+  r.x1 = x1;
+  r.y1 = y1;
+  r.width = width;
+  r.color = color;
+  return r;
+}
+
 // Marks the texts as table texts, puts them in the cell of a one-cell table at (100, 100)
-// and builds the document; returns the cell as built.
+// drawn with the rules and builds the document; returns the cell as built.
 const RtfCell &buildOneCellTable(Model &m, ZQPdfPage *page, ZQPdfTableCell cell,
-                                 std::initializer_list<ZQPdfText *> texts, RtfDocument &doc) {
+                                 std::initializer_list<ZQPdfText *> texts, RtfDocument &doc,
+                                 const std::vector<ZQPdfTableRule> &rules = {}) {
   for (ZQPdfText *t : texts) {
     t->inTable = true;
     page->tableTexts.push_back(t);
@@ -34,6 +47,7 @@ const RtfCell &buildOneCellTable(Model &m, ZQPdfPage *page, ZQPdfTableCell cell,
   table.x = 100;
   table.y = 100;
   table.cells.push_back(cell);
+  table.rules = rules;
   page->tables.push_back(table);
   buildRtfDocument(m.pdf.get(), doc);
   return *doc.tables[0]->rows[0]->cells[0];
@@ -557,7 +571,7 @@ TEST(ExportRtf, TextsOfATableCell) {
   ZQPdfText *b = wordtest::makeText(160, 125, 200, 137, L"B");
   ZQPdfText *c = wordtest::makeText(104, 152, 150, 164, L"C");
   RtfDocument doc;
-  const RtfCell &rc = buildOneCellTable(m, page, cell, {a, b, c}, doc);
+  const RtfCell &rc = buildOneCellTable(m, page, cell, {a, b, c}, doc, {rule(100, 100, 300, 100)});
   ASSERT_EQ(rc.paragraphs.size(), 5u);
   for (const auto &p : rc.paragraphs)
     EXPECT_TRUE(p->inTable);
@@ -598,14 +612,19 @@ TEST(ExportRtf, CellLinesKeepWithinTheRow) {
   struct Case {
     const char *name;
     double y1; // the cell's bottom (top at 100)
+    double topRule; // width of the rule over the cell, 0 for none
     double first, second; // expected line heights in points
   };
   // Two lines with glyph boxes 99..113 and 114..128: 14 points each, a point apart.
-  // The room of a cell ends 0.75 points (its border) above its bottom.
+  // A row is as tall as its top border and its lines: under a rule 0.75 points wide
+  // the room of a cell ends that much above its bottom.
   const Case cases[] = {
-      {"room for both", 140, 14, 15},
-      {"the row ends inside the second line", 127, 14, 12.25},
-      {"the row ends inside the first line", 112, 11.25, 11.2},
+      {"room for both", 140, 0.75, 14, 15},
+      {"the row ends inside the second line", 127, 0.75, 14, 12.25},
+      {"the row ends inside the first line", 112, 0.75, 11.25, 11.2},
+      {"no rule over the row", 127, 0, 14, 13},
+      {"no rule, the row ends inside the first line", 112, 0, 12, 11.2},
+      {"a rule of 2 points", 127, 2, 14, 11.2},
   };
   for (const Case &c : cases) {
     Model m;
@@ -618,7 +637,10 @@ TEST(ExportRtf, CellLinesKeepWithinTheRow) {
     ZQPdfText *a = wordtest::makeText(100, 99, 150, 113, L"A");
     ZQPdfText *b = wordtest::makeText(100, 114, 150, 128, L"B");
     RtfDocument doc;
-    const RtfCell &rc = buildOneCellTable(m, page, cell, {a, b}, doc);
+    std::vector<ZQPdfTableRule> rules;
+    if (c.topRule > 0)
+      rules.push_back(rule(100, 100, 300, 100, c.topRule));
+    const RtfCell &rc = buildOneCellTable(m, page, cell, {a, b}, doc, rules);
     std::vector<double> heights;
     for (const auto &p : rc.paragraphs)
       if (!p->blank) heights.push_back(-p->lineSpacing * kCm);
@@ -866,6 +888,71 @@ TEST(ExportRtf, RowsKeepTheirHeightOnThePage) {
   EXPECT_EQ(rt.rows[0]->height, 400);
   EXPECT_EQ(rt.rows[1]->height, 610);
   EXPECT_EQ(rt.rows[2]->height, 490);
+}
+
+// A cell's side is drawn where the PDF draws a rule along it, with the rule's width and
+// colour, and left open where the PDF has none; a fully ruled table keeps every side.
+TEST(ExportRtf, CellSidesFollowThePdfsRules) {
+  const ZQPdfTableRule grid[] = {rule(100, 100, 300, 100), rule(100, 120, 300, 120), rule(100, 140, 300, 140),
+                                 rule(100, 100, 100, 140), rule(200, 100, 200, 140), rule(300, 100, 300, 140)};
+  struct Case {
+    const char *name;
+    std::vector<ZQPdfTableRule> rules;
+    std::vector<std::string> sides;  // per cell, row by row: the drawn sides of "LTRB"
+  };
+  const Case cases[] = {
+      {"every edge ruled", {std::begin(grid), std::end(grid)}, {"LTRB", "LTRB", "LTRB", "LTRB"}},
+      {"three rules across", {grid[0], grid[1], grid[2]}, {"TB", "TB", "TB", "TB"}},
+      {"a rule under the first cell only", {rule(100, 120, 200, 120)}, {"B", "", "T", ""}},
+      {"no rule", {}, {"", "", "", ""}},
+  };
+  for (const Case &c : cases) {
+    Model m;
+    ZQPdfPage *page = m.addPage();
+    ZQPdfTable table;
+    table.x = table.y = 100;
+    table.width = 200;
+    table.height = 40;
+    for (int r = 0; r < 2; ++r)
+      for (int k = 0; k < 2; ++k)
+        table.cells.push_back(cellAt(r + 1, 100 + 100 * k, 200 + 100 * k, 100 + 20 * r, 120 + 20 * r));
+    table.rules = c.rules;
+    page->tables.push_back(table);
+    RtfDocument doc;
+    buildRtfDocument(m.pdf.get(), doc);
+    std::vector<std::string> sides;
+    for (const auto &row : doc.tables[0]->rows)
+      for (const auto &cell : row->cells) {
+        std::string drawn;
+        for (int side = RtfCell::kLeft; side <= RtfCell::kBottom; ++side)
+          if (cell->borders[side].drawn)
+            drawn += "LTRB"[side];
+        sides.push_back(drawn);
+      }
+    EXPECT_EQ(sides, c.sides) << c.name;
+  }
+}
+
+// A border takes the rule's width in twips (at most RTF's widest single line) and its
+// colour's number in the colour table; a black rule leaves the reader's colour.
+TEST(ExportRtf, BordersTakeTheRulesWidthAndColour) {
+  Model m;
+  ZQPdfPage *page = m.addPage();
+  m.pdf->addColor(0x0000FF);  // a text colour (red) before the rules' grey
+  ZQPdfTableCell cell = cellAt(1, 100, 200, 100, 120);
+  RtfDocument doc;
+  const RtfCell &rc = buildOneCellTable(m, page, cell, {}, doc,
+                                        {rule(100, 100, 200, 100, 2, 0x808080), rule(100, 120, 200, 120, 0.3),
+                                         rule(100, 100, 100, 120, 9)});
+  EXPECT_EQ(rc.borders[RtfCell::kTop].width, 40);
+  EXPECT_EQ(rc.borders[RtfCell::kTop].color, m.pdf->colorIndex(0x808080));
+  EXPECT_EQ(rc.borders[RtfCell::kBottom].width, 6);
+  EXPECT_EQ(rc.borders[RtfCell::kBottom].color, -1);
+  EXPECT_EQ(rc.borders[RtfCell::kLeft].width, 75);
+  EXPECT_FALSE(rc.borders[RtfCell::kRight].drawn);
+  // The grey is in the document's colour table, at the number the border names.
+  EXPECT_NE(doc.colorTable.find("\\red128\\green128\\blue128;"), std::string::npos) << doc.colorTable;
+  EXPECT_EQ(m.pdf->colorIndex(0x808080), 2);  // after black and the red
 }
 
 // A page of nothing but a table has no flow paragraph to hold the table's box: a paragraph
