@@ -1026,10 +1026,19 @@ private:
     // A row is as tall as its top border and its cells' lines.
     const RtfBorder &top = rtfCell->borders[RtfCell::kTop];
     const double topBorder = top.drawn ? top.width / 20.0 : 0;
+    // The least height the lines after each text take: an earlier line leaves them
+    // that much of the row (the space over a cell's first line is what gives way).
+    std::vector<double> laterLines(texts.size() + 1, 0);
+    for (size_t i = texts.size(); i-- > 1;) {
+      const bool newLine = std::fabs(std::trunc(texts[i - 1].baseline - texts[i].baseline)) >= 2;
+      laterLines[i] = laterLines[i + 1] +
+                      (newLine ? std::max(kMinLinePoints, kShortestCellLine * (texts[i].yMax - texts[i].yMin)) : 0);
+    }
+    size_t current = 0;  // the text being written
     auto fit = [&](double lineHeight, double glyphHeight) {
       if (cell.mergeFirst)
         return lineHeight;
-      const double room = cell.y1 - topBorder - written;
+      const double room = cell.y1 - topBorder - written - laterLines[current + 1];
       const double least = std::min(lineHeight, kShortestCellLine * glyphHeight);
       return std::max({kMinLinePoints, std::min(lineHeight, room), least});
     };
@@ -1041,8 +1050,8 @@ private:
         fitRuns(rtfCell, lineFrom, lineWords, cell.x0, lineFirst, cell.x1);
       lineWords.clear();
     };
-    for (const ZQPdfText &text : texts) {
-      const ZQPdfText *ct = &text;
+    for (; current < texts.size(); ++current) {
+      const ZQPdfText *ct = &texts[current];
       double height = ct->yMax - ct->yMin;
       if (firstText) {
         // The cell's top border takes its width from the row before the text.

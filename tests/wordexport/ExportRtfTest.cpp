@@ -607,7 +607,7 @@ TEST(ExportRtf, TextsOfATableCell) {
 
 // A cell of one row keeps its lines within the row's height where their glyph boxes are
 // taller than the row, but never sets a line below 0.8 of its glyph box (exact line heights
-// cut glyphs off).
+// cut glyphs off); an earlier line leaves the later ones that least height.
 TEST(ExportRtf, CellLinesKeepWithinTheRow) {
   struct Case {
     const char *name;
@@ -621,10 +621,11 @@ TEST(ExportRtf, CellLinesKeepWithinTheRow) {
   const Case cases[] = {
       {"room for both", 140, 0.75, 14, 15},
       {"the row ends inside the second line", 127, 0.75, 14, 12.25},
-      {"the row ends inside the first line", 112, 0.75, 11.25, 11.2},
+      {"the row ends inside the first line", 112, 0.75, 11.2, 11.2},
       {"no rule over the row", 127, 0, 14, 13},
-      {"no rule, the row ends inside the first line", 112, 0, 12, 11.2},
-      {"a rule of 2 points", 127, 2, 14, 11.2},
+      {"no rule, the row ends inside the first line", 112, 0, 11.2, 11.2},
+      // The first line gives way to leave the second its least height (0.8 of 14).
+      {"a rule of 2 points", 127, 2, 13.8, 11.2},
   };
   for (const Case &c : cases) {
     Model m;
