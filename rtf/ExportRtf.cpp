@@ -123,6 +123,51 @@ struct PreviousText {
   }
 };
 
+// A text that reaches past its cell's side into the next cell of its row (a head wider
+// than the figures under it, a line running on over right-aligned amounts) wraps in its
+// cell and grows the row. A side two cells of a row share, along which the PDF draws no
+// rule, moves in that row into the gap between their texts where there is one: a row of
+// a Word table has cell edges of its own. Cells merged over rows keep theirs.
+void fitOpenEdges(ZQPdfTable &table) {
+  const double kSameEdge = 0.5, kRoom = 1;
+  std::map<int, std::vector<size_t>> rows;
+  for (size_t i = 0; i < table.cells.size(); ++i) {
+    const ZQPdfTableCell &c = table.cells[i];
+    if (!std::isfinite(c.x0) || !std::isfinite(c.x1))
+      return;
+    rows[c.row].push_back(i);
+  }
+  for (auto &entry : rows) {
+    std::vector<size_t> &row = entry.second;
+    std::stable_sort(row.begin(), row.end(),
+                     [&](size_t a, size_t b) { return table.cells[a].x0 < table.cells[b].x0; });
+    for (size_t k = 0; k + 1 < row.size(); ++k) {
+      ZQPdfTableCell &a = table.cells[row[k]], &b = table.cells[row[k + 1]];
+      const double e = a.x1;
+      if (std::fabs(b.x0 - e) > kSameEdge || a.mergeFirst || a.mergeNext || b.mergeFirst || b.mergeNext ||
+          tableRuleAlong(table, e, std::min(a.y0, b.y0), e, std::max(a.y1, b.y1)))
+        continue;
+      double left = -HUGE_VAL, right = HUGE_VAL;  // where the texts of each side reach
+      for (const ZQPdfText *t : a.texts)
+        if (t)
+          left = std::max(left, t->xMax);
+      for (const ZQPdfText *t : b.texts)
+        if (t)
+          right = std::min(right, t->xMin);
+      if ((left <= e - kRoom && right >= e + kRoom) || !(right - left >= 2 * kRoom))
+        continue;  // nothing reaches across, or no gap to move to
+      const double moved = std::isfinite(left) && std::isfinite(right) ? (left + right) / 2
+                           : std::isfinite(left)                          ? left + kRoom
+                                                                          : right - kRoom;
+      if (moved <= a.x0 + kRoom || moved >= b.x1 - kRoom)
+        continue;
+      a.x1 = b.x0 = moved;
+      a.width = a.x1 - a.x0;
+      b.width = b.x1 - b.x0;
+    }
+  }
+}
+
 // Font and colour numbers written while pages are still being read stand for the name
 // or colour met n-th (from 0) as kProvisional + n; the numbers are put right when the
 // document is written, once every name and colour of the model is known.
@@ -938,7 +983,11 @@ private:
     return false;
   }
 
-  void addTable(const ZQPdfTable &table) {
+  void addTable(const ZQPdfTable &detected) {
+    // A cell's text wraps where it is wider than its cell, and its row grows: open
+    // column edges move to where the texts leave room.
+    ZQPdfTable table = detected;
+    fitOpenEdges(table);
     std::vector<std::pair<ZQPdfSubText, int>> loose;
     const std::vector<std::vector<ZQPdfText>> cellTexts = textsByCell(table, loose);
     for (const auto &word : loose)

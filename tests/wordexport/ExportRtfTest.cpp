@@ -956,6 +956,57 @@ TEST(ExportRtf, BordersTakeTheRulesWidthAndColour) {
   EXPECT_EQ(m.pdf->colorIndex(0x808080), 2);  // after black and the red
 }
 
+// A text reaching past its cell's side into the next cell of its row moves that side, in its
+// row, into the gap between the two cells' texts, unless the PDF rules the side, there is no
+// gap, or a cell is merged over rows.
+TEST(ExportRtf, TextsReachingIntoTheNextCellMoveAnOpenSide) {
+  struct Case {
+    const char *name;
+    double leftEnd, rightStart;  // where the left cell's text ends, the right cell's starts
+    bool ruled, merged;
+    int firstCellx;  // twips from the table's left edge, 100 points
+  };
+  const Case cases[] = {
+      {"nothing reaches across", 150, 210, false, false, 2000},
+      {"a head wider than its column", 150, 180, false, false, 1300},   // side at 165
+      {"a line running on over the next cell", 230, 260, false, false, 2900},  // side at 245
+      {"the PDF rules the side", 150, 180, true, false, 2000},
+      {"no gap between the texts", 195, 190, false, false, 2000},
+      {"a cell merged over rows", 150, 180, false, true, 2000},
+  };
+  for (const Case &c : cases) {
+    Model m;
+    ZQPdfPage *page = m.addPage();
+    ZQPdfTable table;
+    table.x = table.y = 100;
+    table.width = 200;
+    table.height = 20;
+    ZQPdfTableCell a = cellAt(1, 100, 200, 100, 120), b = cellAt(1, 200, 300, 100, 120);
+    a.mergeFirst = c.merged;
+    ZQPdfText *left = wordtest::makeText(105, 104, c.leftEnd, 116, L"left");
+    ZQPdfText *right = wordtest::makeText(c.rightStart, 104, 295, 116, L"right");
+    for (ZQPdfText *t : {left, right}) {
+      t->inTable = true;
+      page->tableTexts.push_back(t);
+    }
+    a.texts.push_back(left);
+    b.texts.push_back(right);
+    table.cells = {a, b};
+    if (c.ruled)
+      table.rules.push_back(rule(200, 100, 200, 120));
+    page->tables.push_back(table);
+    RtfDocument doc;
+    buildRtfDocument(m.pdf.get(), doc);
+    const RtfRow &row = *doc.tables[0]->rows[0];
+    ASSERT_EQ(row.cells.size(), 2u) << c.name;
+    EXPECT_EQ(row.cells[0]->cellx, c.firstCellx) << c.name;
+    EXPECT_EQ(row.cells[1]->cellx, 4000) << c.name;
+    // Each text stays whole in its own cell.
+    EXPECT_EQ(textRuns(row.cells[0].get()).size(), 1u) << c.name;
+    EXPECT_EQ(textRuns(row.cells[1].get()).size(), 1u) << c.name;
+  }
+}
+
 // A page of nothing but a table has no flow paragraph to hold the table's box: a paragraph
 // one point high follows the box and ends the paragraph that holds it, so that a word
 // processor keeps it on its page. A page with flow text holds it in its last paragraph.
