@@ -441,6 +441,15 @@ private:
       run.charSpacing = f.spacing;
       run.spaceScale = f.spaceScale;
       run.spaceSpacing = f.spaceSpacing;
+      // In a cell, a word no face here has is set no larger than an em for each of its
+      // characters' share of its width in the PDF, so that the face a reader sets it in
+      // (or its missing-glyph boxes) keeps it on its line: a flag drawn 14 points wide at
+      // 27 points otherwise wraps, and the row grows.
+      if (std::isfinite(right) && f.pdfWidth && !f.text.empty()) {
+        const double cap = 2 * (f.xMax - f.xMin) / static_cast<double>(f.text.size());
+        if (cap >= 2 && cap < run.size)
+          run.size = static_cast<int>(cap);
+      }
       unmeasured = unmeasured || !f.measured;
       if (!f.gapAfter || k + 1 >= fit.size() || from + k + 1 >= block->paragraphs.size())
         continue;

@@ -1007,6 +1007,37 @@ TEST(ExportRtf, TextsReachingIntoTheNextCellMoveAnOpenSide) {
   }
 }
 
+// In a cell, a word that no face here has is set no larger than an em for each character's
+// share of its width in the PDF, so that a reader's face for it keeps it on its line; a
+// word a face has keeps its size.
+TEST(ExportRtf, AWordNoFaceHasKeepsWithinItsPlaceInACell) {
+  struct Case {
+    std::wstring word;
+    double size, width;
+    int halfPoints;
+  };
+  const std::wstring unknown(2, static_cast<wchar_t>(0x10FFFD));  // private use: no face has it
+  const Case cases[] = {
+      {unknown, 27, 14, 14},   // two characters 7 points each
+      {unknown, 6, 14, 12},    // already small enough
+      {L"Ab", 27, 14, 54},     // a face has it: fitted by scaling, not by size
+  };
+  for (const Case &c : cases) {
+    Model m;
+    ZQPdfPage *page = m.addPage();
+    ZQPdfText *t = wordtest::makeText(110, 104, 110 + c.width, 130, L"x");
+    t->wideText = c.word;
+    t->fontSize = c.size;
+    t->words[0].wideText = c.word;
+    t->words[0].fontSize = c.size;
+    RtfDocument doc;
+    const RtfCell &rc = buildOneCellTable(m, page, cellAt(1, 100, 300, 100, 140), {t}, doc);
+    const std::vector<const RtfParagraph *> runs = textRuns(&rc);
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_EQ(runs[0]->size, c.halfPoints) << c.size;
+  }
+}
+
 // A page of nothing but a table has no flow paragraph to hold the table's box: a paragraph
 // one point high follows the box and ends the paragraph that holds it, so that a word
 // processor keeps it on its page. A page with flow text holds it in its last paragraph.
