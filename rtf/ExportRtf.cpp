@@ -1028,7 +1028,7 @@ private:
       float cellx = static_cast<float>(truncateToInt(cell.x1 * 20 - left));
       rtfRow->addCell(cell.mergeFirst, cell.mergeNext, cellx, 3, static_cast<float>(cell.width * 20));
       setBorders(*rtfRow->lastCell(), table, placed.x0, cell.y0, cell.x1, cell.y1);
-      addCellTexts(rtfRow->lastCell(), placed, cellTexts[i]);
+      addCellTexts(rtfRow->lastCell(), placed, cellTexts[i], rowBorderWidth(table, cell.y0));
     }
     // Each row is at least as tall as on the page, up to the next row's top:
     // rows sized by their text alone would drift up row after row.
@@ -1039,6 +1039,9 @@ private:
         rtfTable->rows[r]->height = toTwips(height);
     }
   }
+
+  // The width of the border a rule of the PDF is written as, twips.
+  static int borderTwips(const ZQPdfTableRule &rule) { return std::clamp(toTwipsRounded(rule.width), 1, kMaxBorderTwips); }
 
   // A cell's sides are drawn where the PDF draws a rule along them, with its width
   // and colour; a side the PDF leaves open has no border.
@@ -1051,7 +1054,7 @@ private:
       border.drawn = rule != nullptr;
       if (!rule)
         continue;
-      border.width = std::clamp(toTwipsRounded(rule->width), 1, kMaxBorderTwips);
+      border.width = borderTwips(*rule);
       const int color = rule->color & 0xFFFFFF;
       border.color = color == 0 ? -1 : colorNumber(color);
     }
@@ -1069,7 +1072,19 @@ private:
     return std::min(indent, std::max(room, 0.0));
   }
 
-  void addCellTexts(RtfCell *rtfCell, const ZQPdfTableCell &cell, const std::vector<ZQPdfText> &texts) {
+  // The widest border drawn on the line a row starts at, points: the top sides of its
+  // cells and the bottom sides of the cells above meet there, and the widest of them
+  // takes its width from every cell of the row.
+  static double rowBorderWidth(const ZQPdfTable &table, double y) {
+    double width = 0;
+    for (const ZQPdfTableRule &r : table.rules)
+      if (r.x1 - r.x0 > r.y1 - r.y0 && std::fabs(r.y0 - y) <= std::max(2.5, r.width / 2 + 1))
+        width = std::max(width, borderTwips(r) / 20.0);
+    return width;
+  }
+
+  void addCellTexts(RtfCell *rtfCell, const ZQPdfTableCell &cell, const std::vector<ZQPdfText> &texts,
+                    double rowBorder) {
     PreviousText previous;
     bool firstText = true;
     double bottom = 0;
@@ -1081,9 +1096,9 @@ private:
     // box's height though: set exactly, a shorter line cuts its glyphs off.
     // written is how far down the cell the lines so far reach.
     double written = cell.y0;
-    // A row is as tall as its top border and its cells' lines.
+    // A row is as tall as the border over it and its cells' lines.
     const RtfBorder &top = rtfCell->borders[RtfCell::kTop];
-    const double topBorder = top.drawn ? top.width / 20.0 : 0;
+    const double topBorder = std::max(rowBorder, top.drawn ? top.width / 20.0 : 0);
     // The least height the lines after each text take: an earlier line leaves them
     // that much of the row (the space over a cell's first line is what gives way).
     std::vector<double> laterLines(texts.size() + 1, 0);

@@ -891,6 +891,38 @@ TEST(ExportRtf, RowsKeepTheirHeightOnThePage) {
   EXPECT_EQ(rt.rows[2]->height, 490);
 }
 
+// A word processor draws the widest border met on the line a row starts at, and it takes its
+// width from every cell of the row: a cell whose own top side is open (the rule over the row
+// above runs along only part of it) still leaves that room over its lines.
+TEST(ExportRtf, LinesLeaveRoomForTheWidestBorderOverTheirRow) {
+  for (bool ruled : {false, true}) {
+    Model m;
+    ZQPdfPage *page = m.addPage();
+    ZQPdfTable table;
+    table.x = table.y = 100;
+    table.width = 200;
+    table.height = 34;
+    ZQPdfTableCell head = cellAt(1, 100, 300, 100, 120);
+    head.columnSpan = 2;
+    ZQPdfTableCell left = cellAt(2, 100, 200, 120, 134), right = cellAt(2, 200, 300, 120, 134);
+    ZQPdfText *t = wordtest::makeText(210, 120, 260, 134, L"right");
+    t->inTable = true;
+    page->tableTexts.push_back(t);
+    right.texts.push_back(t);
+    table.cells = {head, left, right};
+    if (ruled)
+      table.rules.push_back(rule(100, 120, 220, 120, 2));  // under the head, past the left cell only
+    page->tables.push_back(table);
+    RtfDocument doc;
+    buildRtfDocument(m.pdf.get(), doc);
+    const RtfCell &cell = *doc.tables[0]->rows[1]->cells[1];
+    EXPECT_EQ(cell.borders[RtfCell::kTop].drawn, false);
+    const std::vector<const RtfParagraph *> runs = textRuns(&cell);
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_NEAR(-runs[0]->lineSpacing * kCm, ruled ? 12 : 14, 0.01) << ruled;
+  }
+}
+
 // A cell's side is drawn where the PDF draws a rule along it, with the rule's width and
 // colour, and left open where the PDF has none; a fully ruled table keeps every side.
 TEST(ExportRtf, CellSidesFollowThePdfsRules) {
