@@ -189,7 +189,7 @@ public:
   std::vector<int> finalColorNumbers() const {
     std::vector<int> out;
     for (int color : colorsMet_)
-      out.push_back(model_->colorIndex(color));
+      out.push_back(colorIndex(color));
     return out;
   }
 
@@ -206,6 +206,14 @@ public:
       colors += ";";
     }
     colors += "\\red0\\green0\\blue255;";
+    for (int c : ruleColors_) {
+      if (model_->colors.count(c))
+        continue;
+      colors = appendInt(colors + "\\red", c & 255);
+      colors = appendInt(colors + "\\green", (c >> 8) & 255);
+      colors = appendInt(colors + "\\blue", (c >> 16) & 255);
+      colors += ";";
+    }
     doc_.setColorTable(colors);
   }
 
@@ -259,12 +267,33 @@ public:
   }
 
 private:
-  // The colours of the rules the page's tables are drawn with join the model's, so
-  // that cell borders take their colour numbers.
+  // The colours of the rules the page's tables are drawn with, for cell borders. Those
+  // no text has follow the text colours and the blue at the end of the colour table,
+  // so that the text colours keep their numbers.
   void noteRuleColors(const ZQPdfPage &page) {
     for (const ZQPdfTable &table : page.tables)
-      for (const ZQPdfTableRule &rule : table.rules)
-        model_->addColor(rule.color & 0xFFFFFF);
+      for (const ZQPdfTableRule &rule : table.rules) {
+        const int color = rule.color & 0xFFFFFF;
+        if (color != 0 && std::find(ruleColors_.begin(), ruleColors_.end(), color) == ruleColors_.end())
+          ruleColors_.push_back(color);
+      }
+  }
+
+  // A colour's number in the colour table: a text colour's place among them, a rule
+  // colour no text has after the blue entry, any other colour the blue entry's.
+  int colorIndex(int color) const {
+    const int texts = static_cast<int>(model_->colors.size());
+    if (model_->colors.count(color))
+      return model_->colorIndex(color);
+    int after = texts + 1;
+    for (int c : ruleColors_) {
+      if (model_->colors.count(c))
+        continue;
+      if (c == color)
+        return after;
+      ++after;
+    }
+    return texts;
   }
 
   int fontNumber(const std::string &name) {
@@ -282,7 +311,7 @@ private:
   // run of number 0 writes no colour).
   int colorNumber(int color) {
     if (!provisional_)
-      return model_->colorIndex(color);
+      return colorIndex(color);
     if (color == 0)
       return 0;
     auto it = colorIds_.find(color);
@@ -1208,6 +1237,7 @@ private:
   std::vector<std::string> fontsMet_;
   std::map<int, int> colorIds_;
   std::vector<int> colorsMet_;
+  std::vector<int> ruleColors_;  // colours of tables' rules, in the order met
 };
 
 }  // namespace

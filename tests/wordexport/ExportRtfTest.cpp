@@ -967,7 +967,9 @@ TEST(ExportRtf, CellSidesFollowThePdfsRules) {
 }
 
 // A border takes the rule's width in twips (at most RTF's widest single line) and its
-// colour's number in the colour table; a black rule leaves the reader's colour.
+// colour's number in the colour table, where a colour no text has follows the text colours
+// and the blue entry (the text colours keep their numbers); a black rule leaves the reader's
+// colour.
 TEST(ExportRtf, BordersTakeTheRulesWidthAndColour) {
   Model m;
   ZQPdfPage *page = m.addPage();
@@ -978,14 +980,14 @@ TEST(ExportRtf, BordersTakeTheRulesWidthAndColour) {
                                         {rule(100, 100, 200, 100, 2, 0x808080), rule(100, 120, 200, 120, 0.3),
                                          rule(100, 100, 100, 120, 9)});
   EXPECT_EQ(rc.borders[RtfCell::kTop].width, 40);
-  EXPECT_EQ(rc.borders[RtfCell::kTop].color, m.pdf->colorIndex(0x808080));
+  EXPECT_EQ(rc.borders[RtfCell::kTop].color, 3);  // after black, the red and the blue
   EXPECT_EQ(rc.borders[RtfCell::kBottom].width, 6);
   EXPECT_EQ(rc.borders[RtfCell::kBottom].color, -1);
   EXPECT_EQ(rc.borders[RtfCell::kLeft].width, 75);
   EXPECT_FALSE(rc.borders[RtfCell::kRight].drawn);
-  // The grey is in the document's colour table, at the number the border names.
-  EXPECT_NE(doc.colorTable.find("\\red128\\green128\\blue128;"), std::string::npos) << doc.colorTable;
-  EXPECT_EQ(m.pdf->colorIndex(0x808080), 2);  // after black and the red
+  EXPECT_EQ(doc.colorTable, "\\red0\\green0\\blue0;\\red255\\green0\\blue0;\\red0\\green0\\blue255;"
+                            "\\red128\\green128\\blue128;");
+  EXPECT_EQ(m.pdf->colorIndex(0x808080), 2);  // not a text colour
 }
 
 // A text reaching past its cell's side into the next cell of its row moves that side, in its
