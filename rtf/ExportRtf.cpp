@@ -256,10 +256,10 @@ public:
     for (const ZQPdfTable &table : page->tables)
       addTable(table);
     // A page without flow text has no paragraph of its own: LibreOffice anchors the
-    // table boxes and frames of an empty paragraph ended by a section break in the
-    // next section's first paragraph, a page further on. A paragraph mark one point
-    // high ends the paragraph that holds them on their page.
-    if (block_->paragraphs.empty() && (!page->tables.empty() || !page->frameTexts.empty())) {
+    // table boxes of an empty paragraph ended by a section break in the next
+    // section's first paragraph, a page further on. A paragraph mark one point high
+    // ends the paragraph that holds them on their page.
+    if (block_->paragraphs.empty() && !page->tables.empty()) {
       doc_.addTextBlock();
       addBlank(doc_.lastTextBlock(), -1 / kPointsPerCm, false);
       doc_.lastTextBlock()->lastParagraph()->pardPlain = true;
