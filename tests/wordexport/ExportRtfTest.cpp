@@ -966,6 +966,47 @@ TEST(ExportRtf, CellSidesFollowThePdfsRules) {
   }
 }
 
+// A rule of the table that no cell side draws (under a head spanning columns, inside a
+// cell) is drawn as a line where the PDF has it; rules along cell sides add no line.
+TEST(ExportRtf, RulesOffTheGridAreDrawnAsLines) {
+  struct Case {
+    const char *name;
+    ZQPdfTableRule rule;
+    std::vector<std::vector<double>> lines;  // x0, y0, x1, y1 of each line shape
+  };
+  const Case cases[] = {
+      {"along the sides under the head", rule(100, 120, 300, 120), {}},
+      {"inside the head, under its first line", rule(150, 110, 250, 110, 0.5, 0x808080), {{150, 110, 250, 110}}},
+      {"along the head's bottom and on past the table's side", rule(100, 120, 302, 120), {}},
+      {"down the middle of the head only", rule(200, 100, 200, 120), {{200, 100, 200, 120}}},
+  };
+  for (const Case &c : cases) {
+    Model m;
+    ZQPdfPage *page = m.addPage();
+    ZQPdfTable table;
+    table.x = table.y = 100;
+    table.width = 200;
+    table.height = 40;
+    ZQPdfTableCell head = cellAt(1, 100, 300, 100, 120);
+    head.columnSpan = 2;
+    table.cells = {head, cellAt(2, 100, 200, 120, 140), cellAt(2, 200, 300, 120, 140)};
+    table.rules = {c.rule};
+    page->tables.push_back(table);
+    RtfDocument doc;
+    buildRtfDocument(m.pdf.get(), doc);
+    std::vector<std::vector<double>> lines;
+    for (const auto &shape : doc.shapes) {
+      ASSERT_EQ(shape->segments.size(), 1u) << c.name;
+      const RtfShapeSegment &seg = shape->segments[0];
+      lines.push_back({seg.x0, seg.y0, seg.x1, seg.y1});
+      EXPECT_EQ(shape->kind, 0) << c.name;
+      EXPECT_DOUBLE_EQ(shape->lineWidth, c.rule.width) << c.name;
+      EXPECT_EQ(shape->red | shape->green << 8 | shape->blue << 16, c.rule.color) << c.name;
+    }
+    EXPECT_EQ(lines, c.lines) << c.name;
+  }
+}
+
 // A border takes the rule's width in twips (at most RTF's widest single line) and its
 // colour's number in the colour table, where a colour no text has follows the text colours
 // and the blue entry (the text colours keep their numbers); a black rule leaves the reader's
