@@ -51,8 +51,8 @@ const double kBaselineShare = 0.8;
 const double kSameLineShare = 0.35;
 // A paragraph may start this much above the text written before it, points.
 const double kGapSlack = 0.3;
-// Width of the cells' borders (15 twips).
-const double kCellBorderPoints = 0.75;
+// Widest single border RTF writes (twips).
+const int kMaxBorderTwips = 75;
 // Least share of its glyph box's height a line in a table cell is set at.
 const double kShortestCellLine = 0.8;
 
@@ -123,6 +123,51 @@ struct PreviousText {
   }
 };
 
+// A text that reaches past its cell's side into the next cell of its row (a head wider
+// than the figures under it, a line running on over right-aligned amounts) wraps in its
+// cell and grows the row. A side two cells of a row share, along which the PDF draws no
+// rule, moves in that row into the gap between their texts where there is one: a row of
+// a Word table has cell edges of its own. Cells merged over rows keep theirs.
+void fitOpenEdges(ZQPdfTable &table) {
+  const double kSameEdge = 0.5, kRoom = 1;
+  std::map<int, std::vector<size_t>> rows;
+  for (size_t i = 0; i < table.cells.size(); ++i) {
+    const ZQPdfTableCell &c = table.cells[i];
+    if (!std::isfinite(c.x0) || !std::isfinite(c.x1))
+      return;
+    rows[c.row].push_back(i);
+  }
+  for (auto &entry : rows) {
+    std::vector<size_t> &row = entry.second;
+    std::stable_sort(row.begin(), row.end(),
+                     [&](size_t a, size_t b) { return table.cells[a].x0 < table.cells[b].x0; });
+    for (size_t k = 0; k + 1 < row.size(); ++k) {
+      ZQPdfTableCell &a = table.cells[row[k]], &b = table.cells[row[k + 1]];
+      const double e = a.x1;
+      if (std::fabs(b.x0 - e) > kSameEdge || a.mergeFirst || a.mergeNext || b.mergeFirst || b.mergeNext ||
+          tableRuleAlong(table, e, std::min(a.y0, b.y0), e, std::max(a.y1, b.y1)))
+        continue;
+      double left = -HUGE_VAL, right = HUGE_VAL;  // where the texts of each side reach
+      for (const ZQPdfText *t : a.texts)
+        if (t)
+          left = std::max(left, t->xMax);
+      for (const ZQPdfText *t : b.texts)
+        if (t)
+          right = std::min(right, t->xMin);
+      if ((left <= e - kRoom && right >= e + kRoom) || !(right - left >= 2 * kRoom))
+        continue;  // nothing reaches across, or no gap to move to
+      const double moved = std::isfinite(left) && std::isfinite(right) ? (left + right) / 2
+                           : std::isfinite(left)                          ? left + kRoom
+                                                                          : right - kRoom;
+      if (moved <= a.x0 + kRoom || moved >= b.x1 - kRoom)
+        continue;
+      a.x1 = b.x0 = moved;
+      a.width = a.x1 - a.x0;
+      b.width = b.x1 - b.x0;
+    }
+  }
+}
+
 // Font and colour numbers written while pages are still being read stand for the name
 // or colour met n-th (from 0) as kProvisional + n; the numbers are put right when the
 // document is written, once every name and colour of the model is known.
@@ -144,11 +189,14 @@ public:
   std::vector<int> finalColorNumbers() const {
     std::vector<int> out;
     for (int color : colorsMet_)
-      out.push_back(model_->colorIndex(color));
+      out.push_back(colorIndex(color));
     return out;
   }
 
   void setTables() {
+    for (const ZQPdfPage *page : model_->pages)
+      if (page)
+        noteRuleColors(*page);
     doc_.setFontNames(std::vector<std::string>(model_->fontNames.begin(), model_->fontNames.end()));
     std::string colors;
     for (int c : model_->colors) {
@@ -158,11 +206,22 @@ public:
       colors += ";";
     }
     colors += "\\red0\\green0\\blue255;";
+    for (int c : ruleColors_) {
+      if (model_->colors.count(c))
+        continue;
+      colors = appendInt(colors + "\\red", c & 255);
+      colors = appendInt(colors + "\\green", (c >> 8) & 255);
+      colors = appendInt(colors + "\\blue", (c >> 16) & 255);
+      colors += ";";
+    }
     doc_.setColorTable(colors);
   }
 
   void addPage(ZQPdfPage *page, bool first) {
     page_ = page;
+    // Pages written while the model grows are released before the colour table is.
+    if (provisional_)
+      noteRuleColors(*page);
     doc_.addTextBlock();
     block_ = doc_.lastTextBlock();
     if (first) {
@@ -196,9 +255,47 @@ public:
         addFrames(t);
     for (const ZQPdfTable &table : page->tables)
       addTable(table);
+    // A page without flow text has no paragraph of its own: LibreOffice anchors the
+    // table boxes of an empty paragraph ended by a section break in the next
+    // section's first paragraph, a page further on. A paragraph mark one point high
+    // ends the paragraph that holds them on their page.
+    if (block_->paragraphs.empty() && !page->tables.empty()) {
+      doc_.addTextBlock();
+      addBlank(doc_.lastTextBlock(), -1 / kPointsPerCm, false);
+      doc_.lastTextBlock()->lastParagraph()->pardPlain = true;
+    }
   }
 
 private:
+  // The colours of the rules the page's tables are drawn with, for cell borders. Those
+  // no text has follow the text colours and the blue at the end of the colour table,
+  // so that the text colours keep their numbers.
+  void noteRuleColors(const ZQPdfPage &page) {
+    for (const ZQPdfTable &table : page.tables)
+      for (const ZQPdfTableRule &rule : table.rules) {
+        const int color = rule.color & 0xFFFFFF;
+        if (color != 0 && std::find(ruleColors_.begin(), ruleColors_.end(), color) == ruleColors_.end())
+          ruleColors_.push_back(color);
+      }
+  }
+
+  // A colour's number in the colour table: a text colour's place among them, a rule
+  // colour no text has after the blue entry, any other colour the blue entry's.
+  int colorIndex(int color) const {
+    const int texts = static_cast<int>(model_->colors.size());
+    if (model_->colors.count(color))
+      return model_->colorIndex(color);
+    int after = texts + 1;
+    for (int c : ruleColors_) {
+      if (model_->colors.count(c))
+        continue;
+      if (c == color)
+        return after;
+      ++after;
+    }
+    return texts;
+  }
+
   int fontNumber(const std::string &name) {
     if (!provisional_)
       return model_->fontIndex(name);
@@ -214,7 +311,7 @@ private:
   // run of number 0 writes no colour).
   int colorNumber(int color) {
     if (!provisional_)
-      return model_->colorIndex(color);
+      return colorIndex(color);
     if (color == 0)
       return 0;
     auto it = colorIds_.find(color);
@@ -373,6 +470,15 @@ private:
       run.charSpacing = f.spacing;
       run.spaceScale = f.spaceScale;
       run.spaceSpacing = f.spaceSpacing;
+      // In a cell, a word no face here has is set no larger than an em for each of its
+      // characters' share of its width in the PDF, so that the face a reader sets it in
+      // (or its missing-glyph boxes) keeps it on its line: a flag drawn 14 points wide at
+      // 27 points otherwise wraps, and the row grows.
+      if (std::isfinite(right) && f.pdfWidth && !f.text.empty()) {
+        const double cap = 2 * (f.xMax - f.xMin) / static_cast<double>(f.text.size());
+        if (cap >= 2 && cap < run.size)
+          run.size = static_cast<int>(cap);
+      }
       unmeasured = unmeasured || !f.measured;
       if (!f.gapAfter || k + 1 >= fit.size() || from + k + 1 >= block->paragraphs.size())
         continue;
@@ -915,7 +1021,11 @@ private:
     return false;
   }
 
-  void addTable(const ZQPdfTable &table) {
+  void addTable(const ZQPdfTable &detected) {
+    // A cell's text wraps where it is wider than its cell, and its row grows: open
+    // column edges move to where the texts leave room.
+    ZQPdfTable table = detected;
+    fitOpenEdges(table);
     std::vector<std::pair<ZQPdfSubText, int>> loose;
     const std::vector<std::vector<ZQPdfText>> cellTexts = textsByCell(table, loose);
     for (const auto &word : loose)
@@ -924,6 +1034,7 @@ private:
     doc_.addTable(left, toTwips(table.y), toTwips(table.x + table.width), toTwips(table.y + table.height));
     RtfTable *rtfTable = doc_.lastTable();
     int row = 0;
+    std::vector<DrawnSide> drawn;
     // Top and bottom of each row's cells, in points.
     std::vector<std::pair<double, double>> rowSpans;
     double rowRight = table.x; // right edge of the row's last written cell
@@ -946,8 +1057,10 @@ private:
       rowRight = cell.x1;
       float cellx = static_cast<float>(truncateToInt(cell.x1 * 20 - left));
       rtfRow->addCell(cell.mergeFirst, cell.mergeNext, cellx, 3, static_cast<float>(cell.width * 20));
-      addCellTexts(rtfRow->lastCell(), placed, cellTexts[i]);
+      setBorders(*rtfRow->lastCell(), table, placed.x0, cell.y0, cell.x1, cell.y1, drawn);
+      addCellTexts(rtfRow->lastCell(), placed, cellTexts[i], rowBorderWidth(table, cell.y0));
     }
+    addRulesOffTheGrid(table, drawn);
     // Each row is at least as tall as on the page, up to the next row's top:
     // rows sized by their text alone would drift up row after row.
     for (size_t r = 0; r < rowSpans.size(); ++r) {
@@ -955,6 +1068,35 @@ private:
       double height = bottom - rowSpans[r].first;
       if (height > 0)
         rtfTable->rows[r]->height = toTwips(height);
+    }
+  }
+
+  // The width of the border a rule of the PDF is written as, twips.
+  static int borderTwips(const ZQPdfTableRule &rule) { return std::clamp(toTwipsRounded(rule.width), 1, kMaxBorderTwips); }
+
+  // A cell side drawn as a border: the line it lies on and its stretch along it, points.
+  struct DrawnSide {
+    bool across;
+    double at, from, to;
+  };
+
+  // A cell's sides are drawn where the PDF draws a rule along them, with its width
+  // and colour; a side the PDF leaves open has no border. Drawn sides are added to drawn.
+  void setBorders(RtfCell &cell, const ZQPdfTable &table, double x0, double y0, double x1, double y1,
+                  std::vector<DrawnSide> &drawn) {
+    const double sides[4][4] = {{x0, y0, x0, y1}, {x0, y0, x1, y0}, {x1, y0, x1, y1}, {x0, y1, x1, y1}};
+    for (int side = RtfCell::kLeft; side <= RtfCell::kBottom; ++side) {
+      const double *s = sides[side];
+      const ZQPdfTableRule *rule = tableRuleAlong(table, s[0], s[1], s[2], s[3]);
+      RtfBorder &border = cell.borders[side];
+      border.drawn = rule != nullptr;
+      if (!rule)
+        continue;
+      const bool across = side == RtfCell::kTop || side == RtfCell::kBottom;
+      drawn.push_back(across ? DrawnSide{true, s[1], s[0], s[2]} : DrawnSide{false, s[0], s[1], s[3]});
+      border.width = borderTwips(*rule);
+      const int color = rule->color & 0xFFFFFF;
+      border.color = color == 0 ? -1 : colorNumber(color);
     }
   }
 
@@ -970,7 +1112,73 @@ private:
     return std::min(indent, std::max(room, 0.0));
   }
 
-  void addCellTexts(RtfCell *rtfCell, const ZQPdfTableCell &cell, const std::vector<ZQPdfText> &texts) {
+  // Stretches of the table's rules that no cell side draws (a rule under a head that
+  // spans several columns, rules inside a cell merged from the detected ones, a rule
+  // cut short between columns) are drawn as lines where the PDF has them.
+  void addRulesOffTheGrid(const ZQPdfTable &table, const std::vector<DrawnSide> &drawn) {
+    const double kShortest = 3;  // points: shorter stretches are the sides' ends
+    for (const ZQPdfTableRule &r : table.rules) {
+      if (!finiteRule(r))
+        continue;
+      const bool across = r.x1 - r.x0 >= r.y1 - r.y0;
+      const double at = across ? r.y0 : r.x0, reach = std::max(2.5, r.width / 2 + 1);
+      std::vector<std::pair<double, double>> covered;
+      for (const DrawnSide &d : drawn)
+        if (d.across == across && std::fabs(d.at - at) <= reach)
+          covered.emplace_back(d.from, d.to);
+      std::sort(covered.begin(), covered.end());
+      double from = across ? r.x0 : r.y0;
+      const double to = across ? r.x1 : r.y1;
+      auto line = [&](double a, double b) {
+        if (b - a < kShortest)
+          return;
+        doc_.addShape();
+        RtfShape *shape = doc_.lastShape();
+        shape->kind = 0;
+        shape->lineWidth = r.width > 0 ? r.width : 0.5;
+        shape->red = r.color & 255;
+        shape->green = (r.color >> 8) & 255;
+        shape->blue = (r.color >> 16) & 255;
+        RtfShapeSegment seg;
+        seg.x0 = across ? a : at;
+        seg.y0 = across ? at : a;
+        seg.x1 = across ? b : at;
+        seg.y1 = across ? at : b;
+        seg.red = shape->red;
+        seg.green = shape->green;
+        seg.blue = shape->blue;
+        shape->segments.push_back(seg);
+      };
+      for (const auto &c : covered) {
+        if (c.first > from)
+          line(from, std::min(c.first, to));
+        from = std::max(from, c.second);
+        if (from >= to)
+          break;
+      }
+      if (from < to)
+        line(from, to);
+    }
+  }
+
+  static bool finiteRule(const ZQPdfTableRule &r) {
+    return std::isfinite(r.x0) && std::isfinite(r.y0) && std::isfinite(r.x1) && std::isfinite(r.y1) &&
+           std::isfinite(r.width);
+  }
+
+  // The widest border drawn on the line a row starts at, points: the top sides of its
+  // cells and the bottom sides of the cells above meet there, and the widest of them
+  // takes its width from every cell of the row.
+  static double rowBorderWidth(const ZQPdfTable &table, double y) {
+    double width = 0;
+    for (const ZQPdfTableRule &r : table.rules)
+      if (r.x1 - r.x0 > r.y1 - r.y0 && std::fabs(r.y0 - y) <= std::max(2.5, r.width / 2 + 1))
+        width = std::max(width, borderTwips(r) / 20.0);
+    return width;
+  }
+
+  void addCellTexts(RtfCell *rtfCell, const ZQPdfTableCell &cell, const std::vector<ZQPdfText> &texts,
+                    double rowBorder) {
     PreviousText previous;
     bool firstText = true;
     double bottom = 0;
@@ -982,10 +1190,22 @@ private:
     // box's height though: set exactly, a shorter line cuts its glyphs off.
     // written is how far down the cell the lines so far reach.
     double written = cell.y0;
+    // A row is as tall as the border over it and its cells' lines.
+    const RtfBorder &top = rtfCell->borders[RtfCell::kTop];
+    const double topBorder = std::max(rowBorder, top.drawn ? top.width / 20.0 : 0);
+    // The least height the lines after each text take: an earlier line leaves them
+    // that much of the row (the space over a cell's first line is what gives way).
+    std::vector<double> laterLines(texts.size() + 1, 0);
+    for (size_t i = texts.size(); i-- > 1;) {
+      const bool newLine = std::fabs(std::trunc(texts[i - 1].baseline - texts[i].baseline)) >= 2;
+      laterLines[i] = laterLines[i + 1] +
+                      (newLine ? std::max(kMinLinePoints, kShortestCellLine * (texts[i].yMax - texts[i].yMin)) : 0);
+    }
+    size_t current = 0;  // the text being written
     auto fit = [&](double lineHeight, double glyphHeight) {
       if (cell.mergeFirst)
         return lineHeight;
-      const double room = cell.y1 - kCellBorderPoints - written;
+      const double room = cell.y1 - topBorder - written - laterLines[current + 1];
       const double least = std::min(lineHeight, kShortestCellLine * glyphHeight);
       return std::max({kMinLinePoints, std::min(lineHeight, room), least});
     };
@@ -997,12 +1217,12 @@ private:
         fitRuns(rtfCell, lineFrom, lineWords, cell.x0, lineFirst, cell.x1);
       lineWords.clear();
     };
-    for (const ZQPdfText &text : texts) {
-      const ZQPdfText *ct = &text;
+    for (; current < texts.size(); ++current) {
+      const ZQPdfText *ct = &texts[current];
       double height = ct->yMax - ct->yMin;
       if (firstText) {
         // The cell's top border takes its width from the row before the text.
-        double gap = std::max(0.0, ct->yMin - cell.y0 - kCellBorderPoints);
+        double gap = std::max(0.0, ct->yMin - cell.y0 - topBorder);
         while (gap >= 20) {
           addBlank(rtfCell, -10 / kPointsPerCm, true);
           gap -= 10;
@@ -1082,6 +1302,7 @@ private:
   std::vector<std::string> fontsMet_;
   std::map<int, int> colorIds_;
   std::vector<int> colorsMet_;
+  std::vector<int> ruleColors_;  // colours of tables' rules, in the order met
 };
 
 }  // namespace
@@ -1191,7 +1412,7 @@ bool copyResolvingNumbers(FILE *in, const std::function<bool(const std::string &
         ++k;
       done.append(p + i, j - i);
       const std::string word(p + i + 1, j - i - 1);
-      const std::vector<int> *numbers = word == "f" ? &fonts : word == "cf" ? &colors : nullptr;
+      const std::vector<int> *numbers = word == "f" ? &fonts : word == "cf" || word == "brdrcf" ? &colors : nullptr;
       const long value = k > j ? std::strtol(std::string(p + j, k - j).c_str(), nullptr, 10) : -1;
       if (numbers && value >= kProvisional &&
           static_cast<size_t>(value - kProvisional) < numbers->size())

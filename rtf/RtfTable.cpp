@@ -5,8 +5,15 @@ std::string RtfCell::propertiesRtf() const {
   if (vmergeFirst) out += "\\clvmgf";
   if (vmerge) out += "\\clvmrg";
   out += "\\clvertalt ";
-  out += "\\clbrdrl\\brdrs\\brdrw15 \\clbrdrt\\brdrs\\brdrw15 "
-         "\\clbrdrr\\brdrs\\brdrw15 \\clbrdrb\\brdrs\\brdrw15 ";
+  static const char *const kSides[4] = {"\\clbrdrl", "\\clbrdrt", "\\clbrdrr", "\\clbrdrb"};
+  for (int side = kLeft; side <= kBottom; ++side) {
+    const RtfBorder &b = borders[side];
+    if (!b.drawn) continue;
+    out += kSides[side];
+    out += "\\brdrs\\brdrw" + std::to_string(b.width);
+    if (b.color >= 0) out += "\\brdrcf" + std::to_string(b.color);
+    out += ' ';
+  }
   out += "\\cltxlrtb\\clftsWidth" + std::to_string(widthType) + "\\clwWidth" +
          std::to_string(width) + "\\cellx" + std::to_string(cellx);
   out += " \n";

@@ -6,14 +6,24 @@
 
 #include "RtfText.h"
 
-// A cell is a text block with its merge flags and geometry (twips).
+// One side of a cell's border: a single line of a width and colour, or none.
+struct RtfBorder {
+  bool drawn = true;
+  int width = 15;  // twips
+  int color = -1;  // colour table number; -1 leaves the reader's (black)
+};
+
+// A cell is a text block with its merge flags, geometry (twips) and borders.
 class RtfCell : public RtfTextBlock {
 public:
+  enum Side { kLeft, kTop, kRight, kBottom };
+
   bool vmergeFirst = false;
   bool vmerge = false;
   int cellx = 0;     // right edge, twips from the table's left edge
   int width = 0;     // preferred width in widthType units
   int widthType = 0; // 3: twips
+  RtfBorder borders[4]; // left, top, right, bottom
 
   std::string propertiesRtf() const;
   std::string contentRtf() const;

@@ -64,6 +64,15 @@ std::vector<TurnedNote> turnedNotes();
 // the turnedNotes() in Helvetica 9.
 std::string turnedNotesPdf(bool withNotes = true);
 
+// Tables as documents draw them: rules as thin filled bars, texts in Helvetica.
+enum class TableForm {
+  PageHigh,     // two pages, each filled from top to foot by a ruled table of 54 rows, every other row shaded
+  UnequalRows,  // a ruled table whose rows hold one, two or three lines, under a title
+  ThreeRules,   // a table ruled only over and under its head and at its foot, a note under it
+  SmallText,    // a ruled table of 40 rows of 7-point text in rows 9 points high, every other row shaded
+};
+std::string tablePagesPdf(TableForm form);
+
 // The standard output of a command run by the shell; empty when it cannot start.
 std::string capture(const std::string &command);
 

@@ -200,6 +200,33 @@ TEST(RtfTableText, CellDefinitions) {
   }
 }
 
+// A cell writes only the sides that have a border, each with its width and, when given,
+// its colour number.
+TEST(RtfTableText, CellBorderSides) {
+  struct SideCase {
+    RtfBorder left, top, right, bottom;
+    const char *rtf;
+  };
+  const RtfBorder none{false, 15, -1}, thin{true, 15, -1}, wide{true, 40, -1}, grey{true, 10, 3};
+  const SideCase cases[] = {
+      {thin, thin, thin, thin, kBorders},
+      {none, none, none, none, ""},
+      {none, wide, none, thin, "\\clbrdrt\\brdrs\\brdrw40 \\clbrdrb\\brdrs\\brdrw15 "},
+      {grey, none, none, none, "\\clbrdrl\\brdrs\\brdrw10\\brdrcf3 "},
+  };
+  for (const SideCase &c : cases) {
+    RtfRow row;
+    row.addCell(false, false, 2000, 3, 2000);
+    RtfCell &cell = *row.lastCell();
+    cell.borders[RtfCell::kLeft] = c.left;
+    cell.borders[RtfCell::kTop] = c.top;
+    cell.borders[RtfCell::kRight] = c.right;
+    cell.borders[RtfCell::kBottom] = c.bottom;
+    EXPECT_EQ(cell.propertiesRtf(),
+              std::string("\\clvertalt ") + c.rtf + "\\cltxlrtb\\clftsWidth3\\clwWidth2000\\cellx2000 \n");
+  }
+}
+
 TEST(RtfTableText, RowsWriteDefinitionsThenContents) {
   RtfTable table(1000, 2000, 5000, 3000);
   table.addRow();

@@ -194,6 +194,15 @@ std::string facesPdf() {
                "/ItalicAngle 0 /Ascent 891 /Descent -216 /CapHeight 662 /StemV 80 >>"});
 }
 
+// Tables as documents draw them (testsupport::tablePagesPdf): pages filled by a ruled table,
+// rows of one to three lines, a table of three rules, rows of small print.
+const std::pair<const char *, testsupport::TableForm> kTableFiles[] = {
+    {"table-page-high.pdf", testsupport::TableForm::PageHigh},
+    {"table-unequal-rows.pdf", testsupport::TableForm::UnequalRows},
+    {"table-three-rules.pdf", testsupport::TableForm::ThreeRules},
+    {"table-small-text.pdf", testsupport::TableForm::SmallText},
+};
+
 // testsupport::spaceGlyphPdf(): prose whose space glyph reads as a tab, a no-break space or a
 // form feed, in a block of 8 lines and two columns of 14.
 const char kSpaceGlyphFile[] = "space-glyph-named-otherwise.pdf";
@@ -351,6 +360,20 @@ PdfInfo pdfInfo(const std::string &path) {
   return info;
 }
 
+// Per page of a printed document, the share of its drawn rules' length lying on the PDF's
+// rules (shared/tools/rule_fidelity.py); empty when the measure could not run (output says why).
+std::vector<double> rulesPlaced(const std::string &pdf, const std::string &printed, std::string &output) {
+  const std::string tool = testsupport::corpusPath("../tools/rule_fidelity.py");
+  std::vector<double> shares;
+  output = capture("/usr/bin/python3 '" + tool + "' '" + pdf + "' '" + printed + "' 2>&1");
+  for (const std::string &line : linesOf(output)) {
+    int page;
+    double share;
+    if (sscanf(line.c_str(), "page %d: rules placed %lf", &page, &share) == 2) shares.push_back(share);
+  }
+  return shares;
+}
+
 struct Placement {
   size_t words = 0, found = 0, within2 = 0, within10 = 0;
 };
@@ -433,11 +456,15 @@ protected:
     files.push_back(kFacesFile);
     files.push_back(kSpaceGlyphFile);
     files.push_back(kTurnedNotesFile);
+    for (const auto &table : kTableFiles) files.push_back(table.first);
     std::string docs;
     for (const std::string &corpus : files) {
       const std::string name = baseName(corpus);
       const std::string pdf = dir_->file(name + ".pdf");
-      testsupport::writeFile(pdf, corpus == kTurnedAndRuledFile ? turnedAndRuledPdf()
+      const auto table = std::find_if(std::begin(kTableFiles), std::end(kTableFiles),
+                                      [&](const auto &t) { return corpus == t.first; });
+      testsupport::writeFile(pdf, table != std::end(kTableFiles) ? testsupport::tablePagesPdf(table->second)
+                                  : corpus == kTurnedAndRuledFile ? turnedAndRuledPdf()
                                   : corpus == kFacesFile        ? facesPdf()
                                   : corpus == kSpaceGlyphFile   ? testsupport::spaceGlyphPdf()
                                   : corpus == kTurnedNotesFile  ? testsupport::turnedNotesPdf()
@@ -489,7 +516,8 @@ protected:
   }
 
   static testing::AssertionResult toolsInstalled() {
-    testing::AssertionResult programs = testsupport::installed({"soffice", "pdftotext", "pdfinfo", "unzip"});
+    testing::AssertionResult programs =
+        testsupport::installed({"soffice", "pdftotext", "pdfinfo", "pdftoppm", "unzip", "python3"});
     return programs ? testsupport::officeInstalled("writer") : programs;
   }
 
@@ -696,6 +724,31 @@ TEST_F(WordEndToEnd, TurnedNotesPrintAsLinesInTheirPlaces) {
   const Placement p = placement(source, office);
   EXPECT_EQ(p.found, p.words);
   EXPECT_GE(p.within10, p.words - 5);  // all but the upside-down line's words, set upright
+}
+
+// A table stays a table on its own page, its rows as tall as the PDF's and its rules where
+// the PDF draws them: every page of LibreOffice's print holds its page's words in their
+// places, a page the table fills from top to foot included, and the rules it draws lie on
+// the PDF's (a grid where the PDF has three rules, rows grown or moved, lower the share).
+TEST_F(WordEndToEnd, TablesKeepTheirPagesRowsAndRules) {
+  for (const auto &file : kTableFiles) {
+    const Converted &r = converted_[file.first];
+    ASSERT_TRUE(r.ok) << file.first;
+    EXPECT_NE(testsupport::readFile(r.doc).find("\\trowd"), std::string::npos) << file.first << " has no table";
+    const auto source = pageWords(r.sourcePdf);
+    const auto office = pageWords(r.officePdf);
+    ASSERT_EQ(office.size(), source.size()) << file.first;
+    for (size_t p = 0; p < source.size(); ++p) {
+      const Placement placed = placement({source[p]}, {office[p]});
+      ASSERT_GT(placed.words, 0u) << file.first;
+      EXPECT_GE(static_cast<double>(placed.found) / placed.words, 0.99) << file.first << " page " << p + 1;
+      EXPECT_GE(static_cast<double>(placed.within10) / placed.words, 0.95) << file.first << " page " << p + 1;
+    }
+    std::string said;
+    const std::vector<double> rules = rulesPlaced(r.sourcePdf, r.officePdf, said);
+    ASSERT_EQ(rules.size(), source.size()) << file.first << ": rule_fidelity.py said " << said;
+    for (size_t p = 0; p < rules.size(); ++p) EXPECT_GE(rules[p], 0.95) << file.first << " page " << p + 1;
+  }
 }
 
 // LibreOffice opens the written link as a hyperlink to the PDF's target.

@@ -21,10 +21,23 @@ namespace {
 
 const double kCm = 28.346;
 
+// A rule of a table from (x0, y0) to (x1, y1), width points wide.
+ZQPdfTableRule rule(double x0, double y0, double x1, double y1, double width = 0.75, int color = 0) {
+  ZQPdfTableRule r;
+  r.x0 = x0;
+  r.y0 = y0;
+  r.x1 = x1;
+  r.y1 = y1;
+  r.width = width;
+  r.color = color;
+  return r;
+}
+
 // Marks the texts as table texts, puts them in the cell of a one-cell table at (100, 100)
-// and builds the document; returns the cell as built.
+// drawn with the rules and builds the document; returns the cell as built.
 const RtfCell &buildOneCellTable(Model &m, ZQPdfPage *page, ZQPdfTableCell cell,
-                                 std::initializer_list<ZQPdfText *> texts, RtfDocument &doc) {
+                                 std::initializer_list<ZQPdfText *> texts, RtfDocument &doc,
+                                 const std::vector<ZQPdfTableRule> &rules = {}) {
   for (ZQPdfText *t : texts) {
     t->inTable = true;
     page->tableTexts.push_back(t);
@@ -34,6 +47,7 @@ const RtfCell &buildOneCellTable(Model &m, ZQPdfPage *page, ZQPdfTableCell cell,
   table.x = 100;
   table.y = 100;
   table.cells.push_back(cell);
+  table.rules = rules;
   page->tables.push_back(table);
   buildRtfDocument(m.pdf.get(), doc);
   return *doc.tables[0]->rows[0]->cells[0];
@@ -557,7 +571,7 @@ TEST(ExportRtf, TextsOfATableCell) {
   ZQPdfText *b = wordtest::makeText(160, 125, 200, 137, L"B");
   ZQPdfText *c = wordtest::makeText(104, 152, 150, 164, L"C");
   RtfDocument doc;
-  const RtfCell &rc = buildOneCellTable(m, page, cell, {a, b, c}, doc);
+  const RtfCell &rc = buildOneCellTable(m, page, cell, {a, b, c}, doc, {rule(100, 100, 300, 100)});
   ASSERT_EQ(rc.paragraphs.size(), 5u);
   for (const auto &p : rc.paragraphs)
     EXPECT_TRUE(p->inTable);
@@ -593,19 +607,25 @@ TEST(ExportRtf, TextsOfATableCell) {
 
 // A cell of one row keeps its lines within the row's height where their glyph boxes are
 // taller than the row, but never sets a line below 0.8 of its glyph box (exact line heights
-// cut glyphs off).
+// cut glyphs off); an earlier line leaves the later ones that least height.
 TEST(ExportRtf, CellLinesKeepWithinTheRow) {
   struct Case {
     const char *name;
     double y1; // the cell's bottom (top at 100)
+    double topRule; // width of the rule over the cell, 0 for none
     double first, second; // expected line heights in points
   };
   // Two lines with glyph boxes 99..113 and 114..128: 14 points each, a point apart.
-  // The room of a cell ends 0.75 points (its border) above its bottom.
+  // A row is as tall as its top border and its lines: under a rule 0.75 points wide
+  // the room of a cell ends that much above its bottom.
   const Case cases[] = {
-      {"room for both", 140, 14, 15},
-      {"the row ends inside the second line", 127, 14, 12.25},
-      {"the row ends inside the first line", 112, 11.25, 11.2},
+      {"room for both", 140, 0.75, 14, 15},
+      {"the row ends inside the second line", 127, 0.75, 14, 12.25},
+      {"the row ends inside the first line", 112, 0.75, 11.2, 11.2},
+      {"no rule over the row", 127, 0, 14, 13},
+      {"no rule, the row ends inside the first line", 112, 0, 11.2, 11.2},
+      // The first line gives way to leave the second its least height (0.8 of 14).
+      {"a rule of 2 points", 127, 2, 13.8, 11.2},
   };
   for (const Case &c : cases) {
     Model m;
@@ -618,7 +638,10 @@ TEST(ExportRtf, CellLinesKeepWithinTheRow) {
     ZQPdfText *a = wordtest::makeText(100, 99, 150, 113, L"A");
     ZQPdfText *b = wordtest::makeText(100, 114, 150, 128, L"B");
     RtfDocument doc;
-    const RtfCell &rc = buildOneCellTable(m, page, cell, {a, b}, doc);
+    std::vector<ZQPdfTableRule> rules;
+    if (c.topRule > 0)
+      rules.push_back(rule(100, 100, 300, 100, c.topRule));
+    const RtfCell &rc = buildOneCellTable(m, page, cell, {a, b}, doc, rules);
     std::vector<double> heights;
     for (const auto &p : rc.paragraphs)
       if (!p->blank) heights.push_back(-p->lineSpacing * kCm);
@@ -866,6 +889,259 @@ TEST(ExportRtf, RowsKeepTheirHeightOnThePage) {
   EXPECT_EQ(rt.rows[0]->height, 400);
   EXPECT_EQ(rt.rows[1]->height, 610);
   EXPECT_EQ(rt.rows[2]->height, 490);
+}
+
+// A word processor draws the widest border met on the line a row starts at, and it takes its
+// width from every cell of the row: a cell whose own top side is open (the rule over the row
+// above runs along only part of it) still leaves that room over its lines.
+TEST(ExportRtf, LinesLeaveRoomForTheWidestBorderOverTheirRow) {
+  for (bool ruled : {false, true}) {
+    Model m;
+    ZQPdfPage *page = m.addPage();
+    ZQPdfTable table;
+    table.x = table.y = 100;
+    table.width = 200;
+    table.height = 34;
+    ZQPdfTableCell head = cellAt(1, 100, 300, 100, 120);
+    head.columnSpan = 2;
+    ZQPdfTableCell left = cellAt(2, 100, 200, 120, 134), right = cellAt(2, 200, 300, 120, 134);
+    ZQPdfText *t = wordtest::makeText(210, 120, 260, 134, L"right");
+    t->inTable = true;
+    page->tableTexts.push_back(t);
+    right.texts.push_back(t);
+    table.cells = {head, left, right};
+    if (ruled)
+      table.rules.push_back(rule(100, 120, 220, 120, 2));  // under the head, past the left cell only
+    page->tables.push_back(table);
+    RtfDocument doc;
+    buildRtfDocument(m.pdf.get(), doc);
+    const RtfCell &cell = *doc.tables[0]->rows[1]->cells[1];
+    EXPECT_EQ(cell.borders[RtfCell::kTop].drawn, false);
+    const std::vector<const RtfParagraph *> runs = textRuns(&cell);
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_NEAR(-runs[0]->lineSpacing * kCm, ruled ? 12 : 14, 0.01) << ruled;
+  }
+}
+
+// A cell's side is drawn where the PDF draws a rule along it, with the rule's width and
+// colour, and left open where the PDF has none; a fully ruled table keeps every side.
+TEST(ExportRtf, CellSidesFollowThePdfsRules) {
+  const ZQPdfTableRule grid[] = {rule(100, 100, 300, 100), rule(100, 120, 300, 120), rule(100, 140, 300, 140),
+                                 rule(100, 100, 100, 140), rule(200, 100, 200, 140), rule(300, 100, 300, 140)};
+  struct Case {
+    const char *name;
+    std::vector<ZQPdfTableRule> rules;
+    std::vector<std::string> sides;  // per cell, row by row: the drawn sides of "LTRB"
+  };
+  const Case cases[] = {
+      {"every edge ruled", {std::begin(grid), std::end(grid)}, {"LTRB", "LTRB", "LTRB", "LTRB"}},
+      {"three rules across", {grid[0], grid[1], grid[2]}, {"TB", "TB", "TB", "TB"}},
+      {"a rule under the first cell only", {rule(100, 120, 200, 120)}, {"B", "", "T", ""}},
+      {"no rule", {}, {"", "", "", ""}},
+  };
+  for (const Case &c : cases) {
+    Model m;
+    ZQPdfPage *page = m.addPage();
+    ZQPdfTable table;
+    table.x = table.y = 100;
+    table.width = 200;
+    table.height = 40;
+    for (int r = 0; r < 2; ++r)
+      for (int k = 0; k < 2; ++k)
+        table.cells.push_back(cellAt(r + 1, 100 + 100 * k, 200 + 100 * k, 100 + 20 * r, 120 + 20 * r));
+    table.rules = c.rules;
+    page->tables.push_back(table);
+    RtfDocument doc;
+    buildRtfDocument(m.pdf.get(), doc);
+    std::vector<std::string> sides;
+    for (const auto &row : doc.tables[0]->rows)
+      for (const auto &cell : row->cells) {
+        std::string drawn;
+        for (int side = RtfCell::kLeft; side <= RtfCell::kBottom; ++side)
+          if (cell->borders[side].drawn)
+            drawn += "LTRB"[side];
+        sides.push_back(drawn);
+      }
+    EXPECT_EQ(sides, c.sides) << c.name;
+  }
+}
+
+// A rule of the table that no cell side draws (under a head spanning columns, inside a
+// cell) is drawn as a line where the PDF has it; rules along cell sides add no line.
+TEST(ExportRtf, RulesOffTheGridAreDrawnAsLines) {
+  struct Case {
+    const char *name;
+    ZQPdfTableRule rule;
+    std::vector<std::vector<double>> lines;  // x0, y0, x1, y1 of each line shape
+  };
+  const Case cases[] = {
+      {"along the sides under the head", rule(100, 120, 300, 120), {}},
+      {"inside the head, under its first line", rule(150, 110, 250, 110, 0.5, 0x808080), {{150, 110, 250, 110}}},
+      {"along the head's bottom and on past the table's side", rule(100, 120, 302, 120), {}},
+      {"down the middle of the head only", rule(200, 100, 200, 120), {{200, 100, 200, 120}}},
+  };
+  for (const Case &c : cases) {
+    Model m;
+    ZQPdfPage *page = m.addPage();
+    ZQPdfTable table;
+    table.x = table.y = 100;
+    table.width = 200;
+    table.height = 40;
+    ZQPdfTableCell head = cellAt(1, 100, 300, 100, 120);
+    head.columnSpan = 2;
+    table.cells = {head, cellAt(2, 100, 200, 120, 140), cellAt(2, 200, 300, 120, 140)};
+    table.rules = {c.rule};
+    page->tables.push_back(table);
+    RtfDocument doc;
+    buildRtfDocument(m.pdf.get(), doc);
+    std::vector<std::vector<double>> lines;
+    for (const auto &shape : doc.shapes) {
+      ASSERT_EQ(shape->segments.size(), 1u) << c.name;
+      const RtfShapeSegment &seg = shape->segments[0];
+      lines.push_back({seg.x0, seg.y0, seg.x1, seg.y1});
+      EXPECT_EQ(shape->kind, 0) << c.name;
+      EXPECT_DOUBLE_EQ(shape->lineWidth, c.rule.width) << c.name;
+      EXPECT_EQ(shape->red | shape->green << 8 | shape->blue << 16, c.rule.color) << c.name;
+    }
+    EXPECT_EQ(lines, c.lines) << c.name;
+  }
+}
+
+// A border takes the rule's width in twips (at most RTF's widest single line) and its
+// colour's number in the colour table, where a colour no text has follows the text colours
+// and the blue entry (the text colours keep their numbers); a black rule leaves the reader's
+// colour.
+TEST(ExportRtf, BordersTakeTheRulesWidthAndColour) {
+  Model m;
+  ZQPdfPage *page = m.addPage();
+  m.pdf->addColor(0x0000FF);  // a text colour (red) before the rules' grey
+  ZQPdfTableCell cell = cellAt(1, 100, 200, 100, 120);
+  RtfDocument doc;
+  const RtfCell &rc = buildOneCellTable(m, page, cell, {}, doc,
+                                        {rule(100, 100, 200, 100, 2, 0x808080), rule(100, 120, 200, 120, 0.3),
+                                         rule(100, 100, 100, 120, 9)});
+  EXPECT_EQ(rc.borders[RtfCell::kTop].width, 40);
+  EXPECT_EQ(rc.borders[RtfCell::kTop].color, 3);  // after black, the red and the blue
+  EXPECT_EQ(rc.borders[RtfCell::kBottom].width, 6);
+  EXPECT_EQ(rc.borders[RtfCell::kBottom].color, -1);
+  EXPECT_EQ(rc.borders[RtfCell::kLeft].width, 75);
+  EXPECT_FALSE(rc.borders[RtfCell::kRight].drawn);
+  EXPECT_EQ(doc.colorTable, "\\red0\\green0\\blue0;\\red255\\green0\\blue0;\\red0\\green0\\blue255;"
+                            "\\red128\\green128\\blue128;");
+  EXPECT_EQ(m.pdf->colorIndex(0x808080), 2);  // not a text colour
+}
+
+// A text reaching past its cell's side into the next cell of its row moves that side, in its
+// row, into the gap between the two cells' texts, unless the PDF rules the side, there is no
+// gap, or a cell is merged over rows.
+TEST(ExportRtf, TextsReachingIntoTheNextCellMoveAnOpenSide) {
+  struct Case {
+    const char *name;
+    double leftEnd, rightStart;  // where the left cell's text ends, the right cell's starts
+    bool ruled, merged;
+    int firstCellx;  // twips from the table's left edge, 100 points
+  };
+  const Case cases[] = {
+      {"nothing reaches across", 150, 210, false, false, 2000},
+      {"a head wider than its column", 150, 180, false, false, 1300},   // side at 165
+      {"a line running on over the next cell", 230, 260, false, false, 2900},  // side at 245
+      {"the PDF rules the side", 150, 180, true, false, 2000},
+      {"no gap between the texts", 195, 190, false, false, 2000},
+      {"a cell merged over rows", 150, 180, false, true, 2000},
+  };
+  for (const Case &c : cases) {
+    Model m;
+    ZQPdfPage *page = m.addPage();
+    ZQPdfTable table;
+    table.x = table.y = 100;
+    table.width = 200;
+    table.height = 20;
+    ZQPdfTableCell a = cellAt(1, 100, 200, 100, 120), b = cellAt(1, 200, 300, 100, 120);
+    a.mergeFirst = c.merged;
+    ZQPdfText *left = wordtest::makeText(105, 104, c.leftEnd, 116, L"left");
+    ZQPdfText *right = wordtest::makeText(c.rightStart, 104, 295, 116, L"right");
+    for (ZQPdfText *t : {left, right}) {
+      t->inTable = true;
+      page->tableTexts.push_back(t);
+    }
+    a.texts.push_back(left);
+    b.texts.push_back(right);
+    table.cells = {a, b};
+    if (c.ruled)
+      table.rules.push_back(rule(200, 100, 200, 120));
+    page->tables.push_back(table);
+    RtfDocument doc;
+    buildRtfDocument(m.pdf.get(), doc);
+    const RtfRow &row = *doc.tables[0]->rows[0];
+    ASSERT_EQ(row.cells.size(), 2u) << c.name;
+    EXPECT_EQ(row.cells[0]->cellx, c.firstCellx) << c.name;
+    EXPECT_EQ(row.cells[1]->cellx, 4000) << c.name;
+    // Each text stays whole in its own cell.
+    EXPECT_EQ(textRuns(row.cells[0].get()).size(), 1u) << c.name;
+    EXPECT_EQ(textRuns(row.cells[1].get()).size(), 1u) << c.name;
+  }
+}
+
+// In a cell, a word that no face here has is set no larger than an em for each character's
+// share of its width in the PDF, so that a reader's face for it keeps it on its line; a
+// word a face has keeps its size.
+TEST(ExportRtf, AWordNoFaceHasKeepsWithinItsPlaceInACell) {
+  struct Case {
+    std::wstring word;
+    double size, width;
+    int halfPoints;
+  };
+  const std::wstring unknown(2, static_cast<wchar_t>(0x10FFFD));  // private use: no face has it
+  const Case cases[] = {
+      {unknown, 27, 14, 14},   // two characters 7 points each
+      {unknown, 6, 14, 12},    // already small enough
+      {L"Ab", 27, 14, 54},     // a face has it: fitted by scaling, not by size
+  };
+  for (const Case &c : cases) {
+    Model m;
+    ZQPdfPage *page = m.addPage();
+    ZQPdfText *t = wordtest::makeText(110, 104, 110 + c.width, 130, L"x");
+    t->wideText = c.word;
+    t->fontSize = c.size;
+    t->words[0].wideText = c.word;
+    t->words[0].fontSize = c.size;
+    RtfDocument doc;
+    const RtfCell &rc = buildOneCellTable(m, page, cellAt(1, 100, 300, 100, 140), {t}, doc);
+    const std::vector<const RtfParagraph *> runs = textRuns(&rc);
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_EQ(runs[0]->size, c.halfPoints) << c.size;
+  }
+}
+
+// A page of nothing but a table has no flow paragraph to hold the table's box: a paragraph
+// one point high follows the box and ends the paragraph that holds it, so that a word
+// processor keeps it on its page. A page with flow text holds it in its last paragraph.
+TEST(ExportRtf, APageOfTableAloneEndsTheParagraphHoldingIt) {
+  for (bool flow : {false, true}) {
+    Model m;
+    ZQPdfPage *page = m.addPage();
+    if (flow)
+      m.add(page, 72, 40, 300, 52, L"Title");
+    ZQPdfTableCell cell = cellAt(1, 100, 200, 100, 120);
+    RtfDocument doc;
+    buildOneCellTable(m, page, cell, {}, doc);
+    std::vector<int> types;
+    for (const auto &e : doc.elementOrder)
+      types.push_back(e.second);
+    if (flow) {
+      EXPECT_EQ(types, (std::vector<int>{RtfDocument::TextBlockType, RtfDocument::TableType}));
+      continue;
+    }
+    ASSERT_EQ(types, (std::vector<int>{RtfDocument::TextBlockType, RtfDocument::TableType,
+                                       RtfDocument::TextBlockType}));
+    const RtfTextBlock &closing = *doc.textBlocks.back();
+    ASSERT_EQ(closing.paragraphs.size(), 1u);
+    EXPECT_TRUE(closing.paragraphs[0]->blank);
+    EXPECT_TRUE(closing.paragraphs[0]->pardPlain);
+    EXPECT_DOUBLE_EQ(closing.paragraphs[0]->lineSpacing, blank(1));
+    const std::string rtf = doc.toRtf();
+    EXPECT_NE(rtf.find("\\row}}}\n\\pard\\plain\\sl-20\\slmult0 \\ql{\\f0\\fs18\\par}"), std::string::npos);
+  }
 }
 
 // A header cell spanning two rows whose lower part overlaps the second row's cells

@@ -14,8 +14,8 @@ namespace {
 
 // Page k of a model that meets its fonts and colours as a conversion does: page 1 uses
 // a font and a colour that later pages push to higher numbers, page 2 brings a
-// hyperlink, a table, a free text and text that looks like RTF font and colour words,
-// page 3 is long enough to fill several pieces of the body file.
+// hyperlink, a table with coloured rules, a free text and text that looks like RTF
+// font and colour words, page 3 is long enough to fill several pieces of the body file.
 void addPage(Model &m, int k) {
   ZQPdf *pdf = m.pdf.get();
   ZQPdfPage *page = m.addPage();
@@ -55,6 +55,19 @@ void addPage(Model &m, int k) {
     cell.height = 40;
     cell.texts.push_back(inCell);
     table.cells.push_back(cell);
+    // Rules in colours no text has (their numbers follow the text colours') and in a text colour.
+    auto rule = [](double x0, double y0, double x1, double y1, int color) {
+      ZQPdfTableRule r;
+      r.x0 = x0;
+      r.y0 = y0;
+      r.x1 = x1;
+      r.y1 = y1;
+      r.width = 1;
+      r.color = color;
+      return r;
+    };
+    table.rules = {rule(100, 400, 300, 400, 0x808080), rule(100, 440, 300, 440, 0x00FF00),
+                   rule(100, 400, 100, 440, 0x123456)};
     page->tables.push_back(table);
   } else {
     for (int line = 0; line < 3000; ++line) {

@@ -1,0 +1,100 @@
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "TestSupport.h"
+
+namespace testsupport {
+
+namespace {
+
+std::string num(double v) {
+  char buffer[32];
+  std::snprintf(buffer, sizeof buffer, "%.2f", v);
+  return buffer;
+}
+
+// A rule drawn as a filled bar, width w, from (x0, y) to (x1, y) or (x, y0) to (x, y1), PDF points.
+std::string across(double x0, double x1, double y, double w) {
+  return num(x0) + " " + num(y - w / 2) + " " + num(x1 - x0) + " " + num(w) + " re f\n";
+}
+std::string upright(double x, double y0, double y1, double w) {
+  return num(x - w / 2) + " " + num(y0) + " " + num(w) + " " + num(y1 - y0) + " re f\n";
+}
+
+std::string text(double x, double baseline, double size, const std::string &s) {
+  return "BT /F1 " + num(size) + " Tf " + num(x) + " " + num(baseline) + " Td (" + s + ") Tj ET\n";
+}
+
+const char *const kNames[] = {"Harbour", "Station", "Valley", "Market", "Bridge", "Garden", "Forest", "Meadow"};
+
+// Content of a table of rows whose lines stand pitch apart under a top at y (PDF points):
+// lines[r] lines in row r, columns with left edges xs (and the table's right edge last), its
+// text size, every edge ruled when grid (else three rules: top, under the first row, bottom),
+// every other row shaded when shaded. Returns the content; y ends at the table's bottom.
+std::string table(double &y, const std::vector<int> &lines, const std::vector<double> &xs, double size,
+                  double pitch, double pad, bool grid, bool shaded, int page) {
+  std::string rules, fills, words;
+  const double top = y;
+  std::vector<double> edges{top};
+  for (size_t r = 0; r < lines.size(); ++r) {
+    const double height = lines[r] * pitch + 2 * pad;
+    const double bottom = y - height;
+    if (shaded && r % 2 == 1)
+      fills += num(xs.front()) + " " + num(bottom) + " " + num(xs.back() - xs.front()) + " " + num(height) + " re f\n";
+    for (size_t c = 0; c + 1 < xs.size(); ++c)
+      for (int l = 0; l < lines[r]; ++l) {
+        const std::string word = r == 0 ? std::string("Head") + char('A' + c)
+                                        : std::string(kNames[(r + c + l + page) % 8]) + std::to_string(page * 100 + r) +
+                                              char('a' + c) + (l ? std::to_string(l) : "");
+        words += text(xs[c] + 3, y - pad - (l + 0.78) * pitch, size, word);
+      }
+    y = bottom;
+    edges.push_back(y);
+  }
+  const double w = 0.75;
+  for (size_t k = 0; k < edges.size(); ++k)
+    if (grid || k == 0 || k == 1 || k + 1 == edges.size())
+      rules += across(xs.front(), xs.back(), edges[k], k == 0 || k + 1 == edges.size() ? (grid ? w : 1.0) : w);
+  if (grid)
+    for (double x : xs) rules += upright(x, edges.back(), top, w);
+  return "0.85 g\n" + fills + "0 g\n" + rules + words;
+}
+
+}  // namespace
+
+std::string tablePagesPdf(TableForm form) {
+  std::vector<TestPage> pages;
+  const std::vector<double> xs{60, 190, 320, 440, 552};
+  for (int p = 0; p < (form == TableForm::PageHigh ? 2 : 1); ++p) {
+    TestPage page;
+    double y = 760;
+    switch (form) {
+      case TableForm::PageHigh:
+        // Rows of 13.2 points from the top to the foot of the page, nothing else on it.
+        page.content = table(y, std::vector<int>(54, 1), xs, 9, 11.2, 1, true, true, p);
+        break;
+      case TableForm::UnequalRows: {
+        page.content = text(60, 770, 12, "Inspections of the quarter");
+        std::vector<int> lines;
+        for (int r = 0; r < 16; ++r) lines.push_back(r == 0 ? 1 : 1 + (r * 7) % 3);
+        page.content += table(y, lines, xs, 9, 11, 3, true, false, p);
+        break;
+      }
+      case TableForm::ThreeRules:
+        page.content = text(60, 770, 12, "Table 4. Counts by area");
+        page.content += table(y, std::vector<int>(12, 1), xs, 10, 12, 2, false, false, p);
+        page.content += text(60, y - 20, 10, "Note: figures are rounded to the nearest unit.");
+        break;
+      case TableForm::SmallText:
+        // Rows 9 points high of 7-point text.
+        page.content = text(60, 770, 12, "Checks by state");
+        page.content += table(y, std::vector<int>(40, 1), xs, 7, 8, 0.5, true, true, p);
+        break;
+    }
+    pages.push_back(page);
+  }
+  return buildPdf(pages);
+}
+
+}  // namespace testsupport
