@@ -1,5 +1,6 @@
 #include "FontMetrics.h"
 
+#include <fontconfig/fontconfig.h>
 #include <gtest/gtest.h>
 
 namespace {
@@ -86,10 +87,13 @@ TEST(FontMetrics, MissingCharactersComeFromTheFaceThatHasThem) {
   EXPECT_EQ(w, 123);
 }
 
+// Noncharacters (U+FDD0 to U+FDEF, the last two of each plane) are never assigned, so no face of
+// any machine has them, whatever fonts it has installed.
 TEST(FontMetrics, CharactersNoFaceHasAreRefused) {
   double w = 123;
-  EXPECT_FALSE(FontMetrics::measure("Arial", false, false, 10, L"ab\x4E2D", w)) << "a CJK ideograph";
-  EXPECT_FALSE(FontMetrics::measure("Tahoma", false, false, 10, L"\x4E2D", w));
+  EXPECT_FALSE(FontMetrics::measure("Arial", false, false, 10, L"ab\xFDD0", w)) << "after characters the face has";
+  EXPECT_FALSE(FontMetrics::measure("Tahoma", false, false, 10, L"\xFDD0", w)) << "a family fontconfig matches";
+  EXPECT_FALSE(FontMetrics::measure("Times New Roman", false, false, 10, L"a\U0010FFFE", w)) << "beyond the BMP";
   EXPECT_EQ(w, 123) << "a refused measure leaves the width alone";
   EXPECT_TRUE(FontMetrics::hasMetrics("Courier New"));
   ASSERT_TRUE(FontMetrics::measure("Arial", false, false, 10, L"", w));
@@ -97,6 +101,38 @@ TEST(FontMetrics, CharactersNoFaceHasAreRefused) {
   ASSERT_TRUE(FontMetrics::measure("Times New Roman", false, false, 10, L"\x00E9\x2014\x20AC", w))
       << "accents, dashes and the euro sign are in the faces";
   EXPECT_GT(w, 0);
+}
+
+// Whether fontconfig knows a scalable face that has the character.
+bool someFaceHas(char32_t c) {
+  FcPattern *pattern = FcPatternCreate();
+  FcCharSet *set = FcCharSetCreate();
+  FcCharSetAddChar(set, c);
+  FcPatternAddCharSet(pattern, FC_CHARSET, set);
+  FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
+  FcObjectSet *objects = FcObjectSetBuild(FC_FILE, nullptr);
+  FcFontSet *fonts = FcFontList(nullptr, pattern, objects);
+  const bool found = fonts && fonts->nfont > 0;
+  if (fonts) FcFontSetDestroy(fonts);
+  FcObjectSetDestroy(objects);
+  FcCharSetDestroy(set);
+  FcPatternDestroy(pattern);
+  return found;
+}
+
+// A CJK ideograph comes from whichever face has it (on a desktop most often a collection of
+// faces with CFF outlines, such as Noto Sans CJK's), an em wide; on a machine with no such face
+// it is refused.
+TEST(FontMetrics, IdeographsAreMeasuredWhereAFaceHasThem) {
+  const bool installed = someFaceHas(0x4E2D);
+  for (const char *family : {"Arial", "Times New Roman", "Tahoma"}) {
+    double w = 123;
+    EXPECT_EQ(FontMetrics::measure(family, false, false, 10, L"\x4E2D", w), installed) << family;
+    if (installed)
+      EXPECT_NEAR(w, 10, 1) << family;
+    else
+      EXPECT_EQ(w, 123) << family;
+  }
 }
 
 } // namespace
