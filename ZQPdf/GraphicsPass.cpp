@@ -8,13 +8,39 @@
 #include "ExportWord.h"
 #include "GlobalSettings.h"
 #include "LayoutLinks.h"
-#include "LayoutPageTurn.h"
 #include "LayoutPictures.h"
 #include "LayoutTables.h"
 #include "PdfDocument.h"
 #include "SplashOutputDev.h"
 #include "TextOutputDev.h"
 #include "ZQPdf.h"
+
+namespace {
+
+// Words set turned must outnumber all others this many times, and be at least
+// this many, for the page to read turned.
+constexpr size_t kTurnedMajority = 3;
+constexpr size_t kMinTurnedWords = 20;
+
+// The direction (1: words read top to bottom, 2: upside down, 3: bottom to top)
+// that most words of the page are set in, when they clearly outnumber all
+// others; 0 otherwise.
+int readingDirection(const ZQPdfPage &page) {
+  size_t counts[4] = {0, 0, 0, 0};
+  for (const ZQPdfText *t : page.texts) {
+    if (!t) continue;
+    if (t->words.empty()) ++counts[0];
+    for (const ZQPdfSubText &w : t->words) ++counts[w.rotation & 3];
+  }
+  int direction = 1;
+  for (int r = 2; r <= 3; ++r)
+    if (counts[r] > counts[direction]) direction = r;
+  const size_t turned = counts[direction];
+  const size_t others = counts[0] + counts[1] + counts[2] + counts[3] - turned;
+  return turned >= kMinTurnedWords && turned >= kTurnedMajority * others ? direction : 0;
+}
+
+}  // namespace
 
 bool usesGraphicsPass(int nFormat, int /*nExcelFormat*/) {
   switch (nFormat) {
@@ -77,7 +103,7 @@ ZQPdfPage *runTextPass(pdfcore::PdfDocument &doc, pdfcore::TextOutputDev &textDe
   if (nFormat == kFormatText || nFormat == kFormatImage) return model.pages.back();
   // A word read top to bottom (1) reads upright once the page turns a quarter
   // counter-clockwise, that is three quarters clockwise.
-  const int direction = tabletext::pageReadingTurn(*model.pages.back());
+  const int direction = readingDirection(*model.pages.back());
   if (direction == 0) return model.pages.back();
   ZQPdfPage *shown = model.pages.back();
   model.pages.pop_back();

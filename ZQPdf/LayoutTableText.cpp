@@ -2,15 +2,12 @@
 // the stages in the order they run (see LayoutTableStages.h for the files).
 #include "LayoutTableText.h"
 
-#include "LayoutPageTurn.h"
-#include "LayoutTables.h"
 #include "LayoutTableStages.h"
 
 namespace tabletext {
 
-namespace {
-
-void detectUpright(ZQPdfPage &page, size_t firstTable, const PageRules &rules, TableTrace *trace, int pageNumber) {
+void detectTextTables(ZQPdfPage &page, size_t firstTable, const PageRules &rules, TableTrace *trace,
+                      int pageNumber) {
   PageWork work{page, rules, {}, {}, trace, pageNumber};
   const size_t ruledEnd = page.tables.size();
   // Ruled grids that are a chart's gridlines or a figure's lines go.
@@ -25,26 +22,6 @@ void detectUpright(ZQPdfPage &page, size_t firstTable, const PageRules &rules, T
   // or a header between two rules with the rows under it.
   readBetweenRules(work);
   replaceCutTexts(work);
-}
-
-} // namespace
-
-void detectTextTables(ZQPdfPage &page, size_t firstTable, const PageRules &rules, TableTrace *trace,
-                      int pageNumber) {
-  // A page whose text reads sideways is read in its own reading frame.
-  const int turn = readingTurn(page);
-  if (turn == 0) {
-    detectUpright(page, firstTable, rules, trace, pageNumber);
-    return;
-  }
-  const PageTurn turned(page, turn, rules);
-  const size_t traced = trace ? trace->entries.size() : 0;
-  detectUpright(page, firstTable, turned.rules(), trace, pageNumber);
-  if (trace)
-    for (size_t i = traced; i < trace->entries.size(); ++i) {
-      TableTraceEntry &e = trace->entries[i];
-      turned.boxOnPage(e.x0, e.y0, e.x1, e.y1);
-    }
 }
 
 } // namespace tabletext

@@ -9,7 +9,8 @@ them up) through Word batches of the files given, and measures the quit question
                        is sampled, and the batch timed;
   clicks DELAYS        one batch per delay: the question opens at the start, and a click goes
                        where Yes was first drawn, that many seconds later; answered when the
-                       application then ends before the batch has converted every file.
+                       application then ends (Yes stops a batch still running after the page in
+                       work, and quits at once when the batch has ended).
 
 Usage: quit_question.py APP FRAMEBUFFER INPUT_FOLDER WORK_FOLDER MODE ARG
 Prints one JSON object: the figures of the mode.
@@ -386,21 +387,22 @@ def clicks(delays):
             while yes is None and not run.batch_done():
                 box = geometry(window)
                 yes = find_yes(screen, screen.grab(), box) if box else None
-            converted = count_outputs(run.out)
+            converted, ended = count_outputs(run.out), run.batch_done()
             if yes:
                 seen = time.monotonic()
                 at = (yes[0] + yes[2] // 2, yes[1] + yes[3] // 2)
                 time.sleep(max(0.0, seen + delay - time.monotonic()))
-                converted = count_outputs(run.out)
+                converted, ended = count_outputs(run.out), run.batch_done()
                 xdo('mousemove', str(at[0]), str(at[1]), 'click', '1')
                 xdo('mousemove', '1270', '1010')
-            # Yes stops after the page in work and quits: the application ends, and the files
-            # after the one in work are not converted. A missed click leaves it converting them all.
+            # Yes quits: during the batch once the page in work is done, the files after it not
+            # converted; after the batch at once. A missed click leaves the question open and
+            # the application running, whenever the batch ends.
             wait_batch(run)
-            wait_for(lambda: run.app.poll() is not None, 5)
-            answered = run.app.poll() is not None and count_outputs(run.out) < len(FILES)
+            answered = bool(yes) and wait_for(lambda: run.app.poll() is not None, 5) is not None
             tries.append({'delay': delay, 'yes_found': bool(yes), 'files_before_click': converted,
-                          'answered': answered, 'files_written': count_outputs(run.out)})
+                          'batch_ended_before_click': ended, 'answered': answered,
+                          'files_written': count_outputs(run.out)})
     return {'tries': tries, 'answered': sum(t['answered'] for t in tries)}
 
 

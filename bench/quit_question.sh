@@ -6,8 +6,8 @@
 #    question's window keeps one geometry, and the batch takes at most 1.1 times as long as
 #    without the question (medians of interleaved rounds);
 #  - a click where Yes was when the question opened, at moments spread over the batch,
-#    answers it every time: the application ends and the files after the one in work are not
-#    converted.
+#    answers it every time: the application ends (during the batch once the page in work is
+#    done, the files after it not converted; after the batch at once).
 # Usage: bench/quit_question.sh [application] [rounds]
 # Build first: cmake -S . -B build-app -DCMAKE_BUILD_TYPE=Release -DQUORBEL_BUILD_TESTS=OFF
 #              cmake --build build-app --target Quorbel
@@ -123,7 +123,7 @@ printf 'median processor time of the application: %.2f s without the question, %
 # Clicks where Yes first was, from half a second to 70 % of the batch's time after it was drawn.
 delays=$(awk -v t="$p" 'BEGIN { for (i = 0; i < 5; i++) printf "%s%.2f", (i ? "," : ""), 0.5 + i * (0.7 * t - 0.5) / 4 }')
 measure clicks "$delays" >"$work/json/clicks"
-field "$work/json/clicks" "'\n'.join('click %.2f s after Yes was drawn (%d files converted): %s, %d of 16 files written' % (t['delay'], t['files_before_click'], 'answered' if t['answered'] else ('missed' if t['yes_found'] else 'no Yes to click'), t['files_written']) for t in r['tries'])"
+field "$work/json/clicks" "'\n'.join('click %.2f s after Yes was drawn (%s): %s, %d of 16 files written' % (t['delay'], 'the batch had ended' if t['batch_ended_before_click'] else '%d files converted' % t['files_before_click'], 'answered' if t['answered'] else ('missed' if t['yes_found'] else 'no Yes to click'), t['files_written']) for t in r['tries'])"
 answered=$(field "$work/json/clicks" "r['answered']")
 printf 'clicks answered: %s of 5 (target: every one): %s\n' "$answered" "$(verdict $((5 - answered)) 0)"
 end_with_verdicts

@@ -1,5 +1,7 @@
 // Prints the tables that table detection finds in a PDF, one line per table,
-// for comparing detection before and after a change.
+// for comparing detection before and after a change. A page whose words read
+// turned is read as the conversion reads it, turned upright: its boxes are
+// those of the upright page.
 // Usage: bench_tables <source.pdf> [--cells | --geometry] [--texts PAGE [--words]] [--trace PAGE|all]
 //   default:      "page P: ROWSxCOLUMNS at X,Y WxH" per table
 //   --geometry:   also each cell record of each table
@@ -97,7 +99,7 @@ int main(int argc, char **argv) {
       rasterDev.beginDocument(doc.getXRef());
       TableTrace trace;
       for (int p = 1; p <= doc.getNumPages(); ++p) {
-        doc.displayPage(&textDev, p, 72, 72, 0, false, true, true);
+        runTextPass(doc, textDev, p, kFormatWord, true);
         const bool tracing = p == tracePage || tracePage < 0;
         trace.entries.clear();
         textDev.pageModel.tableTrace = tracing ? &trace : nullptr;

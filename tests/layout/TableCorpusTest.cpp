@@ -97,31 +97,22 @@ TEST(TableCorpus, RuledBoxOfRowsGivesOneRowPerDataRow) {
   EXPECT_GT(checks[0].rowOf("Wyoming"), alabama);
 }
 
-TEST(TableCorpus, TurnedPageSplitsItsRowsAsTheUprightOne) {
-  // The same background checks on a page shown turned by 90 degrees: its
-  // columns are the upright table's rows, as many cells in all.
-  auto cellCount = [](const TextTable &t) {
-    size_t n = 0;
-    for (const auto &r : t.cells)
-      n += r.second.size();
-    return n;
-  };
+TEST(TableCorpus, TurnedPageGivesTheUprightPagesTable) {
+  // The same background checks on a page shown turned by 90 degrees: read
+  // turned upright, it gives the upright page's table, cell for cell.
   const auto upright = tablesOfFirstPage("realworld/nics-background-checks-2015-11.pdf");
   const auto turned = tablesOfFirstPage("realworld/nics-background-checks-2015-11-rotated.pdf");
   ASSERT_EQ(upright.size(), 1u);
   ASSERT_EQ(turned.size(), 1u);
-  EXPECT_GE(cellCount(turned[0]) * 10, cellCount(upright[0]) * 9);
-  const TextTable &t = turned[0];
-  int row = 0, column = 0;
-  for (const auto &r : t.cells)
-    for (const auto &c : r.second)
-      if (c.second == "Alabama")
-        row = r.first, column = c.first;
-  ASSERT_GT(row, 0);
-  EXPECT_EQ(t.at(row + 1, column), "18,870");
-  // The text reads down the page: the next state lies to the left.
-  EXPECT_EQ(t.at(row, column - 1), "Alaska");
-  EXPECT_EQ(t.at(row + 1, column - 1), "209");
+  EXPECT_EQ(turned[0].rows, 58);
+  EXPECT_EQ(turned[0].columns, 25);
+  EXPECT_EQ(turned[0].rows, upright[0].rows);
+  EXPECT_EQ(turned[0].columns, upright[0].columns);
+  EXPECT_EQ(turned[0].cells, upright[0].cells);
+  const int alabama = turned[0].rowOf("Alabama");
+  ASSERT_GT(alabama, 0);
+  EXPECT_EQ(turned[0].at(alabama, 2), "18,870");
+  EXPECT_EQ(turned[0].at(alabama + 1, 1), "Alaska");
 }
 
 TEST(TableCorpus, CellsTheRulesLeaveOpenAreFilled) {

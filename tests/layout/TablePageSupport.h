@@ -52,8 +52,9 @@ inline std::string words(const std::vector<double> &xs, const std::vector<double
   return s;
 }
 
-// Runs the text pass and the graphics pass over the pages of a PDF file and
-// calls use(pageNumber, page) after each; table detection records its
+// Runs the text pass and the graphics pass over the pages of a PDF file as a
+// Word conversion does (a page whose words read turned is read turned upright)
+// and calls use(pageNumber, page) after each; table detection records its
 // candidates in trace when one is given.
 template <typename Use> void passPages(const std::string &path, int pages, Use use, TableTrace *trace = nullptr) {
   testsupport::TempDir dir;
@@ -70,7 +71,7 @@ template <typename Use> void passPages(const std::string &path, int pages, Use u
     rasterDev.beginDocument(doc.getXRef());
     textDev.pageModel.tableTrace = trace;
     for (int p = 1; p <= pages && doc.isOk(); ++p) {
-      doc.displayPage(&textDev, p, 72, 72, 0, false, true, true);
+      runTextPass(doc, textDev, p, kFormatWord, true);
       runGraphicsPass(doc, rasterDev, &settings, &textDev.pageModel, p, p - 1, kFormatWord, dir.path() + "/tmpimg/");
       use(p, *textDev.pageModel.pages.at(static_cast<size_t>(p) - 1));
     }

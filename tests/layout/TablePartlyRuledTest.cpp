@@ -353,41 +353,9 @@ TEST(TablePartlyRuled, FormsGiveTheirGrid) {
   }
 }
 
-// The cells of describeTables' tables, each "texts" only, sorted; and the
-// tables' sizes.
-std::string cellTexts(const std::string &tables) {
-  std::vector<std::string> cells;
-  std::string sizes;
-  size_t at = 0;
-  while (at < tables.size()) {
-    const size_t colon = tables.find(':', at);
-    if (colon == std::string::npos)
-      break;
-    const size_t bar = std::min(tables.find(" | ", colon), tables.size());
-    const std::string head = tables.substr(at, colon - at);
-    const size_t x = head.find('x');
-    // Rows and columns swap on a turned page: keep the smaller first.
-    const int a = std::stoi(head.substr(0, x)), b = std::stoi(head.substr(x + 1));
-    sizes += std::to_string(std::min(a, b)) + "x" + std::to_string(std::max(a, b)) + " ";
-    for (size_t p = colon + 1; p < bar;) {
-      const size_t eq = tables.find('=', p), end = tables.find(';', eq);
-      if (eq == std::string::npos || end == std::string::npos || eq > bar)
-        break;
-      cells.push_back(tables.substr(eq + 1, end - eq - 1));
-      p = end + 1;
-    }
-    at = bar + 3;
-  }
-  std::sort(cells.begin(), cells.end());
-  std::string out = sizes;
-  for (const std::string &c : cells)
-    out += c + ";";
-  return out;
-}
-
 TEST(TablePartlyRuled, TurnedPagesGiveTheGridsOfUprightOnes) {
-  // Shown turned, the text reads down or up the page: rows still come from
-  // baselines and headers still continue down their columns.
+  // Shown turned, the text reads down, up or upside down the page: read turned
+  // upright, the page gives the upright page's rows, columns and cells.
   const struct Case {
     const char *name;
     std::string content;
@@ -398,9 +366,9 @@ TEST(TablePartlyRuled, TurnedPagesGiveTheGridsOfUprightOnes) {
       {"a box round the header row", boxedHeader()},
   };
   for (const Case &c : cases)
-    for (const char *rotate : {"/Rotate 90", "/Rotate 270"}) {
+    for (const char *rotate : {"/Rotate 90", "/Rotate 180", "/Rotate 270"}) {
       SCOPED_TRACE(std::string(c.name) + ", " + rotate);
-      EXPECT_EQ(cellTexts(detect(c.content, rotate)), cellTexts(kGrid));
+      EXPECT_EQ(detect(c.content, rotate), kGrid);
     }
 }
 

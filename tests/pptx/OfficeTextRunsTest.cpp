@@ -41,7 +41,8 @@ double natural(const std::wstring &text, const std::string &family = "Times New 
   return w;
 }
 
-// Where each character lands when the runs are set with their spacing.
+// Where each character lands when the runs are set with their spacing: in the
+// run's own face, a character it lacks taken as half an em.
 std::vector<double> landings(const std::vector<OfficeTextRun> &runs, double start) {
   std::vector<double> at;
   double x = start;
@@ -49,7 +50,7 @@ std::vector<double> landings(const std::vector<OfficeTextRun> &runs, double star
     for (wchar_t c : run.text) {
       at.push_back(x);
       double w = 0.5 * run.size;
-      FontMetrics::measure(run.family, run.bold, run.italic, run.size, std::wstring(1, c), w);
+      FontMetrics::measure(run.family, run.bold, run.italic, run.size, std::wstring(1, c), w, false);
       x += w + run.spacing;
     }
   }

@@ -1445,14 +1445,15 @@ TEST(ExportRtf, LinesInFacesWithoutStandardMetricsFlowFitted) {
   }
 }
 
-// A word with a character no face here has is measured by its width in the PDF: it keeps
-// its place and width, with spaces and no tab stop around it.
+// A word with a character no face here has (noncharacters, which no face of any machine has)
+// is measured by its width in the PDF: it keeps its place and width, with spaces and no tab
+// stop around it.
 TEST(ExportRtf, WordsNoFaceHasTakeTheirPdfWidth) {
   Model m;
   ZQPdfPage *page = m.addPage();
   ZQPdfText *t = m.add(page, 72, 100, 300, 112, L"");
   t->words.clear();
-  const std::vector<std::wstring> words = {L"before", L"\x4E2D\x6587", L"after", L"words"};
+  const std::vector<std::wstring> words = {L"before", L"\xFDD0\xFDD1", L"after", L"words"};
   double x = 72;
   std::vector<double> starts;
   for (const std::wstring &text : words) {

@@ -142,7 +142,7 @@ TEST(WordTurnedLines, ALineIsOneFrameOfItsWords) {
     Model m;
     ZQPdfPage *page = m.addPage();
     ZQPdfText *t = m.add(page, 0, 0, 1, 1, L"turned note");
-    const std::wstring second = c.faceless ? L"\U000F0000" : L"note";
+    const std::wstring second = c.faceless ? L"\xFDD0" : L"note";
     t->words[1].wideText = second;
     const double sign = c.rotation == 1 ? 1 : -1;
     const double ends[2][2] = {{0, first}, {first + space, length}};
