@@ -454,18 +454,23 @@ std::string table(const ZQPdfTable &table, const CellTexts &cellTexts) {
     for (const SetText *entry : it->second) contents[block] += textMarkup(*entry, table.x, table.y);
   }
   double leftHalf = 0, topHalf = 0;
+  std::vector<ZQPdfTableSide> drawn;
+  auto side = [&](const ZQPdfTableRule *rule, bool across, double at, double from, double to) {
+    if (rule) drawn.push_back({across, at, from, to});
+    return rule;
+  };
   for (size_t b = 0; b < grid.blocks.size(); ++b) {
     const OfficeTableBlock &k = grid.blocks[b];
     const double left = table.x + xs[k.column - 1], right = table.x + xs[k.column - 1 + k.columnSpan];
     const double top = table.y + ys[k.row - 1], bottom = table.y + ys[k.row - 1 + k.rowSpan];
-    const ZQPdfTableRule *leftRule = tableRuleAlong(table, left, top, left, bottom);
-    const ZQPdfTableRule *topRule = tableRuleAlong(table, left, top, right, top);
+    const ZQPdfTableRule *leftRule = side(tableRuleAlong(table, left, top, left, bottom), false, left, top, bottom);
+    const ZQPdfTableRule *topRule = side(tableRuleAlong(table, left, top, right, top), true, top, left, right);
     if (leftRule && k.column == 1) leftHalf = std::max(leftHalf, sideWidth(*leftRule) / 2);
     if (topRule && k.row == 1) topHalf = std::max(topHalf, sideWidth(*topRule) / 2);
     std::string &style = styles[b];
     style = cellSide("left", leftRule) + cellSide("top", topRule) +
-            cellSide("right", tableRuleAlong(table, right, top, right, bottom)) +
-            cellSide("bottom", tableRuleAlong(table, left, bottom, right, bottom));
+            cellSide("right", side(tableRuleAlong(table, right, top, right, bottom), false, right, top, bottom)) +
+            cellSide("bottom", side(tableRuleAlong(table, left, bottom, right, bottom), true, bottom, left, right));
     if (fillState[b] == kFilled) style += "background-color:" + rgb(fill[b]) + ";";
   }
 
@@ -495,6 +500,15 @@ std::string table(const ZQPdfTable &table, const CellTexts &cellTexts) {
     out += "</tr>";
   }
   out += "\n</table>";
+  // Rules along no cell side, where the PDF draws them: a line of their width.
+  for (const ZQPdfTableRule &r : tableRulesOffSides(table, drawn)) {
+    const double w = sideWidth(r);
+    const bool across = r.x1 - r.x0 >= r.y1 - r.y0;
+    out += "\n<div style=\"left:" + points(across ? r.x0 : r.x0 - w / 2) + ";top:" +
+           points(across ? r.y0 - w / 2 : r.y0) + ";width:" + points(across ? r.x1 - r.x0 : 0) + ";height:" +
+           points(across ? 0 : r.y1 - r.y0) + ";border-" + (across ? "top" : "left") + ":" + points(w) + " solid " +
+           rgb(r.color) + "\"></div>";
+  }
   return out;
 }
 

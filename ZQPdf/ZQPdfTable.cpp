@@ -16,3 +16,35 @@ const ZQPdfTableRule *tableRuleAlong(const ZQPdfTable &table, double x0, double 
   }
   return nullptr;
 }
+
+std::vector<ZQPdfTableRule> tableRulesOffSides(const ZQPdfTable &table, const std::vector<ZQPdfTableSide> &drawn) {
+  const double kShortest = 3;  // points: shorter stretches are the sides' ends
+  std::vector<ZQPdfTableRule> out;
+  for (const ZQPdfTableRule &r : table.rules) {
+    if (!std::isfinite(r.x0) || !std::isfinite(r.y0) || !std::isfinite(r.x1) || !std::isfinite(r.y1) ||
+        !std::isfinite(r.width))
+      continue;
+    const bool across = r.x1 - r.x0 >= r.y1 - r.y0;
+    const double at = across ? r.y0 : r.x0, reach = std::max(2.5, r.width / 2 + 1);
+    std::vector<std::pair<double, double>> covered;
+    for (const ZQPdfTableSide &d : drawn)
+      if (d.across == across && std::fabs(d.at - at) <= reach) covered.emplace_back(d.from, d.to);
+    std::sort(covered.begin(), covered.end());
+    double from = across ? r.x0 : r.y0;
+    const double to = across ? r.x1 : r.y1;
+    auto stretch = [&](double a, double b) {
+      if (b - a < kShortest) return;
+      ZQPdfTableRule piece = r;
+      (across ? piece.x0 : piece.y0) = a;
+      (across ? piece.x1 : piece.y1) = b;
+      out.push_back(piece);
+    };
+    for (const auto &c : covered) {
+      if (c.first > from) stretch(from, std::min(c.first, to));
+      from = std::max(from, c.second);
+      if (from >= to) break;
+    }
+    if (from < to) stretch(from, to);
+  }
+  return out;
+}

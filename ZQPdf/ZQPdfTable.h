@@ -60,3 +60,17 @@ struct ZQPdfTable {
 // width and a little of the side, along at least half of it; null when the
 // PDF draws no rule there.
 const ZQPdfTableRule *tableRuleAlong(const ZQPdfTable &table, double x0, double y0, double x1, double y1);
+
+// A cell side a writer draws as a border: the line it lies on (y across, x upright)
+// and its stretch along that line, points.
+struct ZQPdfTableSide {
+  bool across = true;
+  double at = 0, from = 0, to = 0;
+};
+
+// The stretches of the table's rules that no drawn side covers, at least 3 points long,
+// each as a rule of its own (the rule's width and colour): a rule under a head spanning
+// several columns, one inside a cell merged from the detected ones, one cut short
+// between columns. Table detection takes such lines out of the page's paths, so a
+// writer draws them where the PDF has them.
+std::vector<ZQPdfTableRule> tableRulesOffSides(const ZQPdfTable &table, const std::vector<ZQPdfTableSide> &drawn);

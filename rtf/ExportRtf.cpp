@@ -1034,7 +1034,7 @@ private:
     doc_.addTable(left, toTwips(table.y), toTwips(table.x + table.width), toTwips(table.y + table.height));
     RtfTable *rtfTable = doc_.lastTable();
     int row = 0;
-    std::vector<DrawnSide> drawn;
+    std::vector<ZQPdfTableSide> drawn;
     // Top and bottom of each row's cells, in points.
     std::vector<std::pair<double, double>> rowSpans;
     double rowRight = table.x; // right edge of the row's last written cell
@@ -1074,16 +1074,10 @@ private:
   // The width of the border a rule of the PDF is written as, twips.
   static int borderTwips(const ZQPdfTableRule &rule) { return std::clamp(toTwipsRounded(rule.width), 1, kMaxBorderTwips); }
 
-  // A cell side drawn as a border: the line it lies on and its stretch along it, points.
-  struct DrawnSide {
-    bool across;
-    double at, from, to;
-  };
-
   // A cell's sides are drawn where the PDF draws a rule along them, with its width
   // and colour; a side the PDF leaves open has no border. Drawn sides are added to drawn.
   void setBorders(RtfCell &cell, const ZQPdfTable &table, double x0, double y0, double x1, double y1,
-                  std::vector<DrawnSide> &drawn) {
+                  std::vector<ZQPdfTableSide> &drawn) {
     const double sides[4][4] = {{x0, y0, x0, y1}, {x0, y0, x1, y0}, {x1, y0, x1, y1}, {x0, y1, x1, y1}};
     for (int side = RtfCell::kLeft; side <= RtfCell::kBottom; ++side) {
       const double *s = sides[side];
@@ -1093,7 +1087,7 @@ private:
       if (!rule)
         continue;
       const bool across = side == RtfCell::kTop || side == RtfCell::kBottom;
-      drawn.push_back(across ? DrawnSide{true, s[1], s[0], s[2]} : DrawnSide{false, s[0], s[1], s[3]});
+      drawn.push_back(across ? ZQPdfTableSide{true, s[1], s[0], s[2]} : ZQPdfTableSide{false, s[0], s[1], s[3]});
       border.width = borderTwips(*rule);
       const int color = rule->color & 0xFFFFFF;
       border.color = color == 0 ? -1 : colorNumber(color);
@@ -1112,58 +1106,27 @@ private:
     return std::min(indent, std::max(room, 0.0));
   }
 
-  // Stretches of the table's rules that no cell side draws (a rule under a head that
-  // spans several columns, rules inside a cell merged from the detected ones, a rule
-  // cut short between columns) are drawn as lines where the PDF has them.
-  void addRulesOffTheGrid(const ZQPdfTable &table, const std::vector<DrawnSide> &drawn) {
-    const double kShortest = 3;  // points: shorter stretches are the sides' ends
-    for (const ZQPdfTableRule &r : table.rules) {
-      if (!finiteRule(r))
-        continue;
-      const bool across = r.x1 - r.x0 >= r.y1 - r.y0;
-      const double at = across ? r.y0 : r.x0, reach = std::max(2.5, r.width / 2 + 1);
-      std::vector<std::pair<double, double>> covered;
-      for (const DrawnSide &d : drawn)
-        if (d.across == across && std::fabs(d.at - at) <= reach)
-          covered.emplace_back(d.from, d.to);
-      std::sort(covered.begin(), covered.end());
-      double from = across ? r.x0 : r.y0;
-      const double to = across ? r.x1 : r.y1;
-      auto line = [&](double a, double b) {
-        if (b - a < kShortest)
-          return;
-        doc_.addShape();
-        RtfShape *shape = doc_.lastShape();
-        shape->kind = 0;
-        shape->lineWidth = r.width > 0 ? r.width : 0.5;
-        shape->red = r.color & 255;
-        shape->green = (r.color >> 8) & 255;
-        shape->blue = (r.color >> 16) & 255;
-        RtfShapeSegment seg;
-        seg.x0 = across ? a : at;
-        seg.y0 = across ? at : a;
-        seg.x1 = across ? b : at;
-        seg.y1 = across ? at : b;
-        seg.red = shape->red;
-        seg.green = shape->green;
-        seg.blue = shape->blue;
-        shape->segments.push_back(seg);
-      };
-      for (const auto &c : covered) {
-        if (c.first > from)
-          line(from, std::min(c.first, to));
-        from = std::max(from, c.second);
-        if (from >= to)
-          break;
-      }
-      if (from < to)
-        line(from, to);
+  // Stretches of the table's rules that no cell side draws are drawn as lines where
+  // the PDF has them.
+  void addRulesOffTheGrid(const ZQPdfTable &table, const std::vector<ZQPdfTableSide> &drawn) {
+    for (const ZQPdfTableRule &r : tableRulesOffSides(table, drawn)) {
+      doc_.addShape();
+      RtfShape *shape = doc_.lastShape();
+      shape->kind = 0;
+      shape->lineWidth = r.width > 0 ? r.width : 0.5;
+      shape->red = r.color & 255;
+      shape->green = (r.color >> 8) & 255;
+      shape->blue = (r.color >> 16) & 255;
+      RtfShapeSegment seg;
+      seg.x0 = r.x0;
+      seg.y0 = r.y0;
+      seg.x1 = r.x1;
+      seg.y1 = r.y1;
+      seg.red = shape->red;
+      seg.green = shape->green;
+      seg.blue = shape->blue;
+      shape->segments.push_back(seg);
     }
-  }
-
-  static bool finiteRule(const ZQPdfTableRule &r) {
-    return std::isfinite(r.x0) && std::isfinite(r.y0) && std::isfinite(r.x1) && std::isfinite(r.y1) &&
-           std::isfinite(r.width);
   }
 
   // The widest border drawn on the line a row starts at, points: the top sides of its

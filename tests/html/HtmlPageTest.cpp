@@ -455,6 +455,41 @@ TEST_F(HtmlPage, CellSidesAreDrawnWhereThePdfHasRules) {
   }
 }
 
+// A rule along no cell side (under a head spanning columns, inside a cell) is drawn as a
+// line of its own where the PDF has it; rules along cell sides add none.
+TEST_F(HtmlPage, RulesOffTheCellSidesAreDrawnAsLines) {
+  struct Case {
+    const char *name;
+    ZQPdfTableRule rule;
+    std::string line;  // the line's div, empty for none
+  };
+  const Case cases[] = {
+      {"along the sides under the head", rule(100, 220, 300, 220, 1), ""},
+      {"inside the head, under its first line", rule(150, 210, 250, 210, 0.5, 0xFF0000),
+       "<div style=\"left:150pt;top:209.75pt;width:100pt;height:0pt;border-top:0.5pt solid RGB(0,0,255)\"></div>"},
+      {"down the middle of the head only", rule(200, 200, 200, 220, 1),
+       "<div style=\"left:199.5pt;top:200pt;width:0pt;height:20pt;border-left:1pt solid RGB(0,0,0)\"></div>"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    ZQPdfTable table;
+    table.x = 100;
+    table.y = 200;
+    table.width = 200;
+    table.height = 40;
+    ZQPdfTableCell head = cell(1, 1, 100, 200, 300, 220);
+    head.columnSpan = 2;
+    table.cells = {head, cell(2, 1, 100, 220, 200, 240), cell(2, 2, 200, 220, 300, 240)};
+    table.rules = {c.rule};
+    page_.tables = {table};
+    const std::string b = body();
+    const size_t end = b.find("</table>");
+    ASSERT_NE(end, std::string::npos) << b;
+    EXPECT_EQ(b.find("<div style=\"left:", end) != std::string::npos, !c.line.empty()) << b;
+    if (!c.line.empty()) EXPECT_NE(b.find(c.line, end), std::string::npos) << b;
+  }
+}
+
 // A cell the PDF fills is shaded, under its own words; a block folded together
 // from parts filled in different colours, or only partly filled, is left
 // clear for what the page draws there.
