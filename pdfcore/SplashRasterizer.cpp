@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "SplashRasterXPath.h"
+#include "StrokeCover.h"
 
 namespace pdfcore {
 
@@ -210,10 +211,42 @@ SplashError SplashRasterizer::stroke(SplashPath *path) {
   }
   if (state->lineWidth <= 1)
     strokeThin(xpath);
-  else
+  else if (!strokeOverClip(xpath))
     strokeOutlined(xpath);
   if (stopped) ++pathsCut;
   return splashOk;
+}
+
+bool SplashRasterizer::strokeOverClip(const SplashRasterXPath &xpath) {
+  const SplashRasterClip &clip = state->clip;
+  // Dashes are runs of their own, each too short to cover the clip alone.
+  if (clip.isEmpty() || !state->lineDash.empty()) return false;
+  // The clip's pixels as one box.
+  const double x0 = clip.getXMinI(), y0 = clip.getYMinI();
+  const double x1 = clip.getXMaxI() + 1.0, y1 = clip.getYMaxI() + 1.0;
+  const double h = state->lineWidth / 2;
+  if (!(h >= std::hypot(x1 - x0, y1 - y0))) return false;  // every ordinary stroke
+  StrokeLines lines;
+  for (const SplashRasterSegment &s : xpath.segments) {
+    if (s.flags & rasterSegFirst) lines.moveTo(s.x0, s.y0);
+    lines.lineTo(s.x1, s.y1);
+    if ((s.flags & rasterSegLast) && !(s.flags & rasterSegOpenEnd)) lines.close();
+  }
+  StrokeStyle style;
+  style.halfWidth = h;
+  style.cap = state->lineCap;
+  style.join = state->lineJoin;
+  style.miterLimit = state->miterLimit;
+  if (!strokeCoversBox(lines, style, {x0, y0, x1, y0, x1, y1, x0, y1})) return false;
+  SplashPath box;
+  box.moveTo(x0, y0);
+  box.lineTo(x1 - 0.5, y0);
+  box.lineTo(x1 - 0.5, y1 - 0.5);
+  box.lineTo(x0, y1 - 0.5);
+  box.close();
+  SplashRasterXPath boxPath(&box, 1, true);
+  scanFill(boxPath, false, state->strokePattern.get(), state->strokeAlpha);
+  return true;
 }
 
 void SplashRasterizer::dashFlatPath(const SplashRasterXPath &in, SplashRasterXPath &out) {

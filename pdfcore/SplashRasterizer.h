@@ -153,6 +153,8 @@ private:
   void dashFlatPath(const SplashRasterXPath &in, SplashRasterXPath &out);
   void strokeThin(const SplashRasterXPath &xpath);
   void strokeOutlined(const SplashRasterXPath &xpath);
+  // Fills the clip in place of the stroke when the stroke covers all of it.
+  bool strokeOverClip(const SplashRasterXPath &xpath);
   // True once the stop check said so; asks it after about kWorkPerCheck units of work
   // (a row scanned, a piece outlined, 64 pixels written).
   bool stopNow(long work);
