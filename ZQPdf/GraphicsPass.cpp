@@ -115,20 +115,36 @@ ZQPdfPage *runTextPass(pdfcore::PdfDocument &doc, pdfcore::TextOutputDev &textDe
   return model.pages.back();
 }
 
+namespace {
+
+// Ends the page's interpretation on a cancel; past its time the page goes on, unpainted.
+bool pageCancelled(void *data) {
+  const PictureWork *work = static_cast<const PictureWork *>(data);
+  return work->cancelled && work->cancelled();
+}
+
+}  // namespace
+
 void runGraphicsPass(pdfcore::PdfDocument &doc, pdfcore::SplashOutputDev &rasterDev,
                      pdfcore::GlobalSettings *settings, ZQPdf *model, int page, int pageIndex,
                      int nFormat, const std::string &tempDir, platform::RgbImage *raster, PictureWork *work) {
   if (!settings) return;
+  PictureWork ownWork;
+  if (!work) work = &ownWork;
+  work->startPage();  // the raster's drawing time
+  DrawWatch watch(*work);
+  rasterDev.setStopCheck([&watch]() { return watch.stopped(); });
   rasterDev.pageHasGraphics = 0;
   rasterDev.captureGraphics = 1;
   const bool known = model && pageIndex >= 0 && static_cast<size_t>(pageIndex) < model->pages.size() &&
                      model->pages[pageIndex];
   const int turn = known ? model->pages[pageIndex]->readingTurn : 0;
-  doc.displayPage(&rasterDev, page, 100, 100, turn, false, true, false);
+  doc.displayPage(&rasterDev, page, 100, 100, turn, false, true, false, pageCancelled, work);
   rasterDev.captureGraphics = 0;
-  PictureWork ownWork;
-  if (!work) work = &ownWork;
-  work->startPage();  // the page's drawing time starts after its raster
+  rasterDev.setStopCheck(nullptr);
+  // A cancelled page is not reported.
+  work->rasterCut = watch.stop == DrawWatch::Stop::Cancelled ? 0 : rasterDev.getPathsCut();
+  work->startClock();  // the pictures' drawing time starts after the raster
   if (rasterDev.pageHasGraphics != 0) {
     platform::RgbImage own;
     platform::RgbImage &image = raster ? *raster : own;

@@ -50,8 +50,9 @@ ZQPdfPage *runTextPass(pdfcore::PdfDocument &doc, pdfcore::TextOutputDev &textDe
 // anything was painted, runs the layout passes on model->pages[pageIndex]. Afterwards
 // the capture lists, the capture counter and strPageImagePath are empty. A raster given
 // holds the page raster, its storage kept from page to page. A work given starts the
-// page (PictureWork::startPage), bounds its pictures and afterwards tells what the
-// bounds changed on it.
+// page (PictureWork::startPage), bounds the raster's drawing and then its pictures' with
+// its drawing time and cancel check (a cancel ends the page's display at once), and
+// afterwards tells what the bounds changed on it.
 void runGraphicsPass(pdfcore::PdfDocument &doc, pdfcore::SplashOutputDev &rasterDev,
                      pdfcore::GlobalSettings *settings, ZQPdf *model, int page, int pageIndex,
                      int nFormat, const std::string &tempDir, platform::RgbImage *raster = nullptr,

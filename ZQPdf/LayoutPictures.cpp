@@ -20,22 +20,38 @@ double PictureWork::edgeBound = 2.5e6;
 double PictureWork::pageSeconds = 10;
 
 void PictureWork::startPage() {
-  coarser = cut = leftOut = 0;
+  coarser = cut = leftOut = rasterCut = 0;
   outOfTime = false;
+  startClock();
+}
+
+void PictureWork::startClock() {
   deadline = pageSeconds > 0 ? std::chrono::steady_clock::now() +
                                    std::chrono::duration_cast<std::chrono::steady_clock::duration>(
                                        std::chrono::duration<double>(std::min(pageSeconds, 1e6)))
                              : std::chrono::steady_clock::time_point::max();
 }
 
+bool DrawWatch::stopped() {
+  if (stop != Stop::None) return true;
+  if (work_.cancelled && work_.cancelled()) {
+    stop = Stop::Cancelled;
+  } else if (std::chrono::steady_clock::now() >= work_.deadline) {
+    stop = Stop::OutOfTime;
+    work_.outOfTime = true;
+  }
+  return stop != Stop::None;
+}
+
 std::string PictureWork::note() const {
-  if (coarser + cut + leftOut == 0) return std::string();
+  if (coarser + cut + leftOut + rasterCut == 0) return std::string();
   std::string parts;
   auto add = [&parts](int n, const char *what) {
     if (n == 0) return;
     if (!parts.empty()) parts += ", ";
     parts += std::to_string(n) + " " + what;
   };
+  add(rasterCut, "cut short on the page raster");
   add(coarser, "drawn coarser");
   add(cut, "cut from the page raster");
   add(leftOut, "left out");
@@ -229,27 +245,6 @@ DrawCost strokeCost(const PathTally &t, double width, double rows) {
   const double hw = std::min(width / 2, rows);
   return {(kAaSamples + 1) * (2 * t.rowsRun + t.points * (8 * hw + 12)), 12 * t.points};
 }
-
-// Looked at while a picture is drawn: the cancel check and the page's drawing time.
-class DrawWatch {
-public:
-  enum class Stop { None, Cancelled, OutOfTime };
-  explicit DrawWatch(PictureWork &work) : work_(work) {}
-  bool stopped() {
-    if (stop != Stop::None) return true;
-    if (work_.cancelled && work_.cancelled()) {
-      stop = Stop::Cancelled;
-    } else if (std::chrono::steady_clock::now() >= work_.deadline) {
-      stop = Stop::OutOfTime;
-      work_.outOfTime = true;
-    }
-    return stop != Stop::None;
-  }
-  Stop stop = Stop::None;
-
-private:
-  PictureWork &work_;
-};
 
 struct Edge {
   double x0, y0, x1, y1;  // y0 < y1

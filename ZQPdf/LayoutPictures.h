@@ -36,7 +36,10 @@ constexpr long kMaxPictureArea = 16L * 1024 * 1024;
 // of paths (a path alone or a group) is costed before it is drawn: past the bounds it
 // is drawn with fewer pieces per curve, and where even the coarsest drawing costs too
 // much it is cut from the page raster (left out for Excel, which embeds no pictures).
-// The page's drawing time and the cancel check are looked at while a picture is drawn.
+// The page's drawing time and the cancel check are looked at while a picture is drawn,
+// and while the page raster is drawn before them: a path of the raster still being
+// drawn when the time runs out is cut short, and the raster's later paths are left out
+// of it (the pictures get a drawing time of their own).
 struct PictureWork {
   // Edge-rows one picture may scan (each edge is looked at on every sample row it
   // spans): a second or two of drawing.
@@ -53,14 +56,30 @@ struct PictureWork {
   int coarser = 0;  // drawn with fewer pieces per curve
   int cut = 0;      // cut from the page raster
   int leftOut = 0;  // not drawn at all
+  int rasterCut = 0;  // fills and strokes cut short or left out of the page raster
   bool outOfTime = false;
   std::chrono::steady_clock::time_point deadline;
 
   PictureWork() { startPage(); }
   // Clears the counts and starts the page's drawing time.
   void startPage();
+  // Starts the drawing time again, the counts kept.
+  void startClock();
   // What the bounds changed, for a log line after the page's name; empty when nothing.
   std::string note() const;
+};
+
+// Looked at while a page's paths are drawn: the cancel check and the page's drawing time
+// of a PictureWork. Once it has said stop, it keeps saying so.
+class DrawWatch {
+public:
+  enum class Stop { None, Cancelled, OutOfTime };
+  explicit DrawWatch(PictureWork &work) : work_(work) {}
+  bool stopped();
+  Stop stop = Stop::None;
+
+private:
+  PictureWork &work_;
 };
 
 // Bounding box of one queued path, in whole points.

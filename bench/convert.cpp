@@ -24,6 +24,8 @@ const char kUsage[] =
     "  --excel table|page      one worksheet per table (default) or per page\n"
     "  --dpi N                 page-image resolution, 1-2400 (default 72)\n"
     "  --image jpeg|tiff|png   page-image type (default jpeg)\n"
+    "  --cancel-after S        press Cancel S seconds after the conversion starts (a decimal\n"
+    "                          number); prints how long the conversion took to end after it\n"
     "Nothing that exists is replaced: when the destination (for html and image the folder\n"
     "title_html or title_image beside it) is taken, \"(n)\" is added to its name.\n";
 
@@ -71,6 +73,23 @@ bool parseChoice(const std::string &text, const char *const *names, int count, i
   return false;
 }
 
+// Cancels once its seconds have passed since start().
+class CancellingHost : public ExportWordHost {
+public:
+  explicit CancellingHost(double seconds) : seconds_(seconds) {}
+  void start() { start_ = std::chrono::steady_clock::now(); }
+  // Seconds from the cancel to now.
+  double sinceCancel() const {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count() - seconds_;
+  }
+  void UpDateTabView(int) override {}
+  bool isCancelRequested() override { return sinceCancel() >= 0; }
+
+private:
+  double seconds_;
+  std::chrono::steady_clock::time_point start_;
+};
+
 int usage(const char *program, const std::string &why) {
   if (!why.empty()) std::fprintf(stderr, "%s: %s\n", program, why.c_str());
   std::fprintf(stderr, kUsage, program);
@@ -88,6 +107,7 @@ int main(int argc, char **argv) {
   setenv("QUORBEL_RESOURCES", QUORBEL_BUILD_RESOURCES, 0);
   EXP_WORD_PARAM param;
   std::string pages;
+  double cancelAfter = -1;
   if (!parseFormat(argv[1], &param.nFormat)) return usage(program, std::string("unknown format ") + argv[1]);
   if (!setField(param.wszSrcPath, 1024, argv[2]) || !setField(param.wszDstPath, 1024, argv[3]))
     return usage(program, "path too long");
@@ -108,6 +128,10 @@ int main(int argc, char **argv) {
       ok = parseChoice(value, modes, 2, &param.nExcelFormat);
     } else if (option == "--dpi") {
       ok = parseInt(value, 1, 2400, &param.nDpi);
+    } else if (option == "--cancel-after") {
+      char *end = nullptr;
+      cancelAfter = std::strtod(value.c_str(), &end);
+      ok = !value.empty() && end && *end == '\0' && cancelAfter >= 0 && cancelAfter <= 1e6;
     } else if (option == "--image") {
       static const char *const types[] = {"jpeg", "tiff", "png"};
       ok = parseChoice(value, types, 3, &param.nImageType);
@@ -116,7 +140,8 @@ int main(int argc, char **argv) {
     }
     if (!ok) return usage(program, "bad value for " + option);
   }
-  ExportWord driver;
+  CancellingHost host(cancelAfter);
+  ExportWord driver(cancelAfter >= 0 ? &host : nullptr);
   // The page list is read as the window's page-range sheet reads it, against the file's
   // page count; a file that does not open is left to the conversion to report.
   if (!pages.empty()) {
@@ -129,9 +154,13 @@ int main(int argc, char **argv) {
     if (pageCount <= 0) param.strRange = pages;
   }
   auto start = std::chrono::steady_clock::now();
+  host.start();
   int ok = driver.DllExportWord(&param);
   double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  std::fprintf(stderr, "%s %s: %s in %.3f s\n", argv[1], argv[2], ok == 1 ? "done" : "FAILED", seconds);
+  const bool cancelled = ok != 1 && cancelAfter >= 0 && host.sinceCancel() >= 0 && driver.failureReason().empty();
+  std::fprintf(stderr, "%s %s: %s in %.3f s\n", argv[1], argv[2], ok == 1 ? "done" : cancelled ? "CANCELLED" : "FAILED",
+               seconds);
+  if (cancelled) std::fprintf(stderr, "ended %.3f s after the cancel\n", host.sinceCancel());
   if (!driver.outputWritten().empty()) std::fprintf(stderr, "written: %s\n", driver.outputWritten().c_str());
   if (ok != 1 && !driver.failureReason().empty()) std::fprintf(stderr, "because %s\n", driver.failureReason().c_str());
   return ok == 1 ? 0 : 1;

@@ -12,7 +12,14 @@
 #   curves OUT.pdf [N [OP]] a line of text and one path of N (166,667) curves 0.1 pt wide over the
 #                    whole page, curve i ending at (17i mod 600, 19i mod 780), painted with OP
 #                    (B: filled and stroked; S: stroked; f: filled)
-# Usage: small_pages.py pattern|subpixel|image|masks|strokes|widebox|curves OUT.pdf [N [OP]]
+#   wide OUT.pdf [N] a line of text and one path of N (10,000) of those curves stroked once with a
+#                    line 100,000 pt wide
+#   wideform OUT.pdf [N [TIMES]] a line of text and a form stroking N (5,000) of those curves
+#                    100,000 pt wide, drawn TIMES (200) times
+#   widedash OUT.pdf [N [DASHES]] a line of text and one path of N (1,000) of those curves stroked
+#                    100,000 pt wide with a dash array of DASHES (10,000) entries of 1 to 4 pt
+# Usage: small_pages.py pattern|subpixel|image|masks|strokes|widebox|curves|wide|wideform|widedash
+#                       OUT.pdf [N [OP|TIMES|DASHES]]
 # The other page writers of bench/ take its PDF writing (pdf, stream) from here.
 import sys
 import zlib
@@ -106,14 +113,41 @@ def strokes(count=100000):
     return objects
 
 
-def curves(count=166667, paint="B"):
+def curve_path(count):
     # Curve i runs from the last point through (3i, 5i) and (11i, 13i) to (17i, 19i), each taken
     # modulo the 600 x 780 page.
     def point(a, b, i):
         return b"%d %d" % (a * i % 600, b * i % 780)
-    body = b"".join(point(3, 5, i) + b" " + point(11, 13, i) + b" " + point(17, 19, i) + b" c\n"
-                    for i in range(1, count + 1))
-    content = TEXT + b" 0.1 w 0 0 1 RG 1 0.8 0.6 rg\n0 0 m\n" + body + paint.encode()
+    return b"0 0 m\n" + b"".join(point(3, 5, i) + b" " + point(11, 13, i) + b" " + point(17, 19, i) + b" c\n"
+                                 for i in range(1, count + 1))
+
+
+def curves(count=166667, paint="B"):
+    content = TEXT + b" 0.1 w 0 0 1 RG 1 0.8 0.6 rg\n" + curve_path(count) + paint.encode()
+    objects = page(b"", b"", [])
+    objects[3] = stream(b"/Filter /FlateDecode", zlib.compress(content, 9))
+    return objects
+
+
+def wide(count=10000):
+    content = TEXT + b" 100000 w 0 0 1 RG\n" + curve_path(count) + b"S"
+    objects = page(b"", b"", [])
+    objects[3] = stream(b"/Filter /FlateDecode", zlib.compress(content, 9))
+    return objects
+
+
+def wideform(count=5000, times=200):
+    draws = b"".join(b"/Fm0 Do\n" for _ in range(times))
+    objects = page(b"/XObject << /Fm0 6 0 R >>", b"", [
+        stream(b"/Type /XObject /Subtype /Form /BBox [0 0 612 792] /Resources << >> /Filter /FlateDecode",
+               zlib.compress(b"100000 w 0 0 1 RG\n" + curve_path(count) + b"S", 9))])
+    objects[3] = stream(b"", TEXT + b"\n" + draws)
+    return objects
+
+
+def widedash(count=1000, dashes=10000):
+    array = b"[" + b" ".join(b"%d" % (1 + i % 4) for i in range(dashes)) + b"] 0 d"
+    content = TEXT + b" 100000 w 0 0 1 RG " + array + b"\n" + curve_path(count) + b"S"
     objects = page(b"", b"", [])
     objects[3] = stream(b"/Filter /FlateDecode", zlib.compress(content, 9))
     return objects
@@ -130,12 +164,16 @@ def widebox():
 
 if __name__ == "__main__":
     kinds = {"pattern": pattern, "subpixel": subpixel, "image": image, "masks": masks, "strokes": strokes,
-             "widebox": widebox, "curves": curves}
-    counted = {"strokes": 4, "curves": 5}  # the kinds taking N (and OP), and their longest command
+             "widebox": widebox, "curves": curves, "wide": wide, "wideform": wideform, "widedash": widedash}
+    # The kinds taking N (and a second argument), and their longest command.
+    counted = {"strokes": 4, "curves": 5, "wide": 4, "wideform": 5, "widedash": 5}
     if (len(sys.argv) < 3 or sys.argv[1] not in kinds or len(sys.argv) > counted.get(sys.argv[1], 3)
-            or (len(sys.argv) == 5 and sys.argv[4] not in ("B", "S", "f"))):
-        sys.exit("usage: small_pages.py pattern|subpixel|image|masks|strokes|widebox|curves OUT.pdf [N [OP]]")
-    extra = [int(sys.argv[3])] + sys.argv[4:] if len(sys.argv) > 3 else []
+            or (len(sys.argv) == 5 and sys.argv[1] == "curves" and sys.argv[4] not in ("B", "S", "f"))):
+        sys.exit("usage: small_pages.py pattern|subpixel|image|masks|strokes|widebox|curves|wide|wideform|widedash"
+                 " OUT.pdf [N [OP|TIMES|DASHES]]")
+    extra = [int(sys.argv[3])] if len(sys.argv) > 3 else []
+    if len(sys.argv) > 4:
+        extra.append(sys.argv[4] if sys.argv[1] == "curves" else int(sys.argv[4]))
     made = kinds[sys.argv[1]](*extra)
     with open(sys.argv[2], "wb") as f:
         f.write(pdf(made))

@@ -16,7 +16,13 @@
 #  - a page of one path of 166,667 curves 0.1 pt wide spread over the whole page, filled and
 #    stroked, and a page of 33,333 such curves stroked alone: every format (text, Word, Excel,
 #    PowerPoint, HTML, PNG image) ending (with its output or the reason it has none) in at most
-#    30 s and 500 MB.
+#    30 s and 500 MB;
+#  - pages stroking such curves with a line 100,000 pt wide: one path of 10,000 and one of
+#    1,000 curves, a form of 5,000 drawn 200 times, and 1,000 curves under a dash array of
+#    10,000 entries: every format (text, Word, Excel by table and by page, PowerPoint, HTML,
+#    PNG image) ending in at most 30 s and 500 MB, with exit status 0 and its output or 1 and
+#    the reason it has none, and, run again with Cancel pressed half a second in, ending at
+#    most a second after the Cancel.
 # Usage: bench/small_pages.sh [release build folder] [runs]
 # Build first: cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DQUORBEL_BUILD_APP=OFF
 #              cmake --build build-bench --target bench_convert
@@ -140,6 +146,50 @@ for page in B:166667 S:33333; do
       "$name" "$t" "$kb" "$outcome"
     printf '  time (target <= 30 s): %s\n' "$(verdict "$t" 30)"
     printf '  peak memory (target <= 512000 kB): %s\n' "$(verdict "$kb" 512000)"
+  done
+done
+
+# One run each, and one more with Cancel pressed half a second in (bench_convert --cancel-after).
+/usr/bin/python3 "$here/bench/small_pages.py" wide "$work/wide10000.pdf" 10000
+/usr/bin/python3 "$here/bench/small_pages.py" wide "$work/wide1000.pdf" 1000
+/usr/bin/python3 "$here/bench/small_pages.py" wideform "$work/wideform.pdf" 5000 200
+/usr/bin/python3 "$here/bench/small_pages.py" widedash "$work/widedash.pdf" 1000 10000
+for input in wide10000:"10,000 curves" wide1000:"1,000 curves" wideform:"a form of 5,000 curves drawn 200 times" \
+    widedash:"1,000 curves under 10,000 dashes"; do
+  file=${input%%:*} what=${input#*:}
+  for kind in text:0:txt: word:1:doc: excel-by-table:2:xlsx:table excel-by-page:2:xlsx:page powerpoint:3:pptx: \
+      html:4:html: image:5:png:; do
+    name=${kind%%:*} rest=${kind#*:}
+    format=${rest%%:*} rest=${rest#*:}
+    ext=${rest%%:*} mode=${rest#*:}
+    set -- "$format" "$work/$file.pdf" "$work/wide_out/out.$ext" --image png
+    [ -z "$mode" ] || set -- "$@" --excel "$mode"
+    rm -rf "$work/wide_out"
+    mkdir "$work/wide_out"
+    start=$(now)
+    status=0
+    /usr/bin/time -v -o "$work/time" "$convert" "$@" >"$work/said" 2>&1 || status=$?
+    t=$(awk -v a="$start" -v b="$(now)" 'BEGIN { printf "%.3f", b - a }')
+    kb=$(awk -F': ' '/Maximum resident set size/ { print $2 }' "$work/time")
+    outcome=$(grep -v '^written' "$work/said" | tail -1)
+    printf 'a line 100,000 pt wide over %s, %s: %s s, %d kB, exit %d (%s)\n' "$what" "$name" "$t" "$kb" "$status" \
+      "$outcome"
+    printf '  time (target <= 30 s): %s\n' "$(verdict "$t" 30)"
+    printf '  peak memory (target <= 512000 kB): %s\n' "$(verdict "$kb" 512000)"
+    # Exit 0 with the output written, or exit 1 with the reason.
+    if { [ "$status" = 0 ] && grep -q '^written: ' "$work/said"; } || { [ "$status" = 1 ] && grep -q '^because ' "$work/said"; }
+    then whole=0; else whole=1; fi
+    printf '  exit 0 with its output or 1 with its reason: %s\n' "$(verdict "$whole" 0)"
+    rm -rf "$work/wide_out"
+    mkdir "$work/wide_out"
+    "$convert" "$@" --cancel-after 0.5 >"$work/said" 2>&1 || true
+    after=$(awk '/^ended .* after the cancel$/ { print $2 }' "$work/said")
+    if [ -n "$after" ]; then
+      printf '  cancelled half a second in, it ended %s s after the cancel (target <= 1 s): %s\n' "$after" \
+        "$(verdict "$after" 1)"
+    else
+      printf '  cancelled half a second in, it had ended before: met\n'
+    fi
   done
 done
 

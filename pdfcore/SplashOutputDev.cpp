@@ -477,7 +477,15 @@ void SplashOutputDev::newBitmapRasterizer(int w, int h) {
     bitmap = std::make_unique<SplashBitmap>(w, h, bitmapRowPad, colorMode, false, bitmapTopDown != 0);
   }
   rasterizer = std::make_unique<SplashRasterizer>(bitmap.get());
+  rasterizer->setStopCheck(stopCheck);
 }
+
+void SplashOutputDev::setStopCheck(std::function<bool()> check) {
+  stopCheck = std::move(check);
+  if (rasterizer) rasterizer->setStopCheck(stopCheck);
+}
+
+int SplashOutputDev::getPathsCut() const { return rasterizer ? rasterizer->getPathsCut() : 0; }
 
 void SplashOutputDev::startPage(int pageNum, GfxGraphicsState *state) {
   int w = 1, h = 1;

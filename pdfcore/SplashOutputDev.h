@@ -15,6 +15,7 @@
 #include <splash/SplashTypes.h>
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <set>
 
@@ -57,6 +58,11 @@ public:
   // The page raster; kept until the next page starts. Owned by the device.
   SplashBitmap *getBitmap() const { return bitmap.get(); }
   SplashRasterizer *getRasterizer() const { return rasterizer.get(); }
+  // Given to the page's rasteriser (SplashRasterizer::setStopCheck), this page's and the
+  // next ones'; null: nothing stops the drawing.
+  void setStopCheck(std::function<bool()> check);
+  // Fills and strokes of the page the stop check cut short or passed over.
+  int getPathsCut() const;
   int getType3CacheCount() const { return type3CacheCount; }
 
   //----- questions from the interpreter
@@ -166,6 +172,7 @@ private:
   XRef *xref = nullptr;
   std::unique_ptr<SplashBitmap> bitmap;
   std::unique_ptr<SplashRasterizer> rasterizer;
+  std::function<bool()> stopCheck;
   std::unique_ptr<SplashFontEngine> fontEngine;
   Type3GlyphCache *type3Caches[8] = {};
   int type3CacheCount = 0;

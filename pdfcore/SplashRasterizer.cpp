@@ -6,8 +6,16 @@
 #include <cstring>
 
 #include "SplashRasterXPath.h"
+#include "StrokeCover.h"
 
 namespace pdfcore {
+
+namespace {
+
+// Units of drawing work between two looks at the stop check: a fraction of a millisecond.
+constexpr long kWorkPerCheck = 4096;
+
+}  // namespace
 
 int rasterComponents(SplashColorMode mode) {
   switch (mode) {
@@ -82,6 +90,21 @@ SplashError SplashRasterizer::clipByPath(SplashPath *path, bool eo) {
 
 void SplashRasterizer::setSoftMaskBitmap(SplashBitmap *mask) { softMask.reset(mask); }
 
+void SplashRasterizer::setStopCheck(std::function<bool()> check) {
+  stopCheck = std::move(check);
+  workSinceCheck = 0;
+}
+
+bool SplashRasterizer::stopNow(long work) {
+  if (stopped) return true;
+  if (!stopCheck) return false;
+  workSinceCheck += work;
+  if (workSinceCheck < kWorkPerCheck) return false;
+  workSinceCheck = 0;
+  stopped = stopCheck();
+  return stopped;
+}
+
 // ---------------------------------------------------------------- clear
 
 void SplashRasterizer::clearToColor(const unsigned char *color) {
@@ -119,9 +142,15 @@ void SplashRasterizer::clearToColor(const unsigned char *color) {
 
 SplashError SplashRasterizer::fill(SplashPath *path, bool eo) {
   if (!path || path->getLength() == 0) return splashErrEmptyPath;
+  if (stopped) {
+    ++pathsCut;
+    return splashOk;
+  }
   SplashRasterXPath xpath(path, state->flatness, true);
   if (xpath.invalid) return splashErrEmptyPath;
-  return scanFill(xpath, eo, state->fillPattern.get(), state->fillAlpha);
+  const SplashError result = scanFill(xpath, eo, state->fillPattern.get(), state->fillAlpha);
+  if (stopped) ++pathsCut;
+  return result;
 }
 
 SplashError SplashRasterizer::scanFill(SplashRasterXPath &xpath, bool eo, SplashPattern *pattern, double alpha) {
@@ -138,10 +167,12 @@ SplashError SplashRasterizer::scanFill(SplashRasterXPath &xpath, bool eo, Splash
   std::vector<std::pair<int, int>> spans;
   for (int y = y0; y <= y1; ++y) {
     scanner.getSpans(y, spans);
+    long work = 1;
     for (auto sp : spans) {
       int x0 = sp.first, x1 = sp.second;
       if (boxRes == rasterClipAllInside) {
         writeSpan(x0, x1, y, pattern, alpha, true);
+        work += (x1 - x0) / 64;
         continue;
       }
       x0 = std::max(x0, clip.getXMinI());
@@ -150,7 +181,9 @@ SplashError SplashRasterizer::scanFill(SplashRasterXPath &xpath, bool eo, Splash
       SplashRasterClipResult r = clip.testSpan(x0, x1, y);
       if (r == rasterClipAllOutside) continue;
       writeSpan(x0, x1, y, pattern, alpha, r == rasterClipAllInside);
+      work += (x1 - x0) / 64;
     }
+    if (stopNow(work)) break;
   }
   return splashOk;
 }
@@ -165,6 +198,10 @@ SplashError SplashRasterizer::fillPathEO(SplashPath *path, SplashPattern *patter
 
 SplashError SplashRasterizer::stroke(SplashPath *path) {
   if (!path || path->getLength() == 0) return splashErrEmptyPath;
+  if (stopped) {
+    ++pathsCut;
+    return splashOk;
+  }
   SplashRasterXPath xpath(path, state->flatness, false);
   if (xpath.invalid || xpath.segments.empty()) return splashErrEmptyPath;
   if (!state->lineDash.empty()) {
@@ -174,9 +211,42 @@ SplashError SplashRasterizer::stroke(SplashPath *path) {
   }
   if (state->lineWidth <= 1)
     strokeThin(xpath);
-  else
+  else if (!strokeOverClip(xpath))
     strokeOutlined(xpath);
+  if (stopped) ++pathsCut;
   return splashOk;
+}
+
+bool SplashRasterizer::strokeOverClip(const SplashRasterXPath &xpath) {
+  const SplashRasterClip &clip = state->clip;
+  // Dashes are runs of their own, each too short to cover the clip alone.
+  if (clip.isEmpty() || !state->lineDash.empty()) return false;
+  // The clip's pixels as one box.
+  const double x0 = clip.getXMinI(), y0 = clip.getYMinI();
+  const double x1 = clip.getXMaxI() + 1.0, y1 = clip.getYMaxI() + 1.0;
+  const double h = state->lineWidth / 2;
+  if (!(h >= std::hypot(x1 - x0, y1 - y0))) return false;  // every ordinary stroke
+  StrokeLines lines;
+  for (const SplashRasterSegment &s : xpath.segments) {
+    if (s.flags & rasterSegFirst) lines.moveTo(s.x0, s.y0);
+    lines.lineTo(s.x1, s.y1);
+    if ((s.flags & rasterSegLast) && !(s.flags & rasterSegOpenEnd)) lines.close();
+  }
+  StrokeStyle style;
+  style.halfWidth = h;
+  style.cap = state->lineCap;
+  style.join = state->lineJoin;
+  style.miterLimit = state->miterLimit;
+  if (!strokeCoversBox(lines, style, {x0, y0, x1, y0, x1, y1, x0, y1})) return false;
+  SplashPath box;
+  box.moveTo(x0, y0);
+  box.lineTo(x1 - 0.5, y0);
+  box.lineTo(x1 - 0.5, y1 - 0.5);
+  box.lineTo(x0, y1 - 0.5);
+  box.close();
+  SplashRasterXPath boxPath(&box, 1, true);
+  scanFill(boxPath, false, state->strokePattern.get(), state->strokeAlpha);
+  return true;
 }
 
 void SplashRasterizer::dashFlatPath(const SplashRasterXPath &in, SplashRasterXPath &out) {
@@ -280,6 +350,8 @@ void SplashRasterizer::strokeThin(const SplashRasterXPath &xpath) {
   const double alpha = state->strokeAlpha;
   const SplashRasterClip &clip = state->clip;
   for (const SplashRasterSegment &seg : xpath.segments) {
+    const double rows = std::min(std::fabs(seg.y1 - seg.y0), static_cast<double>(clip.getYMaxI() - clip.getYMinI()));
+    if (stopNow(1 + static_cast<long>(rows))) return;
     int x0 = rasterFloor(seg.x0), y0 = rasterFloor(seg.y0);
     int x1 = rasterFloor(seg.x1), y1 = rasterFloor(seg.y1);
     if (y0 == y1) {
@@ -376,6 +448,7 @@ void SplashRasterizer::strokeOutlined(const SplashRasterXPath &xpath) {
   const auto &segs = xpath.segments;
   double dxp = 0, dyp = 0;
   for (size_t i = 0; i < segs.size(); ++i) {
+    if (stopNow(1)) return;
     const SplashRasterSegment &s = segs[i];
     const double x0 = s.x0, y0 = s.y0, x1 = s.x1, y1 = s.y1;
     double dx, dy;
@@ -418,6 +491,7 @@ void SplashRasterizer::strokeOutlined(const SplashRasterXPath &xpath) {
     }
     outline.lineTo(x0 - wdy, y0 + wdx);
     fillPathEO(&outline, pattern, alpha);
+    if (stopped) return;
 
     if (openStart) continue;
     const double dot = dxp * dx + dyp * dy;

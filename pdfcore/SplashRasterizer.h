@@ -104,6 +104,15 @@ public:
 
   // Intersects the clip with the path's area.
   SplashError clipByPath(SplashPath *path, bool eo);
+
+  // Asked every few rows or pieces while a path is filled or stroked; once it answers
+  // true, the path being drawn is left as far as it got and later fills and strokes
+  // are passed over. Null: nothing stops them.
+  void setStopCheck(std::function<bool()> check);
+  // Whether the check stopped the drawing.
+  bool isStopped() const { return stopped; }
+  // Fills and strokes cut short or passed over since the check stopped the drawing.
+  int getPathsCut() const { return pathsCut; }
   // Takes the mask over (null removes it): one byte per pixel (splashModeMono8) of
   // the target's size; pixels outside the mask count as 0.
   void setSoftMaskBitmap(SplashBitmap *mask);
@@ -144,6 +153,11 @@ private:
   void dashFlatPath(const SplashRasterXPath &in, SplashRasterXPath &out);
   void strokeThin(const SplashRasterXPath &xpath);
   void strokeOutlined(const SplashRasterXPath &xpath);
+  // Fills the clip in place of the stroke when the stroke covers all of it.
+  bool strokeOverClip(const SplashRasterXPath &xpath);
+  // True once the stop check said so; asks it after about kWorkPerCheck units of work
+  // (a row scanned, a piece outlined, 64 pixels written).
+  bool stopNow(long work);
   bool placeImage(int w, int h, const double *mat, ImageBox &box);
   void captureBox(const ImageBox &box);
   // Writes one output box of an image: device pixel, per-channel byte sums over the
@@ -170,6 +184,10 @@ private:
   std::unique_ptr<SplashRasterState> state;
   std::unique_ptr<SplashBitmap> softMask;
   int comps;  // bytes per pixel of the target (1 for 1-bit)
+  std::function<bool()> stopCheck;
+  long workSinceCheck = 0;
+  bool stopped = false;
+  int pathsCut = 0;
 };
 
 }  // namespace pdfcore

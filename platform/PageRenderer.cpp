@@ -17,6 +17,7 @@
 
 #include "PdfDocument.h"
 #include "PdfError.h"
+#include "StrokeCover.h"
 #include "TilingPeriod.h"
 
 namespace platform {
@@ -46,6 +47,13 @@ bool pageStopped(void *data) { return static_cast<PageWatch *>(data)->stopped();
 // crossing for every anti-aliased row it spans on the page, and a few units of its own.
 constexpr double kAaRows = 4;
 constexpr double kEdgeCost = 5;
+// poppler strokes a curve as the straight pieces it flattens it into, each with a control
+// point at most a pixel from its chord's middle: pieces of up to about 6 pixels, at most
+// 1024 a curve.
+constexpr double kFlatPiece = 6;
+constexpr double kMostCurvePieces = 1024;
+// Points of a path flattened to learn whether its stroke covers the clip, at most.
+constexpr size_t kMostCoverPoints = 1 << 20;
 // A stroke costing more is drawn in pieces of at most this cost, the page's stop looked
 // at before each; a fill or clip costing more than kMaxFillCost stops the page.
 constexpr double kStrokePieceCost = 2e6;
@@ -54,7 +62,9 @@ constexpr double kMaxFillCost = 16e6;
 class PathCost {
 public:
   // stroking: the edges on either side of the line, widened by half its width, and the
-  // four edges of each dash.
+  // four edges of each dash. A line wider than a flattened piece also has the ends of its
+  // pieces and dashes, and its joins, running across its width: each flattened piece of a
+  // curve then counts.
   PathCost(GfxState *state, double pageRows, bool stroking) : state_(state), rows_(pageRows) {
     if (stroking) {
       const double *m = state->getCTM();
@@ -66,6 +76,13 @@ public:
       double period = 0;
       for (double d : dash) period += std::fabs(d);
       if (period > 0) dashes_ = dash.size() / period;
+      // The rows an end runs beyond those of a flattened piece's sides.
+      const double across = std::max(0.0, std::min(2 * pad_, rows_) - kFlatPiece);
+      // A round join or cap is a circle of four curves, each flattened in turn.
+      const double roundEdges = 4 * std::max(0.0, std::min(kMostCurvePieces, M_PI / 2 * pad_ / kFlatPiece) - 1);
+      pieceEnds_ = 4 * kAaRows * across + (state->getLineJoin() == 1 ? kEdgeCost * roundEdges : 0);
+      dashEnds_ = 2 * kAaRows * across + (state->getLineCap() == 1 ? 2 * kEdgeCost * roundEdges : 0);
+      if (!std::isfinite(pieceEnds_) || !std::isfinite(dashEnds_)) pieceEnds_ = dashEnds_ = kMaxFillCost * 2;
     }
   }
   // Of the edge from point a to point b of sp (a control polygon stands for its curve).
@@ -80,7 +97,15 @@ public:
     }
     const double spanned = std::clamp(bottom, 0.0, rows_) - std::clamp(top, 0.0, rows_);
     double cost = kEdgeCost + edges_ * kAaRows * spanned;
-    if (dashes_ > 0) cost += 4 * kEdgeCost * dashes_ * std::hypot(sp->getX(b) - sp->getX(a), sp->getY(b) - sp->getY(a));
+    const double length = std::hypot(sp->getX(b) - sp->getX(a), sp->getY(b) - sp->getY(a));
+    if (dashes_ > 0) cost += (4 * kEdgeCost + dashEnds_) * dashes_ * length;
+    if (pieceEnds_ > 0) {
+      // A third of its curve's flattened pieces for each edge of a control polygon.
+      const bool curved = sp->getCurve(a) || sp->getCurve(b);
+      const double pieces =
+          curved ? std::min(kMostCurvePieces / 3, (1 + std::hypot(x1 - x0, y1 - y0) / (kFlatPiece / 2)) / 3) : 1;
+      cost += pieces * pieceEnds_;
+    }
     return std::isfinite(cost) ? cost : kMaxFillCost * 2;
   }
   double path(const GfxPath *p) const {
@@ -99,6 +124,8 @@ private:
   double pad_ = 0;
   double edges_ = 1;
   double dashes_ = 0;  // dashes a unit of length
+  double pieceEnds_ = 0;  // of each flattened piece
+  double dashEnds_ = 0;   // of each dash
 };
 
 // The side of the square one period of a sub-pixel tiling pattern is drawn into.
@@ -154,6 +181,7 @@ public:
   }
 
   void stroke(GfxState *state) override {
+    if (strokeOverClip(state)) return;
     const PathCost cost(state, getBitmapHeight(), true);
     const double total = cost.path(state->getPath());
     if (total <= kStrokePieceCost) {
@@ -224,6 +252,101 @@ public:
   }
 
 private:
+  // A line wider than twice the distance across the clip and the path paints all of the
+  // clip when its pieces and joins reach every point of it (pdfcore::strokeCoversBox):
+  // the clip's box is then stroked in its place, at the cost of four pieces. poppler
+  // strokes in user space, where the clip's box is a parallelogram. False when the line
+  // is drawn as it is.
+  bool strokeOverClip(GfxState *state) {
+    double start;
+    if (!state->getLineDash(&start).empty()) return false;  // dashes are too short alone
+    const double *m = state->getCTM();
+    const double det = m[0] * m[3] - m[1] * m[2];
+    if (!(std::fabs(det) > 0) || !std::isfinite(det)) return false;
+    double xMin, yMin, xMax, yMax;
+    state->getClipBBox(&xMin, &yMin, &xMax, &yMax);
+    if (!(xMax > xMin) || !(yMax > yMin)) return false;
+    const double device[8] = {xMin, yMin, xMax, yMin, xMax, yMax, xMin, yMax};
+    std::vector<double> box(8);
+    double uMin = HUGE_VAL, uMax = -HUGE_VAL, vMin = HUGE_VAL, vMax = -HUGE_VAL;
+    for (int i = 0; i < 8; i += 2) {
+      const double x = device[i] - m[4], y = device[i + 1] - m[5];
+      box[i] = (m[3] * x - m[2] * y) / det;
+      box[i + 1] = (m[0] * y - m[1] * x) / det;
+      uMin = std::min(uMin, box[i]);
+      uMax = std::max(uMax, box[i]);
+      vMin = std::min(vMin, box[i + 1]);
+      vMax = std::max(vMax, box[i + 1]);
+    }
+    const double halfWidth = state->getLineWidth() / 2;
+    if (!(halfWidth >= std::hypot(uMax - uMin, vMax - vMin))) return false;  // every ordinary stroke
+    pdfcore::StrokeLines lines;
+    const GfxPath *path = state->getPath();
+    size_t points = 0;  // of the subpaths before the current one
+    for (int i = 0; i < path->getNumSubpaths(); ++i) {
+      const GfxSubpath *sp = path->getSubpath(i);
+      const int n = sp->getNumPoints();
+      if (n < 1) continue;
+      lines.moveTo(sp->getX(0), sp->getY(0));
+      for (int j = 1; j < n;) {
+        if (points + lines.subpaths.back().xy.size() / 2 > kMostCoverPoints) return false;
+        if (sp->getCurve(j) && j + 2 < n) {
+          flattenCurve(state, sp->getX(j - 1), sp->getY(j - 1), sp->getX(j), sp->getY(j), sp->getX(j + 1),
+                       sp->getY(j + 1), sp->getX(j + 2), sp->getY(j + 2), lines);
+          j += 3;
+        } else {
+          lines.lineTo(sp->getX(j), sp->getY(j));
+          ++j;
+        }
+      }
+      points += lines.subpaths.back().xy.size() / 2;
+      if (sp->isClosed()) lines.close();
+    }
+    pdfcore::StrokeStyle style;
+    style.halfWidth = halfWidth;
+    style.cap = state->getLineCap();
+    style.join = state->getLineJoin();
+    style.miterLimit = state->getMiterLimit();
+    if (!pdfcore::strokeCoversBox(lines, style, box)) return false;
+    auto ring = std::make_unique<GfxPath>();
+    ring->moveTo(box[0], box[1]);
+    for (int i = 2; i < 8; i += 2) ring->lineTo(box[i], box[i + 1]);
+    ring->close();
+    std::unique_ptr<GfxPath> whole(state->getPath()->copy());
+    state->setPath(ring.release());
+    ::SplashOutputDev::stroke(state);
+    state->setPath(whole.release());
+    return true;
+  }
+
+  // Appends the curve from (x0, y0) as straight pieces whose control points lie within half
+  // a pixel of them on the page and between their ends, at most 1024.
+  static void flattenCurve(GfxState *state, double x0, double y0, double x1, double y1, double x2, double y2,
+                           double x3, double y3, pdfcore::StrokeLines &lines, int depth = 0) {
+    double d[8];
+    state->transform(x0, y0, &d[0], &d[1]);
+    state->transform(x1, y1, &d[2], &d[3]);
+    state->transform(x2, y2, &d[4], &d[5]);
+    state->transform(x3, y3, &d[6], &d[7]);
+    const double cx = d[6] - d[0], cy = d[7] - d[1], chord2 = cx * cx + cy * cy;
+    // Near the chord, and not past its ends.
+    auto flat = [&](double px, double py) {
+      if (!(chord2 > 0)) return std::hypot(px - d[0], py - d[1]) <= 0.5;
+      const double along = ((px - d[0]) * cx + (py - d[1]) * cy) / chord2;
+      return along >= 0 && along <= 1 && std::fabs((px - d[0]) * cy - (py - d[1]) * cx) <= 0.5 * std::sqrt(chord2);
+    };
+    if (depth >= 10 || (flat(d[2], d[3]) && flat(d[4], d[5]))) {
+      lines.lineTo(x3, y3);
+      return;
+    }
+    const double ax = (x0 + x1) / 2, ay = (y0 + y1) / 2, bx = (x1 + x2) / 2, by = (y1 + y2) / 2;
+    const double cxm = (x2 + x3) / 2, cym = (y2 + y3) / 2;
+    const double abx = (ax + bx) / 2, aby = (ay + by) / 2, bcx = (bx + cxm) / 2, bcy = (by + cym) / 2;
+    const double mx = (abx + bcx) / 2, my = (aby + bcy) / 2;
+    flattenCurve(state, x0, y0, ax, ay, abx, aby, mx, my, lines, depth + 1);
+    flattenCurve(state, mx, my, bcx, bcy, cxm, cym, x3, y3, lines, depth + 1);
+  }
+
   // False, and the page stopped, when the path would take more memory than a page may.
   bool affordable(GfxState *state, bool stroking) {
     if (PathCost(state, getBitmapHeight(), stroking).path(state->getPath()) <= kMaxFillCost) return true;

@@ -105,9 +105,9 @@ struct PageRun {
       model.pages.push_back(page);
     }
   }
-  void run(int page) {
+  void run(int page, PictureWork *work = nullptr) {
     PublishedSettings published(&settings);
-    runGraphicsPass(*doc, *dev, &settings, &model, page, page - 1, kFormatWord, tempDir);
+    runGraphicsPass(*doc, *dev, &settings, &model, page, page - 1, kFormatWord, tempDir, nullptr, work);
   }
 };
 
@@ -192,6 +192,72 @@ TEST(GraphicsPass, PagesWithoutPaintingGetNothingAndLaterPagesNumberFromZero) {
   ASSERT_EQ(run.model.pages[2]->images.size(), 1u);
   EXPECT_EQ(run.model.pages[1]->images[0]->id, run.model.pages[2]->images[0]->id);
   EXPECT_NE(run.model.pages[1]->images[0]->pngPath, run.model.pages[2]->images[0]->pngPath);
+}
+
+// A page of a long zigzag stroke (each of its pieces crossing the page's rows) and then a
+// filled triangle.
+testsupport::TestPage zigzagThenTriangle() {
+  testsupport::TestPage page;
+  page.content = "0 g 2 w 20 20 m\n";
+  for (int i = 1; i <= 300; ++i) page.content += std::to_string(20 + 2 * i) + (i % 2 ? " 770 l\n" : " 20 l\n");
+  page.content += "S 1 0 0 rg 100 100 m 300 100 l 100 250 l f";
+  return page;
+}
+
+// Past the page's drawing time the raster stops: the stroke being drawn is cut short and
+// the fill after it left out, both counted in the page's note; the page is still read
+// to its end, so the triangle is captured and becomes a picture (cut from the raster,
+// whose drawing time is also over).
+TEST(GraphicsPass, TheRasterPastThePageTimeIsCutShortAndSaysSo) {
+  const double seconds = PictureWork::pageSeconds;
+  PictureWork::pageSeconds = 1e-9;
+  PageRun run({zigzagThenTriangle()});
+  PictureWork work;
+  run.run(1, &work);
+  PictureWork::pageSeconds = seconds;
+  EXPECT_EQ(work.rasterCut, 2);
+  EXPECT_TRUE(work.outOfTime);
+  EXPECT_EQ(work.note().rfind("holds paths too costly to draw in full: 2 cut short on the page raster", 0), 0u)
+      << work.note();
+  const ZQPdfPage &page = *run.model.pages[0];
+  ASSERT_EQ(page.graphicPaths.size(), 1u) << "the zigzag";
+  const ZQPdfImage *triangle = pictureNamed(page, "PageImgsub_");
+  ASSERT_TRUE(triangle);
+  EXPECT_NEAR(triangle->x, 100, 1.5);
+  EXPECT_NEAR(triangle->width, 200, 1.5);
+  // The raster stopped in the zigzag: the triangle's cut is blank.
+  const platform::RgbImage cut = platform::readImage(triangle->pngPath);
+  ASSERT_FALSE(cut.empty());
+  EXPECT_EQ(pixel(cut, cut.width / 4, cut.height * 3 / 4), (Px{255, 255, 255}));
+}
+
+// Within its time the same page is drawn whole and its note is empty.
+TEST(GraphicsPass, TheRasterWithinThePageTimeIsWhole) {
+  PageRun run({zigzagThenTriangle()});
+  PictureWork work;
+  run.run(1, &work);
+  EXPECT_EQ(work.rasterCut, 0);
+  EXPECT_EQ(work.note(), "");
+  EXPECT_TRUE(pictureNamed(*run.model.pages[0], "GraphicFillImg_"));
+}
+
+// A cancel ends the page's display at once: of two hundred lines, those read before it
+// are all the page gets.
+TEST(GraphicsPass, ACancelEndsThePageAtOnce) {
+  testsupport::TestPage lines;
+  for (int i = 0; i < 200; ++i)
+    lines.content += "0 g 1 w 50 " + std::to_string(50 + 3 * i) + " m 500 " + std::to_string(50 + 3 * i) + " l S\n";
+  PageRun whole({lines});
+  whole.run(1);
+  ASSERT_EQ(whole.model.pages[0]->graphicPaths.size(), 200u);
+
+  PageRun cancelled({lines});
+  PictureWork work;
+  int asked = 0;
+  work.cancelled = [&asked]() { return ++asked > 0; };
+  cancelled.run(1, &work);
+  EXPECT_GT(asked, 0);
+  EXPECT_LT(cancelled.model.pages[0]->graphicPaths.size(), 20u);
 }
 
 }  // namespace

@@ -235,6 +235,79 @@ TEST(PageRenderer, AStrokeDrawnInPiecesIsWhole) {
   EXPECT_EQ(missing, 0);
 }
 
+// n curves spread over a 200 pt square, curve i ending at (17i mod 180, 19i mod 190), from
+// its corner on.
+std::string wideCurves(int n) {
+  std::string content = "0 0 m\n";
+  for (int i = 1; i <= n; ++i)
+    content += std::to_string(3 * i % 180) + " " + std::to_string(5 * i % 190) + " " + std::to_string(11 * i % 180) +
+               " " + std::to_string(13 * i % 190) + " " + std::to_string(17 * i % 180) + " " +
+               std::to_string(19 * i % 190) + " c\n";
+  return content;
+}
+
+platform::RgbImage renderSquare(const std::string &content, int dpi = 72) {
+  testsupport::TestPage page;
+  page.width = page.height = 200;
+  page.content = content;
+  TempDir dir;
+  const std::string path = dir.file("square.pdf");
+  testsupport::writeFile(path, testsupport::buildPdf({page}));
+  PageRenderer renderer(path, "", "");
+  renderer.setWorkBound(0);  // the outcome is looked at here, not the time
+  platform::RgbImage image = renderer.render(1, dpi);
+  EXPECT_EQ(renderer.lastStop(), PageRenderer::Stop::None);
+  return image;
+}
+
+// A line wider than the page over curves all across it paints what a fill of the page
+// paints, through whatever clip there is; where it does not reach the whole page it is
+// drawn as it is.
+TEST(PageRenderer, AStrokeWiderThanThePagePaintsItsClip) {
+  const struct {
+    const char *name;
+    std::string clip;
+  } cases[] = {{"the page", ""}, {"a triangle", "20 20 m 180 30 l 40 170 l W n\n"}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    const platform::RgbImage stroked = renderSquare(c.clip + "0 0 1 RG 100000 w\n" + wideCurves(60) + "S");
+    const platform::RgbImage filled = renderSquare(c.clip + "0 0 1 rg 0 0 200 200 re f");
+    ASSERT_FALSE(stroked.empty());
+    EXPECT_TRUE(stroked.pixels == filled.pixels);
+  }
+  const platform::RgbImage band = renderSquare("0 0 1 RG 100000 w 100 100 m 110 100 l S");
+  ASSERT_FALSE(band.empty());
+  EXPECT_EQ(band.row(10)[105 * 3], 0);
+  EXPECT_EQ(band.row(10)[90 * 3], 255);
+  EXPECT_EQ(band.row(190)[120 * 3], 255);
+}
+
+// A dashed line wider than the page cannot be painted as the page: it is drawn in pieces
+// the cancel check is asked between. The check answers true from its first question past
+// those a narrow line of the same page asks.
+TEST(PageRenderer, CancelTakesHoldInsideAWideDashedStroke) {
+  TempDir dir;
+  auto askedFor = [&dir](const std::string &width, int cancelPast, PageRenderer::Stop *stop) {
+    testsupport::TestPage page;
+    page.width = page.height = 200;
+    page.content = "0 0 1 RG " + width + " w [3 3] 0 d\n" + wideCurves(50) + "S";
+    const std::string path = dir.file("dashed" + width + ".pdf");
+    testsupport::writeFile(path, testsupport::buildPdf({page}));
+    PageRenderer renderer(path, "", "");
+    renderer.setWorkBound(0);
+    int asked = 0;
+    renderer.setCancelCheck([&asked, cancelPast]() { return ++asked > cancelPast; });
+    renderer.render(1, 72);
+    *stop = renderer.lastStop();
+    return asked;
+  };
+  PageRenderer::Stop stop;
+  const int narrow = askedFor("1", 1000000, &stop);
+  EXPECT_EQ(stop, PageRenderer::Stop::None);
+  askedFor("100000", narrow, &stop);
+  EXPECT_EQ(stop, PageRenderer::Stop::Cancelled);
+}
+
 // A page whose size in pixels is past what an int holds is refused, not cast.
 TEST(PageRenderer, APageTooWideForAnIntIsRefused) {
   testsupport::TestPage page;
