@@ -1091,7 +1091,7 @@ TEST(ExportRtf, AWordNoFaceHasKeepsWithinItsPlaceInACell) {
     double size, width;
     int halfPoints;
   };
-  const std::wstring unknown(2, static_cast<wchar_t>(0x10FFFD));  // private use: no face has it
+  const std::wstring unknown = L"\xFDD0\xFDD1";  // noncharacters: no face has them
   const Case cases[] = {
       {unknown, 27, 14, 14},   // two characters 7 points each
       {unknown, 6, 14, 12},    // already small enough
