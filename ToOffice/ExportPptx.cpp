@@ -669,7 +669,8 @@ std::string pptxTable(const ZQPdfTable &table, const std::vector<std::string> &l
        "\" cy=\"" + emu(table.height) + "\"/></p:xfrm><a:graphic><a:graphicData uri=\"" + kTableNs +
        "\"><a:tbl><a:tblPr><a:tableStyleId>{616DA210-FB5B-4158-B5E0-FEB733F419BA}</a:tableStyleId></a:tblPr>"
        "<a:tblGrid>\n";
-  const OfficeTableGrid grid = makeOfficeTableGrid(table);
+  OfficeTableGrid grid = makeOfficeTableGrid(table);
+  joinCoveredRows(grid);
   for (double width : grid.columnWidths) s += "<a:gridCol w=\"" + emu(width) + "\"/>\n";
   s += "</a:tblGrid>\n";
   for (int row = 1; row <= grid.rows; ++row) {

@@ -196,3 +196,23 @@ OfficeTableGrid makeOfficeTableGrid(const ZQPdfTable &table) {
     if (o >= 0) o = renumber[o];
   return grid;
 }
+
+void joinCoveredRows(OfficeTableGrid &grid) {
+  for (int row = grid.rows; row >= 2; --row) {
+    bool covered = true;
+    for (int column = 1; column <= grid.columns && covered; ++column) {
+      const int o = grid.owner(row, column);
+      covered = o >= 0 && grid.blocks[o].row < row;
+    }
+    if (!covered) continue;
+    grid.rowHeights[row - 2] += grid.rowHeights[row - 1];
+    grid.rowHeights.erase(grid.rowHeights.begin() + (row - 1));
+    for (OfficeTableBlock &b : grid.blocks) {
+      if (b.row > row) --b.row;
+      else if (b.row + b.rowSpan > row) --b.rowSpan;
+    }
+    grid.owners.erase(grid.owners.begin() + static_cast<long>(row - 1) * grid.columns,
+                      grid.owners.begin() + static_cast<long>(row) * grid.columns);
+    --grid.rows;
+  }
+}

@@ -33,3 +33,10 @@ struct OfficeTableGrid {
 // covers both (repeated until nothing overlaps). Rows and columns that no
 // record covers are left out. Widths and heights come from the records' edges.
 OfficeTableGrid makeOfficeTableGrid(const ZQPdfTable &table);
+
+// Joins every row in which no block starts and no position is empty (each of
+// its positions covered by a block from a row above) to the row above it: its
+// height is added to that row's and the blocks over it lose a row. A reader
+// has no cell to hold in such a row, and LibreOffice lays a table with one
+// out of place.
+void joinCoveredRows(OfficeTableGrid &grid);

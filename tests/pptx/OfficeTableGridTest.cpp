@@ -194,4 +194,48 @@ TEST(OfficeTableGrid, SizesComeFromSingleCellsThenWhatSpansLeave) {
   EXPECT_DOUBLE_EQ(even.rowHeights[0], 100);
 }
 
+// A row in which no block starts and no position is empty is joined to the row above: its
+// height added there, the blocks over it a row shorter, those below it a row higher. A row
+// with a block of its own, or with a position no block covers, stays.
+TEST(OfficeTableGrid, RowsWithoutACellOfTheirOwnAreJoinedToTheRowAbove) {
+  struct Case {
+    const char *name;
+    std::vector<Rec> recs;
+    std::vector<Block> expected;
+    std::vector<double> heights;
+  };
+  auto rec = [](int row, int column, int rowSpan, int columnSpan, const char *text, double height) {
+    Rec r{row, column, rowSpan, columnSpan, text};
+    r.height = height;
+    return r;
+  };
+  const std::vector<Case> cases = {
+      {"a title over a band of its own",
+       {rec(1, 1, 2, 2, "title", 30), rec(3, 1, 1, 1, "a", 10), rec(3, 2, 1, 1, "b", 10)},
+       {{1, 1, 1, 2, "title"}, {2, 1, 1, 1, "a"}, {2, 2, 1, 1, "b"}},
+       {30, 10}},
+      {"two such rows under a tall cell beside tall cells",
+       {rec(1, 1, 3, 1, "x", 30), rec(1, 2, 3, 1, "y", 30), rec(4, 1, 1, 2, "z", 10)},
+       {{1, 1, 1, 1, "x"}, {1, 2, 1, 1, "y"}, {2, 1, 1, 2, "z"}},
+       {30, 10}},
+      {"a row with a cell of its own stays",
+       {rec(1, 1, 2, 1, "tall", 20), rec(1, 2, 1, 1, "a", 10), rec(2, 2, 1, 1, "b", 10)},
+       {{1, 1, 2, 1, "tall"}, {1, 2, 1, 1, "a"}, {2, 2, 1, 1, "b"}},
+       {10, 10}},
+      {"a row with an empty position stays",
+       {rec(1, 1, 2, 1, "tall", 20), rec(1, 2, 1, 1, "a", 10), rec(3, 1, 1, 1, "c", 10), rec(3, 2, 1, 1, "d", 10)},
+       {{1, 1, 2, 1, "tall"}, {1, 2, 1, 1, "a"}, {3, 1, 1, 1, "c"}, {3, 2, 1, 1, "d"}},
+       {10, 10, 10}},
+  };
+  for (const Case &c : cases) {
+    GridBuilder builder;
+    OfficeTableGrid grid = makeOfficeTableGrid(builder.table(c.recs));
+    joinCoveredRows(grid);
+    EXPECT_EQ(describe(blocks(grid)), describe(c.expected)) << c.name;
+    expectOwnersMatchBlocks(grid, c.name);
+    EXPECT_EQ(grid.rows, static_cast<int>(c.heights.size())) << c.name;
+    EXPECT_EQ(grid.rowHeights, c.heights) << c.name;
+  }
+}
+
 }  // namespace

@@ -156,6 +156,54 @@ std::string thirtyRowsPdf() {
   return testsupport::buildPdf({page}, arialFont("Arial", 1, "-665 -325 2000 1006", 728, -210));
 }
 
+// Prose above and below a table, in Arial 10.
+std::string prose(double y, const char *first, const char *second) {
+  return show("F1", 10, 60, y, first) + show("F1", 10, 60, y - 14, second);
+}
+
+// A ruled grid of 30 rows of 6 pt figures, rows 7.5 pt high, under a title band that spans
+// every column and a header band whose rule under the title stops short of the first and last
+// columns: the title's cell reaches over the header band, which holds no cell of its own.
+const char kTitled[] = "titled";
+const Band kTitledBand = {88, 360};
+
+std::string titledPdf() {
+  const double left = 60, right = 552, top = 700, middle = 676, head = 660, row = 7.5;
+  std::vector<double> columns{left, 140};
+  for (int k = 1; k <= 6; ++k) columns.push_back(140 + 56 * k);
+  columns.push_back(right);
+  std::string c = prose(740, "Background checks by state and kind of permit, November.",
+                        "Counts of checks for each kind of transaction, from the monthly returns.");
+  const std::string title = "Firearm background checks by state";
+  c += show("F1", 11, (left + right) / 2 - arialWidth(title, 11, 1) / 2, 684, title);
+  c += show("F1", 6.5, 62, 663, "State / Territory");
+  const char *const heads[] = {"Permit", "Handgun", "Long gun", "Other", "Multiple", "Admin", "Totals"};
+  for (int k = 0; k < 7; ++k)
+    c += show("F1", 6.5, (columns[k + 1] + columns[k + 2]) / 2 - arialWidth(heads[k], 6.5, 1) / 2, 663, heads[k]);
+  const char *const states[] = {"Alabama", "Alaska",   "Arizona",     "Arkansas", "California",
+                                "Colorado", "Connecticut", "Delaware", "District of Columbia", "Florida"};
+  for (int r = 0; r < 30; ++r) {
+    const double baseline = head - (r + 1) * row + 1.8;
+    c += show("F1", 6, 62, baseline, states[r % 10] + (r < 10 ? std::string() : " " + std::to_string(r / 10 + 1)));
+    for (int k = 0; k < 7; ++k) {
+      const std::string count = std::to_string((r * 7919 + k * 104729) % 90000 + (k % 3 ? 0 : 1000));
+      c += show("F1", 6, columns[k + 2] - 2 - arialWidth(count, 6, 1), baseline, count);
+    }
+  }
+  const double bottom = head - 30 * row;
+  c += "0 0 0 RG 0.5 w\n" + moveLine(left, top, right, top) + moveLine(columns[1], middle, columns[7], middle) +
+       moveLine(left, head, right, head);
+  for (int r = 5; r <= 30; r += 5) c += moveLine(left, head - r * row, right, head - r * row);
+  c += moveLine(left, top, left, bottom) + moveLine(right, top, right, bottom);
+  for (size_t k = 1; k + 1 < columns.size(); ++k) c += moveLine(columns[k], middle, columns[k], bottom);
+  c += prose(bottom - 20, "Source: monthly returns of the checks made, by state.",
+             "Figures for a state may include checks made for permits renewed.");
+  testsupport::TestPage page;
+  page.content = c;
+  page.resources = "<< /Font << /F1 5 0 R >> >>";
+  return testsupport::buildPdf({page}, arialFont("Arial", 1, "-665 -325 2000 1006", 905, -212));
+}
+
 // A word of the source and how far it moved in LibreOffice's print.
 struct Moved {
   BoxWord word;
@@ -204,9 +252,12 @@ protected:
     if (!toolsInstalled()) return;
     dir_ = std::make_unique<TempDir>();
     std::string inputs;
-    for (const char *name : {kCondensed, kThirtyRows}) {
+    const std::pair<const char *, std::string (*)()> fixtures[] = {{kCondensed, condensedPdf},
+                                                                   {kThirtyRows, thirtyRowsPdf},
+                                                                   {kTitled, titledPdf}};
+    for (const auto &[name, make] : fixtures) {
       const std::string pdf = dir_->file(std::string(name) + ".pdf");
-      testsupport::writeFile(pdf, name == kCondensed ? condensedPdf() : thirtyRowsPdf());
+      testsupport::writeFile(pdf, make());
       Converted r;
       r.pptx = dir_->file(std::string(name) + ".pptx");
       EXP_WORD_PARAM param = makeParam(pdf, r.pptx, kFormatPowerPoint);
@@ -275,7 +326,8 @@ protected:
 // The cells are cells of a table, not text boxes over a drawn grid.
 TEST_F(PptxCellPlacement, TablesStayTables) {
   const std::pair<const char *, const char *> cases[] = {{kCondensed, "<a:t>Handgun</a:t>"},
-                                                         {kThirtyRows, "<a:t>Juniper</a:t>"}};
+                                                         {kThirtyRows, "<a:t>Juniper</a:t>"},
+                                                         {kTitled, "<a:t>Alabama</a:t>"}};
   for (const auto &c : cases) {
     const std::string &slide = converted_[c.first].slide;
     EXPECT_NE(slide.find("<a:tbl>"), std::string::npos) << c.first;
@@ -294,5 +346,9 @@ TEST_F(PptxCellPlacement, CondensedLinesKeepTheirPlaces) { expectCellsInPlace(kC
 // Lines in rows little taller than the text stand on the PDF's baselines, header lines against
 // the bottom of their band too.
 TEST_F(PptxCellPlacement, RowsKeepTheirBaselines) { expectCellsInPlace(kThirtyRows, kThirtyRowsBand); }
+
+// A title band over a header band without a cell of its own: the table stays where the PDF
+// has it, every row and word with it.
+TEST_F(PptxCellPlacement, TitleOverTheHeaderKeepsTheTableInPlace) { expectCellsInPlace(kTitled, kTitledBand); }
 
 }  // namespace

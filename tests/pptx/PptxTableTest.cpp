@@ -78,7 +78,7 @@ std::vector<std::vector<std::string>> rowCells(const std::string &frame) {
 
 TEST(PptxTable, SpansAndMerges) {
   // Row 1: one cell over three columns. Rows 2-3: a 2 x 2 block split in two
-  // records, then a tall cell split likewise.
+  // records, then a tall cell split likewise. Column 4 has a cell in each row.
   ZQPdfTableCell wide = cell(1, 1, 300, 20, 3, 1);
   ZQPdfTableCell top = cell(2, 1, 200, 20, 2, 2);
   top.mergeFirst = true;
@@ -88,16 +88,17 @@ TEST(PptxTable, SpansAndMerges) {
   tall.mergeFirst = true;
   ZQPdfTableCell tallBelow = cell(3, 3, 100, 20, 1, 2);
   tallBelow.mergeNext = true;
-  const std::string frame = pptxTable(table({wide, top, tall, lower, tallBelow}, 3), {});
+  const std::string frame =
+      pptxTable(table({wide, cell(1, 4), top, tall, cell(2, 4), lower, tallBelow, cell(3, 4)}, 4), {});
   const std::vector<std::vector<std::string>> expected = {
-      {"<a:tc gridSpan=\"3\">", "<a:tc hMerge=\"1\">", "<a:tc hMerge=\"1\">"},
-      {"<a:tc rowSpan=\"2\" gridSpan=\"2\">", "<a:tc hMerge=\"1\" rowSpan=\"2\">", "<a:tc rowSpan=\"2\">"},
-      {"<a:tc gridSpan=\"2\" vMerge=\"1\">", "<a:tc hMerge=\"1\" vMerge=\"1\">", "<a:tc vMerge=\"1\">"},
+      {"<a:tc gridSpan=\"3\">", "<a:tc hMerge=\"1\">", "<a:tc hMerge=\"1\">", "<a:tc>"},
+      {"<a:tc rowSpan=\"2\" gridSpan=\"2\">", "<a:tc hMerge=\"1\" rowSpan=\"2\">", "<a:tc rowSpan=\"2\">", "<a:tc>"},
+      {"<a:tc gridSpan=\"2\" vMerge=\"1\">", "<a:tc hMerge=\"1\" vMerge=\"1\">", "<a:tc vMerge=\"1\">", "<a:tc>"},
   };
   EXPECT_EQ(rowCells(frame), expected) << frame;
   // The 300 points of the wide cell less column 3's 100 are shared by columns 1 and 2.
-  EXPECT_EQ(countOf(frame, "<a:gridCol w=\"1270000\"/>"), 3u);
-  EXPECT_EQ(countOf(frame, "<a:tcPr marL="), 3u);  // only the cells that carry text have borders
+  EXPECT_EQ(countOf(frame, "<a:gridCol w=\"1270000\"/>"), 4u);
+  EXPECT_EQ(countOf(frame, "<a:tcPr marL="), 6u);  // only the cells that begin a block have borders
   std::string why;
   EXPECT_TRUE(tableWellFormed(frame, &why)) << why;
 }
@@ -116,11 +117,11 @@ TEST(PptxTable, CellsOffTheGridAreFoldedWithTheirTexts) {
   titleBelow.mergeNext = true;
   // Rows with more cells than the two columns the table counts.
   const std::vector<Case> cases = {
+      // Folded into the title, the header row has no cell of its own and joins the title's.
       {"header cells inside a title",
        {title, titleBelow, cell(2, 1), cell(2, 2, 100, 20, 2), cell(3, 1), cell(3, 2), cell(3, 3)},
        3,
-       {{"<a:tc rowSpan=\"2\" gridSpan=\"3\">", "<a:tc hMerge=\"1\" rowSpan=\"2\">", "<a:tc hMerge=\"1\" rowSpan=\"2\">"},
-        {"<a:tc vMerge=\"1\" gridSpan=\"3\">", "<a:tc hMerge=\"1\" vMerge=\"1\">", "<a:tc hMerge=\"1\" vMerge=\"1\">"},
+       {{"<a:tc gridSpan=\"3\">", "<a:tc hMerge=\"1\">", "<a:tc hMerge=\"1\">"},
         {"<a:tc>", "<a:tc>", "<a:tc>"}}},
       {"more cells in a row than columns counted",
        {cell(1, 1), cell(1, 2), cell(2, 1), cell(2, 2), cell(2, 3), cell(2, 4)},
@@ -151,6 +152,25 @@ TEST(PptxTable, CellsOffTheGridAreFoldedWithTheirTexts) {
     std::string why;
     EXPECT_TRUE(tableWellFormed(frame, &why)) << c.name << why;
   }
+}
+
+// LibreOffice lays out a table with a row that holds no cell of its own at
+// the slide's corner and drops rows below it: such a row is written as part of
+// the row above, as tall as both.
+TEST(PptxTable, RowsWithoutACellOfTheirOwnJoinTheRowAbove) {
+  ZQPdfText title = pptxtest::makeText(60, 62, 150, 74, L"Title");
+  ZQPdfTableCell band = cell(1, 1, 200, 30, 2, 2);
+  band.texts.push_back(&title);
+  ZQPdfTable t = table({band, cell(3, 1, 100, 20), cell(3, 2, 100, 20)}, 2);
+  const std::string frame = pptxTable(t, {});
+  EXPECT_EQ(countOf(frame, "<a:tr "), 2u) << frame;
+  EXPECT_TRUE(contains(frame, "<a:tr h=\"381000\">"));  // 30 points
+  EXPECT_TRUE(contains(frame, "<a:tr h=\"254000\">"));
+  EXPECT_TRUE(lacks(frame, "vMerge"));
+  EXPECT_TRUE(lacks(frame, "rowSpan"));
+  EXPECT_EQ(countOf(frame, "<a:t>Title</a:t>"), 1u);
+  std::string why;
+  EXPECT_TRUE(tableWellFormed(frame, &why)) << why;
 }
 
 TEST(PptxTable, FillColour) {
