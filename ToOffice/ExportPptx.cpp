@@ -389,6 +389,12 @@ constexpr int kCellMargin = 12700;
 // that grows, moving every row below it down.
 constexpr double kRowSlack = 0.6;
 
+// Room a line of a cell is given beyond its width as written, points and a
+// share of that width: LibreOffice's widths differ from the ones measured here
+// by rounding, and a line that does not fit its cell wraps.
+constexpr double kWrapSlack = 1.0;
+constexpr double kWrapShare = 0.01;
+
 // A block's place on the slide, as the grid lays it out from the table's corner.
 struct BlockBox {
   double left = 0, top = 0, right = 0, bottom = 0;
@@ -469,20 +475,39 @@ std::vector<ZQPdfText> cellTexts(const std::vector<ZQPdfText *> &texts) {
   return ordered;
 }
 
-// The paragraph properties that set a line of a cell where the PDF has it:
-// against the cell's right side when it ends there, centred when it is, else
-// indented from the left side (the cell's margins given); a line of a given
+// How a line of a cell is set: against the cell's right side when it ends
+// there, centred when it is, else from the left side, as is a line that runs
+// on past the right side.
+enum class LineAlign { kLeft, kCentre, kRight };
+LineAlign lineAlign(const BlockBox &box, double left, double right) {
+  const double leftGap = left - box.left, rightGap = box.right - right;
+  if (rightGap < leftGap && rightGap <= 4 && rightGap > -1) return LineAlign::kRight;
+  if (std::fabs(leftGap - rightGap) <= 3 && leftGap > 3) return LineAlign::kCentre;
+  return LineAlign::kLeft;
+}
+
+// The paragraph properties that set a line of a cell where the PDF has it, the
+// cell's margins given: indented from the side it is set against, or centred
+// between indents that put its middle where the PDF has it; a line of a given
 // height (above 0) takes exactly that.
 std::string cellParagraphProperties(const BlockBox &box, const CellAnchor &place, double left, double right,
                                     double height) {
-  const double leftGap = left - box.left, rightGap = box.right - right;
   std::string s = "<a:pPr";
-  if (rightGap < leftGap && rightGap <= 4)
-    s += " marR=\"" + num(emuFromPoints(std::max(0.0, rightGap - place.right))) + "\" algn=\"r\"";
-  else if (std::fabs(leftGap - rightGap) <= 3 && leftGap > 3)
+  switch (lineAlign(box, left, right)) {
+  case LineAlign::kRight:
+    s += " marR=\"" + num(emuFromPoints(std::max(0.0, box.right - right - place.right))) + "\" algn=\"r\"";
+    break;
+  case LineAlign::kCentre: {
+    const int shift = emuFromPoints((left + right) - (box.left + place.left) - (box.right - place.right));
+    if (shift > 0) s += " marL=\"" + num(shift) + "\"";
+    if (shift < 0) s += " marR=\"" + num(-static_cast<long long>(shift)) + "\"";
     s += " algn=\"ctr\"";
-  else
-    s += " marL=\"" + num(emuFromPoints(std::max(0.0, leftGap - place.left))) + "\" algn=\"l\"";
+    break;
+  }
+  case LineAlign::kLeft:
+    s += " marL=\"" + num(emuFromPoints(std::max(0.0, left - box.left - place.left))) + "\" algn=\"l\"";
+    break;
+  }
   s += ">";
   if (height > 0)
     s += "<a:lnSpc><a:spcPts val=\"" + num(std::min(158400, std::max(1, roundToInt(height * 100)))) +
@@ -505,6 +530,19 @@ bool faceHoldsRuns(const std::vector<OfficeTextRun> &runs) {
     if (!FontMetrics::measure(run.family, run.bold, run.italic, run.size, run.text, width, false)) return false;
   }
   return true;
+}
+
+// The width of runs as a reader sets them: each in its face (a character the
+// face lacks in the face that has it, an em where none has) with its spacing.
+double writtenWidth(const std::vector<OfficeTextRun> &runs) {
+  double total = 0;
+  for (const OfficeTextRun &run : runs) {
+    double width = 0;
+    if (!FontMetrics::measure(run.family, run.bold, run.italic, run.size, run.text, width))
+      width = run.size * static_cast<double>(run.text.size());
+    if (std::isfinite(width)) total += width + run.spacing * static_cast<double>(run.text.size());
+  }
+  return total;
 }
 
 // The space that parts two texts of a paragraph, as wide as the gap between them.
@@ -531,6 +569,26 @@ std::string cellParagraphs(const std::vector<ZQPdfText *> &texts, const std::vec
   for (size_t i = 0; i < ordered.size(); ++i) {
     if (i == 0 || std::fabs(ordered[i].baseline - ordered[i - 1].baseline) >= 3) paragraphs.push_back({i, i});
     paragraphs.back().second = i + 1;
+  }
+  // Each text's runs; with the box, set at the width the PDF gives the text,
+  // so that it neither wraps nor reaches past its place, unless the face lacks
+  // some of its characters, whose widths are then unknown and spacing could
+  // make it wrap. Each paragraph's reach, and how much wider than that its
+  // texts are as written.
+  std::vector<std::vector<OfficeTextRun>> runs(ordered.size());
+  for (size_t i = 0; i < ordered.size(); ++i) {
+    runs[i] = runsOf(ordered[i]);
+    if (box && faceHoldsRuns(runs[i])) fitRunsToLine(ordered[i], runs[i]);
+  }
+  std::vector<double> lineLeft(paragraphs.size()), lineRight(paragraphs.size()), overrun(paragraphs.size(), 0);
+  for (size_t p = 0; p < paragraphs.size(); ++p) {
+    const size_t from = paragraphs[p].first, to = paragraphs[p].second;
+    lineLeft[p] = ordered[from].xMin;
+    lineRight[p] = ordered[from].xMax;
+    for (size_t i = from; i < to; ++i) {
+      lineRight[p] = std::max(lineRight[p], ordered[i].xMax);
+      if (box) overrun[p] += std::max(0.0, writtenWidth(runs[i]) - (ordered[i].xMax - ordered[i].xMin));
+    }
   }
   if (box && place) {
     // Centred when the text lies as far from the cell's top as from its
@@ -588,32 +646,39 @@ std::string cellParagraphs(const std::vector<ZQPdfText *> &texts, const std::vec
       if (anchor != "b") place->bottom -= anchor == "t" ? excess : excess / 2;
       if (anchor != "t") place->top -= anchor == "b" ? excess : excess / 2;
     }
-    // Side margins no wider than the room the lines leave, so that a line set
-    // at its width does not wrap.
-    for (const auto &range : paragraphs) {
-      double left = ordered[range.first].xMin, right = ordered[range.first].xMax;
-      for (size_t i = range.first; i < range.second; ++i) right = std::max(right, ordered[i].xMax);
-      if (std::isfinite(left)) place->left = std::min(place->left, std::max(0.0, left - box->left));
-      if (std::isfinite(right)) place->right = std::min(place->right, std::max(0.0, box->right - right));
+    // Side margins that leave each line the room it takes as written and a
+    // little more on the side it is not set against, so that it does not wrap
+    // where it stands: less than none where it reaches to the cell's side or
+    // past it.
+    for (size_t p = 0; p < paragraphs.size(); ++p) {
+      const double left = lineLeft[p], right = lineRight[p];
+      if (!std::isfinite(left) || !std::isfinite(right)) continue;
+      const double leftGap = left - box->left, rightGap = box->right - right;
+      const double wider = overrun[p] + kWrapSlack + kWrapShare * std::max(0.0, right - left);
+      switch (lineAlign(*box, left, right)) {
+      case LineAlign::kLeft:
+        place->left = std::min(place->left, leftGap);
+        place->right = std::min(place->right, rightGap - wider);
+        break;
+      case LineAlign::kRight:
+        place->left = std::min(place->left, leftGap - wider);
+        place->right = std::min(place->right, rightGap);
+        break;
+      case LineAlign::kCentre:
+        place->left = std::min(place->left, leftGap - wider / 2);
+        place->right = std::min(place->right, rightGap - wider / 2);
+        break;
+      }
     }
   }
   std::string s;
   for (size_t p = 0; p < paragraphs.size(); ++p) {
     const size_t from = paragraphs[p].first, to = paragraphs[p].second;
     s += "<a:p>";
-    if (box && place) {
-      double left = ordered[from].xMin, right = ordered[from].xMax;
-      for (size_t i = from; i < to; ++i) right = std::max(right, ordered[i].xMax);
-      s += cellParagraphProperties(*box, *place, left, right, heights[p]);
-    }
+    if (box && place) s += cellParagraphProperties(*box, *place, lineLeft[p], lineRight[p], heights[p]);
     for (size_t i = from; i < to; ++i) {
       if (i > from && !textContinues(ordered[i - 1], ordered[i])) s += joiningSpace(ordered[i - 1], ordered[i], box);
-      std::vector<OfficeTextRun> runs = runsOf(ordered[i]);
-      // Set at the width the PDF gives the text, so that it neither wraps nor
-      // reaches past its place; unless the face lacks some of its characters,
-      // whose widths are then unknown and spacing could make it wrap.
-      if (box && faceHoldsRuns(runs)) fitRunsToLine(ordered[i], runs);
-      s += runElements(runs, links);
+      s += runElements(runs[i], links);
     }
     s += endParagraphProperties(lineStyle(ordered[to - 1])) + "</a:p>\n";
   }

@@ -284,6 +284,72 @@ TEST(PptxTable, CellTextStandsWhereThePdfHasIt) {
   EXPECT_TRUE(tableWellFormed(frame, &why)) << why;
 }
 
+// The value of an attribute in the first element of text that starts with
+// `element`; NaN when there is none.
+double attributeIn(const std::string &text, const std::string &element, const std::string &name) {
+  const size_t at = text.find(element);
+  if (at == std::string::npos) return std::nan("");
+  const size_t end = text.find('>', at);
+  const size_t a = text.find(" " + name + "=\"", at);
+  if (a == std::string::npos || a > end) return std::nan("");
+  return std::stod(text.substr(a + name.size() + 3));
+}
+
+// A line gets the room it takes in the face it is written in, and a point
+// more, on the side it is not set against, so that a reader does not wrap it:
+// its cell's margin goes below none where the line reaches to the cell's side
+// or past it. The line still starts (or ends, or centres) where the PDF has it.
+TEST(PptxTable, LinesGetTheRoomTheyTake) {
+  struct Case {
+    const char *name;
+    double xMin, xMax;  // in the cell from 50 to 150
+    std::wstring text;
+    const char *align;
+  };
+  const Case cases[] = {
+      {"past the right side", 60, 153, L"word", "l"},
+      {"filling the cell", 50.5, 149.8, L"word", "r"},
+      {"past both sides", 45, 155, L"word", "l"},
+      {"against the right side", 120, 149.5, L"word", "r"},
+      {"centred a point right of the middle", 81, 121, L"word", "ctr"},
+      {"a character the face lacks", 56, 130, L"word\U0001F600\U0001F600\U0001F600", "l"},
+  };
+  for (const Case &c : cases) {
+    ZQPdfText text = pptxtest::makeText(c.xMin, 64, c.xMax, 76, c.text);
+    ZQPdfTableCell one = cell(1, 1);
+    one.texts.push_back(&text);
+    const std::string frame = pptxTable(table({one, cell(1, 2)}, 2), {});
+    const size_t first = frame.find("<a:tc>");
+    const std::string tc = frame.substr(first, frame.find("</a:tc>", first) - first);
+    const double cellLeft = attributeIn(tc, "<a:tcPr ", "marL") / 12700;
+    const double cellRight = attributeIn(tc, "<a:tcPr ", "marR") / 12700;
+    ASSERT_TRUE(contains(tc, std::string("algn=\"") + c.align + "\"")) << c.name;
+    double indentLeft = attributeIn(tc, "<a:pPr ", "marL") / 12700;
+    double indentRight = attributeIn(tc, "<a:pPr ", "marR") / 12700;
+    if (std::isnan(indentLeft)) indentLeft = 0;
+    if (std::isnan(indentRight)) indentRight = 0;
+    // The line as a reader sets it: its width in the written face, a face
+    // that has the characters the written one lacks, or an em each.
+    double written = 0;
+    if (!FontMetrics::measure("Arial", false, false, 12, c.text, written)) written = 12.0 * c.text.size();
+    const double from = 50 + cellLeft + indentLeft, to = 150 - cellRight - indentRight;
+    if (std::string(c.align) == "l") {
+      EXPECT_NEAR(from, c.xMin, 0.01) << c.name;
+      EXPECT_GE(to, std::max(c.xMax, c.xMin + written) + 1) << c.name;
+    } else if (std::string(c.align) == "r") {
+      EXPECT_NEAR(to, c.xMax, 0.01) << c.name;
+      EXPECT_LE(from, std::min(c.xMin, c.xMax - written) - 1) << c.name;
+    } else {
+      EXPECT_NEAR((from + to) / 2, (c.xMin + c.xMax) / 2, 0.01) << c.name;
+      EXPECT_GE(to - from, std::max(c.xMax - c.xMin, written) + 1) << c.name;
+    }
+    // Margins beside text that leaves room stay a point.
+    if (c.xMin > 55) {
+      EXPECT_DOUBLE_EQ(cellLeft, 1) << c.name;
+    }
+  }
+}
+
 class PptxCellText : public testing::Test {
 protected:
   ZQPdfText *add(const std::wstring &text, double xMin, double baseline) {
