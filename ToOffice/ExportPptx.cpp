@@ -604,7 +604,7 @@ std::string cellParagraphs(const std::vector<ZQPdfText *> &texts, const std::vec
   // a text box would: its top plus its size; the first line as high as its
   // size and its face's depth below the baseline, the others as far below the
   // line before as the PDF has them. The margins set the lines in the cell
-  // from where they stand; a baseline below the cell moves up to its bottom.
+  // from where they stand, past its sides where the PDF has them there.
   std::vector<double> heights(paragraphs.size(), 0);
   if (box && place) {
     double start = box->top, reached = box->top;  // where the lines begin and end
@@ -625,7 +625,12 @@ std::string cellParagraphs(const std::vector<ZQPdfText *> &texts, const std::vec
       }
       reached += heights[p];
     }
-    const double over = reached - depth - box->bottom;
+    // A baseline below the cell moves up to its bottom, or to the PDF's
+    // baseline where the PDF has the line below the cell.
+    double lowest = box->bottom;
+    for (const ZQPdfText &t : ordered)
+      if (std::isfinite(t.baseline)) lowest = std::max(lowest, t.baseline);
+    const double over = reached - depth - lowest;
     if (over > 0) {
       start -= over;
       reached -= over;

@@ -225,7 +225,8 @@ TEST(PptxTable, CellSidesTakeTheRulesDrawn) {
 // first line is as high as its size and the face's depth below the baseline;
 // the margins set it from the top, from the bottom or from the middle, as the
 // text stands (where edited text goes), less than none where the lines reach
-// below the cell; a baseline below the cell moves up to its bottom.
+// below the cell. A baseline below the cell moves up to its bottom, or to the
+// PDF's baseline where the PDF has the line below the cell.
 TEST(PptxTable, CellTextStandsWhereThePdfHasIt) {
   double depth = 0;  // of 12 pt Arial
   ASSERT_TRUE(FontMetrics::descent("Arial", false, false, 12, depth));
@@ -238,6 +239,7 @@ TEST(PptxTable, CellTextStandsWhereThePdfHasIt) {
     const char *paragraph, *sides, *anchor;
     double top, bottom;  // margins, points, then as many depths of the face
     int topDepths, bottomDepths;
+    double baseline = 0;  // the PDF's, when not the box's bottom
   };
   const Case cases[] = {
       {"indented, high", 70, 100, 62, 72, "<a:pPr marL=\"241300\" algn=\"l\">", "marL=\"12700\" marR=\"12700\"", "t",
@@ -249,10 +251,13 @@ TEST(PptxTable, CellTextStandsWhereThePdfHasIt) {
       {"at the left side, a little high", 50.5, 90, 64.5, 74.5, "<a:pPr marL=\"0\" algn=\"l\">",
        "marL=\"6350\" marR=\"12700\"", "ctr", 1, 0, 1, 0},
       {"baseline below the cell", 60, 90, 72, 82, "<a:pPr marL=\"114300\" algn=\"l\">",
-       "marL=\"12700\" marR=\"12700\"", "b", 0, 0, 0, -1},
+       "marL=\"12700\" marR=\"12700\"", "b", 0, -2, 0, -1},
+      {"box below the cell, baseline in it", 60, 90, 72, 82, "<a:pPr marL=\"114300\" algn=\"l\">",
+       "marL=\"12700\" marR=\"12700\"", "b", 0, 0, 0, -1, 79},
   };
   for (const Case &c : cases) {
     ZQPdfText text = pptxtest::makeText(c.xMin, c.yMin, c.xMax, c.yMax, L"word");
+    if (c.baseline > 0) text.baseline = c.baseline;
     ZQPdfTableCell one = cell(1, 1);
     one.texts.push_back(&text);
     const std::string frame = pptxTable(table({one, cell(1, 2)}, 2), {});
