@@ -425,7 +425,9 @@ struct CellAnchor {
 };
 
 // Cell properties: narrow margins, where its text stands, the rules the PDF
-// draws on its sides and its fill; a cell the PDF does not fill is left clear.
+// draws on its sides and its fill; a cell the PDF does not fill is left clear,
+// and so is a cell folded from records filled otherwise, whose one fill would
+// lie under words the PDF sets on another.
 
 std::string cellProperties(const ZQPdfTable &table, const OfficeTableGrid &grid, const OfficeTableBlock &block,
                            const CellAnchor &place) {
@@ -441,7 +443,7 @@ std::string cellProperties(const ZQPdfTable &table, const OfficeTableGrid &grid,
   s += cellSide("lnT", tableRuleAlong(table, b.left, b.top, b.right, b.top));
   s += cellSide("lnB", tableRuleAlong(table, b.left, b.bottom, b.right, b.bottom));
   s += "\n";
-  if (block.cell && block.cell->hasFill)
+  if (block.cell && block.cell->hasFill && block.sameFill)
     s += "<a:solidFill><a:srgbClr val=\"" + colorToHex(block.cell->fillColor) + "\"/></a:solidFill>";
   else
     s += "<a:noFill/>";

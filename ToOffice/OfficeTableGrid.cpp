@@ -80,6 +80,12 @@ std::map<int, int> compact(const std::vector<Record> &records, bool rows) {
   return number;
 }
 
+// Whether two records are filled alike: both clear, or both in one colour.
+bool filledAlike(const ZQPdfTableCell *a, const ZQPdfTableCell *b) {
+  if (!a || !b) return a == b;
+  return a->hasFill == b->hasFill && (!a->hasFill || a->fillColor == b->fillColor);
+}
+
 void addTexts(OfficeTableBlock &block, const std::vector<ZQPdfText *> &texts) {
   for (ZQPdfText *t : texts)
     if (t && std::find(block.texts.begin(), block.texts.end(), t) == block.texts.end()) block.texts.push_back(t);
@@ -152,7 +158,9 @@ OfficeTableGrid makeOfficeTableGrid(const ZQPdfTable &table) {
         bottom = std::max(bottom, bottomB);
         right = std::max(right, rightB);
         if (o != keep) {
-          addTexts(grid.blocks[keep], b.texts);
+          OfficeTableBlock &into = grid.blocks[keep];
+          addTexts(into, b.texts);
+          into.sameFill = into.sameFill && b.sameFill && filledAlike(into.cell, b.cell);
           b.texts.clear();
           b.rowSpan = b.columnSpan = 0; // folded away
         }
@@ -172,6 +180,7 @@ OfficeTableGrid makeOfficeTableGrid(const ZQPdfTable &table) {
     b.rowSpan = bottom - top + 1;
     b.columnSpan = right - left + 1;
     addTexts(b, r.cell->texts);
+    b.sameFill = b.sameFill && filledAlike(b.cell, r.cell);
     for (int y = top; y <= bottom; ++y)
       for (int x = left; x <= right; ++x) ownerAt(y, x) = target;
   }

@@ -14,6 +14,7 @@ struct OfficeTableBlock {
   int rowSpan = 1, columnSpan = 1; // at least 1
   const ZQPdfTableCell *cell = nullptr;   // the first record of the block (fill, font)
   std::vector<ZQPdfText *> texts;         // texts of all records folded in, each once
+  bool sameFill = true;                   // every record folded in is filled as the first
 };
 
 struct OfficeTableGrid {

@@ -1,6 +1,7 @@
 // The regular grid the Office writers lay detected table cells onto.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,6 +18,7 @@ struct Rec {
   const char *text = "";
   bool first = false, next = false;
   double width = 50, height = 10;
+  int fill = -1;  // colour, -1 for none
 };
 
 struct Block {
@@ -41,6 +43,8 @@ public:
       c.mergeNext = r.next;
       c.width = r.width;
       c.height = r.height;
+      c.hasFill = r.fill >= 0;
+      c.fillColor = std::max(0, r.fill);
       if (r.next && shared) {
         c.texts.push_back(shared);
       } else if (*r.text) {
@@ -235,6 +239,42 @@ TEST(OfficeTableGrid, RowsWithoutACellOfTheirOwnAreJoinedToTheRowAbove) {
     expectOwnersMatchBlocks(grid, c.name);
     EXPECT_EQ(grid.rows, static_cast<int>(c.heights.size())) << c.name;
     EXPECT_EQ(grid.rowHeights, c.heights) << c.name;
+  }
+}
+
+// A block folded from records filled otherwise than its first is marked: one
+// fill of it would lie under words the PDF sets on another.
+TEST(OfficeTableGrid, BlocksFoldedFromRecordsFilledOtherwiseAreMarked) {
+  auto rec = [](int row, int column, int rowSpan, int columnSpan, const char *text, int fill) {
+    Rec r{row, column, rowSpan, columnSpan, text};
+    r.fill = fill;
+    return r;
+  };
+  struct Case {
+    const char *name;
+    std::vector<Rec> recs;
+    std::vector<bool> sameFill;  // per block
+  };
+  const std::vector<Case> cases = {
+      {"a title over header cells of another fill",
+       {rec(1, 1, 2, 2, "title", 0xFFFFCC), rec(2, 1, 1, 1, "h1", 0x00FFFF), rec(3, 1, 1, 1, "a", -1)},
+       {false, true}},
+      {"a filled title over clear header cells",
+       {rec(1, 1, 2, 2, "title", 0xFFFFCC), rec(2, 2, 1, 1, "h2", -1), rec(3, 1, 1, 1, "a", -1)},
+       {false, true}},
+      {"records filled alike",
+       {rec(1, 1, 2, 2, "title", 0xFFFFCC), rec(2, 1, 1, 1, "h1", 0xFFFFCC), rec(3, 1, 1, 1, "a", 0xFFFFCC)},
+       {true, true}},
+      {"clear records",
+       {rec(1, 1, 2, 2, "title", -1), rec(2, 1, 1, 1, "h1", -1), rec(3, 1, 1, 1, "a", -1)},
+       {true, true}},
+  };
+  for (const Case &c : cases) {
+    GridBuilder builder;
+    const OfficeTableGrid grid = makeOfficeTableGrid(builder.table(c.recs));
+    std::vector<bool> got;
+    for (const OfficeTableBlock &b : grid.blocks) got.push_back(b.sameFill);
+    EXPECT_EQ(got, c.sameFill) << c.name << ": " << describe(blocks(grid));
   }
 }
 

@@ -182,6 +182,19 @@ TEST(PptxTable, FillColour) {
   // A cell the PDF does not paint is clear, not white.
   EXPECT_EQ(countOf(frame, "<a:noFill/></a:tcPr></a:tc>"), 1u);
   EXPECT_TRUE(lacks(frame, "FFFFFF"));
+
+  // A filled title folded with a header cell the PDF paints in another colour
+  // is left clear: its one fill would lie under the header's words.
+  ZQPdfTableCell title = cell(1, 1, 200, 20, 2, 2);
+  title.hasFill = true;
+  title.fillColor = 200;
+  ZQPdfTableCell header = cell(2, 2);
+  header.hasFill = true;
+  header.fillColor = 200 << 8;  // green 200
+  const std::string folded = pptxTable(table({title, header, cell(3, 1), cell(3, 2)}, 2), {});
+  EXPECT_TRUE(lacks(folded, "C80000")) << folded;
+  EXPECT_TRUE(lacks(folded, "00C800")) << folded;
+  EXPECT_EQ(countOf(folded, "<a:noFill/></a:tcPr></a:tc>"), 3u);
 }
 
 // The rules the PDF draws on the table's grid become the sides of the cells
