@@ -743,6 +743,7 @@ std::string pptxTable(const ZQPdfTable &table, const std::vector<std::string> &l
        "<a:tblGrid>\n";
   OfficeTableGrid grid = makeOfficeTableGrid(table);
   joinCoveredRows(grid);
+  splitRowsAtRules(grid, table);
   for (double width : grid.columnWidths) s += "<a:gridCol w=\"" + emu(width) + "\"/>\n";
   s += "</a:tblGrid>\n";
   for (int row = 1; row <= grid.rows; ++row) {

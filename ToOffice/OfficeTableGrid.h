@@ -41,3 +41,11 @@ OfficeTableGrid makeOfficeTableGrid(const ZQPdfTable &table);
 // has no cell to hold in such a row, and LibreOffice lays a table with one
 // out of place.
 void joinCoveredRows(OfficeTableGrid &grid);
+
+// Splits a row at a rule the PDF draws across it between its edges, where the
+// rule runs along three quarters of a block over that row or more: such a
+// block becomes two, each with the texts on its side of the rule; the other
+// blocks over the row reach over both parts. A rule that is the top or bottom
+// of a box drawn inside the row parts nothing. The table gives the grid's
+// place and rules; a row crossed by no such rule stays whole.
+void splitRowsAtRules(OfficeTableGrid &grid, const ZQPdfTable &table);

@@ -18,7 +18,8 @@ struct Rec {
   const char *text = "";
   bool first = false, next = false;
   double width = 50, height = 10;
-  int fill = -1;  // colour, -1 for none
+  int fill = -1;            // colour, -1 for none
+  const char *lower = "";   // a second text, 11 to 19 points below the table's top
 };
 
 struct Block {
@@ -52,6 +53,11 @@ public:
         texts_.back()->text = r.text;
         c.texts.push_back(texts_.back().get());
         if (r.first) shared = texts_.back().get();
+      }
+      if (*r.lower) {
+        texts_.push_back(std::make_unique<ZQPdfText>(pptxtest::makeText(0, 11, 10, 19, Utf8ToWide(r.lower))));
+        texts_.back()->text = r.lower;
+        c.texts.push_back(texts_.back().get());
       }
       t.cells.push_back(c);
     }
@@ -275,6 +281,98 @@ TEST(OfficeTableGrid, BlocksFoldedFromRecordsFilledOtherwiseAreMarked) {
     std::vector<bool> got;
     for (const OfficeTableBlock &b : grid.blocks) got.push_back(b.sameFill);
     EXPECT_EQ(got, c.sameFill) << c.name << ": " << describe(blocks(grid));
+  }
+}
+
+// A rule the PDF draws across a row between its edges parts the row where it
+// runs along a block over that row: the block becomes two, each with the texts
+// on its side, and the blocks it does not run along reach over both parts.
+TEST(OfficeTableGrid, RulesAcrossARowPartIt) {
+  auto rec = [](int row, int column, const char *text, const char *lower, double height) {
+    Rec r{row, column, 1, 1, text};
+    r.lower = lower;
+    r.height = height;
+    return r;
+  };
+  auto rule = [](double x0, double x1, double y) {
+    ZQPdfTableRule r;
+    r.x0 = x0;
+    r.x1 = x1;
+    r.y0 = r.y1 = y;
+    r.width = 0.5;
+    return r;
+  };
+  auto upright = [](double x, double y0, double y1) {
+    ZQPdfTableRule r;
+    r.x0 = r.x1 = x;
+    r.y0 = y0;
+    r.y1 = y1;
+    r.width = 0.5;
+    return r;
+  };
+  // A header row 20 points high over three columns of 50, a body row under it.
+  const std::vector<Rec> recs = {rec(1, 1, "Region", "", 20), rec(1, 2, "Group", "2019", 20),
+                                 rec(1, 3, "", "2023", 20),   rec(2, 1, "a", "", 10),
+                                 rec(2, 2, "b", "", 10),      rec(2, 3, "c", "", 10)};
+  struct Case {
+    const char *name;
+    std::vector<ZQPdfTableRule> rules;
+    std::vector<Block> expected;
+    std::vector<double> heights;
+  };
+  const std::vector<Block> whole = {{1, 1, 1, 1, "Region"}, {1, 2, 1, 1, "Group|2019"}, {1, 3, 1, 1, "2023"},
+                                    {2, 1, 1, 1, "a"},      {2, 2, 1, 1, "b"},          {2, 3, 1, 1, "c"}};
+  const std::vector<Case> cases = {
+      {"a rule under a group heading of two columns",
+       {rule(48, 150, 10)},
+       {{1, 1, 2, 1, "Region"},
+        {1, 2, 1, 1, "Group"},
+        {1, 3, 1, 1, ""},
+        {2, 2, 1, 1, "2019"},
+        {2, 3, 1, 1, "2023"},
+        {3, 1, 1, 1, "a"},
+        {3, 2, 1, 1, "b"},
+        {3, 3, 1, 1, "c"}},
+       {10, 10, 10}},
+      {"rules along less than three quarters of any block", {rule(60, 95, 10), rule(110, 140, 10)}, whole, {20, 10}},
+      {"a box drawn in a cell",
+       {rule(55, 95, 5), rule(55, 95, 15), upright(55, 5, 15), upright(95, 5, 15)},
+       whole,
+       {20, 10}},
+      {"two rules at one height, each under a heading of its own",
+       {rule(52, 98, 10), rule(102, 148, 10)},
+       {{1, 1, 2, 1, "Region"},
+        {1, 2, 1, 1, "Group"},
+        {1, 3, 1, 1, ""},
+        {2, 2, 1, 1, "2019"},
+        {2, 3, 1, 1, "2023"},
+        {3, 1, 1, 1, "a"},
+        {3, 2, 1, 1, "b"},
+        {3, 3, 1, 1, "c"}},
+       {10, 10, 10}},
+      {"a rule by the row's edge", {rule(0, 150, 2)}, whole, {20, 10}},
+      {"a rule on the row's edge", {rule(0, 150, 20)}, whole, {20, 10}},
+      {"two rules, each along its own block",
+       {rule(0, 50, 15), rule(50, 100, 6)},
+       {{1, 1, 2, 1, "Region"},
+        {1, 2, 1, 1, "Group"},
+        {1, 3, 3, 1, "2023"},
+        {2, 2, 2, 1, "2019"},
+        {3, 1, 1, 1, ""},
+        {4, 1, 1, 1, "a"},
+        {4, 2, 1, 1, "b"},
+        {4, 3, 1, 1, "c"}},
+       {6, 9, 5, 10}},
+  };
+  for (const Case &c : cases) {
+    GridBuilder builder;
+    ZQPdfTable table = builder.table(recs);
+    table.rules = c.rules;
+    OfficeTableGrid grid = makeOfficeTableGrid(table);
+    splitRowsAtRules(grid, table);
+    EXPECT_EQ(describe(blocks(grid)), describe(c.expected)) << c.name;
+    expectOwnersMatchBlocks(grid, c.name);
+    EXPECT_EQ(grid.rowHeights, c.heights) << c.name;
   }
 }
 

@@ -232,6 +232,37 @@ TEST(PptxTable, CellSidesTakeTheRulesDrawn) {
   EXPECT_TRUE(tableWellFormed(frame, &why)) << why;
 }
 
+// A rule the PDF draws across a row between its edges, under a heading of
+// two columns, parts the row: the heading's cells are drawn with the rule
+// under them, the cell it does not run along reaches over both parts.
+TEST(PptxTable, RulesAcrossARowAreDrawn) {
+  ZQPdfText region = pptxtest::makeText(55, 62, 90, 70, L"Region");
+  ZQPdfText group = pptxtest::makeText(200, 61, 260, 69, L"Group");
+  ZQPdfText first = pptxtest::makeText(160, 71, 190, 79, L"2019");
+  ZQPdfText second = pptxtest::makeText(260, 71, 290, 79, L"2023");
+  ZQPdfTableCell a = cell(1, 1), b = cell(1, 2), c = cell(1, 3);
+  a.texts = {&region};
+  b.texts = {&group, &first};
+  c.texts = {&second};
+  ZQPdfTable t = table({a, b, c, cell(2, 1), cell(2, 2), cell(2, 3)}, 3);
+  ZQPdfTableRule rule;
+  rule.x0 = 150;
+  rule.x1 = 350;
+  rule.y0 = rule.y1 = 70;
+  rule.width = 0.5;
+  t.rules = {rule};
+  const std::string frame = pptxTable(t, {});
+  EXPECT_EQ(countOf(frame, "<a:tr "), 3u) << frame;
+  EXPECT_EQ(countOf(frame, "<a:tr h=\"127000\">"), 2u);  // 10 points above the rule and 10 below
+  EXPECT_TRUE(contains(frame, "<a:tc rowSpan=\"2\">"));
+  EXPECT_EQ(countOf(frame, "<a:lnB w=\"6350\""), 2u);
+  EXPECT_EQ(countOf(frame, "<a:lnT w=\"6350\""), 2u);
+  EXPECT_LT(frame.find("<a:t>Group</a:t>"), frame.find("</a:tr>"));  // in the first row
+  EXPECT_GT(frame.find("<a:t>2019</a:t>"), frame.find("</a:tr>"));
+  std::string why;
+  EXPECT_TRUE(tableWellFormed(frame, &why)) << why;
+}
+
 // A cell's text stands where the PDF has it: its line against the cell's
 // left side at its indent, against the right side, or centred; its baseline
 // where a text box of the line would have it (its top plus its size). The
