@@ -232,6 +232,35 @@ TEST(PptxTable, CellSidesTakeTheRulesDrawn) {
   EXPECT_TRUE(tableWellFormed(frame, &why)) << why;
 }
 
+// A side of a merged cell the PDF draws a column or a row at a time, in
+// pieces each shorter than half of it, is ruled as the pieces are; pieces that
+// together run along less than half of it leave it clear.
+TEST(PptxTable, SidesDrawnInPiecesAreRuled) {
+  auto rule = [](double x0, double y0, double x1, double y1) {
+    ZQPdfTableRule r;
+    r.x0 = x0;
+    r.y0 = y0;
+    r.x1 = x1;
+    r.y1 = y1;
+    r.width = 0.5;
+    r.color = 0x0000FF;
+    return r;
+  };
+  // Three columns of 100 from (50, 60); a heading over all three, then a
+  // cell three rows high beside cells of a row each.
+  ZQPdfTable t = table({cell(1, 1, 300, 20, 3), cell(2, 1, 100, 60, 1, 3), cell(2, 2, 100, 20), cell(2, 3, 100, 20),
+                        cell(3, 2, 100, 20), cell(3, 3, 100, 20), cell(4, 2, 100, 20), cell(4, 3, 100, 20)},
+                       3);
+  t.rules = {rule(50, 60, 150, 60), rule(150, 60, 250, 60), rule(250, 60, 350, 60),  // over the heading
+             rule(50, 80, 50, 100), rule(50, 100, 50, 120), rule(50, 120, 50, 140),  // left of the tall cell
+             rule(150, 80, 150, 100)};  // a third of the tall cell's right side
+  const std::string frame = pptxTable(t, {});
+  const std::string red = "w=\"6350\" cap=\"flat\" cmpd=\"sng\" algn=\"ctr\"><a:solidFill><a:srgbClr val=\"FF0000\"/>";
+  EXPECT_EQ(countOf(frame, "<a:lnT " + red), 1u) << frame;  // the heading
+  EXPECT_EQ(countOf(frame, "<a:lnL " + red), 2u);           // the tall cell, and the cell the third runs along
+  EXPECT_EQ(countOf(frame, "<a:lnR " + red), 0u);           // the tall cell's right side
+}
+
 // A rule the PDF draws across a row between its edges, under a heading of
 // two columns, parts the row: the heading's cells are drawn with the rule
 // under them, the cell it does not run along reaches over both parts.
