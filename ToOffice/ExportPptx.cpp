@@ -9,6 +9,8 @@
 #include <fstream>
 #include <memory>
 #include <system_error>
+#include <utility>
+#include <vector>
 
 #include "CheckedFile.h"
 #include "ExportWord.h"
@@ -382,12 +384,51 @@ std::string cellSide(const char *side, const ZQPdfTableRule *rule) {
          "<a:tailEnd type=\"none\" w=\"med\" len=\"med\"/></a:" + side + ">";
 }
 
+// The rule the PDF draws along a side of a cell, from (x0, y0) to (x1, y1): the
+// one tableRuleAlong finds, or else the longest of the rules that run along the
+// side together, in pieces, over half of it or more (a side of a merged cell
+// drawn a row or a column at a time); null when the PDF draws none there.
+const ZQPdfTableRule *ruleAlongSide(const ZQPdfTable &table, double x0, double y0, double x1, double y1) {
+  if (const ZQPdfTableRule *one = tableRuleAlong(table, x0, y0, x1, y1)) return one;
+  const bool across = std::fabs(y1 - y0) < std::fabs(x1 - x0);
+  const double from = across ? x0 : y0, to = across ? x1 : y1;
+  std::vector<std::pair<double, double>> pieces;
+  const ZQPdfTableRule *longest = nullptr;
+  double longestOverlap = 0;
+  for (const ZQPdfTableRule &r : table.rules) {
+    if ((r.y1 - r.y0 < r.x1 - r.x0) != across) continue;
+    const double reach = std::max(2.5, r.width / 2 + 1);
+    if (std::fabs(across ? r.y0 - y0 : r.x0 - x0) > reach) continue;
+    const double a = std::max(from, across ? r.x0 : r.y0), b = std::min(to, across ? r.x1 : r.y1);
+    if (!(b > a)) continue;
+    pieces.push_back({a, b});
+    if (b - a > longestOverlap) {
+      longestOverlap = b - a;
+      longest = &r;
+    }
+  }
+  std::sort(pieces.begin(), pieces.end());
+  double covered = 0, reached = from;
+  for (const auto &piece : pieces) {
+    const double a = std::max(piece.first, reached);
+    if (piece.second > a) covered += piece.second - a;
+    reached = std::max(reached, piece.second);
+  }
+  return covered >= 0.5 * (to - from) ? longest : nullptr;
+}
+
 // A cell's margin beside its text, EMU (a point).
 constexpr int kCellMargin = 12700;
 // How far a cell's lines and margins stay inside its row: LibreOffice rounds
 // their height up by some tenths of a point, and a row they fill closer than
 // that grows, moving every row below it down.
 constexpr double kRowSlack = 0.6;
+
+// Room a line of a cell is given beyond its width as written, points and a
+// share of that width: LibreOffice's widths differ from the ones measured here
+// by rounding, and a line that does not fit its cell wraps.
+constexpr double kWrapSlack = 1.0;
+constexpr double kWrapShare = 0.01;
 
 // A block's place on the slide, as the grid lays it out from the table's corner.
 struct BlockBox {
@@ -419,7 +460,9 @@ struct CellAnchor {
 };
 
 // Cell properties: narrow margins, where its text stands, the rules the PDF
-// draws on its sides and its fill; a cell the PDF does not fill is left clear.
+// draws on its sides and its fill; a cell the PDF does not fill is left clear,
+// and so is a cell folded from records filled otherwise, whose one fill would
+// lie under words the PDF sets on another.
 
 std::string cellProperties(const ZQPdfTable &table, const OfficeTableGrid &grid, const OfficeTableBlock &block,
                            const CellAnchor &place) {
@@ -430,12 +473,12 @@ std::string cellProperties(const ZQPdfTable &table, const OfficeTableGrid &grid,
                   num(emuFromPoints(place.top)) + "\" marB=\"" + num(emuFromPoints(place.bottom)) + "\" anchor=\"" +
                   place.anchor + "\">";
   const BlockBox b = blockBox(table, grid, block);
-  s += cellSide("lnL", tableRuleAlong(table, b.left, b.top, b.left, b.bottom));
-  s += cellSide("lnR", tableRuleAlong(table, b.right, b.top, b.right, b.bottom));
-  s += cellSide("lnT", tableRuleAlong(table, b.left, b.top, b.right, b.top));
-  s += cellSide("lnB", tableRuleAlong(table, b.left, b.bottom, b.right, b.bottom));
+  s += cellSide("lnL", ruleAlongSide(table, b.left, b.top, b.left, b.bottom));
+  s += cellSide("lnR", ruleAlongSide(table, b.right, b.top, b.right, b.bottom));
+  s += cellSide("lnT", ruleAlongSide(table, b.left, b.top, b.right, b.top));
+  s += cellSide("lnB", ruleAlongSide(table, b.left, b.bottom, b.right, b.bottom));
   s += "\n";
-  if (block.cell && block.cell->hasFill)
+  if (block.cell && block.cell->hasFill && block.sameFill)
     s += "<a:solidFill><a:srgbClr val=\"" + colorToHex(block.cell->fillColor) + "\"/></a:solidFill>";
   else
     s += "<a:noFill/>";
@@ -469,20 +512,39 @@ std::vector<ZQPdfText> cellTexts(const std::vector<ZQPdfText *> &texts) {
   return ordered;
 }
 
-// The paragraph properties that set a line of a cell where the PDF has it:
-// against the cell's right side when it ends there, centred when it is, else
-// indented from the left side (the cell's margins given); a line of a given
+// How a line of a cell is set: against the cell's right side when it ends
+// there, centred when it is, else from the left side, as is a line that runs
+// on past the right side.
+enum class LineAlign { kLeft, kCentre, kRight };
+LineAlign lineAlign(const BlockBox &box, double left, double right) {
+  const double leftGap = left - box.left, rightGap = box.right - right;
+  if (rightGap < leftGap && rightGap <= 4 && rightGap > -1) return LineAlign::kRight;
+  if (std::fabs(leftGap - rightGap) <= 3 && leftGap > 3) return LineAlign::kCentre;
+  return LineAlign::kLeft;
+}
+
+// The paragraph properties that set a line of a cell where the PDF has it, the
+// cell's margins given: indented from the side it is set against, or centred
+// between indents that put its middle where the PDF has it; a line of a given
 // height (above 0) takes exactly that.
 std::string cellParagraphProperties(const BlockBox &box, const CellAnchor &place, double left, double right,
                                     double height) {
-  const double leftGap = left - box.left, rightGap = box.right - right;
   std::string s = "<a:pPr";
-  if (rightGap < leftGap && rightGap <= 4)
-    s += " marR=\"" + num(emuFromPoints(std::max(0.0, rightGap - place.right))) + "\" algn=\"r\"";
-  else if (std::fabs(leftGap - rightGap) <= 3 && leftGap > 3)
+  switch (lineAlign(box, left, right)) {
+  case LineAlign::kRight:
+    s += " marR=\"" + num(emuFromPoints(std::max(0.0, box.right - right - place.right))) + "\" algn=\"r\"";
+    break;
+  case LineAlign::kCentre: {
+    const int shift = emuFromPoints((left + right) - (box.left + place.left) - (box.right - place.right));
+    if (shift > 0) s += " marL=\"" + num(shift) + "\"";
+    if (shift < 0) s += " marR=\"" + num(-static_cast<long long>(shift)) + "\"";
     s += " algn=\"ctr\"";
-  else
-    s += " marL=\"" + num(emuFromPoints(std::max(0.0, leftGap - place.left))) + "\" algn=\"l\"";
+    break;
+  }
+  case LineAlign::kLeft:
+    s += " marL=\"" + num(emuFromPoints(std::max(0.0, left - box.left - place.left))) + "\" algn=\"l\"";
+    break;
+  }
   s += ">";
   if (height > 0)
     s += "<a:lnSpc><a:spcPts val=\"" + num(std::min(158400, std::max(1, roundToInt(height * 100)))) +
@@ -505,6 +567,19 @@ bool faceHoldsRuns(const std::vector<OfficeTextRun> &runs) {
     if (!FontMetrics::measure(run.family, run.bold, run.italic, run.size, run.text, width, false)) return false;
   }
   return true;
+}
+
+// The width of runs as a reader sets them: each in its face (a character the
+// face lacks in the face that has it, an em where none has) with its spacing.
+double writtenWidth(const std::vector<OfficeTextRun> &runs) {
+  double total = 0;
+  for (const OfficeTextRun &run : runs) {
+    double width = 0;
+    if (!FontMetrics::measure(run.family, run.bold, run.italic, run.size, run.text, width))
+      width = run.size * static_cast<double>(run.text.size());
+    if (std::isfinite(width)) total += width + run.spacing * static_cast<double>(run.text.size());
+  }
+  return total;
 }
 
 // The space that parts two texts of a paragraph, as wide as the gap between them.
@@ -532,6 +607,26 @@ std::string cellParagraphs(const std::vector<ZQPdfText *> &texts, const std::vec
     if (i == 0 || std::fabs(ordered[i].baseline - ordered[i - 1].baseline) >= 3) paragraphs.push_back({i, i});
     paragraphs.back().second = i + 1;
   }
+  // Each text's runs; with the box, set at the width the PDF gives the text,
+  // so that it neither wraps nor reaches past its place, unless the face lacks
+  // some of its characters, whose widths are then unknown and spacing could
+  // make it wrap. Each paragraph's reach, and how much wider than that its
+  // texts are as written.
+  std::vector<std::vector<OfficeTextRun>> runs(ordered.size());
+  for (size_t i = 0; i < ordered.size(); ++i) {
+    runs[i] = runsOf(ordered[i]);
+    if (box && faceHoldsRuns(runs[i])) fitRunsToLine(ordered[i], runs[i]);
+  }
+  std::vector<double> lineLeft(paragraphs.size()), lineRight(paragraphs.size()), overrun(paragraphs.size(), 0);
+  for (size_t p = 0; p < paragraphs.size(); ++p) {
+    const size_t from = paragraphs[p].first, to = paragraphs[p].second;
+    lineLeft[p] = ordered[from].xMin;
+    lineRight[p] = ordered[from].xMax;
+    for (size_t i = from; i < to; ++i) {
+      lineRight[p] = std::max(lineRight[p], ordered[i].xMax);
+      if (box) overrun[p] += std::max(0.0, writtenWidth(runs[i]) - (ordered[i].xMax - ordered[i].xMin));
+    }
+  }
   if (box && place) {
     // Centred when the text lies as far from the cell's top as from its
     // bottom: where added text goes when the cell is edited.
@@ -546,7 +641,7 @@ std::string cellParagraphs(const std::vector<ZQPdfText *> &texts, const std::vec
   // a text box would: its top plus its size; the first line as high as its
   // size and its face's depth below the baseline, the others as far below the
   // line before as the PDF has them. The margins set the lines in the cell
-  // from where they stand; a baseline below the cell moves up to its bottom.
+  // from where they stand, past its sides where the PDF has them there.
   std::vector<double> heights(paragraphs.size(), 0);
   if (box && place) {
     double start = box->top, reached = box->top;  // where the lines begin and end
@@ -567,7 +662,12 @@ std::string cellParagraphs(const std::vector<ZQPdfText *> &texts, const std::vec
       }
       reached += heights[p];
     }
-    const double over = reached - depth - box->bottom;
+    // A baseline below the cell moves up to its bottom, or to the PDF's
+    // baseline where the PDF has the line below the cell.
+    double lowest = box->bottom;
+    for (const ZQPdfText &t : ordered)
+      if (std::isfinite(t.baseline)) lowest = std::max(lowest, t.baseline);
+    const double over = reached - depth - lowest;
     if (over > 0) {
       start -= over;
       reached -= over;
@@ -588,32 +688,39 @@ std::string cellParagraphs(const std::vector<ZQPdfText *> &texts, const std::vec
       if (anchor != "b") place->bottom -= anchor == "t" ? excess : excess / 2;
       if (anchor != "t") place->top -= anchor == "b" ? excess : excess / 2;
     }
-    // Side margins no wider than the room the lines leave, so that a line set
-    // at its width does not wrap.
-    for (const auto &range : paragraphs) {
-      double left = ordered[range.first].xMin, right = ordered[range.first].xMax;
-      for (size_t i = range.first; i < range.second; ++i) right = std::max(right, ordered[i].xMax);
-      if (std::isfinite(left)) place->left = std::min(place->left, std::max(0.0, left - box->left));
-      if (std::isfinite(right)) place->right = std::min(place->right, std::max(0.0, box->right - right));
+    // Side margins that leave each line the room it takes as written and a
+    // little more on the side it is not set against, so that it does not wrap
+    // where it stands: less than none where it reaches to the cell's side or
+    // past it.
+    for (size_t p = 0; p < paragraphs.size(); ++p) {
+      const double left = lineLeft[p], right = lineRight[p];
+      if (!std::isfinite(left) || !std::isfinite(right)) continue;
+      const double leftGap = left - box->left, rightGap = box->right - right;
+      const double wider = overrun[p] + kWrapSlack + kWrapShare * std::max(0.0, right - left);
+      switch (lineAlign(*box, left, right)) {
+      case LineAlign::kLeft:
+        place->left = std::min(place->left, leftGap);
+        place->right = std::min(place->right, rightGap - wider);
+        break;
+      case LineAlign::kRight:
+        place->left = std::min(place->left, leftGap - wider);
+        place->right = std::min(place->right, rightGap);
+        break;
+      case LineAlign::kCentre:
+        place->left = std::min(place->left, leftGap - wider / 2);
+        place->right = std::min(place->right, rightGap - wider / 2);
+        break;
+      }
     }
   }
   std::string s;
   for (size_t p = 0; p < paragraphs.size(); ++p) {
     const size_t from = paragraphs[p].first, to = paragraphs[p].second;
     s += "<a:p>";
-    if (box && place) {
-      double left = ordered[from].xMin, right = ordered[from].xMax;
-      for (size_t i = from; i < to; ++i) right = std::max(right, ordered[i].xMax);
-      s += cellParagraphProperties(*box, *place, left, right, heights[p]);
-    }
+    if (box && place) s += cellParagraphProperties(*box, *place, lineLeft[p], lineRight[p], heights[p]);
     for (size_t i = from; i < to; ++i) {
       if (i > from && !textContinues(ordered[i - 1], ordered[i])) s += joiningSpace(ordered[i - 1], ordered[i], box);
-      std::vector<OfficeTextRun> runs = runsOf(ordered[i]);
-      // Set at the width the PDF gives the text, so that it neither wraps nor
-      // reaches past its place; unless the face lacks some of its characters,
-      // whose widths are then unknown and spacing could make it wrap.
-      if (box && faceHoldsRuns(runs)) fitRunsToLine(ordered[i], runs);
-      s += runElements(runs, links);
+      s += runElements(runs[i], links);
     }
     s += endParagraphProperties(lineStyle(ordered[to - 1])) + "</a:p>\n";
   }
@@ -669,7 +776,9 @@ std::string pptxTable(const ZQPdfTable &table, const std::vector<std::string> &l
        "\" cy=\"" + emu(table.height) + "\"/></p:xfrm><a:graphic><a:graphicData uri=\"" + kTableNs +
        "\"><a:tbl><a:tblPr><a:tableStyleId>{616DA210-FB5B-4158-B5E0-FEB733F419BA}</a:tableStyleId></a:tblPr>"
        "<a:tblGrid>\n";
-  const OfficeTableGrid grid = makeOfficeTableGrid(table);
+  OfficeTableGrid grid = makeOfficeTableGrid(table);
+  joinCoveredRows(grid);
+  splitRowsAtRules(grid, table);
   for (double width : grid.columnWidths) s += "<a:gridCol w=\"" + emu(width) + "\"/>\n";
   s += "</a:tblGrid>\n";
   for (int row = 1; row <= grid.rows; ++row) {

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <map>
 #include <set>
+#include <utility>
+#include <vector>
 
 #include "ZQPdf.h"
 
@@ -80,6 +82,12 @@ std::map<int, int> compact(const std::vector<Record> &records, bool rows) {
   return number;
 }
 
+// Whether two records are filled alike: both clear, or both in one colour.
+bool filledAlike(const ZQPdfTableCell *a, const ZQPdfTableCell *b) {
+  if (!a || !b) return a == b;
+  return a->hasFill == b->hasFill && (!a->hasFill || a->fillColor == b->fillColor);
+}
+
 void addTexts(OfficeTableBlock &block, const std::vector<ZQPdfText *> &texts) {
   for (ZQPdfText *t : texts)
     if (t && std::find(block.texts.begin(), block.texts.end(), t) == block.texts.end()) block.texts.push_back(t);
@@ -152,7 +160,9 @@ OfficeTableGrid makeOfficeTableGrid(const ZQPdfTable &table) {
         bottom = std::max(bottom, bottomB);
         right = std::max(right, rightB);
         if (o != keep) {
-          addTexts(grid.blocks[keep], b.texts);
+          OfficeTableBlock &into = grid.blocks[keep];
+          addTexts(into, b.texts);
+          into.sameFill = into.sameFill && b.sameFill && filledAlike(into.cell, b.cell);
           b.texts.clear();
           b.rowSpan = b.columnSpan = 0; // folded away
         }
@@ -172,6 +182,7 @@ OfficeTableGrid makeOfficeTableGrid(const ZQPdfTable &table) {
     b.rowSpan = bottom - top + 1;
     b.columnSpan = right - left + 1;
     addTexts(b, r.cell->texts);
+    b.sameFill = b.sameFill && filledAlike(b.cell, r.cell);
     for (int y = top; y <= bottom; ++y)
       for (int x = left; x <= right; ++x) ownerAt(y, x) = target;
   }
@@ -198,4 +209,163 @@ OfficeTableGrid makeOfficeTableGrid(const ZQPdfTable &table) {
   for (const Record &r : records)
     grid.recordBlocks.push_back(grid.owner(rowNumber.at(r.row0), columnNumber.at(r.column0)));
   return grid;
+}
+
+void joinCoveredRows(OfficeTableGrid &grid) {
+  for (int row = grid.rows; row >= 2; --row) {
+    bool covered = true;
+    for (int column = 1; column <= grid.columns && covered; ++column) {
+      const int o = grid.owner(row, column);
+      covered = o >= 0 && grid.blocks[o].row < row;
+    }
+    if (!covered) continue;
+    grid.rowHeights[row - 2] += grid.rowHeights[row - 1];
+    grid.rowHeights.erase(grid.rowHeights.begin() + (row - 1));
+    for (OfficeTableBlock &b : grid.blocks) {
+      if (b.row > row) --b.row;
+      else if (b.row + b.rowSpan > row) --b.rowSpan;
+    }
+    grid.owners.erase(grid.owners.begin() + static_cast<long>(row - 1) * grid.columns,
+                      grid.owners.begin() + static_cast<long>(row) * grid.columns);
+    --grid.rows;
+  }
+}
+
+namespace {
+
+// How far from a row's edges a rule must lie to part the row, points.
+const double kMinRowPart = 3;
+// The share of a block's width a rule must run along to part it.
+const double kRuleShare = 0.75;
+
+// The left and right of a block's columns on the page.
+std::pair<double, double> blockColumns(const OfficeTableGrid &grid, const ZQPdfTable &table,
+                                       const OfficeTableBlock &b) {
+  double left = table.x;
+  for (int c = 1; c < b.column && c <= grid.columns; ++c) left += grid.columnWidths[c - 1];
+  double right = left;
+  for (int c = b.column; c < b.column + b.columnSpan && c <= grid.columns; ++c) right += grid.columnWidths[c - 1];
+  return {left, right};
+}
+
+// Whether the rule across at height y runs along most of the block's width.
+bool ruleAlong(const OfficeTableGrid &grid, const ZQPdfTable &table, const ZQPdfTableRule &rule,
+               const OfficeTableBlock &b) {
+  const std::pair<double, double> side = blockColumns(grid, table, b);
+  const double overlap = std::min(rule.x1, side.second) - std::max(rule.x0, side.first);
+  return overlap >= kRuleShare * (side.second - side.first);
+}
+
+// Whether a rule across is the top or bottom of a box drawn inside the row:
+// a rule upright stands at one of its ends and ends inside the row.
+bool sideOfABox(const ZQPdfTable &table, const ZQPdfTableRule &rule, double top, double bottom) {
+  const double y = (rule.y0 + rule.y1) / 2, reach = std::max(2.5, rule.width / 2 + 1);
+  for (const ZQPdfTableRule &side : table.rules) {
+    if (side.y1 - side.y0 <= side.x1 - side.x0) continue;
+    const double x = (side.x0 + side.x1) / 2;
+    if (std::fabs(x - rule.x0) > reach && std::fabs(x - rule.x1) > reach) continue;
+    if (side.y0 > y + reach || side.y1 < y - reach) continue;  // does not meet it
+    if (side.y0 > top + kMinRowPart && side.y1 < bottom - kMinRowPart) return true;
+  }
+  return false;
+}
+
+// Blocks in reading order, the owners renumbered.
+void sortBlocks(OfficeTableGrid &grid) {
+  std::vector<int> order(grid.blocks.size());
+  for (size_t i = 0; i < order.size(); ++i) order[i] = static_cast<int>(i);
+  std::sort(order.begin(), order.end(), [&grid](int a, int b) {
+    const OfficeTableBlock &x = grid.blocks[a], &y = grid.blocks[b];
+    return x.row != y.row ? x.row < y.row : x.column < y.column;
+  });
+  std::vector<int> renumber(grid.blocks.size(), -1);
+  std::vector<OfficeTableBlock> sorted;
+  sorted.reserve(order.size());
+  for (int i : order) {
+    renumber[i] = static_cast<int>(sorted.size());
+    sorted.push_back(std::move(grid.blocks[i]));
+  }
+  grid.blocks = std::move(sorted);
+  for (int &o : grid.owners)
+    if (o >= 0) o = renumber[o];
+}
+
+}  // namespace
+
+void splitRowsAtRules(OfficeTableGrid &grid, const ZQPdfTable &table) {
+  bool split = false;
+  double top = table.y;
+  for (int row = 1; row <= grid.rows; ++row) {
+    const double bottom = top + grid.rowHeights[row - 1];
+    // The rules inside the row that run along a block over it; the highest
+    // of them parts it, with the others at its height.
+    std::vector<const ZQPdfTableRule *> parting;
+    double cut = bottom;
+    for (const ZQPdfTableRule &rule : table.rules) {
+      const double y = (rule.y0 + rule.y1) / 2;
+      if (rule.y1 - rule.y0 >= rule.x1 - rule.x0 || !(y > top + kMinRowPart && y < bottom - kMinRowPart) ||
+          sideOfABox(table, rule, top, bottom))
+        continue;
+      for (const OfficeTableBlock &b : grid.blocks) {
+        if (b.row <= row && row < b.row + b.rowSpan && ruleAlong(grid, table, rule, b)) {
+          parting.push_back(&rule);
+          cut = std::min(cut, y);
+          break;
+        }
+      }
+    }
+    parting.erase(std::remove_if(parting.begin(), parting.end(),
+                                 [cut](const ZQPdfTableRule *r) { return std::fabs((r->y0 + r->y1) / 2 - cut) > 1; }),
+                  parting.end());
+    if (parting.empty()) {
+      top = bottom;
+      continue;
+    }
+    // The part below the cut becomes the row after this one.
+    grid.rowHeights[row - 1] = cut - top;
+    grid.rowHeights.insert(grid.rowHeights.begin() + row, bottom - cut);
+    const std::vector<int> owners(grid.owners.begin() + static_cast<long>(row - 1) * grid.columns,
+                                  grid.owners.begin() + static_cast<long>(row) * grid.columns);
+    grid.owners.insert(grid.owners.begin() + static_cast<long>(row) * grid.columns, owners.begin(), owners.end());
+    ++grid.rows;
+    const size_t count = grid.blocks.size();
+    for (size_t i = 0; i < count; ++i) {
+      OfficeTableBlock &b = grid.blocks[i];
+      if (b.row > row) {
+        ++b.row;
+        continue;
+      }
+      if (b.row + b.rowSpan <= row) continue;
+      bool along = false;
+      for (const ZQPdfTableRule *rule : parting) along = along || ruleAlong(grid, table, *rule, b);
+      if (!along) {
+        ++b.rowSpan;
+        continue;
+      }
+      // The rule parts the block: the rows down to the cut stay with it, those
+      // after it go to a block of their own.
+      OfficeTableBlock lower;
+      lower.row = row + 1;
+      lower.rowSpan = b.row + b.rowSpan - row;
+      lower.column = b.column;
+      lower.columnSpan = b.columnSpan;
+      lower.cell = b.cell;
+      lower.sameFill = b.sameFill;
+      b.rowSpan = row - b.row + 1;
+      std::vector<ZQPdfText *> upper;
+      for (ZQPdfText *t : b.texts) {
+        const double middle = (t->yMin + t->yMax) / 2;
+        (std::isfinite(middle) && middle > cut ? lower.texts : upper).push_back(t);
+      }
+      b.texts = std::move(upper);
+      const int number = static_cast<int>(grid.blocks.size());
+      for (int y = lower.row; y < lower.row + lower.rowSpan && y <= grid.rows; ++y)
+        for (int x = lower.column; x < lower.column + lower.columnSpan && x <= grid.columns; ++x)
+          grid.owners[static_cast<size_t>(y - 1) * grid.columns + (x - 1)] = number;
+      grid.blocks.push_back(std::move(lower));
+    }
+    split = true;
+    top = cut;
+  }
+  if (split) sortBlocks(grid);
 }

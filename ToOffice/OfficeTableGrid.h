@@ -14,6 +14,7 @@ struct OfficeTableBlock {
   int rowSpan = 1, columnSpan = 1; // at least 1
   const ZQPdfTableCell *cell = nullptr;   // the first record of the block (fill, font)
   std::vector<ZQPdfText *> texts;         // texts of all records folded in, each once
+  bool sameFill = true;                   // every record folded in is filled as the first
 };
 
 struct OfficeTableGrid {
@@ -34,3 +35,18 @@ struct OfficeTableGrid {
 // covers both (repeated until nothing overlaps). Rows and columns that no
 // record covers are left out. Widths and heights come from the records' edges.
 OfficeTableGrid makeOfficeTableGrid(const ZQPdfTable &table);
+
+// Joins every row in which no block starts and no position is empty (each of
+// its positions covered by a block from a row above) to the row above it: its
+// height is added to that row's and the blocks over it lose a row. A reader
+// has no cell to hold in such a row, and LibreOffice lays a table with one
+// out of place.
+void joinCoveredRows(OfficeTableGrid &grid);
+
+// Splits a row at a rule the PDF draws across it between its edges, where the
+// rule runs along three quarters of a block over that row or more: such a
+// block becomes two, each with the texts on its side of the rule; the other
+// blocks over the row reach over both parts. A rule that is the top or bottom
+// of a box drawn inside the row parts nothing. The table gives the grid's
+// place and rules; a row crossed by no such rule stays whole.
+void splitRowsAtRules(OfficeTableGrid &grid, const ZQPdfTable &table);

@@ -1,6 +1,7 @@
 // The regular grid the Office writers lay detected table cells onto.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,6 +18,8 @@ struct Rec {
   const char *text = "";
   bool first = false, next = false;
   double width = 50, height = 10;
+  int fill = -1;            // colour, -1 for none
+  const char *lower = "";   // a second text, 11 to 19 points below the table's top
 };
 
 struct Block {
@@ -41,6 +44,8 @@ public:
       c.mergeNext = r.next;
       c.width = r.width;
       c.height = r.height;
+      c.hasFill = r.fill >= 0;
+      c.fillColor = std::max(0, r.fill);
       if (r.next && shared) {
         c.texts.push_back(shared);
       } else if (*r.text) {
@@ -48,6 +53,11 @@ public:
         texts_.back()->text = r.text;
         c.texts.push_back(texts_.back().get());
         if (r.first) shared = texts_.back().get();
+      }
+      if (*r.lower) {
+        texts_.push_back(std::make_unique<ZQPdfText>(pptxtest::makeText(0, 11, 10, 19, Utf8ToWide(r.lower))));
+        texts_.back()->text = r.lower;
+        c.texts.push_back(texts_.back().get());
       }
       t.cells.push_back(c);
     }
@@ -192,6 +202,178 @@ TEST(OfficeTableGrid, SizesComeFromSingleCellsThenWhatSpansLeave) {
   EXPECT_DOUBLE_EQ(even.columnWidths[0], 150);
   EXPECT_DOUBLE_EQ(even.columnWidths[1], 150);
   EXPECT_DOUBLE_EQ(even.rowHeights[0], 100);
+}
+
+// A row in which no block starts and no position is empty is joined to the row above: its
+// height added there, the blocks over it a row shorter, those below it a row higher. A row
+// with a block of its own, or with a position no block covers, stays.
+TEST(OfficeTableGrid, RowsWithoutACellOfTheirOwnAreJoinedToTheRowAbove) {
+  struct Case {
+    const char *name;
+    std::vector<Rec> recs;
+    std::vector<Block> expected;
+    std::vector<double> heights;
+  };
+  auto rec = [](int row, int column, int rowSpan, int columnSpan, const char *text, double height) {
+    Rec r{row, column, rowSpan, columnSpan, text};
+    r.height = height;
+    return r;
+  };
+  const std::vector<Case> cases = {
+      {"a title over a band of its own",
+       {rec(1, 1, 2, 2, "title", 30), rec(3, 1, 1, 1, "a", 10), rec(3, 2, 1, 1, "b", 10)},
+       {{1, 1, 1, 2, "title"}, {2, 1, 1, 1, "a"}, {2, 2, 1, 1, "b"}},
+       {30, 10}},
+      {"two such rows under a tall cell beside tall cells",
+       {rec(1, 1, 3, 1, "x", 30), rec(1, 2, 3, 1, "y", 30), rec(4, 1, 1, 2, "z", 10)},
+       {{1, 1, 1, 1, "x"}, {1, 2, 1, 1, "y"}, {2, 1, 1, 2, "z"}},
+       {30, 10}},
+      {"a row with a cell of its own stays",
+       {rec(1, 1, 2, 1, "tall", 20), rec(1, 2, 1, 1, "a", 10), rec(2, 2, 1, 1, "b", 10)},
+       {{1, 1, 2, 1, "tall"}, {1, 2, 1, 1, "a"}, {2, 2, 1, 1, "b"}},
+       {10, 10}},
+      {"a row with an empty position stays",
+       {rec(1, 1, 2, 1, "tall", 20), rec(1, 2, 1, 1, "a", 10), rec(3, 1, 1, 1, "c", 10), rec(3, 2, 1, 1, "d", 10)},
+       {{1, 1, 2, 1, "tall"}, {1, 2, 1, 1, "a"}, {3, 1, 1, 1, "c"}, {3, 2, 1, 1, "d"}},
+       {10, 10, 10}},
+  };
+  for (const Case &c : cases) {
+    GridBuilder builder;
+    OfficeTableGrid grid = makeOfficeTableGrid(builder.table(c.recs));
+    joinCoveredRows(grid);
+    EXPECT_EQ(describe(blocks(grid)), describe(c.expected)) << c.name;
+    expectOwnersMatchBlocks(grid, c.name);
+    EXPECT_EQ(grid.rows, static_cast<int>(c.heights.size())) << c.name;
+    EXPECT_EQ(grid.rowHeights, c.heights) << c.name;
+  }
+}
+
+// A block folded from records filled otherwise than its first is marked: one
+// fill of it would lie under words the PDF sets on another.
+TEST(OfficeTableGrid, BlocksFoldedFromRecordsFilledOtherwiseAreMarked) {
+  auto rec = [](int row, int column, int rowSpan, int columnSpan, const char *text, int fill) {
+    Rec r{row, column, rowSpan, columnSpan, text};
+    r.fill = fill;
+    return r;
+  };
+  struct Case {
+    const char *name;
+    std::vector<Rec> recs;
+    std::vector<bool> sameFill;  // per block
+  };
+  const std::vector<Case> cases = {
+      {"a title over header cells of another fill",
+       {rec(1, 1, 2, 2, "title", 0xFFFFCC), rec(2, 1, 1, 1, "h1", 0x00FFFF), rec(3, 1, 1, 1, "a", -1)},
+       {false, true}},
+      {"a filled title over clear header cells",
+       {rec(1, 1, 2, 2, "title", 0xFFFFCC), rec(2, 2, 1, 1, "h2", -1), rec(3, 1, 1, 1, "a", -1)},
+       {false, true}},
+      {"records filled alike",
+       {rec(1, 1, 2, 2, "title", 0xFFFFCC), rec(2, 1, 1, 1, "h1", 0xFFFFCC), rec(3, 1, 1, 1, "a", 0xFFFFCC)},
+       {true, true}},
+      {"clear records",
+       {rec(1, 1, 2, 2, "title", -1), rec(2, 1, 1, 1, "h1", -1), rec(3, 1, 1, 1, "a", -1)},
+       {true, true}},
+  };
+  for (const Case &c : cases) {
+    GridBuilder builder;
+    const OfficeTableGrid grid = makeOfficeTableGrid(builder.table(c.recs));
+    std::vector<bool> got;
+    for (const OfficeTableBlock &b : grid.blocks) got.push_back(b.sameFill);
+    EXPECT_EQ(got, c.sameFill) << c.name << ": " << describe(blocks(grid));
+  }
+}
+
+// A rule the PDF draws across a row between its edges parts the row where it
+// runs along a block over that row: the block becomes two, each with the texts
+// on its side, and the blocks it does not run along reach over both parts.
+TEST(OfficeTableGrid, RulesAcrossARowPartIt) {
+  auto rec = [](int row, int column, const char *text, const char *lower, double height) {
+    Rec r{row, column, 1, 1, text};
+    r.lower = lower;
+    r.height = height;
+    return r;
+  };
+  auto rule = [](double x0, double x1, double y) {
+    ZQPdfTableRule r;
+    r.x0 = x0;
+    r.x1 = x1;
+    r.y0 = r.y1 = y;
+    r.width = 0.5;
+    return r;
+  };
+  auto upright = [](double x, double y0, double y1) {
+    ZQPdfTableRule r;
+    r.x0 = r.x1 = x;
+    r.y0 = y0;
+    r.y1 = y1;
+    r.width = 0.5;
+    return r;
+  };
+  // A header row 20 points high over three columns of 50, a body row under it.
+  const std::vector<Rec> recs = {rec(1, 1, "Region", "", 20), rec(1, 2, "Group", "2019", 20),
+                                 rec(1, 3, "", "2023", 20),   rec(2, 1, "a", "", 10),
+                                 rec(2, 2, "b", "", 10),      rec(2, 3, "c", "", 10)};
+  struct Case {
+    const char *name;
+    std::vector<ZQPdfTableRule> rules;
+    std::vector<Block> expected;
+    std::vector<double> heights;
+  };
+  const std::vector<Block> whole = {{1, 1, 1, 1, "Region"}, {1, 2, 1, 1, "Group|2019"}, {1, 3, 1, 1, "2023"},
+                                    {2, 1, 1, 1, "a"},      {2, 2, 1, 1, "b"},          {2, 3, 1, 1, "c"}};
+  const std::vector<Case> cases = {
+      {"a rule under a group heading of two columns",
+       {rule(48, 150, 10)},
+       {{1, 1, 2, 1, "Region"},
+        {1, 2, 1, 1, "Group"},
+        {1, 3, 1, 1, ""},
+        {2, 2, 1, 1, "2019"},
+        {2, 3, 1, 1, "2023"},
+        {3, 1, 1, 1, "a"},
+        {3, 2, 1, 1, "b"},
+        {3, 3, 1, 1, "c"}},
+       {10, 10, 10}},
+      {"rules along less than three quarters of any block", {rule(60, 95, 10), rule(110, 140, 10)}, whole, {20, 10}},
+      {"a box drawn in a cell",
+       {rule(55, 95, 5), rule(55, 95, 15), upright(55, 5, 15), upright(95, 5, 15)},
+       whole,
+       {20, 10}},
+      {"two rules at one height, each under a heading of its own",
+       {rule(52, 98, 10), rule(102, 148, 10)},
+       {{1, 1, 2, 1, "Region"},
+        {1, 2, 1, 1, "Group"},
+        {1, 3, 1, 1, ""},
+        {2, 2, 1, 1, "2019"},
+        {2, 3, 1, 1, "2023"},
+        {3, 1, 1, 1, "a"},
+        {3, 2, 1, 1, "b"},
+        {3, 3, 1, 1, "c"}},
+       {10, 10, 10}},
+      {"a rule by the row's edge", {rule(0, 150, 2)}, whole, {20, 10}},
+      {"a rule on the row's edge", {rule(0, 150, 20)}, whole, {20, 10}},
+      {"two rules, each along its own block",
+       {rule(0, 50, 15), rule(50, 100, 6)},
+       {{1, 1, 2, 1, "Region"},
+        {1, 2, 1, 1, "Group"},
+        {1, 3, 3, 1, "2023"},
+        {2, 2, 2, 1, "2019"},
+        {3, 1, 1, 1, ""},
+        {4, 1, 1, 1, "a"},
+        {4, 2, 1, 1, "b"},
+        {4, 3, 1, 1, "c"}},
+       {6, 9, 5, 10}},
+  };
+  for (const Case &c : cases) {
+    GridBuilder builder;
+    ZQPdfTable table = builder.table(recs);
+    table.rules = c.rules;
+    OfficeTableGrid grid = makeOfficeTableGrid(table);
+    splitRowsAtRules(grid, table);
+    EXPECT_EQ(describe(blocks(grid)), describe(c.expected)) << c.name;
+    expectOwnersMatchBlocks(grid, c.name);
+    EXPECT_EQ(grid.rowHeights, c.heights) << c.name;
+  }
 }
 
 }  // namespace

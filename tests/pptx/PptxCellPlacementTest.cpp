@@ -156,6 +156,156 @@ std::string thirtyRowsPdf() {
   return testsupport::buildPdf({page}, arialFont("Arial", 1, "-665 -325 2000 1006", 728, -210));
 }
 
+// Prose above and below a table, in Arial 10.
+std::string prose(double y, const char *first, const char *second) {
+  return show("F1", 10, 60, y, first) + show("F1", 10, 60, y - 14, second);
+}
+
+// A ruled grid of 30 rows of 6 pt figures, rows 7.5 pt high, under a title band that spans
+// every column and a header band whose rule under the title stops short of the first and last
+// columns: the title's cell reaches over the header band, which holds no cell of its own.
+const char kTitled[] = "titled";
+const Band kTitledBand = {88, 360};
+
+std::string titledPdf() {
+  const double left = 60, right = 552, top = 700, middle = 676, head = 660, row = 7.5;
+  std::vector<double> columns{left, 140};
+  for (int k = 1; k <= 6; ++k) columns.push_back(140 + 56 * k);
+  columns.push_back(right);
+  std::string c = prose(740, "Background checks by state and kind of permit, November.",
+                        "Counts of checks for each kind of transaction, from the monthly returns.");
+  const std::string title = "Firearm background checks by state";
+  c += show("F1", 11, (left + right) / 2 - arialWidth(title, 11, 1) / 2, 684, title);
+  c += show("F1", 6.5, 62, 663, "State / Territory");
+  const char *const heads[] = {"Permit", "Handgun", "Long gun", "Other", "Multiple", "Admin", "Totals"};
+  for (int k = 0; k < 7; ++k)
+    c += show("F1", 6.5, (columns[k + 1] + columns[k + 2]) / 2 - arialWidth(heads[k], 6.5, 1) / 2, 663, heads[k]);
+  const char *const states[] = {"Alabama", "Alaska",   "Arizona",     "Arkansas", "California",
+                                "Colorado", "Connecticut", "Delaware", "District of Columbia", "Florida"};
+  for (int r = 0; r < 30; ++r) {
+    const double baseline = head - (r + 1) * row + 1.8;
+    c += show("F1", 6, 62, baseline, states[r % 10] + (r < 10 ? std::string() : " " + std::to_string(r / 10 + 1)));
+    for (int k = 0; k < 7; ++k) {
+      const std::string count = std::to_string((r * 7919 + k * 104729) % 90000 + (k % 3 ? 0 : 1000));
+      c += show("F1", 6, columns[k + 2] - 2 - arialWidth(count, 6, 1), baseline, count);
+    }
+  }
+  const double bottom = head - 30 * row;
+  c += "0 0 0 RG 0.5 w\n" + moveLine(left, top, right, top) + moveLine(columns[1], middle, columns[7], middle) +
+       moveLine(left, head, right, head);
+  for (int r = 5; r <= 30; r += 5) c += moveLine(left, head - r * row, right, head - r * row);
+  c += moveLine(left, top, left, bottom) + moveLine(right, top, right, bottom);
+  for (size_t k = 1; k + 1 < columns.size(); ++k) c += moveLine(columns[k], middle, columns[k], bottom);
+  c += prose(bottom - 20, "Source: monthly returns of the checks made, by state.",
+             "Figures for a state may include checks made for permits renewed.");
+  testsupport::TestPage page;
+  page.content = c;
+  page.resources = "<< /Font << /F1 5 0 R >> >>";
+  return testsupport::buildPdf({page}, arialFont("Arial", 1, "-665 -325 2000 1006", 905, -212));
+}
+
+// A table of three rules and no others: one over the header, one under it, one under the last
+// row. Each group heading is centred over its two columns, wider than the column the table
+// gives it.
+const char kThreeRules[] = "three-rules";
+const Band kThreeRulesBand = {78, 326};
+
+std::string threeRulesPdf() {
+  const double left = 72, right = 540, size = 9, row = 12, top = 710, head = 684;
+  const double columns[] = {260, 318, 392, 450, 500, 538};  // right ends of the figures
+  std::string c = prose(740, "Table 2. Households, income and spending by region, first and last year.",
+                        "Figures in thousands of households; income in dollars, shares in per cent.");
+  const struct {
+    const char *text;
+    double from, to;
+  } groups[] = {{"Households (thousands)", 205, 318},
+                {"Median income ($)", 338, 450},
+                {"Spending share (%)", 462, 540}};
+  c += show("F1", size, left + 2, top - 22, "Region");
+  for (const auto &g : groups)
+    c += show("F1", size, (g.from + g.to) / 2 - arialWidth(g.text, size, 1) / 2, top - 10, g.text);
+  for (int k = 0; k < 6; ++k) {
+    const std::string year = k % 2 ? "2023" : "2019";
+    c += show("F1", size, columns[k] - arialWidth(year, size, 1), top - 22, year);
+  }
+  const char *const names[] = {"Forest", "Old town",  "Capital",     "Upper valley", "Harbour",    "Border",
+                               "West bank", "Marsh", "Plains",      "Midlands",     "North coast", "Moor",
+                               "Lake district", "Bay", "River mouth", "East hills",  "Heath",       "Islands"};
+  for (int r = 0; r < 18; ++r) {
+    const double baseline = head - (r + 1) * row + 3;
+    c += show("F1", size, left + 2, baseline, names[r]);
+    for (int k = 0; k < 6; ++k) {
+      char value[16];
+      if (k < 4)
+        snprintf(value, sizeof value, "%d,%03d", ((r * 7919 + k * 3571) % 9000 + 300) / 1000,
+                 ((r * 7919 + k * 3571) % 9000 + 300) % 1000);
+      else
+        snprintf(value, sizeof value, "%.1f", ((r * 37 + k * 11) % 600) / 10.0);
+      c += show("F1", size, columns[k] - arialWidth(value, size, 1), baseline, value);
+    }
+  }
+  const double bottom = head - 18 * row;
+  c += "0 0 0 RG 1 w\n" + moveLine(left, top, right, top) + moveLine(left, bottom, right, bottom);
+  c += "0.5 w\n" + moveLine(left, head, right, head);
+  c += prose(bottom - 20, "Note: figures may not add to totals because of rounding.",
+             "Source: regional household survey of both years.");
+  testsupport::TestPage page;
+  page.content = c;
+  page.resources = "<< /Font << /F1 5 0 R >> >>";
+  return testsupport::buildPdf({page}, arialFont("Arial", 1, "-665 -325 2000 1006", 905, -212));
+}
+
+// Twenty rows of 5.5 pt text, one to three lines each, under a ruled header band; the second
+// line of some descriptions runs a little past the rule that ends its column's heading.
+const char kUnevenRows[] = "uneven-rows";
+const Band kUnevenRowsBand = {76, 358};
+
+std::string unevenRowsPdf() {
+  const double left = 60, right = 552, size = 5.5, pitch = 6.2, top = 712, head = 699;
+  const double columns[] = {60, 110, 152, 240, 276, 312, 495, 552};
+  const char *const heads[] = {"DOCUMENT NO.", "DATE POSTED", "PAYEE NAME", "START",
+                               "END",          "DESCRIPTION", "AMOUNT ($)"};
+  const std::vector<std::vector<const char *>> descriptions = {
+      {"STAFF TRANSPORTATION", "AIRFARE FOR R LEAVITT WASHINGTON DC TO KANSAS CITY AND BACK"},
+      {"OFFICE SUPPLIES"},
+      {"SENATOR'S TRANSPORTATION", "AIRFARE FOR SEN HAWLEY AS FOLLOWS: 3/21 WASHINGTON DC",
+       "TO SAINT LOUIS; 3/24 SAINT LOUIS TO WASHINGTON DC"},
+      {"STAFF TRANSPORTATION", "TRAIN FARE FOR M BERG WASHINGTON DC TO NEW YORK NY AND BACK"},
+      {"TELEPHONE SERVICE"}};
+  const char *const payees[] = {"CITIBANK - TRAVEL CARD", "AMERICAN EXPRESS", "OFFICE DEPOT INC"};
+  std::string c = prose(740, "Statement of disbursements for the period from April to September, by document.",
+                        "Each entry lists the payee, the dates of service and what was bought.");
+  for (int k = 0; k < 7; ++k) c += show("F1", size, columns[k] + 2, top - 9, heads[k]);
+  double y = head;
+  for (int r = 0; r < 20; ++r) {
+    const std::vector<const char *> &lines = descriptions[r % 5];
+    const double baseline = y - 1 - size;
+    char text[32];
+    snprintf(text, sizeof text, "DHAW2019%04d", r * 7 + 2);
+    c += show("F1", size, columns[0] + 2, baseline, text);
+    snprintf(text, sizeof text, "%02d/%02d/2019", r % 9 + 1, r % 27 + 1);
+    c += show("F1", size, columns[1] + 2, baseline, text);
+    c += show("F1", size, columns[2] + 2, baseline, payees[r % 3]);
+    snprintf(text, sizeof text, "%02d/01/19", r % 9 + 1);
+    c += show("F1", size, columns[3] + 2, baseline, text);
+    snprintf(text, sizeof text, "%02d/28/19", r % 9 + 1);
+    c += show("F1", size, columns[4] + 2, baseline, text);
+    for (size_t k = 0; k < lines.size(); ++k) c += show("F1", size, columns[5] + 2, baseline - k * pitch, lines[k]);
+    snprintf(text, sizeof text, "%d.%02d", (r * 7919) % 90000 / 100 + 10, (r * 7919) % 100);
+    c += show("F1", size, columns[7] - 2 - arialWidth(text, size, 1), baseline, text);
+    y -= lines.size() * pitch + 2;
+  }
+  c += "0 0 0 RG 0.6 w\n" + moveLine(left, top, right, top) + moveLine(left, head, right, head) +
+       moveLine(left, y, right, y) + moveLine(left, head, left, y) + moveLine(right, head, right, y);
+  for (double x : columns) c += moveLine(x, top, x, head);
+  c += prose(y - 20, "Totals for the period are given on the summary page of the statement.",
+             "Amounts are in dollars and cents as posted to the account.");
+  testsupport::TestPage page;
+  page.content = c;
+  page.resources = "<< /Font << /F1 5 0 R >> >>";
+  return testsupport::buildPdf({page}, arialFont("Arial", 1, "-665 -325 2000 1006", 905, -212));
+}
+
 // A word of the source and how far it moved in LibreOffice's print.
 struct Moved {
   BoxWord word;
@@ -204,9 +354,14 @@ protected:
     if (!toolsInstalled()) return;
     dir_ = std::make_unique<TempDir>();
     std::string inputs;
-    for (const char *name : {kCondensed, kThirtyRows}) {
+    const std::pair<const char *, std::string (*)()> fixtures[] = {{kCondensed, condensedPdf},
+                                                                   {kThirtyRows, thirtyRowsPdf},
+                                                                   {kTitled, titledPdf},
+                                                                   {kThreeRules, threeRulesPdf},
+                                                                   {kUnevenRows, unevenRowsPdf}};
+    for (const auto &[name, make] : fixtures) {
       const std::string pdf = dir_->file(std::string(name) + ".pdf");
-      testsupport::writeFile(pdf, name == kCondensed ? condensedPdf() : thirtyRowsPdf());
+      testsupport::writeFile(pdf, make());
       Converted r;
       r.pptx = dir_->file(std::string(name) + ".pptx");
       EXP_WORD_PARAM param = makeParam(pdf, r.pptx, kFormatPowerPoint);
@@ -275,7 +430,10 @@ protected:
 // The cells are cells of a table, not text boxes over a drawn grid.
 TEST_F(PptxCellPlacement, TablesStayTables) {
   const std::pair<const char *, const char *> cases[] = {{kCondensed, "<a:t>Handgun</a:t>"},
-                                                         {kThirtyRows, "<a:t>Juniper</a:t>"}};
+                                                         {kThirtyRows, "<a:t>Juniper</a:t>"},
+                                                         {kTitled, "<a:t>Alabama</a:t>"},
+                                                         {kThreeRules, "<a:t>Forest</a:t>"},
+                                                         {kUnevenRows, "<a:t>DHAW20190002</a:t>"}};
   for (const auto &c : cases) {
     const std::string &slide = converted_[c.first].slide;
     EXPECT_NE(slide.find("<a:tbl>"), std::string::npos) << c.first;
@@ -294,5 +452,19 @@ TEST_F(PptxCellPlacement, CondensedLinesKeepTheirPlaces) { expectCellsInPlace(kC
 // Lines in rows little taller than the text stand on the PDF's baselines, header lines against
 // the bottom of their band too.
 TEST_F(PptxCellPlacement, RowsKeepTheirBaselines) { expectCellsInPlace(kThirtyRows, kThirtyRowsBand); }
+
+// A title band over a header band without a cell of its own: the table stays where the PDF
+// has it, every row and word with it.
+TEST_F(PptxCellPlacement, TitleOverTheHeaderKeepsTheTableInPlace) { expectCellsInPlace(kTitled, kTitledBand); }
+
+// Headings wider than the column the table gives them stand over their columns on one line:
+// the header keeps its height and the rows below it theirs.
+TEST_F(PptxCellPlacement, HeadingsWiderThanTheirColumnsKeepTheirLine) {
+  expectCellsInPlace(kThreeRules, kThreeRulesBand);
+}
+
+// Rows of one to three lines of small text keep their heights, the lines that run past their
+// column's side too.
+TEST_F(PptxCellPlacement, RowsOfUnevenHeightKeepTheirLines) { expectCellsInPlace(kUnevenRows, kUnevenRowsBand); }
 
 }  // namespace

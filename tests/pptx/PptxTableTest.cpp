@@ -78,7 +78,7 @@ std::vector<std::vector<std::string>> rowCells(const std::string &frame) {
 
 TEST(PptxTable, SpansAndMerges) {
   // Row 1: one cell over three columns. Rows 2-3: a 2 x 2 block split in two
-  // records, then a tall cell split likewise.
+  // records, then a tall cell split likewise. Column 4 has a cell in each row.
   ZQPdfTableCell wide = cell(1, 1, 300, 20, 3, 1);
   ZQPdfTableCell top = cell(2, 1, 200, 20, 2, 2);
   top.mergeFirst = true;
@@ -88,16 +88,17 @@ TEST(PptxTable, SpansAndMerges) {
   tall.mergeFirst = true;
   ZQPdfTableCell tallBelow = cell(3, 3, 100, 20, 1, 2);
   tallBelow.mergeNext = true;
-  const std::string frame = pptxTable(table({wide, top, tall, lower, tallBelow}, 3), {});
+  const std::string frame =
+      pptxTable(table({wide, cell(1, 4), top, tall, cell(2, 4), lower, tallBelow, cell(3, 4)}, 4), {});
   const std::vector<std::vector<std::string>> expected = {
-      {"<a:tc gridSpan=\"3\">", "<a:tc hMerge=\"1\">", "<a:tc hMerge=\"1\">"},
-      {"<a:tc rowSpan=\"2\" gridSpan=\"2\">", "<a:tc hMerge=\"1\" rowSpan=\"2\">", "<a:tc rowSpan=\"2\">"},
-      {"<a:tc gridSpan=\"2\" vMerge=\"1\">", "<a:tc hMerge=\"1\" vMerge=\"1\">", "<a:tc vMerge=\"1\">"},
+      {"<a:tc gridSpan=\"3\">", "<a:tc hMerge=\"1\">", "<a:tc hMerge=\"1\">", "<a:tc>"},
+      {"<a:tc rowSpan=\"2\" gridSpan=\"2\">", "<a:tc hMerge=\"1\" rowSpan=\"2\">", "<a:tc rowSpan=\"2\">", "<a:tc>"},
+      {"<a:tc gridSpan=\"2\" vMerge=\"1\">", "<a:tc hMerge=\"1\" vMerge=\"1\">", "<a:tc vMerge=\"1\">", "<a:tc>"},
   };
   EXPECT_EQ(rowCells(frame), expected) << frame;
   // The 300 points of the wide cell less column 3's 100 are shared by columns 1 and 2.
-  EXPECT_EQ(countOf(frame, "<a:gridCol w=\"1270000\"/>"), 3u);
-  EXPECT_EQ(countOf(frame, "<a:tcPr marL="), 3u);  // only the cells that carry text have borders
+  EXPECT_EQ(countOf(frame, "<a:gridCol w=\"1270000\"/>"), 4u);
+  EXPECT_EQ(countOf(frame, "<a:tcPr marL="), 6u);  // only the cells that begin a block have borders
   std::string why;
   EXPECT_TRUE(tableWellFormed(frame, &why)) << why;
 }
@@ -116,11 +117,11 @@ TEST(PptxTable, CellsOffTheGridAreFoldedWithTheirTexts) {
   titleBelow.mergeNext = true;
   // Rows with more cells than the two columns the table counts.
   const std::vector<Case> cases = {
+      // Folded into the title, the header row has no cell of its own and joins the title's.
       {"header cells inside a title",
        {title, titleBelow, cell(2, 1), cell(2, 2, 100, 20, 2), cell(3, 1), cell(3, 2), cell(3, 3)},
        3,
-       {{"<a:tc rowSpan=\"2\" gridSpan=\"3\">", "<a:tc hMerge=\"1\" rowSpan=\"2\">", "<a:tc hMerge=\"1\" rowSpan=\"2\">"},
-        {"<a:tc vMerge=\"1\" gridSpan=\"3\">", "<a:tc hMerge=\"1\" vMerge=\"1\">", "<a:tc hMerge=\"1\" vMerge=\"1\">"},
+       {{"<a:tc gridSpan=\"3\">", "<a:tc hMerge=\"1\">", "<a:tc hMerge=\"1\">"},
         {"<a:tc>", "<a:tc>", "<a:tc>"}}},
       {"more cells in a row than columns counted",
        {cell(1, 1), cell(1, 2), cell(2, 1), cell(2, 2), cell(2, 3), cell(2, 4)},
@@ -153,6 +154,25 @@ TEST(PptxTable, CellsOffTheGridAreFoldedWithTheirTexts) {
   }
 }
 
+// LibreOffice lays out a table with a row that holds no cell of its own at
+// the slide's corner and drops rows below it: such a row is written as part of
+// the row above, as tall as both.
+TEST(PptxTable, RowsWithoutACellOfTheirOwnJoinTheRowAbove) {
+  ZQPdfText title = pptxtest::makeText(60, 62, 150, 74, L"Title");
+  ZQPdfTableCell band = cell(1, 1, 200, 30, 2, 2);
+  band.texts.push_back(&title);
+  ZQPdfTable t = table({band, cell(3, 1, 100, 20), cell(3, 2, 100, 20)}, 2);
+  const std::string frame = pptxTable(t, {});
+  EXPECT_EQ(countOf(frame, "<a:tr "), 2u) << frame;
+  EXPECT_TRUE(contains(frame, "<a:tr h=\"381000\">"));  // 30 points
+  EXPECT_TRUE(contains(frame, "<a:tr h=\"254000\">"));
+  EXPECT_TRUE(lacks(frame, "vMerge"));
+  EXPECT_TRUE(lacks(frame, "rowSpan"));
+  EXPECT_EQ(countOf(frame, "<a:t>Title</a:t>"), 1u);
+  std::string why;
+  EXPECT_TRUE(tableWellFormed(frame, &why)) << why;
+}
+
 TEST(PptxTable, FillColour) {
   ZQPdfTableCell filled = cell(1, 1);
   filled.hasFill = true;
@@ -162,6 +182,19 @@ TEST(PptxTable, FillColour) {
   // A cell the PDF does not paint is clear, not white.
   EXPECT_EQ(countOf(frame, "<a:noFill/></a:tcPr></a:tc>"), 1u);
   EXPECT_TRUE(lacks(frame, "FFFFFF"));
+
+  // A filled title folded with a header cell the PDF paints in another colour
+  // is left clear: its one fill would lie under the header's words.
+  ZQPdfTableCell title = cell(1, 1, 200, 20, 2, 2);
+  title.hasFill = true;
+  title.fillColor = 200;
+  ZQPdfTableCell header = cell(2, 2);
+  header.hasFill = true;
+  header.fillColor = 200 << 8;  // green 200
+  const std::string folded = pptxTable(table({title, header, cell(3, 1), cell(3, 2)}, 2), {});
+  EXPECT_TRUE(lacks(folded, "C80000")) << folded;
+  EXPECT_TRUE(lacks(folded, "00C800")) << folded;
+  EXPECT_EQ(countOf(folded, "<a:noFill/></a:tcPr></a:tc>"), 3u);
 }
 
 // The rules the PDF draws on the table's grid become the sides of the cells
@@ -199,13 +232,74 @@ TEST(PptxTable, CellSidesTakeTheRulesDrawn) {
   EXPECT_TRUE(tableWellFormed(frame, &why)) << why;
 }
 
+// A side of a merged cell the PDF draws a column or a row at a time, in
+// pieces each shorter than half of it, is ruled as the pieces are; pieces that
+// together run along less than half of it leave it clear.
+TEST(PptxTable, SidesDrawnInPiecesAreRuled) {
+  auto rule = [](double x0, double y0, double x1, double y1) {
+    ZQPdfTableRule r;
+    r.x0 = x0;
+    r.y0 = y0;
+    r.x1 = x1;
+    r.y1 = y1;
+    r.width = 0.5;
+    r.color = 0x0000FF;
+    return r;
+  };
+  // Three columns of 100 from (50, 60); a heading over all three, then a
+  // cell three rows high beside cells of a row each.
+  ZQPdfTable t = table({cell(1, 1, 300, 20, 3), cell(2, 1, 100, 60, 1, 3), cell(2, 2, 100, 20), cell(2, 3, 100, 20),
+                        cell(3, 2, 100, 20), cell(3, 3, 100, 20), cell(4, 2, 100, 20), cell(4, 3, 100, 20)},
+                       3);
+  t.rules = {rule(50, 60, 150, 60), rule(150, 60, 250, 60), rule(250, 60, 350, 60),  // over the heading
+             rule(50, 80, 50, 100), rule(50, 100, 50, 120), rule(50, 120, 50, 140),  // left of the tall cell
+             rule(150, 80, 150, 100)};  // a third of the tall cell's right side
+  const std::string frame = pptxTable(t, {});
+  const std::string red = "w=\"6350\" cap=\"flat\" cmpd=\"sng\" algn=\"ctr\"><a:solidFill><a:srgbClr val=\"FF0000\"/>";
+  EXPECT_EQ(countOf(frame, "<a:lnT " + red), 1u) << frame;  // the heading
+  EXPECT_EQ(countOf(frame, "<a:lnL " + red), 2u);           // the tall cell, and the cell the third runs along
+  EXPECT_EQ(countOf(frame, "<a:lnR " + red), 0u);           // the tall cell's right side
+}
+
+// A rule the PDF draws across a row between its edges, under a heading of
+// two columns, parts the row: the heading's cells are drawn with the rule
+// under them, the cell it does not run along reaches over both parts.
+TEST(PptxTable, RulesAcrossARowAreDrawn) {
+  ZQPdfText region = pptxtest::makeText(55, 62, 90, 70, L"Region");
+  ZQPdfText group = pptxtest::makeText(200, 61, 260, 69, L"Group");
+  ZQPdfText first = pptxtest::makeText(160, 71, 190, 79, L"2019");
+  ZQPdfText second = pptxtest::makeText(260, 71, 290, 79, L"2023");
+  ZQPdfTableCell a = cell(1, 1), b = cell(1, 2), c = cell(1, 3);
+  a.texts = {&region};
+  b.texts = {&group, &first};
+  c.texts = {&second};
+  ZQPdfTable t = table({a, b, c, cell(2, 1), cell(2, 2), cell(2, 3)}, 3);
+  ZQPdfTableRule rule;
+  rule.x0 = 150;
+  rule.x1 = 350;
+  rule.y0 = rule.y1 = 70;
+  rule.width = 0.5;
+  t.rules = {rule};
+  const std::string frame = pptxTable(t, {});
+  EXPECT_EQ(countOf(frame, "<a:tr "), 3u) << frame;
+  EXPECT_EQ(countOf(frame, "<a:tr h=\"127000\">"), 2u);  // 10 points above the rule and 10 below
+  EXPECT_TRUE(contains(frame, "<a:tc rowSpan=\"2\">"));
+  EXPECT_EQ(countOf(frame, "<a:lnB w=\"6350\""), 2u);
+  EXPECT_EQ(countOf(frame, "<a:lnT w=\"6350\""), 2u);
+  EXPECT_LT(frame.find("<a:t>Group</a:t>"), frame.find("</a:tr>"));  // in the first row
+  EXPECT_GT(frame.find("<a:t>2019</a:t>"), frame.find("</a:tr>"));
+  std::string why;
+  EXPECT_TRUE(tableWellFormed(frame, &why)) << why;
+}
+
 // A cell's text stands where the PDF has it: its line against the cell's
 // left side at its indent, against the right side, or centred; its baseline
 // where a text box of the line would have it (its top plus its size). The
 // first line is as high as its size and the face's depth below the baseline;
 // the margins set it from the top, from the bottom or from the middle, as the
 // text stands (where edited text goes), less than none where the lines reach
-// below the cell; a baseline below the cell moves up to its bottom.
+// below the cell. A baseline below the cell moves up to its bottom, or to the
+// PDF's baseline where the PDF has the line below the cell.
 TEST(PptxTable, CellTextStandsWhereThePdfHasIt) {
   double depth = 0;  // of 12 pt Arial
   ASSERT_TRUE(FontMetrics::descent("Arial", false, false, 12, depth));
@@ -218,6 +312,7 @@ TEST(PptxTable, CellTextStandsWhereThePdfHasIt) {
     const char *paragraph, *sides, *anchor;
     double top, bottom;  // margins, points, then as many depths of the face
     int topDepths, bottomDepths;
+    double baseline = 0;  // the PDF's, when not the box's bottom
   };
   const Case cases[] = {
       {"indented, high", 70, 100, 62, 72, "<a:pPr marL=\"241300\" algn=\"l\">", "marL=\"12700\" marR=\"12700\"", "t",
@@ -229,10 +324,13 @@ TEST(PptxTable, CellTextStandsWhereThePdfHasIt) {
       {"at the left side, a little high", 50.5, 90, 64.5, 74.5, "<a:pPr marL=\"0\" algn=\"l\">",
        "marL=\"6350\" marR=\"12700\"", "ctr", 1, 0, 1, 0},
       {"baseline below the cell", 60, 90, 72, 82, "<a:pPr marL=\"114300\" algn=\"l\">",
-       "marL=\"12700\" marR=\"12700\"", "b", 0, 0, 0, -1},
+       "marL=\"12700\" marR=\"12700\"", "b", 0, -2, 0, -1},
+      {"box below the cell, baseline in it", 60, 90, 72, 82, "<a:pPr marL=\"114300\" algn=\"l\">",
+       "marL=\"12700\" marR=\"12700\"", "b", 0, 0, 0, -1, 79},
   };
   for (const Case &c : cases) {
     ZQPdfText text = pptxtest::makeText(c.xMin, c.yMin, c.xMax, c.yMax, L"word");
+    if (c.baseline > 0) text.baseline = c.baseline;
     ZQPdfTableCell one = cell(1, 1);
     one.texts.push_back(&text);
     const std::string frame = pptxTable(table({one, cell(1, 2)}, 2), {});
@@ -262,6 +360,72 @@ TEST(PptxTable, CellTextStandsWhereThePdfHasIt) {
   EXPECT_LT(frame.find("<a:t>upper</a:t>"), frame.find("<a:t>lower</a:t>"));
   std::string why;
   EXPECT_TRUE(tableWellFormed(frame, &why)) << why;
+}
+
+// The value of an attribute in the first element of text that starts with
+// `element`; NaN when there is none.
+double attributeIn(const std::string &text, const std::string &element, const std::string &name) {
+  const size_t at = text.find(element);
+  if (at == std::string::npos) return std::nan("");
+  const size_t end = text.find('>', at);
+  const size_t a = text.find(" " + name + "=\"", at);
+  if (a == std::string::npos || a > end) return std::nan("");
+  return std::stod(text.substr(a + name.size() + 3));
+}
+
+// A line gets the room it takes in the face it is written in, and a point
+// more, on the side it is not set against, so that a reader does not wrap it:
+// its cell's margin goes below none where the line reaches to the cell's side
+// or past it. The line still starts (or ends, or centres) where the PDF has it.
+TEST(PptxTable, LinesGetTheRoomTheyTake) {
+  struct Case {
+    const char *name;
+    double xMin, xMax;  // in the cell from 50 to 150
+    std::wstring text;
+    const char *align;
+  };
+  const Case cases[] = {
+      {"past the right side", 60, 153, L"word", "l"},
+      {"filling the cell", 50.5, 149.8, L"word", "r"},
+      {"past both sides", 45, 155, L"word", "l"},
+      {"against the right side", 120, 149.5, L"word", "r"},
+      {"centred a point right of the middle", 81, 121, L"word", "ctr"},
+      {"a character the face lacks", 56, 130, L"word\U0001F600\U0001F600\U0001F600", "l"},
+  };
+  for (const Case &c : cases) {
+    ZQPdfText text = pptxtest::makeText(c.xMin, 64, c.xMax, 76, c.text);
+    ZQPdfTableCell one = cell(1, 1);
+    one.texts.push_back(&text);
+    const std::string frame = pptxTable(table({one, cell(1, 2)}, 2), {});
+    const size_t first = frame.find("<a:tc>");
+    const std::string tc = frame.substr(first, frame.find("</a:tc>", first) - first);
+    const double cellLeft = attributeIn(tc, "<a:tcPr ", "marL") / 12700;
+    const double cellRight = attributeIn(tc, "<a:tcPr ", "marR") / 12700;
+    ASSERT_TRUE(contains(tc, std::string("algn=\"") + c.align + "\"")) << c.name;
+    double indentLeft = attributeIn(tc, "<a:pPr ", "marL") / 12700;
+    double indentRight = attributeIn(tc, "<a:pPr ", "marR") / 12700;
+    if (std::isnan(indentLeft)) indentLeft = 0;
+    if (std::isnan(indentRight)) indentRight = 0;
+    // The line as a reader sets it: its width in the written face, a face
+    // that has the characters the written one lacks, or an em each.
+    double written = 0;
+    if (!FontMetrics::measure("Arial", false, false, 12, c.text, written)) written = 12.0 * c.text.size();
+    const double from = 50 + cellLeft + indentLeft, to = 150 - cellRight - indentRight;
+    if (std::string(c.align) == "l") {
+      EXPECT_NEAR(from, c.xMin, 0.01) << c.name;
+      EXPECT_GE(to, std::max(c.xMax, c.xMin + written) + 1) << c.name;
+    } else if (std::string(c.align) == "r") {
+      EXPECT_NEAR(to, c.xMax, 0.01) << c.name;
+      EXPECT_LE(from, std::min(c.xMin, c.xMax - written) - 1) << c.name;
+    } else {
+      EXPECT_NEAR((from + to) / 2, (c.xMin + c.xMax) / 2, 0.01) << c.name;
+      EXPECT_GE(to - from, std::max(c.xMax - c.xMin, written) + 1) << c.name;
+    }
+    // Margins beside text that leaves room stay a point.
+    if (c.xMin > 55) {
+      EXPECT_DOUBLE_EQ(cellLeft, 1) << c.name;
+    }
+  }
 }
 
 class PptxCellText : public testing::Test {
