@@ -93,6 +93,30 @@ void addTexts(OfficeTableBlock &block, const std::vector<ZQPdfText *> &texts) {
     if (t && std::find(block.texts.begin(), block.texts.end(), t) == block.texts.end()) block.texts.push_back(t);
 }
 
+// Drops the blocks folded away (no rows left) and numbers the rest in reading
+// order, the owners and the records' blocks renumbered.
+void sortBlocks(OfficeTableGrid &grid) {
+  std::vector<int> order;
+  for (size_t i = 0; i < grid.blocks.size(); ++i)
+    if (grid.blocks[i].rowSpan > 0) order.push_back(static_cast<int>(i));
+  std::sort(order.begin(), order.end(), [&grid](int a, int b) {
+    const OfficeTableBlock &x = grid.blocks[a], &y = grid.blocks[b];
+    return x.row != y.row ? x.row < y.row : x.column < y.column;
+  });
+  std::vector<int> renumber(grid.blocks.size(), -1);
+  std::vector<OfficeTableBlock> kept;
+  kept.reserve(order.size());
+  for (int i : order) {
+    renumber[i] = static_cast<int>(kept.size());
+    kept.push_back(std::move(grid.blocks[i]));
+  }
+  grid.blocks = std::move(kept);
+  for (int &o : grid.owners)
+    if (o >= 0) o = renumber[o];
+  for (int &o : grid.recordBlocks)
+    if (o >= 0) o = renumber[o];
+}
+
 }  // namespace
 
 OfficeTableGrid makeOfficeTableGrid(const ZQPdfTable &table) {
@@ -187,27 +211,10 @@ OfficeTableGrid makeOfficeTableGrid(const ZQPdfTable &table) {
       for (int x = left; x <= right; ++x) ownerAt(y, x) = target;
   }
 
-  // Drop the blocks folded away and number the rest in reading order.
-  std::vector<int> order;
-  for (size_t i = 0; i < grid.blocks.size(); ++i)
-    if (grid.blocks[i].rowSpan > 0) order.push_back(static_cast<int>(i));
-  std::sort(order.begin(), order.end(), [&grid](int a, int b) {
-    const OfficeTableBlock &x = grid.blocks[a], &y = grid.blocks[b];
-    return x.row != y.row ? x.row < y.row : x.column < y.column;
-  });
-  std::vector<int> renumber(grid.blocks.size(), -1);
-  std::vector<OfficeTableBlock> kept;
-  kept.reserve(order.size());
-  for (int i : order) {
-    renumber[i] = static_cast<int>(kept.size());
-    kept.push_back(std::move(grid.blocks[i]));
-  }
-  grid.blocks = std::move(kept);
-  for (int &o : grid.owners)
-    if (o >= 0) o = renumber[o];
   grid.recordBlocks.reserve(records.size());
   for (const Record &r : records)
     grid.recordBlocks.push_back(grid.owner(rowNumber.at(r.row0), columnNumber.at(r.column0)));
+  sortBlocks(grid);
   return grid;
 }
 
@@ -268,26 +275,6 @@ bool sideOfABox(const ZQPdfTable &table, const ZQPdfTableRule &rule, double top,
     if (side.y0 > top + kMinRowPart && side.y1 < bottom - kMinRowPart) return true;
   }
   return false;
-}
-
-// Blocks in reading order, the owners renumbered.
-void sortBlocks(OfficeTableGrid &grid) {
-  std::vector<int> order(grid.blocks.size());
-  for (size_t i = 0; i < order.size(); ++i) order[i] = static_cast<int>(i);
-  std::sort(order.begin(), order.end(), [&grid](int a, int b) {
-    const OfficeTableBlock &x = grid.blocks[a], &y = grid.blocks[b];
-    return x.row != y.row ? x.row < y.row : x.column < y.column;
-  });
-  std::vector<int> renumber(grid.blocks.size(), -1);
-  std::vector<OfficeTableBlock> sorted;
-  sorted.reserve(order.size());
-  for (int i : order) {
-    renumber[i] = static_cast<int>(sorted.size());
-    sorted.push_back(std::move(grid.blocks[i]));
-  }
-  grid.blocks = std::move(sorted);
-  for (int &o : grid.owners)
-    if (o >= 0) o = renumber[o];
 }
 
 }  // namespace

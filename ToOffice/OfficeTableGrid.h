@@ -23,7 +23,7 @@ struct OfficeTableGrid {
   std::vector<double> rowHeights;   // points, one per row
   std::vector<OfficeTableBlock> blocks; // by top row, then left column
   std::vector<int> owners;              // rows * columns block numbers, -1 where no cell lies
-  std::vector<int> recordBlocks;        // per record of table.cells, the block it lies in
+  std::vector<int> recordBlocks;        // per record of table.cells, the block it was laid in
 
   // The block number at a 1-based position, -1 when none.
   int owner(int row, int column) const { return owners[(row - 1) * columns + (column - 1)]; }

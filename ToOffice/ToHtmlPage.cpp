@@ -434,21 +434,12 @@ std::string table(const ZQPdfTable &table, const CellTexts &cellTexts) {
   };
   const std::vector<double> xs = lines(grid.columnWidths), ys = lines(grid.rowHeights);
 
-  // Each block's texts, and its fill: the one colour every record folded into
-  // it is filled with; none when one of them is not filled or filled otherwise.
+  // Each block's texts.
   std::vector<std::string> contents(grid.blocks.size()), styles(grid.blocks.size());
-  enum { kUnseen, kFilled, kMixed };
-  std::vector<int> fillState(grid.blocks.size(), kUnseen), fill(grid.blocks.size(), 0);
   for (size_t i = 0; i < table.cells.size() && i < grid.recordBlocks.size(); ++i) {
     const ZQPdfTableCell &cell = table.cells[i];
     const int block = grid.recordBlocks[i];
     if (block < 0) continue;
-    if (!cell.hasFill || (fillState[block] == kFilled && fill[block] != cell.fillColor)) {
-      fillState[block] = kMixed;
-    } else if (fillState[block] == kUnseen) {
-      fillState[block] = kFilled;
-      fill[block] = cell.fillColor;
-    }
     auto it = cellTexts.find(&cell);
     if (it == cellTexts.end()) continue;
     for (const SetText *entry : it->second) contents[block] += textMarkup(*entry, table.x, table.y);
@@ -471,7 +462,8 @@ std::string table(const ZQPdfTable &table, const CellTexts &cellTexts) {
     style = cellSide("left", leftRule) + cellSide("top", topRule) +
             cellSide("right", side(tableRuleAlong(table, right, top, right, bottom), false, right, top, bottom)) +
             cellSide("bottom", side(tableRuleAlong(table, left, bottom, right, bottom), true, bottom, left, right));
-    if (fillState[b] == kFilled) style += "background-color:" + rgb(fill[b]) + ";";
+    // The fill every record folded into the block has; none where they differ.
+    if (k.sameFill && k.cell && k.cell->hasFill) style += "background-color:" + rgb(k.cell->fillColor) + ";";
   }
 
   std::string out = "<table style=\"left:" + points(table.x - leftHalf) + ";top:" + points(table.y - topHalf) +
