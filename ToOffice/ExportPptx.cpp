@@ -384,39 +384,6 @@ std::string cellSide(const char *side, const ZQPdfTableRule *rule) {
          "<a:tailEnd type=\"none\" w=\"med\" len=\"med\"/></a:" + side + ">";
 }
 
-// The rule the PDF draws along a side of a cell, from (x0, y0) to (x1, y1): the
-// one tableRuleAlong finds, or else the longest of the rules that run along the
-// side together, in pieces, over half of it or more (a side of a merged cell
-// drawn a row or a column at a time); null when the PDF draws none there.
-const ZQPdfTableRule *ruleAlongSide(const ZQPdfTable &table, double x0, double y0, double x1, double y1) {
-  if (const ZQPdfTableRule *one = tableRuleAlong(table, x0, y0, x1, y1)) return one;
-  const bool across = std::fabs(y1 - y0) < std::fabs(x1 - x0);
-  const double from = across ? x0 : y0, to = across ? x1 : y1;
-  std::vector<std::pair<double, double>> pieces;
-  const ZQPdfTableRule *longest = nullptr;
-  double longestOverlap = 0;
-  for (const ZQPdfTableRule &r : table.rules) {
-    if ((r.y1 - r.y0 < r.x1 - r.x0) != across) continue;
-    const double reach = std::max(2.5, r.width / 2 + 1);
-    if (std::fabs(across ? r.y0 - y0 : r.x0 - x0) > reach) continue;
-    const double a = std::max(from, across ? r.x0 : r.y0), b = std::min(to, across ? r.x1 : r.y1);
-    if (!(b > a)) continue;
-    pieces.push_back({a, b});
-    if (b - a > longestOverlap) {
-      longestOverlap = b - a;
-      longest = &r;
-    }
-  }
-  std::sort(pieces.begin(), pieces.end());
-  double covered = 0, reached = from;
-  for (const auto &piece : pieces) {
-    const double a = std::max(piece.first, reached);
-    if (piece.second > a) covered += piece.second - a;
-    reached = std::max(reached, piece.second);
-  }
-  return covered >= 0.5 * (to - from) ? longest : nullptr;
-}
-
 // A cell's margin beside its text, EMU (a point).
 constexpr int kCellMargin = 12700;
 // How far a cell's lines and margins stay inside its row: LibreOffice rounds
@@ -473,10 +440,10 @@ std::string cellProperties(const ZQPdfTable &table, const OfficeTableGrid &grid,
                   num(emuFromPoints(place.top)) + "\" marB=\"" + num(emuFromPoints(place.bottom)) + "\" anchor=\"" +
                   place.anchor + "\">";
   const BlockBox b = blockBox(table, grid, block);
-  s += cellSide("lnL", ruleAlongSide(table, b.left, b.top, b.left, b.bottom));
-  s += cellSide("lnR", ruleAlongSide(table, b.right, b.top, b.right, b.bottom));
-  s += cellSide("lnT", ruleAlongSide(table, b.left, b.top, b.right, b.top));
-  s += cellSide("lnB", ruleAlongSide(table, b.left, b.bottom, b.right, b.bottom));
+  s += cellSide("lnL", tableRuleAlong(table, b.left, b.top, b.left, b.bottom));
+  s += cellSide("lnR", tableRuleAlong(table, b.right, b.top, b.right, b.bottom));
+  s += cellSide("lnT", tableRuleAlong(table, b.left, b.top, b.right, b.top));
+  s += cellSide("lnB", tableRuleAlong(table, b.left, b.bottom, b.right, b.bottom));
   s += "\n";
   if (block.cell && block.cell->hasFill && block.sameFill)
     s += "<a:solidFill><a:srgbClr val=\"" + colorToHex(block.cell->fillColor) + "\"/></a:solidFill>";

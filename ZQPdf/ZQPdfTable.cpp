@@ -5,16 +5,34 @@
 
 const ZQPdfTableRule *tableRuleAlong(const ZQPdfTable &table, double x0, double y0, double x1, double y1) {
   const bool across = std::fabs(y1 - y0) < std::fabs(x1 - x0);
-  const double length = across ? x1 - x0 : y1 - y0;
+  const double from = across ? x0 : y0, to = across ? x1 : y1, length = to - from;
+  // Pieces of rules along the side, for a side drawn a row or a column at a time.
+  std::vector<std::pair<double, double>> pieces;
+  const ZQPdfTableRule *longest = nullptr;
+  double longestOverlap = 0;
   for (const ZQPdfTableRule &r : table.rules) {
     const bool ruleAcross = r.y1 - r.y0 < r.x1 - r.x0;
     if (ruleAcross != across) continue;
     const double reach = std::max(2.5, r.width / 2 + 1);
     const double off = across ? std::fabs(r.y0 - y0) : std::fabs(r.x0 - x0);
-    const double overlap = across ? std::min(r.x1, x1) - std::max(r.x0, x0) : std::min(r.y1, y1) - std::max(r.y0, y0);
-    if (off <= reach && overlap >= 0.5 * length) return &r;
+    if (off > reach) continue;
+    const double a = std::max(from, across ? r.x0 : r.y0), b = std::min(to, across ? r.x1 : r.y1);
+    if (b - a >= 0.5 * length) return &r;
+    if (!(b > a)) continue;
+    pieces.emplace_back(a, b);
+    if (b - a > longestOverlap) {
+      longestOverlap = b - a;
+      longest = &r;
+    }
   }
-  return nullptr;
+  std::sort(pieces.begin(), pieces.end());
+  double covered = 0, reached = from;
+  for (const auto &piece : pieces) {
+    const double a = std::max(piece.first, reached);
+    if (piece.second > a) covered += piece.second - a;
+    reached = std::max(reached, piece.second);
+  }
+  return covered >= 0.5 * length ? longest : nullptr;
 }
 
 std::vector<ZQPdfTableRule> tableRulesOffSides(const ZQPdfTable &table, const std::vector<ZQPdfTableSide> &drawn) {

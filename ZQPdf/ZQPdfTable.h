@@ -57,8 +57,10 @@ struct ZQPdfTable {
 
 // The rule of the table drawn along a side of a box, from (x0, y0) to (x1, y1)
 // (a horizontal or vertical line): one running the same way, within its half
-// width and a little of the side, along at least half of it; null when the
-// PDF draws no rule there.
+// width and a little of the side, along at least half of it, or else the
+// longest of such rules that together run along half of it or more (a side of
+// a merged cell drawn a row or a column at a time); null when the PDF draws no
+// rule there.
 const ZQPdfTableRule *tableRuleAlong(const ZQPdfTable &table, double x0, double y0, double x1, double y1);
 
 // A cell side a writer draws as a border: the line it lies on (y across, x upright)

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "PdfBuilder.h"
+#include "ZQPdf/ZQPdfTable.h"
 
 namespace testsupport {
 
@@ -63,6 +64,18 @@ std::vector<TurnedNote> turnedNotes();
 // An upright letter page of twenty lines of prose in Helvetica 11 from x 90, and, withNotes,
 // the turnedNotes() in Helvetica 9.
 std::string turnedNotesPdf(bool withNotes = true);
+
+// A rule of a hand-built table from (x0, y0) to (x1, y1), points, of a width and colour (r | g<<8 | b<<16).
+inline ZQPdfTableRule tableRule(double x0, double y0, double x1, double y1, double width = 0.75, int color = 0) {
+  ZQPdfTableRule r;
+  r.x0 = x0;
+  r.y0 = y0;
+  r.x1 = x1;
+  r.y1 = y1;
+  r.width = width;
+  r.color = color;
+  return r;
+}
 
 // Tables as documents draw them: rules as thin filled bars, texts in Helvetica.
 enum class TableForm {

@@ -10,6 +10,7 @@ using htmltest::addText;
 using htmltest::uriLink;
 using htmltest::word;
 using testsupport::readFile;
+using testsupport::tableRule;
 using testsupport::TempDir;
 
 namespace {
@@ -341,17 +342,6 @@ ZQPdfTableCell cell(int row, int column, double x0, double y0, double x1, double
   return c;
 }
 
-ZQPdfTableRule rule(double x0, double y0, double x1, double y1, double width, int colour = 0) {
-  ZQPdfTableRule r;
-  r.x0 = x0;
-  r.y0 = y0;
-  r.x1 = x1;
-  r.y1 = y1;
-  r.width = width;
-  r.color = colour;
-  return r;
-}
-
 // The style of each cell of the page's first table, in the order written ("" for none).
 std::vector<std::string> cellStyles(const std::string &body) {
   std::vector<std::string> styles;
@@ -418,16 +408,16 @@ TEST_F(HtmlPage, CellSidesAreDrawnWhereThePdfHasRules) {
   const std::string thinUnder = "border-bottom:0.5pt solid RGB(0,0,255)", thinOver = "border-top:0.5pt solid RGB(0,0,255)";
   const RuleCase cases[] = {
       {"three rules, none upright",
-       {rule(100, 200, 400, 200, 1), rule(100, 220, 400, 220, 0.5, 0xFF0000), rule(100, 260, 400, 260, 1)},
+       {tableRule(100, 200, 400, 200, 1), tableRule(100, 220, 400, 220, 0.5, 0xFF0000), tableRule(100, 260, 400, 260, 1)},
        {top + ";" + thinUnder, top + ";" + thinUnder, top + ";" + thinUnder, thinOver, thinOver, thinOver, bottom,
         bottom, bottom},
        "left:100pt;top:199.5pt"},
       {"a rule under two columns' heading",
-       {rule(200, 220, 400, 220, 0.5, 0xFF0000)},
+       {tableRule(200, 220, 400, 220, 0.5, 0xFF0000)},
        {"", thinUnder, thinUnder, "", thinOver, thinOver, "", "", ""},
        "left:100pt;top:200pt"},
       {"one upright rule, a hairline and one too thick",
-       {rule(200, 200, 200, 260, 0), rule(100, 260, 400, 260, 9, 0x00FF00)},
+       {tableRule(200, 200, 200, 260, 0), tableRule(100, 260, 400, 260, 9, 0x00FF00)},
        {"border-right:0.75pt solid RGB(0,0,0)", "border-left:0.75pt solid RGB(0,0,0)", "",
         "border-right:0.75pt solid RGB(0,0,0)", "border-left:0.75pt solid RGB(0,0,0)", "",
         "border-right:0.75pt solid RGB(0,0,0);border-bottom:4pt solid RGB(0,255,0)",
@@ -464,10 +454,10 @@ TEST_F(HtmlPage, RulesOffTheCellSidesAreDrawnAsLines) {
     std::string line;  // the line's div, empty for none
   };
   const Case cases[] = {
-      {"along the sides under the head", rule(100, 220, 300, 220, 1), ""},
-      {"inside the head, under its first line", rule(150, 210, 250, 210, 0.5, 0xFF0000),
+      {"along the sides under the head", tableRule(100, 220, 300, 220, 1), ""},
+      {"inside the head, under its first line", tableRule(150, 210, 250, 210, 0.5, 0xFF0000),
        "<div style=\"left:150pt;top:209.75pt;width:100pt;height:0pt;border-top:0.5pt solid RGB(0,0,255)\"></div>"},
-      {"down the middle of the head only", rule(200, 200, 200, 220, 1),
+      {"down the middle of the head only", tableRule(200, 200, 200, 220, 1),
        "<div style=\"left:199.5pt;top:200pt;width:0pt;height:20pt;border-left:1pt solid RGB(0,0,0)\"></div>"},
   };
   for (const Case &c : cases) {

@@ -204,16 +204,7 @@ TEST(PptxTable, FillColour) {
 TEST(PptxTable, CellSidesTakeTheRulesDrawn) {
   // Two columns of 100 and two rows of 20 from (50, 60).
   ZQPdfTable t = table({cell(1, 1), cell(1, 2), cell(2, 1), cell(2, 2)}, 2);
-  auto rule = [](double x0, double y0, double x1, double y1, double width, int colour) {
-    ZQPdfTableRule r;
-    r.x0 = x0;
-    r.y0 = y0;
-    r.x1 = x1;
-    r.y1 = y1;
-    r.width = width;
-    r.color = colour;
-    return r;
-  };
+  const auto rule = testsupport::tableRule;
   t.rules = {rule(50, 60, 250, 60, 2, 0x0000FF),   // top of the table, 2 pt red
              rule(50, 81, 250, 81, 0.5, 0),        // between the rows, drawn a point low
              rule(150, 60, 150, 68, 1, 0x00FF00),  // under half of the middle line: too short
@@ -237,14 +228,7 @@ TEST(PptxTable, CellSidesTakeTheRulesDrawn) {
 // together run along less than half of it leave it clear.
 TEST(PptxTable, SidesDrawnInPiecesAreRuled) {
   auto rule = [](double x0, double y0, double x1, double y1) {
-    ZQPdfTableRule r;
-    r.x0 = x0;
-    r.y0 = y0;
-    r.x1 = x1;
-    r.y1 = y1;
-    r.width = 0.5;
-    r.color = 0x0000FF;
-    return r;
+    return testsupport::tableRule(x0, y0, x1, y1, 0.5, 0x0000FF);
   };
   // Three columns of 100 from (50, 60); a heading over all three, then a
   // cell three rows high beside cells of a row each.
@@ -274,12 +258,7 @@ TEST(PptxTable, RulesAcrossARowAreDrawn) {
   b.texts = {&group, &first};
   c.texts = {&second};
   ZQPdfTable t = table({a, b, c, cell(2, 1), cell(2, 2), cell(2, 3)}, 3);
-  ZQPdfTableRule rule;
-  rule.x0 = 150;
-  rule.x1 = 350;
-  rule.y0 = rule.y1 = 70;
-  rule.width = 0.5;
-  t.rules = {rule};
+  t.rules = {testsupport::tableRule(150, 70, 350, 70, 0.5)};
   const std::string frame = pptxTable(t, {});
   EXPECT_EQ(countOf(frame, "<a:tr "), 3u) << frame;
   EXPECT_EQ(countOf(frame, "<a:tr h=\"127000\">"), 2u);  // 10 points above the rule and 10 below

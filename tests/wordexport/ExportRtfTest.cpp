@@ -15,23 +15,12 @@
 #include "TestSupport.h"
 
 using wordtest::Model;
+using testsupport::tableRule;
 using wordtest::cellAt;
 
 namespace {
 
 const double kCm = 28.346;
-
-// A rule of a table from (x0, y0) to (x1, y1), width points wide.
-ZQPdfTableRule rule(double x0, double y0, double x1, double y1, double width = 0.75, int color = 0) {
-  ZQPdfTableRule r;
-  r.x0 = x0;
-  r.y0 = y0;
-  r.x1 = x1;
-  r.y1 = y1;
-  r.width = width;
-  r.color = color;
-  return r;
-}
 
 // Marks the texts as table texts, puts them in the cell of a one-cell table at (100, 100)
 // drawn with the rules and builds the document; returns the cell as built.
@@ -571,7 +560,7 @@ TEST(ExportRtf, TextsOfATableCell) {
   ZQPdfText *b = wordtest::makeText(160, 125, 200, 137, L"B");
   ZQPdfText *c = wordtest::makeText(104, 152, 150, 164, L"C");
   RtfDocument doc;
-  const RtfCell &rc = buildOneCellTable(m, page, cell, {a, b, c}, doc, {rule(100, 100, 300, 100)});
+  const RtfCell &rc = buildOneCellTable(m, page, cell, {a, b, c}, doc, {tableRule(100, 100, 300, 100)});
   ASSERT_EQ(rc.paragraphs.size(), 5u);
   for (const auto &p : rc.paragraphs)
     EXPECT_TRUE(p->inTable);
@@ -640,7 +629,7 @@ TEST(ExportRtf, CellLinesKeepWithinTheRow) {
     RtfDocument doc;
     std::vector<ZQPdfTableRule> rules;
     if (c.topRule > 0)
-      rules.push_back(rule(100, 100, 300, 100, c.topRule));
+      rules.push_back(tableRule(100, 100, 300, 100, c.topRule));
     const RtfCell &rc = buildOneCellTable(m, page, cell, {a, b}, doc, rules);
     std::vector<double> heights;
     for (const auto &p : rc.paragraphs)
@@ -911,7 +900,7 @@ TEST(ExportRtf, LinesLeaveRoomForTheWidestBorderOverTheirRow) {
     right.texts.push_back(t);
     table.cells = {head, left, right};
     if (ruled)
-      table.rules.push_back(rule(100, 120, 220, 120, 2));  // under the head, past the left cell only
+      table.rules.push_back(tableRule(100, 120, 220, 120, 2));  // under the head, past the left cell only
     page->tables.push_back(table);
     RtfDocument doc;
     buildRtfDocument(m.pdf.get(), doc);
@@ -926,8 +915,8 @@ TEST(ExportRtf, LinesLeaveRoomForTheWidestBorderOverTheirRow) {
 // A cell's side is drawn where the PDF draws a rule along it, with the rule's width and
 // colour, and left open where the PDF has none; a fully ruled table keeps every side.
 TEST(ExportRtf, CellSidesFollowThePdfsRules) {
-  const ZQPdfTableRule grid[] = {rule(100, 100, 300, 100), rule(100, 120, 300, 120), rule(100, 140, 300, 140),
-                                 rule(100, 100, 100, 140), rule(200, 100, 200, 140), rule(300, 100, 300, 140)};
+  const ZQPdfTableRule grid[] = {tableRule(100, 100, 300, 100), tableRule(100, 120, 300, 120), tableRule(100, 140, 300, 140),
+                                 tableRule(100, 100, 100, 140), tableRule(200, 100, 200, 140), tableRule(300, 100, 300, 140)};
   struct Case {
     const char *name;
     std::vector<ZQPdfTableRule> rules;
@@ -936,7 +925,7 @@ TEST(ExportRtf, CellSidesFollowThePdfsRules) {
   const Case cases[] = {
       {"every edge ruled", {std::begin(grid), std::end(grid)}, {"LTRB", "LTRB", "LTRB", "LTRB"}},
       {"three rules across", {grid[0], grid[1], grid[2]}, {"TB", "TB", "TB", "TB"}},
-      {"a rule under the first cell only", {rule(100, 120, 200, 120)}, {"B", "", "T", ""}},
+      {"a rule under the first cell only", {tableRule(100, 120, 200, 120)}, {"B", "", "T", ""}},
       {"no rule", {}, {"", "", "", ""}},
   };
   for (const Case &c : cases) {
@@ -975,10 +964,10 @@ TEST(ExportRtf, RulesOffTheGridAreDrawnAsLines) {
     std::vector<std::vector<double>> lines;  // x0, y0, x1, y1 of each line shape
   };
   const Case cases[] = {
-      {"along the sides under the head", rule(100, 120, 300, 120), {}},
-      {"inside the head, under its first line", rule(150, 110, 250, 110, 0.5, 0x808080), {{150, 110, 250, 110}}},
-      {"along the head's bottom and on past the table's side", rule(100, 120, 302, 120), {}},
-      {"down the middle of the head only", rule(200, 100, 200, 120), {{200, 100, 200, 120}}},
+      {"along the sides under the head", tableRule(100, 120, 300, 120), {}},
+      {"inside the head, under its first line", tableRule(150, 110, 250, 110, 0.5, 0x808080), {{150, 110, 250, 110}}},
+      {"along the head's bottom and on past the table's side", tableRule(100, 120, 302, 120), {}},
+      {"down the middle of the head only", tableRule(200, 100, 200, 120), {{200, 100, 200, 120}}},
   };
   for (const Case &c : cases) {
     Model m;
@@ -1018,8 +1007,8 @@ TEST(ExportRtf, BordersTakeTheRulesWidthAndColour) {
   ZQPdfTableCell cell = cellAt(1, 100, 200, 100, 120);
   RtfDocument doc;
   const RtfCell &rc = buildOneCellTable(m, page, cell, {}, doc,
-                                        {rule(100, 100, 200, 100, 2, 0x808080), rule(100, 120, 200, 120, 0.3),
-                                         rule(100, 100, 100, 120, 9)});
+                                        {tableRule(100, 100, 200, 100, 2, 0x808080), tableRule(100, 120, 200, 120, 0.3),
+                                         tableRule(100, 100, 100, 120, 9)});
   EXPECT_EQ(rc.borders[RtfCell::kTop].width, 40);
   EXPECT_EQ(rc.borders[RtfCell::kTop].color, 3);  // after black, the red and the blue
   EXPECT_EQ(rc.borders[RtfCell::kBottom].width, 6);
@@ -1068,7 +1057,7 @@ TEST(ExportRtf, TextsReachingIntoTheNextCellMoveAnOpenSide) {
     b.texts.push_back(right);
     table.cells = {a, b};
     if (c.ruled)
-      table.rules.push_back(rule(200, 100, 200, 120));
+      table.rules.push_back(tableRule(200, 100, 200, 120));
     page->tables.push_back(table);
     RtfDocument doc;
     buildRtfDocument(m.pdf.get(), doc);

@@ -56,18 +56,9 @@ void addPage(Model &m, int k) {
     cell.texts.push_back(inCell);
     table.cells.push_back(cell);
     // Rules in colours no text has (their numbers follow the text colours') and in a text colour.
-    auto rule = [](double x0, double y0, double x1, double y1, int color) {
-      ZQPdfTableRule r;
-      r.x0 = x0;
-      r.y0 = y0;
-      r.x1 = x1;
-      r.y1 = y1;
-      r.width = 1;
-      r.color = color;
-      return r;
-    };
-    table.rules = {rule(100, 400, 300, 400, 0x808080), rule(100, 440, 300, 440, 0x00FF00),
-                   rule(100, 400, 100, 440, 0x123456)};
+    table.rules = {testsupport::tableRule(100, 400, 300, 400, 1, 0x808080),
+                   testsupport::tableRule(100, 440, 300, 440, 1, 0x00FF00),
+                   testsupport::tableRule(100, 400, 100, 440, 1, 0x123456)};
     page->tables.push_back(table);
   } else {
     for (int line = 0; line < 3000; ++line) {
