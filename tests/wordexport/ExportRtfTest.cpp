@@ -880,6 +880,19 @@ TEST(ExportRtf, RowsKeepTheirHeightOnThePage) {
   EXPECT_EQ(rt.rows[2]->height, 490);
 }
 
+// A table at (100, 100), 200 points wide: a head over both columns down to 120, and a row of
+// two cells of 100 points from 120 to bottom.
+ZQPdfTable headOverTwoCells(double bottom) {
+  ZQPdfTable table;
+  table.x = table.y = 100;
+  table.width = 200;
+  table.height = bottom - 100;
+  ZQPdfTableCell head = cellAt(1, 100, 300, 100, 120);
+  head.columnSpan = 2;
+  table.cells = {head, cellAt(2, 100, 200, 120, bottom), cellAt(2, 200, 300, 120, bottom)};
+  return table;
+}
+
 // A word processor draws the widest border met on the line a row starts at, and it takes its
 // width from every cell of the row: a cell whose own top side is open (the rule over the row
 // above runs along only part of it) still leaves that room over its lines.
@@ -887,18 +900,11 @@ TEST(ExportRtf, LinesLeaveRoomForTheWidestBorderOverTheirRow) {
   for (bool ruled : {false, true}) {
     Model m;
     ZQPdfPage *page = m.addPage();
-    ZQPdfTable table;
-    table.x = table.y = 100;
-    table.width = 200;
-    table.height = 34;
-    ZQPdfTableCell head = cellAt(1, 100, 300, 100, 120);
-    head.columnSpan = 2;
-    ZQPdfTableCell left = cellAt(2, 100, 200, 120, 134), right = cellAt(2, 200, 300, 120, 134);
+    ZQPdfTable table = headOverTwoCells(134);
     ZQPdfText *t = wordtest::makeText(210, 120, 260, 134, L"right");
     t->inTable = true;
     page->tableTexts.push_back(t);
-    right.texts.push_back(t);
-    table.cells = {head, left, right};
+    table.cells[2].texts.push_back(t);
     if (ruled)
       table.rules.push_back(tableRule(100, 120, 220, 120, 2));  // under the head, past the left cell only
     page->tables.push_back(table);
@@ -972,13 +978,7 @@ TEST(ExportRtf, RulesOffTheGridAreDrawnAsLines) {
   for (const Case &c : cases) {
     Model m;
     ZQPdfPage *page = m.addPage();
-    ZQPdfTable table;
-    table.x = table.y = 100;
-    table.width = 200;
-    table.height = 40;
-    ZQPdfTableCell head = cellAt(1, 100, 300, 100, 120);
-    head.columnSpan = 2;
-    table.cells = {head, cellAt(2, 100, 200, 120, 140), cellAt(2, 200, 300, 120, 140)};
+    ZQPdfTable table = headOverTwoCells(140);
     table.rules = {c.rule};
     page->tables.push_back(table);
     RtfDocument doc;
