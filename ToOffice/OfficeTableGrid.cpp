@@ -266,7 +266,7 @@ bool ruleAlong(const OfficeTableGrid &grid, const ZQPdfTable &table, const ZQPdf
 // Whether a rule across is the top or bottom of a box drawn inside the row:
 // a rule upright stands at one of its ends and ends inside the row.
 bool sideOfABox(const ZQPdfTable &table, const ZQPdfTableRule &rule, double top, double bottom) {
-  const double y = (rule.y0 + rule.y1) / 2, reach = std::max(2.5, rule.width / 2 + 1);
+  const double y = (rule.y0 + rule.y1) / 2, reach = tableRuleReach(rule);
   for (const ZQPdfTableRule &side : table.rules) {
     if (side.y1 - side.y0 <= side.x1 - side.x0) continue;
     const double x = (side.x0 + side.x1) / 2;

@@ -13,7 +13,7 @@ const ZQPdfTableRule *tableRuleAlong(const ZQPdfTable &table, double x0, double 
   for (const ZQPdfTableRule &r : table.rules) {
     const bool ruleAcross = r.y1 - r.y0 < r.x1 - r.x0;
     if (ruleAcross != across) continue;
-    const double reach = std::max(2.5, r.width / 2 + 1);
+    const double reach = tableRuleReach(r);
     const double off = across ? std::fabs(r.y0 - y0) : std::fabs(r.x0 - x0);
     if (off > reach) continue;
     const double a = std::max(from, across ? r.x0 : r.y0), b = std::min(to, across ? r.x1 : r.y1);
@@ -43,7 +43,7 @@ std::vector<ZQPdfTableRule> tableRulesOffSides(const ZQPdfTable &table, const st
         !std::isfinite(r.width))
       continue;
     const bool across = r.x1 - r.x0 >= r.y1 - r.y0;
-    const double at = across ? r.y0 : r.x0, reach = std::max(2.5, r.width / 2 + 1);
+    const double at = across ? r.y0 : r.x0, reach = tableRuleReach(r);
     std::vector<std::pair<double, double>> covered;
     for (const ZQPdfTableSide &d : drawn)
       if (d.across == across && std::fabs(d.at - at) <= reach) covered.emplace_back(d.from, d.to);

@@ -55,6 +55,10 @@ struct ZQPdfTable {
   bool isTable = true; // cleared by validation
 };
 
+// How far from its middle line a line of a writer's lies on the rule: its half
+// width and a point, at least 2.5 points.
+inline double tableRuleReach(const ZQPdfTableRule &rule) { return rule.width / 2 + 1 > 2.5 ? rule.width / 2 + 1 : 2.5; }
+
 // The rule of the table drawn along a side of a box, from (x0, y0) to (x1, y1)
 // (a horizontal or vertical line): one running the same way, within its half
 // width and a little of the side, along at least half of it, or else the

@@ -199,21 +199,18 @@ public:
         noteRuleColors(*page);
     doc_.setFontNames(std::vector<std::string>(model_->fontNames.begin(), model_->fontNames.end()));
     std::string colors;
-    for (int c : model_->colors) {
+    auto add = [&colors](int c) {
       colors = appendInt(colors + "\\red", c & 255);
       colors = appendInt(colors + "\\green", (c >> 8) & 255);
       colors = appendInt(colors + "\\blue", (c >> 16) & 255);
       colors += ";";
-    }
+    };
+    for (int c : model_->colors)
+      add(c);
     colors += "\\red0\\green0\\blue255;";
-    for (int c : ruleColors_) {
-      if (model_->colors.count(c))
-        continue;
-      colors = appendInt(colors + "\\red", c & 255);
-      colors = appendInt(colors + "\\green", (c >> 8) & 255);
-      colors = appendInt(colors + "\\blue", (c >> 16) & 255);
-      colors += ";";
-    }
+    for (int c : ruleColors_)
+      if (!model_->colors.count(c))
+        add(c);
     doc_.setColorTable(colors);
   }
 
@@ -1135,7 +1132,7 @@ private:
   static double rowBorderWidth(const ZQPdfTable &table, double y) {
     double width = 0;
     for (const ZQPdfTableRule &r : table.rules)
-      if (r.x1 - r.x0 > r.y1 - r.y0 && std::fabs(r.y0 - y) <= std::max(2.5, r.width / 2 + 1))
+      if (r.x1 - r.x0 > r.y1 - r.y0 && std::fabs(r.y0 - y) <= tableRuleReach(r))
         width = std::max(width, borderTwips(r) / 20.0);
     return width;
   }
