@@ -21,15 +21,14 @@
 #include "LinkSafety.h"
 #include "RtfDocument.h"
 #include "WordFit.h"
+#include "WordRuns.h"
+#include "WordTables.h"
 #include "ZQPdf/ZQPdf.h"
+
+using namespace wordexport;
 
 namespace {
 
-const double kPointsPerCm = 28.346;
-// The smallest exact line height written for a line that shares its place with another.
-const double kMinLinePoints = 1.0;
-// Share by which a substituted font may set text wider than the PDF's.
-const double kFontWidthSlack = 0.05;
 // Lines of a paragraph: sizes within this of each other, points; a pitch within this
 // share of the size, and within this many points of the paragraph's.
 const double kSizeSlack = 0.5;
@@ -51,24 +50,12 @@ const double kBaselineShare = 0.8;
 const double kSameLineShare = 0.35;
 // A paragraph may start this much above the text written before it, points.
 const double kGapSlack = 0.3;
-// Widest single border RTF writes (twips).
-const int kMaxBorderTwips = 75;
-// Least share of its glyph box's height a line in a table cell is set at.
-const double kShortestCellLine = 0.8;
-
-float toCmF(double points) { return static_cast<float>(points / kPointsPerCm); }
-double toCm(double points) { return points / kPointsPerCm; }
-
 // A picture that reaches the paper's bottom or right edge (a page-sized background)
 // makes word processors start another page: it ends half a point inside the page.
 double extentOnPage(double start, double extent, double pageExtent) {
   const double room = pageExtent - 0.5 - start;
   return (pageExtent > 0 && room > 0 && extent > room) ? room : extent;
 }
-int toTwips(double points) { return truncateToInt(points * 20); }
-// Font sizes go on the half-point grid, rounded: 10.92 pt is 22 half points.
-int halfPoints(double points) { return roundToInt(points * 2); }
-int toTwipsRounded(double points) { return truncateToInt(std::round(points * 20)); }
 
 const ZQPdfColumnLayout &layoutOf(const ZQPdfPage *page, const ZQPdfText *t) {
   static const ZQPdfColumnLayout kNone;
@@ -108,111 +95,16 @@ std::string sectionPrefix(const ZQPdfColumnLayout &l, double pageWidth) {
   return "\\sect\\sectd\\sbknone " + sectionColumns(l, pageWidth);
 }
 
-// What the next text needs to know of the flow text written before it.
-struct PreviousText {
-  bool hasText = false; // its UTF-8 text has characters
-  double yMax = 0;
-  double baseline = 0;
-  int layoutIndex = 0;
-
-  void set(const ZQPdfText *t) {
-    hasText = !t->text.empty();
-    yMax = t->yMax;
-    baseline = t->baseline;
-    layoutIndex = t->layoutIndex;
-  }
-};
-
-// A text that reaches past its cell's side into the next cell of its row (a head wider
-// than the figures under it, a line running on over right-aligned amounts) wraps in its
-// cell and grows the row. A side two cells of a row share, along which the PDF draws no
-// rule, moves in that row into the gap between their texts where there is one: a row of
-// a Word table has cell edges of its own. Cells merged over rows keep theirs.
-void fitOpenEdges(ZQPdfTable &table) {
-  const double kSameEdge = 0.5, kRoom = 1;
-  std::map<int, std::vector<size_t>> rows;
-  for (size_t i = 0; i < table.cells.size(); ++i) {
-    const ZQPdfTableCell &c = table.cells[i];
-    if (!std::isfinite(c.x0) || !std::isfinite(c.x1))
-      return;
-    rows[c.row].push_back(i);
-  }
-  for (auto &entry : rows) {
-    std::vector<size_t> &row = entry.second;
-    std::stable_sort(row.begin(), row.end(),
-                     [&](size_t a, size_t b) { return table.cells[a].x0 < table.cells[b].x0; });
-    for (size_t k = 0; k + 1 < row.size(); ++k) {
-      ZQPdfTableCell &a = table.cells[row[k]], &b = table.cells[row[k + 1]];
-      const double e = a.x1;
-      if (std::fabs(b.x0 - e) > kSameEdge || a.mergeFirst || a.mergeNext || b.mergeFirst || b.mergeNext ||
-          tableRuleAlong(table, e, std::min(a.y0, b.y0), e, std::max(a.y1, b.y1)))
-        continue;
-      double left = -HUGE_VAL, right = HUGE_VAL;  // where the texts of each side reach
-      for (const ZQPdfText *t : a.texts)
-        if (t)
-          left = std::max(left, t->xMax);
-      for (const ZQPdfText *t : b.texts)
-        if (t)
-          right = std::min(right, t->xMin);
-      if ((left <= e - kRoom && right >= e + kRoom) || !(right - left >= 2 * kRoom))
-        continue;  // nothing reaches across, or no gap to move to
-      const double moved = std::isfinite(left) && std::isfinite(right) ? (left + right) / 2
-                           : std::isfinite(left)                          ? left + kRoom
-                                                                          : right - kRoom;
-      if (moved <= a.x0 + kRoom || moved >= b.x1 - kRoom)
-        continue;
-      a.x1 = b.x0 = moved;
-      a.width = a.x1 - a.x0;
-      b.width = b.x1 - b.x0;
-    }
-  }
-}
-
 // Font and colour numbers written while pages are still being read stand for the name
 // or colour met n-th (from 0) as kProvisional + n; the numbers are put right when the
 // document is written, once every name and colour of the model is known.
 const int kProvisional = 1000000000;
 
-class Exporter {
+// Writes the pages of the model into the document.
+class Exporter : public WordRuns {
 public:
   // provisional: pages are added while the model still grows.
-  Exporter(ZQPdf *model, RtfDocument &doc, bool provisional = false)
-      : model_(model), doc_(doc), provisional_(provisional) {}
-
-  // The final numbers of the provisional ones, in order.
-  std::vector<int> finalFontNumbers() const {
-    std::vector<int> out;
-    for (const std::string &name : fontsMet_)
-      out.push_back(model_->fontIndex(name));
-    return out;
-  }
-  std::vector<int> finalColorNumbers() const {
-    std::vector<int> out;
-    for (int color : colorsMet_)
-      out.push_back(colorIndex(color));
-    return out;
-  }
-
-  void setTables() {
-    for (const ZQPdfPage *page : model_->pages)
-      if (page)
-        noteRuleColors(*page);
-    doc_.setFontNames(std::vector<std::string>(model_->fontNames.begin(), model_->fontNames.end()));
-    std::string colors;
-    auto add = [&colors](int c) {
-      colors = appendInt(colors + "\\red", c & 255);
-      colors = appendInt(colors + "\\green", (c >> 8) & 255);
-      colors = appendInt(colors + "\\blue", (c >> 16) & 255);
-      colors += ";";
-    };
-    for (int c : model_->colors)
-      add(c);
-    colors += "\\red0\\green0\\blue255;";
-    for (int c : ruleColors_)
-      if (!model_->colors.count(c))
-        add(c);
-    doc_.setColorTable(colors);
-  }
+  Exporter(ZQPdf *model, RtfDocument &doc, bool provisional = false) : WordRuns(model, doc, provisional) {}
 
   void addPage(ZQPdfPage *page, bool first) {
     page_ = page;
@@ -251,7 +143,7 @@ public:
       if (t)
         addFrames(t);
     for (const ZQPdfTable &table : page->tables)
-      addTable(table);
+      addWordTable(*this, table);
     // A page without flow text has no paragraph of its own: LibreOffice anchors the
     // table boxes of an empty paragraph ended by a section break in the next
     // section's first paragraph, a page further on. A paragraph mark one point high
@@ -264,61 +156,6 @@ public:
   }
 
 private:
-  // The colours of the rules the page's tables are drawn with, for cell borders. Those
-  // no text has follow the text colours and the blue at the end of the colour table,
-  // so that the text colours keep their numbers.
-  void noteRuleColors(const ZQPdfPage &page) {
-    for (const ZQPdfTable &table : page.tables)
-      for (const ZQPdfTableRule &rule : table.rules) {
-        const int color = rule.color & 0xFFFFFF;
-        if (color != 0 && std::find(ruleColors_.begin(), ruleColors_.end(), color) == ruleColors_.end())
-          ruleColors_.push_back(color);
-      }
-  }
-
-  // A colour's number in the colour table: a text colour's place among them, a rule
-  // colour no text has after the blue entry, any other colour the blue entry's.
-  int colorIndex(int color) const {
-    const int texts = static_cast<int>(model_->colors.size());
-    if (model_->colors.count(color))
-      return model_->colorIndex(color);
-    int after = texts + 1;
-    for (int c : ruleColors_) {
-      if (model_->colors.count(c))
-        continue;
-      if (c == color)
-        return after;
-      ++after;
-    }
-    return texts;
-  }
-
-  int fontNumber(const std::string &name) {
-    if (!provisional_)
-      return model_->fontIndex(name);
-    auto it = fontIds_.find(name);
-    if (it == fontIds_.end()) {
-      it = fontIds_.emplace(name, static_cast<int>(fontsMet_.size())).first;
-      fontsMet_.push_back(name);
-    }
-    return kProvisional + it->second;
-  }
-
-  // Colours are packed bytes, never below black: black is number 0 in any case (and a
-  // run of number 0 writes no colour).
-  int colorNumber(int color) {
-    if (!provisional_)
-      return colorIndex(color);
-    if (color == 0)
-      return 0;
-    auto it = colorIds_.find(color);
-    if (it == colorIds_.end()) {
-      it = colorIds_.emplace(color, static_cast<int>(colorsMet_.size())).first;
-      colorsMet_.push_back(color);
-    }
-    return kProvisional + it->second;
-  }
-
   void addShape(const ZQPdfGraphicPath &path) {
     doc_.addShape();
     RtfShape *shape = doc_.lastShape();
@@ -340,59 +177,6 @@ private:
       seg.blue = s.blue;
       shape->segments.push_back(seg);
     }
-  }
-
-  void addBlank(RtfTextBlock *block, double lineSpacing, bool inTable) {
-    block->addParagraph(std::wstring(), 0, 0, false, false, 0, false, false);
-    RtfParagraph *p = block->lastParagraph();
-    p->blank = true;
-    p->lineSpacing = lineSpacing;
-    if (inTable)
-      p->setInTable(true);
-  }
-
-  // Blank paragraphs for a gap of at least 10 points: 10 points each while
-  // 20 or more remain, then the remainder. Returns the gap left to the text
-  // (below 10 points).
-  double addGap(RtfTextBlock *block, double gap, bool inTable) {
-    if (!(gap >= 0))
-      return 0;
-    while (gap >= 20) {
-      addBlank(block, -10 / kPointsPerCm, inTable);
-      gap -= 10;
-    }
-    if (gap >= 10) {
-      addBlank(block, -gap / kPointsPerCm, inTable);
-      return 0;
-    }
-    return gap;
-  }
-
-  // One run per word; returns the first run, or null for a text without words.
-  RtfParagraph *addRuns(RtfTextBlock *block, const ZQPdfText *t, double lineSpacing, bool inTable) {
-    RtfParagraph *first = nullptr;
-    for (const ZQPdfSubText &w : t->words) {
-      std::wstring text = w.wideText;
-      if (!w.fontBreakAfter)
-        text += L' ';
-      block->addParagraph(text, fontNumber(w.fontName), halfPoints(w.fontSize), w.bold, w.italic,
-                          colorNumber(w.color), false, false);
-      RtfParagraph *run = block->lastParagraph();
-      run->lineSpacing = lineSpacing;
-      if (inTable)
-        run->setInTable(true);
-      if (w.linkIndex >= 0 && w.linkIndex < static_cast<int>(page_->links.size())) {
-        const ZQPdfLink &link = page_->links[w.linkIndex];
-        // Only a link to a known safe kind of target is made live; others stay plain text.
-        if (link.kind == ZQPdfLink::kUri && uriIsSafeLink(link.uri)) {
-          run->hyperlink = true;
-          run->url = link.uri;
-        }
-      }
-      if (!first)
-        first = run;
-    }
-    return first;
   }
 
   // Texts of single-column layouts share one column, the page's.
@@ -424,89 +208,6 @@ private:
     if (n >= 2 && t->columnIndex >= 0 && t->columnIndex + 1 < n)
       return layout.columnLeft[t->columnIndex + 1];
     return page_->width;
-  }
-
-  // A word as it is written, to be fitted to its place.
-  static FitWord fitWordOf(const ZQPdfSubText &w) {
-    FitWord f;
-    f.text = w.wideText;
-    f.family = w.fontName;
-    f.bold = w.bold;
-    f.italic = w.italic;
-    f.size = halfPoints(w.fontSize) / 2.0;
-    f.xMin = w.xMin;
-    f.xMax = w.xMax;
-    f.spaceAfter = !w.fontBreakAfter;
-    f.turned = w.rotation % 2 != 0;
-    return f;
-  }
-
-  static std::vector<FitWord> fitWords(const std::vector<const ZQPdfSubText *> &words) {
-    std::vector<FitWord> fit;
-    for (const ZQPdfSubText *w : words)
-      fit.push_back(fitWordOf(*w));
-    fitLine(fit);
-    return fit;
-  }
-
-  // Sets the runs of a line's words (the runs from index from on, one per word) as
-  // fitted. A gap that no space makes becomes a tab to a stop at the next word's place
-  // (points from origin), held by the paragraph's first run; without one the space
-  // spans the gap. Inside a right edge (a cell's), the words from a stop on end a point
-  // and 5 % of their width inside it, where a face set wider still keeps them on the line.
-  static void applyFit(RtfTextBlock *block, size_t from, const std::vector<FitWord> &fit, double origin,
-                       RtfParagraph *paragraphFirst, double right = HUGE_VAL) {
-    // Where a word after unmeasured ones may end as written: they may be set wider.
-    double start = fit.empty() ? 0 : fit[0].xMin;
-    bool unmeasured = false;
-    for (size_t k = 0; k < fit.size() && from + k < block->paragraphs.size(); ++k) {
-      RtfParagraph &run = *block->paragraphs[from + k];
-      const FitWord &f = fit[k];
-      run.fitted = f.measured;
-      run.charScale = f.scale;
-      run.charSpacing = f.spacing;
-      run.spaceScale = f.spaceScale;
-      run.spaceSpacing = f.spaceSpacing;
-      // In a cell, a word no face here has is set no larger than an em for each of its
-      // characters' share of its width in the PDF, so that the face a reader sets it in
-      // (or its missing-glyph boxes) keeps it on its line: a flag drawn 14 points wide at
-      // 27 points otherwise wraps, and the row grows.
-      if (std::isfinite(right) && f.pdfWidth && !f.text.empty()) {
-        const double cap = 2 * (f.xMax - f.xMin) / static_cast<double>(f.text.size());
-        if (cap >= 2 && cap < run.size)
-          run.size = static_cast<int>(cap);
-      }
-      unmeasured = unmeasured || !f.measured;
-      if (!f.gapAfter || k + 1 >= fit.size() || from + k + 1 >= block->paragraphs.size())
-        continue;
-      const double rest = fit.back().xMax - fit[k + 1].xMin;
-      const double stop = std::min(fit[k + 1].xMin, right - rest - endRoom(rest));
-      if (!paragraphFirst || (unmeasured && !(stop >= f.xMax + 1 + kFontWidthSlack * (f.xMax - start)))) {
-        continue;
-      }
-      if (!run.text.empty() && run.text.back() == L' ')
-        run.text.pop_back();
-      block->paragraphs[from + k + 1]->tabBefore = true;
-      paragraphFirst->tabStops.push_back(toTwips(stop - origin));
-      start = stop;
-      unmeasured = false;
-    }
-  }
-
-  static void fitRuns(RtfTextBlock *block, size_t from, const std::vector<const ZQPdfSubText *> &words,
-                      double origin, RtfParagraph *paragraphFirst, double right = HUGE_VAL) {
-    applyFit(block, from, fitWords(words), origin, paragraphFirst, right);
-  }
-
-  static bool allMeasured(const std::vector<FitWord> &fit) {
-    return std::all_of(fit.begin(), fit.end(), [](const FitWord &f) { return f.measured; });
-  }
-
-  static std::vector<const ZQPdfSubText *> wordsOf(const ZQPdfText *t) {
-    std::vector<const ZQPdfSubText *> out;
-    for (const ZQPdfSubText &w : t->words)
-      out.push_back(&w);
-    return out;
   }
 
   // A line of flow text as it is written: one text, or texts that share a line
@@ -901,353 +602,6 @@ private:
     frame.textFlow = turn == 90 ? 3 : turn == 270 ? 2 : 0;
   }
 
-  void addWordFrame(const ZQPdfSubText &w, int color) {
-    auto p = std::make_unique<RtfParagraph>();
-    p->text = w.wideText;
-    p->font = fontNumber(w.fontName);
-    p->size = halfPoints(w.fontSize);
-    p->bold = w.bold;
-    p->italic = w.italic;
-    p->color = colorNumber(color);
-    double x0 = w.xMin, y0 = w.yMin, x1 = w.xMax, y1 = w.yMax;
-    const double room = static_cast<double>(w.wideText.size()) * w.fontSize;
-    int flow = 0;
-    if (w.rotation == 1) {
-      flow = 3;
-      y1 = std::max(y1, std::min(y0 + room, page_->height));
-    } else if (w.rotation == 3) {
-      flow = 2;
-      y0 = std::min(y0, std::max(y1 - room, 0.0));
-    } else if (w.rotation == 0) {
-      x1 = std::max(x1, std::min(x0 + room, page_->width));
-    }
-    doc_.addTextFrame(toCm(x0), toCm(y0), toCm(x1 - x0), toCm(y1 - y0), std::move(p));
-    doc_.textFrames.back()->textFlow = flow;
-  }
-
-  // A text line that runs across cells (a row of figures read as one line)
-  // would wrap inside its cell and overflow the table's frame: each word goes
-  // to the cell of its row that holds its middle. The later parts of a cell
-  // split at a grid line share its texts: only the first part writes them.
-  // A text held by a cell spanning rows and by a cell of a lower row is
-  // written once, in the cell that holds its baseline. A word below the first
-  // part of a split cell whose lower part is left out has no cell to go to: it
-  // goes to loose (with its text's colour), to be placed on the page by itself.
-  static std::vector<std::vector<ZQPdfText>> textsByCell(const ZQPdfTable &table,
-                                                         std::vector<std::pair<ZQPdfSubText, int>> &loose) {
-    std::vector<std::vector<ZQPdfText>> out(table.cells.size());
-    std::set<std::pair<const ZQPdfText *, size_t>> placed;
-    const size_t none = table.cells.size();
-    // True when the split cell own has a written part at this baseline.
-    auto partHolds = [&](size_t own, double baseline) {
-      const ZQPdfTableCell &c = table.cells[own];
-      for (size_t k = own + 1; k < table.cells.size(); ++k) {
-        const ZQPdfTableCell &d = table.cells[k];
-        if (d.mergeNext && std::fabs(d.x0 - c.x0) < 1 && std::fabs(d.x1 - c.x1) < 1 && d.y0 <= baseline &&
-            baseline <= d.y1)
-          return !overlapsRow(table, k);
-      }
-      return false;
-    };
-    auto cellOf = [&](size_t own, const ZQPdfSubText &w, double baseline) {
-      double mid = (w.xMin + w.xMax) / 2;
-      const ZQPdfTableCell &c = table.cells[own];
-      if (c.x0 <= mid && mid <= c.x1 && (!c.mergeFirst || baseline <= c.y1))
-        return own;
-      for (size_t k = 0; k < table.cells.size(); ++k) {
-        const ZQPdfTableCell &d = table.cells[k];
-        if (!d.mergeNext && d.x0 <= mid && mid < d.x1 && d.y0 <= baseline && baseline <= d.y1)
-          return k;
-      }
-      if (c.mergeFirst && baseline > c.y1 && !partHolds(own, baseline))
-        return none;
-      return own;
-    };
-    for (size_t i = 0; i < table.cells.size(); ++i) {
-      if (table.cells[i].mergeNext)
-        continue;
-      for (const ZQPdfText *ct : table.cells[i].texts) {
-        if (!ct)
-          continue;
-        size_t current = table.cells.size();
-        for (size_t n = 0; n < ct->words.size(); ++n) {
-          const ZQPdfSubText &w = ct->words[n];
-          if (!placed.insert({ct, n}).second)
-            continue;
-          size_t k = cellOf(i, w, ct->baseline);
-          if (k == none) {
-            loose.emplace_back(w, ct->color);
-            current = none;
-            continue;
-          }
-          if (k != current) {
-            ZQPdfText piece = *ct;
-            piece.words.clear();
-            piece.text.clear();
-            piece.wideText.clear();
-            piece.xMin = w.xMin;
-            out[k].push_back(piece);
-            current = k;
-          }
-          ZQPdfText &piece = out[k].back();
-          piece.words.push_back(w);
-          piece.xMax = w.xMax;
-          piece.text += w.text;
-          piece.wideText += w.wideText;
-        }
-        if (ct->words.empty())
-          out[i].push_back(*ct);
-      }
-    }
-    for (std::vector<ZQPdfText> &texts : out)
-      std::stable_sort(texts.begin(), texts.end(), compareTextsByPosition);
-    return out;
-  }
-
-  // True when the later part of a split cell covers another cell of its row:
-  // a row's cells must follow each other from left to right.
-  static bool overlapsRow(const ZQPdfTable &table, size_t i) {
-    const ZQPdfTableCell &c = table.cells[i];
-    if (!c.mergeNext)
-      return false;
-    for (size_t k = 0; k < table.cells.size(); ++k) {
-      const ZQPdfTableCell &d = table.cells[k];
-      if (k != i && d.row == c.row && !d.mergeNext && d.x0 < c.x1 - 1 && c.x0 < d.x1 - 1)
-        return true;
-    }
-    return false;
-  }
-
-  void addTable(const ZQPdfTable &detected) {
-    // A cell's text wraps where it is wider than its cell, and its row grows: open
-    // column edges move to where the texts leave room.
-    ZQPdfTable table = detected;
-    fitOpenEdges(table);
-    std::vector<std::pair<ZQPdfSubText, int>> loose;
-    const std::vector<std::vector<ZQPdfText>> cellTexts = textsByCell(table, loose);
-    for (const auto &word : loose)
-      addWordFrame(word.first, word.second);
-    int left = toTwips(table.x);
-    doc_.addTable(left, toTwips(table.y), toTwips(table.x + table.width), toTwips(table.y + table.height));
-    RtfTable *rtfTable = doc_.lastTable();
-    int row = 0;
-    std::vector<ZQPdfTableSide> drawn;
-    // Top and bottom of each row's cells, in points.
-    std::vector<std::pair<double, double>> rowSpans;
-    double rowRight = table.x; // right edge of the row's last written cell
-    for (size_t i = 0; i < table.cells.size(); ++i) {
-      const ZQPdfTableCell &cell = table.cells[i];
-      if (cell.row > row || !rtfTable->lastRow()) {
-        rtfTable->addRow();
-        rowSpans.emplace_back(cell.y0, cell.y1);
-        row = std::max(row, cell.row);
-      }
-      if (overlapsRow(table, i))
-        continue;
-      rowSpans.back().first = std::min(rowSpans.back().first, cell.y0);
-      rowSpans.back().second = std::max(rowSpans.back().second, cell.y1);
-      RtfRow *rtfRow = rtfTable->lastRow();
-      // A cell starts where the row's cell before it ends (the table's left edge for
-      // the first): its texts are placed from there.
-      ZQPdfTableCell placed = cell;
-      placed.x0 = rtfRow->cells.empty() ? table.x : rowRight;
-      rowRight = cell.x1;
-      float cellx = static_cast<float>(truncateToInt(cell.x1 * 20 - left));
-      rtfRow->addCell(cell.mergeFirst, cell.mergeNext, cellx, 3, static_cast<float>(cell.width * 20));
-      setBorders(*rtfRow->lastCell(), table, placed.x0, cell.y0, cell.x1, cell.y1, drawn);
-      addCellTexts(rtfRow->lastCell(), placed, cellTexts[i], rowBorderWidth(table, cell.y0));
-    }
-    addRulesOffTheGrid(table, drawn);
-    // Each row is at least as tall as on the page, up to the next row's top:
-    // rows sized by their text alone would drift up row after row.
-    for (size_t r = 0; r < rowSpans.size(); ++r) {
-      double bottom = r + 1 < rowSpans.size() ? rowSpans[r + 1].first : rowSpans[r].second;
-      double height = bottom - rowSpans[r].first;
-      if (height > 0)
-        rtfTable->rows[r]->height = toTwips(height);
-    }
-  }
-
-  // The width of the border a rule of the PDF is written as, twips.
-  static int borderTwips(const ZQPdfTableRule &rule) { return std::clamp(toTwipsRounded(rule.width), 1, kMaxBorderTwips); }
-
-  // A cell's sides are drawn where the PDF draws a rule along them, with its width
-  // and colour; a side the PDF leaves open has no border. Drawn sides are added to drawn.
-  void setBorders(RtfCell &cell, const ZQPdfTable &table, double x0, double y0, double x1, double y1,
-                  std::vector<ZQPdfTableSide> &drawn) {
-    const double sides[4][4] = {{x0, y0, x0, y1}, {x0, y0, x1, y0}, {x1, y0, x1, y1}, {x0, y1, x1, y1}};
-    for (int side = RtfCell::kLeft; side <= RtfCell::kBottom; ++side) {
-      const double *s = sides[side];
-      const ZQPdfTableRule *rule = tableRuleAlong(table, s[0], s[1], s[2], s[3]);
-      RtfBorder &border = cell.borders[side];
-      border.drawn = rule != nullptr;
-      if (!rule)
-        continue;
-      const bool across = side == RtfCell::kTop || side == RtfCell::kBottom;
-      drawn.push_back(across ? ZQPdfTableSide{true, s[1], s[0], s[2]} : ZQPdfTableSide{false, s[0], s[1], s[3]});
-      border.width = borderTwips(*rule);
-      const int color = rule->color & 0xFFFFFF;
-      border.color = color == 0 ? -1 : colorNumber(color);
-    }
-  }
-
-  // Room a cell text of this width (points) keeps before the cell's right edge:
-  // a point, and the share by which a substituted font may set it wider.
-  static double endRoom(double width) { return 1 + kFontWidthSlack * std::max(width, 0.0); }
-
-  // A cell text's indent from the cell's left edge, kept small enough for the
-  // text to end its room inside the cell (right-aligned figures otherwise wrap).
-  static double cellIndent(const ZQPdfText &ct, const ZQPdfTableCell &cell) {
-    double indent = ct.xMin - cell.x0;
-    double room = (cell.x1 - cell.x0) - (ct.xMax - ct.xMin) - endRoom(ct.xMax - ct.xMin);
-    return std::min(indent, std::max(room, 0.0));
-  }
-
-  // Stretches of the table's rules that no cell side draws are drawn as lines where
-  // the PDF has them.
-  void addRulesOffTheGrid(const ZQPdfTable &table, const std::vector<ZQPdfTableSide> &drawn) {
-    for (const ZQPdfTableRule &r : tableRulesOffSides(table, drawn)) {
-      doc_.addShape();
-      RtfShape *shape = doc_.lastShape();
-      shape->kind = 0;
-      shape->lineWidth = r.width > 0 ? r.width : 0.5;
-      shape->red = r.color & 255;
-      shape->green = (r.color >> 8) & 255;
-      shape->blue = (r.color >> 16) & 255;
-      RtfShapeSegment seg;
-      seg.x0 = r.x0;
-      seg.y0 = r.y0;
-      seg.x1 = r.x1;
-      seg.y1 = r.y1;
-      seg.red = shape->red;
-      seg.green = shape->green;
-      seg.blue = shape->blue;
-      shape->segments.push_back(seg);
-    }
-  }
-
-  // The widest border drawn on the line a row starts at, points: the top sides of its
-  // cells and the bottom sides of the cells above meet there, and the widest of them
-  // takes its width from every cell of the row.
-  static double rowBorderWidth(const ZQPdfTable &table, double y) {
-    double width = 0;
-    for (const ZQPdfTableRule &r : table.rules)
-      if (r.x1 - r.x0 > r.y1 - r.y0 && std::fabs(r.y0 - y) <= tableRuleReach(r))
-        width = std::max(width, borderTwips(r) / 20.0);
-    return width;
-  }
-
-  void addCellTexts(RtfCell *rtfCell, const ZQPdfTableCell &cell, const std::vector<ZQPdfText> &texts,
-                    double rowBorder) {
-    PreviousText previous;
-    bool firstText = true;
-    double bottom = 0;
-    RtfParagraph *lastRun = nullptr;
-    RtfParagraph *lineFirst = nullptr; // first run of the paragraph being written
-    // A cell of one row keeps its lines within the row: lines set tighter than
-    // their glyph boxes would otherwise make the row taller than on the page,
-    // and every row under it would move down. A line keeps most of its glyph
-    // box's height though: set exactly, a shorter line cuts its glyphs off.
-    // written is how far down the cell the lines so far reach.
-    double written = cell.y0;
-    // A row is as tall as the border over it and its cells' lines.
-    const RtfBorder &top = rtfCell->borders[RtfCell::kTop];
-    const double topBorder = std::max(rowBorder, top.drawn ? top.width / 20.0 : 0);
-    // The least height the lines after each text take: an earlier line leaves them
-    // that much of the row (the space over a cell's first line is what gives way).
-    std::vector<double> laterLines(texts.size() + 1, 0);
-    for (size_t i = texts.size(); i-- > 1;) {
-      const bool newLine = std::fabs(std::trunc(texts[i - 1].baseline - texts[i].baseline)) >= 2;
-      laterLines[i] = laterLines[i + 1] +
-                      (newLine ? std::max(kMinLinePoints, kShortestCellLine * (texts[i].yMax - texts[i].yMin)) : 0);
-    }
-    size_t current = 0;  // the text being written
-    auto fit = [&](double lineHeight, double glyphHeight) {
-      if (cell.mergeFirst)
-        return lineHeight;
-      const double room = cell.y1 - topBorder - written - laterLines[current + 1];
-      const double least = std::min(lineHeight, kShortestCellLine * glyphHeight);
-      return std::max({kMinLinePoints, std::min(lineHeight, room), least});
-    };
-    // The words of the line being written and the index of their first run.
-    std::vector<const ZQPdfSubText *> lineWords;
-    size_t lineFrom = 0;
-    auto fitLineRuns = [&]() {
-      if (!lineWords.empty())
-        fitRuns(rtfCell, lineFrom, lineWords, cell.x0, lineFirst, cell.x1);
-      lineWords.clear();
-    };
-    for (; current < texts.size(); ++current) {
-      const ZQPdfText *ct = &texts[current];
-      double height = ct->yMax - ct->yMin;
-      if (firstText) {
-        // The cell's top border takes its width from the row before the text.
-        double gap = std::max(0.0, ct->yMin - cell.y0 - topBorder);
-        while (gap >= 20) {
-          addBlank(rtfCell, -10 / kPointsPerCm, true);
-          gap -= 10;
-          written += 10;
-        }
-        float indent = std::max(0.0f, toCmF(cellIndent(*ct, cell)));
-        const double lineHeight = fit(gap + height, height);
-        written += lineHeight;
-        float spacing = static_cast<float>(-lineHeight / kPointsPerCm);
-        lineFrom = rtfCell->paragraphs.size();
-        if (RtfParagraph *first = addRuns(rtfCell, ct, spacing, true)) {
-          first->pardPlain = true;
-          first->indent = indent;
-          lineFirst = first;
-        }
-        bottom = ct->yMax;
-        firstText = false;
-      } else {
-        double newBottom = ct->yMax;
-        if (ct->layoutIndex == previous.layoutIndex) {
-          newBottom = std::max(ct->yMax, bottom);
-          bottom = previous.yMax;
-        }
-        if (std::fabs(std::trunc(previous.baseline - ct->baseline)) < 2) {
-          double spacing = lastRun ? lastRun->lineSpacing : 0;
-          if (RtfParagraph *first = addRuns(rtfCell, ct, spacing, true))
-            first->pardPlain = false;
-        } else {
-          fitLineRuns();
-          if (lastRun)
-            lastRun->parAfter = true;
-          const double gap = ct->yMin - bottom;
-          double rest = addGap(rtfCell, gap, true);
-          if (gap >= 0)
-            written += gap - rest;
-          float indent = toCmF(cellIndent(*ct, cell));
-          double lineHeight = height + rest;
-          // A line that starts above the one before ends adds only what reaches below
-          // it: tightly set lines otherwise push the cell's later lines down.
-          if (gap < 0)
-            lineHeight = std::max(height + gap, kMinLinePoints);
-          lineHeight = fit(lineHeight, height);
-          written += lineHeight;
-          double spacing = -lineHeight / kPointsPerCm;
-          lineFrom = rtfCell->paragraphs.size();
-          if (RtfParagraph *first = addRuns(rtfCell, ct, spacing, true)) {
-            first->pardPlain = true;
-            if (indent > 0)
-              first->indent = indent;
-            lineFirst = first;
-          }
-        }
-        bottom = newBottom;
-      }
-      for (const ZQPdfSubText &w : ct->words)
-        lineWords.push_back(&w);
-      lastRun = rtfCell->lastParagraph();
-      previous.set(ct);
-    }
-    fitLineRuns();
-  }
-
-  ZQPdf *model_;
-  RtfDocument &doc_;
-  ZQPdfPage *page_ = nullptr;
   RtfTextBlock *block_ = nullptr;
   // Where the page's flow text written so far ends, points from the page's top: in
   // the single-column part, and in each column of an open column section.
@@ -1257,12 +611,6 @@ private:
   bool openingSection_ = false; // no paragraph of the column section written yet
   int lastPrefixedLayout_ = 0;
   std::map<std::pair<int, int>, double> rightEdges_;
-  bool provisional_;
-  std::map<std::string, int> fontIds_;
-  std::vector<std::string> fontsMet_;
-  std::map<int, int> colorIds_;
-  std::vector<int> colorsMet_;
-  std::vector<int> ruleColors_;  // colours of tables' rules, in the order met
 };
 
 }  // namespace

@@ -1,0 +1,413 @@
+#include "WordTables.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <set>
+#include <utility>
+#include <vector>
+
+#include "RtfDocument.h"
+#include "WordRuns.h"
+#include "ZQPdf/ZQPdf.h"
+
+namespace wordexport {
+
+namespace {
+
+// Widest single border RTF writes (twips).
+const int kMaxBorderTwips = 75;
+// Least share of its glyph box's height a line in a table cell is set at.
+const double kShortestCellLine = 0.8;
+
+// What the next text of a cell needs to know of the text written before it.
+struct PreviousText {
+  bool hasText = false; // its UTF-8 text has characters
+  double yMax = 0;
+  double baseline = 0;
+  int layoutIndex = 0;
+
+  void set(const ZQPdfText *t) {
+    hasText = !t->text.empty();
+    yMax = t->yMax;
+    baseline = t->baseline;
+    layoutIndex = t->layoutIndex;
+  }
+};
+
+// A text that reaches past its cell's side into the next cell of its row (a head wider
+// than the figures under it, a line running on over right-aligned amounts) wraps in its
+// cell and grows the row. A side two cells of a row share, along which the PDF draws no
+// rule, moves in that row into the gap between their texts where there is one: a row of
+// a Word table has cell edges of its own. Cells merged over rows keep theirs.
+void fitOpenEdges(ZQPdfTable &table) {
+  const double kSameEdge = 0.5, kRoom = 1;
+  std::map<int, std::vector<size_t>> rows;
+  for (size_t i = 0; i < table.cells.size(); ++i) {
+    const ZQPdfTableCell &c = table.cells[i];
+    if (!std::isfinite(c.x0) || !std::isfinite(c.x1))
+      return;
+    rows[c.row].push_back(i);
+  }
+  for (auto &entry : rows) {
+    std::vector<size_t> &row = entry.second;
+    std::stable_sort(row.begin(), row.end(),
+                     [&](size_t a, size_t b) { return table.cells[a].x0 < table.cells[b].x0; });
+    for (size_t k = 0; k + 1 < row.size(); ++k) {
+      ZQPdfTableCell &a = table.cells[row[k]], &b = table.cells[row[k + 1]];
+      const double e = a.x1;
+      if (std::fabs(b.x0 - e) > kSameEdge || a.mergeFirst || a.mergeNext || b.mergeFirst || b.mergeNext ||
+          tableRuleAlong(table, e, std::min(a.y0, b.y0), e, std::max(a.y1, b.y1)))
+        continue;
+      double left = -HUGE_VAL, right = HUGE_VAL;  // where the texts of each side reach
+      for (const ZQPdfText *t : a.texts)
+        if (t)
+          left = std::max(left, t->xMax);
+      for (const ZQPdfText *t : b.texts)
+        if (t)
+          right = std::min(right, t->xMin);
+      if ((left <= e - kRoom && right >= e + kRoom) || !(right - left >= 2 * kRoom))
+        continue;  // nothing reaches across, or no gap to move to
+      const double moved = std::isfinite(left) && std::isfinite(right) ? (left + right) / 2
+                           : std::isfinite(left)                          ? left + kRoom
+                                                                          : right - kRoom;
+      if (moved <= a.x0 + kRoom || moved >= b.x1 - kRoom)
+        continue;
+      a.x1 = b.x0 = moved;
+      a.width = a.x1 - a.x0;
+      b.width = b.x1 - b.x0;
+    }
+  }
+}
+
+// Writes one table of the page into the document.
+class TableWriter {
+public:
+  explicit TableWriter(WordRuns &runs) : runs_(runs), doc_(runs.document()) {}
+
+  // A text line that runs across cells (a row of figures read as one line)
+  // would wrap inside its cell and overflow the table's frame: each word goes
+  // to the cell of its row that holds its middle. The later parts of a cell
+  // split at a grid line share its texts: only the first part writes them.
+  // A text held by a cell spanning rows and by a cell of a lower row is
+  // written once, in the cell that holds its baseline. A word below the first
+  // part of a split cell whose lower part is left out has no cell to go to: it
+  // goes to loose (with its text's colour), to be placed on the page by itself.
+  static std::vector<std::vector<ZQPdfText>> textsByCell(const ZQPdfTable &table,
+                                                         std::vector<std::pair<ZQPdfSubText, int>> &loose) {
+    std::vector<std::vector<ZQPdfText>> out(table.cells.size());
+    std::set<std::pair<const ZQPdfText *, size_t>> placed;
+    const size_t none = table.cells.size();
+    // True when the split cell own has a written part at this baseline.
+    auto partHolds = [&](size_t own, double baseline) {
+      const ZQPdfTableCell &c = table.cells[own];
+      for (size_t k = own + 1; k < table.cells.size(); ++k) {
+        const ZQPdfTableCell &d = table.cells[k];
+        if (d.mergeNext && std::fabs(d.x0 - c.x0) < 1 && std::fabs(d.x1 - c.x1) < 1 && d.y0 <= baseline &&
+            baseline <= d.y1)
+          return !overlapsRow(table, k);
+      }
+      return false;
+    };
+    auto cellOf = [&](size_t own, const ZQPdfSubText &w, double baseline) {
+      double mid = (w.xMin + w.xMax) / 2;
+      const ZQPdfTableCell &c = table.cells[own];
+      if (c.x0 <= mid && mid <= c.x1 && (!c.mergeFirst || baseline <= c.y1))
+        return own;
+      for (size_t k = 0; k < table.cells.size(); ++k) {
+        const ZQPdfTableCell &d = table.cells[k];
+        if (!d.mergeNext && d.x0 <= mid && mid < d.x1 && d.y0 <= baseline && baseline <= d.y1)
+          return k;
+      }
+      if (c.mergeFirst && baseline > c.y1 && !partHolds(own, baseline))
+        return none;
+      return own;
+    };
+    for (size_t i = 0; i < table.cells.size(); ++i) {
+      if (table.cells[i].mergeNext)
+        continue;
+      for (const ZQPdfText *ct : table.cells[i].texts) {
+        if (!ct)
+          continue;
+        size_t current = table.cells.size();
+        for (size_t n = 0; n < ct->words.size(); ++n) {
+          const ZQPdfSubText &w = ct->words[n];
+          if (!placed.insert({ct, n}).second)
+            continue;
+          size_t k = cellOf(i, w, ct->baseline);
+          if (k == none) {
+            loose.emplace_back(w, ct->color);
+            current = none;
+            continue;
+          }
+          if (k != current) {
+            ZQPdfText piece = *ct;
+            piece.words.clear();
+            piece.text.clear();
+            piece.wideText.clear();
+            piece.xMin = w.xMin;
+            out[k].push_back(piece);
+            current = k;
+          }
+          ZQPdfText &piece = out[k].back();
+          piece.words.push_back(w);
+          piece.xMax = w.xMax;
+          piece.text += w.text;
+          piece.wideText += w.wideText;
+        }
+        if (ct->words.empty())
+          out[i].push_back(*ct);
+      }
+    }
+    for (std::vector<ZQPdfText> &texts : out)
+      std::stable_sort(texts.begin(), texts.end(), compareTextsByPosition);
+    return out;
+  }
+
+  // True when the later part of a split cell covers another cell of its row:
+  // a row's cells must follow each other from left to right.
+  static bool overlapsRow(const ZQPdfTable &table, size_t i) {
+    const ZQPdfTableCell &c = table.cells[i];
+    if (!c.mergeNext)
+      return false;
+    for (size_t k = 0; k < table.cells.size(); ++k) {
+      const ZQPdfTableCell &d = table.cells[k];
+      if (k != i && d.row == c.row && !d.mergeNext && d.x0 < c.x1 - 1 && c.x0 < d.x1 - 1)
+        return true;
+    }
+    return false;
+  }
+
+  void addTable(const ZQPdfTable &detected) {
+    // A cell's text wraps where it is wider than its cell, and its row grows: open
+    // column edges move to where the texts leave room.
+    ZQPdfTable table = detected;
+    fitOpenEdges(table);
+    std::vector<std::pair<ZQPdfSubText, int>> loose;
+    const std::vector<std::vector<ZQPdfText>> cellTexts = textsByCell(table, loose);
+    for (const auto &word : loose)
+      runs_.addWordFrame(word.first, word.second);
+    int left = toTwips(table.x);
+    doc_.addTable(left, toTwips(table.y), toTwips(table.x + table.width), toTwips(table.y + table.height));
+    RtfTable *rtfTable = doc_.lastTable();
+    int row = 0;
+    std::vector<ZQPdfTableSide> drawn;
+    // Top and bottom of each row's cells, in points.
+    std::vector<std::pair<double, double>> rowSpans;
+    double rowRight = table.x; // right edge of the row's last written cell
+    for (size_t i = 0; i < table.cells.size(); ++i) {
+      const ZQPdfTableCell &cell = table.cells[i];
+      if (cell.row > row || !rtfTable->lastRow()) {
+        rtfTable->addRow();
+        rowSpans.emplace_back(cell.y0, cell.y1);
+        row = std::max(row, cell.row);
+      }
+      if (overlapsRow(table, i))
+        continue;
+      rowSpans.back().first = std::min(rowSpans.back().first, cell.y0);
+      rowSpans.back().second = std::max(rowSpans.back().second, cell.y1);
+      RtfRow *rtfRow = rtfTable->lastRow();
+      // A cell starts where the row's cell before it ends (the table's left edge for
+      // the first): its texts are placed from there.
+      ZQPdfTableCell placed = cell;
+      placed.x0 = rtfRow->cells.empty() ? table.x : rowRight;
+      rowRight = cell.x1;
+      float cellx = static_cast<float>(truncateToInt(cell.x1 * 20 - left));
+      rtfRow->addCell(cell.mergeFirst, cell.mergeNext, cellx, 3, static_cast<float>(cell.width * 20));
+      setBorders(*rtfRow->lastCell(), table, placed.x0, cell.y0, cell.x1, cell.y1, drawn);
+      addCellTexts(rtfRow->lastCell(), placed, cellTexts[i], rowBorderWidth(table, cell.y0));
+    }
+    addRulesOffTheGrid(table, drawn);
+    // Each row is at least as tall as on the page, up to the next row's top:
+    // rows sized by their text alone would drift up row after row.
+    for (size_t r = 0; r < rowSpans.size(); ++r) {
+      double bottom = r + 1 < rowSpans.size() ? rowSpans[r + 1].first : rowSpans[r].second;
+      double height = bottom - rowSpans[r].first;
+      if (height > 0)
+        rtfTable->rows[r]->height = toTwips(height);
+    }
+  }
+
+  // The width of the border a rule of the PDF is written as, twips.
+  static int borderTwips(const ZQPdfTableRule &rule) { return std::clamp(toTwipsRounded(rule.width), 1, kMaxBorderTwips); }
+
+  // A cell's sides are drawn where the PDF draws a rule along them, with its width
+  // and colour; a side the PDF leaves open has no border. Drawn sides are added to drawn.
+  void setBorders(RtfCell &cell, const ZQPdfTable &table, double x0, double y0, double x1, double y1,
+                  std::vector<ZQPdfTableSide> &drawn) {
+    const double sides[4][4] = {{x0, y0, x0, y1}, {x0, y0, x1, y0}, {x1, y0, x1, y1}, {x0, y1, x1, y1}};
+    for (int side = RtfCell::kLeft; side <= RtfCell::kBottom; ++side) {
+      const double *s = sides[side];
+      const ZQPdfTableRule *rule = tableRuleAlong(table, s[0], s[1], s[2], s[3]);
+      RtfBorder &border = cell.borders[side];
+      border.drawn = rule != nullptr;
+      if (!rule)
+        continue;
+      const bool across = side == RtfCell::kTop || side == RtfCell::kBottom;
+      drawn.push_back(across ? ZQPdfTableSide{true, s[1], s[0], s[2]} : ZQPdfTableSide{false, s[0], s[1], s[3]});
+      border.width = borderTwips(*rule);
+      const int color = rule->color & 0xFFFFFF;
+      border.color = color == 0 ? -1 : runs_.colorNumber(color);
+    }
+  }
+
+  // A cell text's indent from the cell's left edge, kept small enough for the
+  // text to end its room inside the cell (right-aligned figures otherwise wrap).
+  static double cellIndent(const ZQPdfText &ct, const ZQPdfTableCell &cell) {
+    double indent = ct.xMin - cell.x0;
+    double room = (cell.x1 - cell.x0) - (ct.xMax - ct.xMin) - endRoom(ct.xMax - ct.xMin);
+    return std::min(indent, std::max(room, 0.0));
+  }
+
+  // Stretches of the table's rules that no cell side draws are drawn as lines where
+  // the PDF has them.
+  void addRulesOffTheGrid(const ZQPdfTable &table, const std::vector<ZQPdfTableSide> &drawn) {
+    for (const ZQPdfTableRule &r : tableRulesOffSides(table, drawn)) {
+      doc_.addShape();
+      RtfShape *shape = doc_.lastShape();
+      shape->kind = 0;
+      shape->lineWidth = r.width > 0 ? r.width : 0.5;
+      shape->red = r.color & 255;
+      shape->green = (r.color >> 8) & 255;
+      shape->blue = (r.color >> 16) & 255;
+      RtfShapeSegment seg;
+      seg.x0 = r.x0;
+      seg.y0 = r.y0;
+      seg.x1 = r.x1;
+      seg.y1 = r.y1;
+      seg.red = shape->red;
+      seg.green = shape->green;
+      seg.blue = shape->blue;
+      shape->segments.push_back(seg);
+    }
+  }
+
+  // The widest border drawn on the line a row starts at, points: the top sides of its
+  // cells and the bottom sides of the cells above meet there, and the widest of them
+  // takes its width from every cell of the row.
+  static double rowBorderWidth(const ZQPdfTable &table, double y) {
+    double width = 0;
+    for (const ZQPdfTableRule &r : table.rules)
+      if (r.x1 - r.x0 > r.y1 - r.y0 && std::fabs(r.y0 - y) <= tableRuleReach(r))
+        width = std::max(width, borderTwips(r) / 20.0);
+    return width;
+  }
+
+  void addCellTexts(RtfCell *rtfCell, const ZQPdfTableCell &cell, const std::vector<ZQPdfText> &texts,
+                    double rowBorder) {
+    PreviousText previous;
+    bool firstText = true;
+    double bottom = 0;
+    RtfParagraph *lastRun = nullptr;
+    RtfParagraph *lineFirst = nullptr; // first run of the paragraph being written
+    // A cell of one row keeps its lines within the row: lines set tighter than
+    // their glyph boxes would otherwise make the row taller than on the page,
+    // and every row under it would move down. A line keeps most of its glyph
+    // box's height though: set exactly, a shorter line cuts its glyphs off.
+    // written is how far down the cell the lines so far reach.
+    double written = cell.y0;
+    // A row is as tall as the border over it and its cells' lines.
+    const RtfBorder &top = rtfCell->borders[RtfCell::kTop];
+    const double topBorder = std::max(rowBorder, top.drawn ? top.width / 20.0 : 0);
+    // The least height the lines after each text take: an earlier line leaves them
+    // that much of the row (the space over a cell's first line is what gives way).
+    std::vector<double> laterLines(texts.size() + 1, 0);
+    for (size_t i = texts.size(); i-- > 1;) {
+      const bool newLine = std::fabs(std::trunc(texts[i - 1].baseline - texts[i].baseline)) >= 2;
+      laterLines[i] = laterLines[i + 1] +
+                      (newLine ? std::max(kMinLinePoints, kShortestCellLine * (texts[i].yMax - texts[i].yMin)) : 0);
+    }
+    size_t current = 0;  // the text being written
+    auto fit = [&](double lineHeight, double glyphHeight) {
+      if (cell.mergeFirst)
+        return lineHeight;
+      const double room = cell.y1 - topBorder - written - laterLines[current + 1];
+      const double least = std::min(lineHeight, kShortestCellLine * glyphHeight);
+      return std::max({kMinLinePoints, std::min(lineHeight, room), least});
+    };
+    // The words of the line being written and the index of their first run.
+    std::vector<const ZQPdfSubText *> lineWords;
+    size_t lineFrom = 0;
+    auto fitLineRuns = [&]() {
+      if (!lineWords.empty())
+        fitRuns(rtfCell, lineFrom, lineWords, cell.x0, lineFirst, cell.x1);
+      lineWords.clear();
+    };
+    for (; current < texts.size(); ++current) {
+      const ZQPdfText *ct = &texts[current];
+      double height = ct->yMax - ct->yMin;
+      if (firstText) {
+        // The cell's top border takes its width from the row before the text.
+        double gap = std::max(0.0, ct->yMin - cell.y0 - topBorder);
+        while (gap >= 20) {
+          runs_.addBlank(rtfCell, -10 / kPointsPerCm, true);
+          gap -= 10;
+          written += 10;
+        }
+        float indent = std::max(0.0f, toCmF(cellIndent(*ct, cell)));
+        const double lineHeight = fit(gap + height, height);
+        written += lineHeight;
+        float spacing = static_cast<float>(-lineHeight / kPointsPerCm);
+        lineFrom = rtfCell->paragraphs.size();
+        if (RtfParagraph *first = runs_.addRuns(rtfCell, ct, spacing, true)) {
+          first->pardPlain = true;
+          first->indent = indent;
+          lineFirst = first;
+        }
+        bottom = ct->yMax;
+        firstText = false;
+      } else {
+        double newBottom = ct->yMax;
+        if (ct->layoutIndex == previous.layoutIndex) {
+          newBottom = std::max(ct->yMax, bottom);
+          bottom = previous.yMax;
+        }
+        if (std::fabs(std::trunc(previous.baseline - ct->baseline)) < 2) {
+          double spacing = lastRun ? lastRun->lineSpacing : 0;
+          if (RtfParagraph *first = runs_.addRuns(rtfCell, ct, spacing, true))
+            first->pardPlain = false;
+        } else {
+          fitLineRuns();
+          if (lastRun)
+            lastRun->parAfter = true;
+          const double gap = ct->yMin - bottom;
+          double rest = runs_.addGap(rtfCell, gap, true);
+          if (gap >= 0)
+            written += gap - rest;
+          float indent = toCmF(cellIndent(*ct, cell));
+          double lineHeight = height + rest;
+          // A line that starts above the one before ends adds only what reaches below
+          // it: tightly set lines otherwise push the cell's later lines down.
+          if (gap < 0)
+            lineHeight = std::max(height + gap, kMinLinePoints);
+          lineHeight = fit(lineHeight, height);
+          written += lineHeight;
+          double spacing = -lineHeight / kPointsPerCm;
+          lineFrom = rtfCell->paragraphs.size();
+          if (RtfParagraph *first = runs_.addRuns(rtfCell, ct, spacing, true)) {
+            first->pardPlain = true;
+            if (indent > 0)
+              first->indent = indent;
+            lineFirst = first;
+          }
+        }
+        bottom = newBottom;
+      }
+      for (const ZQPdfSubText &w : ct->words)
+        lineWords.push_back(&w);
+      lastRun = rtfCell->lastParagraph();
+      previous.set(ct);
+    }
+    fitLineRuns();
+  }
+
+private:
+  WordRuns &runs_;
+  RtfDocument &doc_;
+};
+
+}  // namespace
+
+void addWordTable(WordRuns &runs, const ZQPdfTable &table) { TableWriter(runs).addTable(table); }
+
+}  // namespace wordexport
