@@ -32,10 +32,15 @@ make_table_pages.py OUTDIR [--seed N] [--only KIND,...]
                            table with a shaded head and ruled cells ("Crane", "€ 88.00")
   timetable.pdf            Calc: 24 stops by 37 departures on a landscape page, the head row and
                            the column of stops shaded
+  calc-merged-head-no-grid.pdf, browser-zebra-no-rules.pdf, timetable-no-grid.pdf
+                           the same three without their cells' rules: only the fills show the
+                           cells
+  census-wrapped-heads.pdf the census table 11 cm wide: its heads wrap to two lines
 Each kind is written as soon as it is made; the exit status is 1 when one could not be.
 Needs LibreOffice (Writer and Calc), chromium and python3-openpyxl (pdflatex with booktabs for the
 LaTeX kind).
 """
+import functools
 import os
 import random
 import shutil
@@ -316,17 +321,17 @@ def page_of_table(rng, out, work):
     writer_pdf(fodt(''.join(body), styles, landscape=True), 'writer-page-of-table', out, work)
 
 
-def calc_merged_head(rng, out, work):
+def calc_merged_head(rng, out, work, grid=True):
     """A Calc sheet: a navy row of merged cells over column groups, two light-blue rows under it, and body
     rows filled white, green or salmon by their change (fills set on the cells, as conditional formats
-    print)."""
+    print); every cell ruled, or without grid none (the fills alone show the cells)."""
     import openpyxl
     from openpyxl.styles import Alignment, Border, Font, PatternFill, Side
     wb = openpyxl.Workbook()
     ws = wb.active
     ws.title = 'Sales'
     thin = Side(style='thin', color='7F7F7F')
-    box = Border(left=thin, right=thin, top=thin, bottom=thin)
+    box = Border(left=thin, right=thin, top=thin, bottom=thin) if grid else Border()
     navy, light = PatternFill('solid', fgColor='1F3864'), PatternFill('solid', fgColor='BDD7EE')
     fills = {'up': PatternFill('solid', fgColor='C6EFCE'), 'down': PatternFill('solid', fgColor='F8CBAD'),
              'flat': PatternFill('solid', fgColor='FFFFFF')}
@@ -366,12 +371,12 @@ def calc_merged_head(rng, out, work):
     ws.sheet_properties.pageSetUpPr.fitToPage = True
     ws.page_setup.fitToWidth = 1
     ws.page_setup.fitToHeight = 0
-    calc_pdf(wb, 'calc-merged-head-by-value', out, work)
+    calc_pdf(wb, 'calc-merged-head-by-value' if grid else 'calc-merged-head-no-grid', out, work)
 
 
-def browser_spans(rng, out, work):
+def browser_spans(rng, out, work, rules=True):
     """Two web tables printed by Chromium: Region and Site blocks of rowspans under a head with a colspan,
-    and a register with a #ddd head and a #f4f4f4 zebra."""
+    and a register with a #ddd head and a #f4f4f4 zebra, its rows ruled in light grey or not at all."""
     rows = []
     for region in rng.sample(PLACES, 4):
         sites = rng.randint(2, 4)
@@ -399,13 +404,14 @@ def browser_spans(rng, out, work):
             'table{border-collapse:collapse;width:100%%;margin:8pt 0 14pt}'
             'table.spans th,table.spans td{border:1px solid #666;padding:3px 5px;vertical-align:top}'
             'table.spans th{background:#d9d9d9}'
-            'table.reg th,table.reg td{padding:3px 6px;text-align:left;border-bottom:1px solid #ccc}'
-            'table.reg th{background:#ddd;border-bottom:1px solid #999}'
+            'table.reg th,table.reg td{padding:3px 6px;text-align:left;border-bottom:%s}'
+            'table.reg th{background:#ddd;border-bottom:%s}'
             'table.reg tbody tr:nth-child(even){background:#f4f4f4}'
             'td.n{text-align:right}@page{size:letter;margin:0.6in}</style></head><body>'
             '<h2>Visits by region and site</h2><p>%s</p>%s<h2>Register of entries</h2>%s</body></html>') % (
+        '1px solid #ccc' if rules else 'none', '1px solid #999' if rules else 'none',
         escape(words(rng, 25, 35).capitalize() + '.'), spans, register)
-    chromium_pdf(page, 'browser-spans-zebra', out, work)
+    chromium_pdf(page, 'browser-spans-zebra' if rules else 'browser-zebra-no-rules', out, work)
 
 
 def invoice(rng, out, work):
@@ -499,15 +505,26 @@ def balance_sheet(rng, out, work):
     writer_pdf(fodt(''.join(body), styles), 'balance-sheet', out, work)
 
 
-def census(rng, out, work):
+def census(rng, out, work, width=None):
     """A Writer statistical table: "2005" and "2010" over "Estimate" and "Margin of error (±)", a
-    "Difference" column, rules under the upper heads, top and bottom rules, column rules in the body."""
+    "Difference" column, rules under the upper heads, top and bottom rules, column rules in the body;
+    the page's width, or width cm, where the heads wrap."""
     styles = PARA_STYLES + ''.join([
         cell_style('HTopBottom', top=True, bottom=True), cell_style('HBottom', bottom=True),
         cell_style('First', left=False), cell_style('Col', left=True), cell_style('FirstEnd', bottom=True),
         cell_style('ColEnd', left=True, bottom=True)])
+    columns = '<table:table-column table:number-columns-repeated="6"/>'
+    if width:
+        # The county's column a quarter of the width, the five others alike.
+        styles += ('<style:style style:name="T1" style:family="table"><style:table-properties style:width="%.2fcm" '
+                   'table:align="left"/></style:style>' % width)
+        for name, w in (('T1.A', width / 4), ('T1.B', width * 3 / 20)):
+            styles += ('<style:style style:name="%s" style:family="table-column"><style:table-column-properties '
+                       'style:column-width="%.2fcm"/></style:style>' % (name, w))
+        columns = ('<table:table-column table:style-name="T1.A"/>'
+                   '<table:table-column table:style-name="T1.B" table:number-columns-repeated="5"/>')
     body = [p('Table 2. Households with broadband access by county: 2005 and 2010', 'H'),
-            '<table:table table:name="T1"><table:table-column table:number-columns-repeated="6"/>',
+            '<table:table table:name="T1"%s>%s' % (' table:style-name="T1"' if width else '', columns),
             '<table:table-row>', tc('HTopBottom', 'County', 'H', rows=2), tc('HTopBottom', '2005', 'H', span=2),
             tc('HTopBottom', '2010', 'H', span=2), tc('HTopBottom', 'Difference', 'H', rows=2),
             '</table:table-row><table:table-row><table:covered-table-cell/>',
@@ -524,7 +541,7 @@ def census(rng, out, work):
         body.append('<table:table-row>%s</table:table-row>' % ''.join(cells))
     body += ['</table:table>', p('Source: ' + words(rng, 5, 8).capitalize() + ' survey. Margins of error are '
                                  'at the 90 percent level.', 'Note'), p(words(rng, 80, 110).capitalize() + '.')]
-    writer_pdf(fodt(''.join(body), styles), 'census-grouped-heads', out, work)
+    writer_pdf(fodt(''.join(body), styles), 'census-wrapped-heads' if width else 'census-grouped-heads', out, work)
 
 
 def framed_table(rng, out, work):
@@ -561,16 +578,16 @@ def framed_table(rng, out, work):
     writer_pdf(fodt(''.join(body), styles, columns=2), 'writer-framed-table', out, work)
 
 
-def timetable(rng, out, work):
+def timetable(rng, out, work, grid=True):
     """A Calc timetable of 24 stops by 37 departures on a landscape page, its head row and its column of
-    stops shaded."""
+    stops shaded; every cell ruled, or without grid none."""
     import openpyxl
     from openpyxl.styles import Alignment, Border, Font, PatternFill, Side
     wb = openpyxl.Workbook()
     ws = wb.active
     ws.title = 'Timetable'
     thin = Side(style='thin', color='808080')
-    box = Border(left=thin, right=thin, top=thin, bottom=thin)
+    box = Border(left=thin, right=thin, top=thin, bottom=thin) if grid else Border()
     shade = PatternFill('solid', fgColor='D9D9D9')
     small = Font(size=7)
     stops = ['Central Station', 'Market Square'] + ['%s %s' % (rng.choice(PLACES), rng.choice(
@@ -599,14 +616,18 @@ def timetable(rng, out, work):
     ws.page_setup.fitToWidth = 1
     ws.page_setup.fitToHeight = 1
     ws.page_margins.left = ws.page_margins.right = 0.4
-    calc_pdf(wb, 'timetable', out, work)
+    calc_pdf(wb, 'timetable' if grid else 'timetable-no-grid', out, work)
 
 
 KINDS = [('calc-ruled-shaded', calc), ('browser-long-table', browser), ('latex-booktabs', latex),
          ('writer-statistics', statistics), ('writer-page-of-table', page_of_table),
          ('calc-merged-head-by-value', calc_merged_head), ('browser-spans-zebra', browser_spans),
          ('invoice', invoice), ('balance-sheet', balance_sheet), ('census-grouped-heads', census),
-         ('writer-framed-table', framed_table), ('timetable', timetable)]
+         ('writer-framed-table', framed_table), ('timetable', timetable),
+         ('calc-merged-head-no-grid', functools.partial(calc_merged_head, grid=False)),
+         ('browser-zebra-no-rules', functools.partial(browser_spans, rules=False)),
+         ('timetable-no-grid', functools.partial(timetable, grid=False)),
+         ('census-wrapped-heads', functools.partial(census, width=11))]
 
 
 def main():
