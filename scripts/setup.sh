@@ -13,12 +13,13 @@ packages=(g++ cmake make pkg-config googletest libgtest-dev libpoppler-private-d
 # workbooks, time to measure peak memory, and an X server with a window manager and the tools that
 # drive and read its windows, under which the quit-question benchmark runs the application; qpdf
 # to turn pages, for the turned-pages benchmark, Chromium, which lays out an HTML page for a test
-# and prints HTML sites for the benchmarks, and pdfminer and PIL, with which the rule measure reads
-# where a printed document draws its rules.
+# and prints HTML sites for the benchmarks, pdfminer and PIL, with which the rule and fill measures
+# read where a printed document draws its rules and fills, and python-docx, to read the tables of
+# Word documents back.
 if [ "${1:-}" = "--tests" ]; then
   packages+=(poppler-utils mupdf-tools libreoffice-writer-nogui libreoffice-impress-nogui libreoffice-calc-nogui
              unzip libxml2-utils python3 python3-openpyxl time fonts-dejavu-extra
-             xvfb openbox xdotool x11-utils qpdf chromium python3-pdfminer python3-pil)
+             xvfb openbox xdotool x11-utils qpdf chromium python3-pdfminer python3-pil python3-docx)
 fi
 # The fuzz target is built with clang; its libFuzzer runtime, and llvm-symbolizer, which names
 # the functions and lines of a fault's stack, come in packages named after clang's major version.
