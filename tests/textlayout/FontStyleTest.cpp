@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "PdfBuilder.h"
@@ -128,10 +129,11 @@ void put32(std::vector<unsigned char> &b, unsigned long v) {
   put16(b, static_cast<unsigned>(v & 0xffff));
 }
 
-// A TrueType file of a name table (Windows family and style names, a
-// Macintosh family name to be passed over) and an OS/2 table.
-std::vector<unsigned char> trueTypeFile(const std::string &family, const std::string &style, unsigned weight,
-                                        bool italic) {
+using Table = std::pair<std::string, std::vector<unsigned char>>;
+
+// A name table of Windows family and style names (an empty one left out), and
+// a Macintosh family name to be passed over.
+Table nameTable(const std::string &family, const std::string &style) {
   std::vector<unsigned char> strings;
   struct Record {
     unsigned platform, encoding, language, id;
@@ -139,6 +141,7 @@ std::vector<unsigned char> trueTypeFile(const std::string &family, const std::st
   };
   std::vector<Record> records;
   auto addName = [&](unsigned platform, unsigned id, const std::string &text) {
+    if (text.empty()) return;
     Record r{platform, platform == 3 ? 1u : 0u, platform == 3 ? 0x409u : 0u, id, strings.size(), 0};
     for (char c : text) {
       if (platform == 3) strings.push_back(0);
@@ -163,30 +166,50 @@ std::vector<unsigned char> trueTypeFile(const std::string &family, const std::st
     put16(name, static_cast<unsigned>(r.offset));
   }
   name.insert(name.end(), strings.begin(), strings.end());
+  return {"name", name};
+}
+
+// An OS/2 table of a weight class and selection bits (italic 1, bold 0x20, regular 0x40).
+Table os2Table(unsigned weight, unsigned selection) {
   std::vector<unsigned char> os2(78, 0);
   os2[4] = static_cast<unsigned char>(weight >> 8);
   os2[5] = static_cast<unsigned char>(weight);
-  os2[63] = italic ? 1 : 0;
+  os2[62] = static_cast<unsigned char>(selection >> 8);
+  os2[63] = static_cast<unsigned char>(selection);
+  return {"OS/2", os2};
+}
 
+// A head table of a Macintosh style (bold 1, italic 2).
+Table headTable(unsigned macStyle) {
+  std::vector<unsigned char> head(54, 0);
+  head[44] = static_cast<unsigned char>(macStyle >> 8);
+  head[45] = static_cast<unsigned char>(macStyle);
+  return {"head", head};
+}
+
+// A TrueType file of the tables, in the order given.
+std::vector<unsigned char> sfntFile(const std::vector<Table> &tables) {
   std::vector<unsigned char> file;
   put32(file, 0x00010000UL);
-  put16(file, 2);
+  put16(file, static_cast<unsigned>(tables.size()));
   put16(file, 32);
   put16(file, 1);
   put16(file, 0);
-  const size_t first = 12 + 2 * 16;
-  const char *tags[] = {"OS/2", "name"};
-  const std::vector<unsigned char> *tables[] = {&os2, &name};
-  size_t offset = first;
-  for (int i = 0; i < 2; ++i) {
-    file.insert(file.end(), tags[i], tags[i] + 4);
+  size_t offset = 12 + 16 * tables.size();
+  for (const Table &t : tables) {
+    file.insert(file.end(), t.first.begin(), t.first.end());
     put32(file, 0);
     put32(file, offset);
-    put32(file, tables[i]->size());
-    offset += tables[i]->size();
+    put32(file, t.second.size());
+    offset += t.second.size();
   }
-  for (const auto *t : tables) file.insert(file.end(), t->begin(), t->end());
+  for (const Table &t : tables) file.insert(file.end(), t.second.begin(), t.second.end());
   return file;
+}
+
+std::vector<unsigned char> trueTypeFile(const std::string &family, const std::string &style, unsigned weight,
+                                        bool italic) {
+  return sfntFile({os2Table(weight, italic ? 1 : 0), nameTable(family, style)});
 }
 
 // An INDEX of CFF with one-byte offsets.
@@ -253,6 +276,35 @@ TEST(FontFacts, EmbeddedProgramsNameTheirFamilyAndStyle) {
     pdfcore::readFontProgramFacts(junk, sizeof junk, f);
     pdfcore::readFontProgramFacts(nullptr, 0, f);
     EXPECT_EQ(f.programFamily, "");
+  }
+}
+
+// What a TrueType program tells of its weight: the OS/2 table's weight class,
+// else its bold and regular bits; without that table the head table's bold
+// bit, unless a style name tells more.
+TEST(FontFacts, TrueTypeProgramsTellTheirWeight) {
+  const struct {
+    const char *what;
+    std::vector<Table> tables;
+    int weight;
+    bool italic;
+  } cases[] = {
+      {"weight class", {os2Table(600, 0x40), headTable(0)}, 600, false},
+      {"bold bit, weight class out of range", {os2Table(0, 0x21)}, 700, true},
+      {"regular bit, weight class out of range", {os2Table(5, 0x40)}, 400, false},
+      {"no weight in OS/2: the head table is not asked", {os2Table(0, 0), headTable(1)}, 0, false},
+      {"head alone, regular", {headTable(0)}, 400, false},
+      {"head alone, bold italic", {headTable(3)}, 700, true},
+      {"a style name beside the head", {headTable(1), nameTable("Arial", "Regular")}, 0, false},
+      {"a family name alone beside the head", {nameTable("Arial", ""), headTable(0)}, 400, false},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::vector<unsigned char> ttf = sfntFile(c.tables);
+    FontFacts f;
+    pdfcore::readFontProgramFacts(ttf.data(), ttf.size(), f);
+    EXPECT_EQ(f.programWeight, c.weight);
+    EXPECT_EQ(f.programItalic, c.italic);
   }
 }
 
