@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
@@ -102,6 +104,24 @@ TEST(FontStyle, FamilyBoldAndItalicFromTheFont) {
       {"F12", descriptor(kNonsymbolic, 0, 0, 80), "Arial", false, false},
       {"F13-Regular", descriptor(kNonsymbolic, 0, 0, 140), "Arial", false, false},
       {"F14", descriptor(kNonsymbolic, 400, 0, 140), "Arial", false, false},
+      {"ABCDEF+F17", descriptor(kNonsymbolic, 0, 0, 150), "Arial", true, false},
+      {"CIDFont+F3", descriptor(kNonsymbolic, 0, 0, 150), "Arial", true, false},
+      {"T1_0", descriptor(kNonsymbolic, 0, 0, 150), "Arial", true, false},
+      {"Font12", descriptor(kNonsymbolic, 0, 0, 150), "Arial", true, false},
+      // Producers declare stems of any width: a name of a family and no weight
+      // is its regular face, whatever the stem.
+      {"ABCDEF+LucidaSans", descriptor(kNonsymbolic, 0, 0, 150), "Arial", false, false},
+      {"Helvetica", descriptor(kNonsymbolic, 0, 0, 139), "Helvetica", false, false},
+      {"ArialMT", descriptor(kSymbolic, 0, 0, 300), "Arial", false, false},
+      {"ABCDEF+Calibri", descriptor(kSymbolic, 0, 0, 300), "Calibri", false, false},
+      {"Arial-ItalicMT", descriptor(kNonsymbolic | kItalic, 0, -12, 159), "Arial", false, true},
+      {"ITCAvantGardeStd-Md", descriptor(kNonsymbolic, 0, 0, 127), "Arial", false, false},
+      {"ABCDEE+\xcb\xce\xcc\xe5", descriptor(kNonsymbolic, 0, 0, 130), "Arial", false, false},
+      // Weight words and shorthands still tell bold.
+      {"Helvetica-Bold", descriptor(kNonsymbolic, 0, 0, 105), "Helvetica", true, false},
+      {"HelveticaNeueLTStd-XBdCn", {}, "Helvetica", true, false},
+      {"Gotham-UltraIt", descriptor(kNonsymbolic), "Arial", true, true},
+      {"Futura-UltraLight", descriptor(kNonsymbolic, 0, 0, 130), "Arial", false, false},
       // The embedded program's own names.
       {"F15", program("Liberation Mono", "Bold Italic"), "Courier New", true, true},
       {"T1_0", program("Arial Unicode MS", "Regular"), "Arial", false, false},
@@ -308,20 +328,44 @@ TEST(FontFacts, TrueTypeProgramsTellTheirWeight) {
   }
 }
 
-// Through the text pass: fonts named F1, F2 and F3 tell their faces by their
-// descriptors and by the program they embed.
-TEST(FontFacts, TheTextPassReadsDescriptorsAndEmbeddedPrograms) {
+// The texts of a one-page PDF as the text pass writes them: text, family,
+// bold and italic.
+struct PassText {
+  std::string text, family;
+  bool bold, italic;
+};
+std::vector<PassText> passTexts(const std::string &pdf) {
   pdfcore::initPdfLibrary();
   pdfcore::GlobalSettings settings(nullptr);
   settings.setTextEncoding("UTF-8");
   settings.exportFormat = 1;
   pdfcore::globalSettings = &settings;
+  std::vector<PassText> out;
+  testsupport::TempDir dir;
+  testsupport::writeFile(dir.file("in.pdf"), pdf);
+  {
+    pdfcore::PdfDocument doc(dir.file("in.pdf"));
+    EXPECT_TRUE(doc.isOk());
+    pdfcore::TextOutputDev dev(dir.file("out.txt").c_str(), 1, 0, 0);
+    if (doc.isOk()) doc.displayPage(&dev, 1, 72, 72, 0, false, true, false);
+    EXPECT_EQ(dev.pageModel.pages.size(), 1u);
+    if (dev.pageModel.pages.size() == 1)
+      for (const auto &t : dev.pageModel.pages[0]->texts) out.push_back({t->text, t->fontName, t->bold, t->italic});
+  }
+  pdfcore::globalSettings = nullptr;
+  return out;
+}
+
+const std::string kWidths = "/FirstChar 32 /LastChar 122 /Widths [" + [] {
+  std::string w;
+  for (int c = 32; c <= 122; ++c) w += "500 ";
+  return w;
+}() + "]";
+
+// Through the text pass: fonts named F1, F2 and F3 tell their faces by their
+// descriptors and by the program they embed.
+TEST(FontFacts, TheTextPassReadsDescriptorsAndEmbeddedPrograms) {
   const std::vector<unsigned char> ttf = trueTypeFile("Liberation Mono", "Bold", 700, false);
-  const std::string widths = "/FirstChar 32 /LastChar 122 /Widths [" + [] {
-    std::string w;
-    for (int c = 32; c <= 122; ++c) w += "500 ";
-    return w;
-  }() + "]";
   const std::string pdf = testsupport::pdfFromObjects({
       "<< /Type /Catalog /Pages 2 0 R >>",
       "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
@@ -329,9 +373,9 @@ TEST(FontFacts, TheTextPassReadsDescriptorsAndEmbeddedPrograms) {
       "/Resources << /Font << /F1 5 0 R /F2 6 0 R /F3 7 0 R >> >> >>",
       testsupport::streamObject("", "BT /F1 12 Tf 10 150 Td (fixed) Tj ET BT /F2 12 Tf 10 100 Td (heavy) Tj ET "
                                     "BT /F3 12 Tf 10 50 Td (named) Tj ET"),
-      "<< /Type /Font /Subtype /Type1 /BaseFont /F1 " + widths + " /FontDescriptor 8 0 R >>",
-      "<< /Type /Font /Subtype /Type1 /BaseFont /F2 " + widths + " /FontDescriptor 9 0 R >>",
-      "<< /Type /Font /Subtype /TrueType /BaseFont /ABCDEF+F3 " + widths + " /FontDescriptor 10 0 R >>",
+      "<< /Type /Font /Subtype /Type1 /BaseFont /F1 " + kWidths + " /FontDescriptor 8 0 R >>",
+      "<< /Type /Font /Subtype /Type1 /BaseFont /F2 " + kWidths + " /FontDescriptor 9 0 R >>",
+      "<< /Type /Font /Subtype /TrueType /BaseFont /ABCDEF+F3 " + kWidths + " /FontDescriptor 10 0 R >>",
       "<< /Type /FontDescriptor /FontName /F1 /Flags 33 /FontBBox [0 -200 600 800] /ItalicAngle -12 "
       "/Ascent 800 /Descent -200 /CapHeight 700 /StemV 80 >>",
       // Wrong types are passed over: the weight is read, the flags are not.
@@ -341,31 +385,115 @@ TEST(FontFacts, TheTextPassReadsDescriptorsAndEmbeddedPrograms) {
       "/Ascent 800 /Descent -200 /CapHeight 700 /StemV 80 /FontFile2 11 0 R >>",
       testsupport::streamObject("", std::string(ttf.begin(), ttf.end())),
   });
-  testsupport::TempDir dir;
-  testsupport::writeFile(dir.file("in.pdf"), pdf);
-  {
-    pdfcore::PdfDocument doc(dir.file("in.pdf"));
-    ASSERT_TRUE(doc.isOk());
-    pdfcore::TextOutputDev dev(dir.file("out.txt").c_str(), 1, 0, 0);
-    doc.displayPage(&dev, 1, 72, 72, 0, false, true, false);
-    ASSERT_EQ(dev.pageModel.pages.size(), 1u);
-    const ZQPdfPage &page = *dev.pageModel.pages[0];
-    ASSERT_EQ(page.texts.size(), 3u);
-    const struct {
-      const char *text, *family;
-      bool bold, italic;
-    } expected[] = {{"fixed", "Courier New", false, true},
-                    {"heavy", "Times New Roman", true, false},
-                    {"named", "Courier New", true, false}};
-    for (size_t i = 0; i < 3; ++i) {
-      SCOPED_TRACE(expected[i].text);
-      EXPECT_EQ(page.texts[i]->text, expected[i].text);
-      EXPECT_EQ(page.texts[i]->fontName, expected[i].family);
-      EXPECT_EQ(page.texts[i]->bold, expected[i].bold);
-      EXPECT_EQ(page.texts[i]->italic, expected[i].italic);
-    }
+  const std::vector<PassText> texts = passTexts(pdf);
+  ASSERT_EQ(texts.size(), 3u);
+  const struct {
+    const char *text, *family;
+    bool bold, italic;
+  } expected[] = {{"fixed", "Courier New", false, true},
+                  {"heavy", "Times New Roman", true, false},
+                  {"named", "Courier New", true, false}};
+  for (size_t i = 0; i < 3; ++i) {
+    SCOPED_TRACE(expected[i].text);
+    EXPECT_EQ(texts[i].text, expected[i].text);
+    EXPECT_EQ(texts[i].family, expected[i].family);
+    EXPECT_EQ(texts[i].bold, expected[i].bold);
+    EXPECT_EQ(texts[i].italic, expected[i].italic);
   }
-  pdfcore::globalSettings = nullptr;
+}
+
+// A CFF program of a name and a family, its top dictionary without a weight.
+std::string cffWithoutWeight(const std::string &name, const std::string &family) {
+  std::vector<unsigned char> cff = {1, 0, 4, 1};
+  cffIndex(cff, {name});
+  cffIndex(cff, {std::string{static_cast<char>(248), 27, 3}});  // 391 FamilyName
+  cffIndex(cff, {family});
+  return std::string(cff.begin(), cff.end());
+}
+
+// Regular faces whose producers declare heavy stems, as reports embed them:
+// Type 1C programs without a weight named LucidaSans (StemV 127) and Helvetica
+// (139), a CID TrueType ArialMT (300) whose program names only its family, and
+// bare names whose TrueType programs tell the weight by their head table alone
+// (F2 regular at StemV 300, F3 bold at 80). F1, a Type 1C program that tells
+// nothing, is bold by its stem of 160.
+TEST(FontFacts, RegularFacesDeclaredWithHeavyStemsStayRegular) {
+  const std::string cidWidths = "/DW 500";
+  auto type1C = [](const std::string &base, int stem, int file) {
+    return "<< /Type /FontDescriptor /FontName /" + base + " /Flags 32 /FontBBox [0 -200 600 800] /ItalicAngle 0 " +
+           "/Ascent 800 /Descent -200 /CapHeight 700 /StemV " + std::to_string(stem) + " /FontFile3 " +
+           std::to_string(file) + " 0 R >>";
+  };
+  auto cidTrueType = [&](const std::string &base, int stem, int descriptor) {
+    return "<< /Type /Font /Subtype /Type0 /BaseFont /" + base + " /Encoding /Identity-H /DescendantFonts [<< " +
+           "/Type /Font /Subtype /CIDFontType2 /BaseFont /" + base + " /CIDSystemInfo << /Registry (Adobe) " +
+           "/Ordering (Identity) /Supplement 0 >> " + cidWidths + " /FontDescriptor " + std::to_string(descriptor) +
+           " 0 R >>] /ToUnicode 20 0 R >>";
+  };
+  auto trueTypeDescriptor = [](const std::string &base, int stem, int file) {
+    return "<< /Type /FontDescriptor /FontName /" + base + " /Flags 4 /FontBBox [0 -200 600 800] /ItalicAngle 0 " +
+           "/Ascent 800 /Descent -200 /CapHeight 700 /StemV " + std::to_string(stem) + " /FontFile2 " +
+           std::to_string(file) + " 0 R >>";
+  };
+  // Codes 1 to 26 are the letters a to z in the CID fonts.
+  auto cid = [](const std::string &word) {
+    std::string hex = "<";
+    for (char c : word) {
+      char code[8];
+      std::snprintf(code, sizeof code, "%04X", c - 'a' + 1);
+      hex += code;
+    }
+    return hex + ">";
+  };
+  auto bytes = [](const std::vector<unsigned char> &b) { return std::string(b.begin(), b.end()); };
+  const std::string pdf = testsupport::pdfFromObjects({
+      "<< /Type /Catalog /Pages 2 0 R >>",
+      "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 400] /Contents 4 0 R /Resources << /Font << /LS 5 0 R "
+      "/HV 6 0 R /AR 7 0 R /F2 8 0 R /F3 9 0 R /F1 10 0 R >> >> >>",
+      testsupport::streamObject("", "BT /LS 12 Tf 10 350 Td (lucida) Tj ET BT /HV 12 Tf 10 300 Td (helvetica) Tj ET "
+                                    "BT /AR 12 Tf 10 250 Td " + cid("arial") + " Tj ET "
+                                    "BT /F2 12 Tf 10 200 Td " + cid("program") + " Tj ET "
+                                    "BT /F3 12 Tf 10 150 Td " + cid("head") + " Tj ET "
+                                    "BT /F1 12 Tf 10 100 Td (stem) Tj ET"),
+      "<< /Type /Font /Subtype /Type1 /BaseFont /ABCDEF+LucidaSans /Encoding /WinAnsiEncoding " + kWidths +
+          " /FontDescriptor 11 0 R >>",
+      "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding " + kWidths +
+          " /FontDescriptor 12 0 R >>",
+      cidTrueType("ABCDEF+ArialMT", 300, 13),
+      cidTrueType("BCDEFG+F2", 300, 14),
+      cidTrueType("CDEFGH+F3", 80, 15),
+      "<< /Type /Font /Subtype /Type1 /BaseFont /F1 /Encoding /WinAnsiEncoding " + kWidths +
+          " /FontDescriptor 16 0 R >>",
+      type1C("ABCDEF+LucidaSans", 127, 17),  // 11
+      type1C("Helvetica", 139, 18),
+      trueTypeDescriptor("ABCDEF+ArialMT", 300, 19),
+      trueTypeDescriptor("BCDEFG+F2", 300, 21),
+      trueTypeDescriptor("CDEFGH+F3", 80, 22),
+      type1C("F1", 160, 23),  // 16
+      testsupport::streamObject("/Subtype /Type1C", cffWithoutWeight("ABCDEF+LucidaSans", "Lucida Sans")),
+      testsupport::streamObject("/Subtype /Type1C", cffWithoutWeight("Helvetica", "Helvetica")),
+      testsupport::streamObject("", bytes(sfntFile({nameTable("Arial", "")}))),  // 19
+      testsupport::streamObject("", "/CIDInit /ProcSet findresource begin 12 dict begin begincmap /CMapName "
+                                    "/Adobe-Identity-UCS def /CMapType 2 def 1 begincodespacerange <0000> <FFFF> "
+                                    "endcodespacerange 1 beginbfrange <0001> <001A> <0061> endbfrange endcmap "
+                                    "CMapName currentdict /CMap defineresource pop end end"),
+      testsupport::streamObject("", bytes(sfntFile({headTable(0)}))),  // 21
+      testsupport::streamObject("", bytes(sfntFile({headTable(1)}))),
+      testsupport::streamObject("/Subtype /Type1C", cffWithoutWeight("F1", "F1")),
+  });
+  const std::vector<PassText> texts = passTexts(pdf);
+  const struct {
+    const char *text;
+    bool bold;
+  } expected[] = {{"lucida", false}, {"helvetica", false}, {"arial", false},
+                  {"program", false}, {"head", true}, {"stem", true}};
+  ASSERT_EQ(texts.size(), std::size(expected));
+  for (size_t i = 0; i < texts.size(); ++i) {
+    SCOPED_TRACE(expected[i].text);
+    EXPECT_EQ(texts[i].text, expected[i].text);
+    EXPECT_EQ(texts[i].bold, expected[i].bold);
+  }
 }
 
 }  // namespace
