@@ -135,14 +135,23 @@ bool readSfnt(const unsigned char *font, size_t length, FontFacts &facts) {
   if (style.empty()) style = sfntName(name, 2);
   if (!family.empty()) facts.programFamily = family;
   if (!style.empty()) facts.programStyle = style;
+  // The weight: the OS/2 weight class, else its bold and regular bits; a
+  // program without that table (subsets often drop it) tells it only by the
+  // head table's bold bit, read when no style name says more.
   const SfntTable os2 = sfntTable(font, length, start, "OS/2");
   if (os2.length >= 64) {
-    const unsigned weight = read16(os2.data + 4);
+    const unsigned weight = read16(os2.data + 4), selection = read16(os2.data + 62);
     if (weight >= 100 && weight <= 1000) facts.programWeight = static_cast<int>(weight);
-    if (read16(os2.data + 62) & 1) facts.programItalic = true;
+    else if (selection & 0x20) facts.programWeight = 700;
+    else if (selection & 0x40) facts.programWeight = 400;
+    if (selection & 1) facts.programItalic = true;
   } else {
     const SfntTable head = sfntTable(font, length, start, "head");
-    if (head.length >= 46 && (read16(head.data + 44) & 2)) facts.programItalic = true;
+    if (head.length >= 46) {
+      const unsigned macStyle = read16(head.data + 44);
+      if (macStyle & 2) facts.programItalic = true;
+      if (style.empty()) facts.programWeight = (macStyle & 1) ? 700 : 400;
+    }
   }
   const SfntTable post = sfntTable(font, length, start, "post");
   if (post.length >= 16) {

@@ -26,7 +26,8 @@ struct FontFacts {
   // dictionary or Type 1 font information).
   std::string programFamily;  // its family name
   std::string programStyle;   // its style words ("Bold Italic", the weight name)
-  int programWeight = 0;      // OS/2 weight class, 0 when unknown
+  int programWeight = 0;      // OS/2 weight class (400 or 700 from its style bits, or from the head
+                              // table's bold bit without an OS/2 table), 0 when unknown
   bool programItalic = false; // OS/2 or head italic bit, or a slanted program
   bool programFixedPitch = false;
 };

@@ -175,12 +175,35 @@ bool weightWords(const std::string &l) {
   return boldWords(l) || hasAny(l, kWords);
 }
 
-// Bold shorthands of a style part (lower case): "Bd", "Blk", URW's "Medi".
+// Bold shorthands of a style part (lower case): "Bd", "Blk", "XBd", URW's
+// "Medi", a bare "Ultra" ("Gotham-Ultra", "-UltraIt"; not "UltraLight").
 bool boldStyleTokens(const std::string &style) {
-  static const char *const kStarts[] = {"bd", "blk", "hv", "smbd", "sembd", "semibd", "sb"};
+  static const char *const kStarts[] = {"bd", "blk", "hv", "smbd", "sembd", "semibd", "sb", "xbd", "xblk", "exbd"};
   for (const char *s : kStarts)
     if (style.compare(0, std::char_traits<char>::length(s), s) == 0) return true;
+  if (style.compare(0, 5, "ultra") == 0) {
+    const std::string rest = style.substr(5);
+    return rest.empty() || rest == "it" || rest.compare(0, 3, "obl") == 0 || rest.compare(0, 4, "ital") == 0;
+  }
   return style.compare(0, 4, "medi") == 0 && style.compare(0, 6, "medium") != 0;
+}
+
+// A name that is only a resource code ("F1", "TT2", "T1_0", "Fa", "Font3",
+// "CIDFont+F5"): it names no family, so it tells nothing of the face. A name
+// in a local encoding (a Chinese name's GBK bytes) names its family.
+bool bareName(const std::string &name) {
+  static const char *const kCodes[] = {"font", "cidfont", "fnt", "type", "tfont", "ttfont", "pdffont"};
+  const size_t plus = name.rfind('+');
+  std::string letters;
+  for (size_t i = plus == std::string::npos ? 0 : plus + 1; i < name.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(name[i]);
+    if (c >= 0x80) return false;
+    if (std::isalpha(c)) letters += static_cast<char>(std::tolower(c));
+  }
+  if (letters.size() < 3) return true;
+  for (const char *code : kCodes)
+    if (letters == code) return true;
+  return false;
 }
 
 bool italicWords(const std::string &l) {
@@ -237,12 +260,14 @@ TextLayoutFontStyle fontStyleOf(const std::string *name, const FontFacts *facts)
   out.family = family;
 
   // Bold: name, force-bold flag, descriptor or program weight; the stem width
-  // only when none of them says anything of the weight.
+  // only when none of them says anything of the weight. A name of a family
+  // without a weight ("Helvetica", "ArialMT") is its regular face: producers
+  // declare stems of any width for it.
   const bool nameBold = boldWords(l) || boldStyleTokens(styleLower) || (!tex.code.empty() && texBold(tex));
   out.bold = nameBold || (f.hasFlags && (f.flags & kForceBold)) || f.weight >= 600 ||
              (f.weight <= 0 && f.programWeight >= 600) || boldWords(programStyle);
-  const bool weightTold = weightWords(l) || !tex.code.empty() || f.weight > 0 || f.programWeight > 0 ||
-                          weightWords(programStyle);
+  const bool weightTold = weightWords(l) || !tex.code.empty() || !bareName(base) || f.weight > 0 ||
+                          f.programWeight > 0 || weightWords(programStyle);
   if (!out.bold && !weightTold && f.stemV >= 120) out.bold = true;
 
   // Italic: name, flag, angle, program.

@@ -1,4 +1,4 @@
-// Fonts as the PDF has them in the Word, PowerPoint and HTML outputs: eight
+// Fonts as the PDF has them in the Word, PowerPoint and HTML outputs: ten
 // lines, each in a font the PDF names without embedding it, come out in the
 // family of their face's class, bold and italic as a reader sees them, at the
 // size the PDF gives.
@@ -42,6 +42,11 @@ const FontCase kCases[] = {
      false, "24", "1200", "12pt"},
     {"Utopia-Regular", "/Flags 34 /ItalicAngle 0 /StemV 80", "10.92", "Odd size line", "Times New Roman", false, false,
      "22", "1092", "10.92pt"},
+    // A regular face whose producer declares a heavy stem, and a bare name
+    // whose stem alone tells it is bold.
+    {"LucidaSans", "/Flags 32 /ItalicAngle 0 /StemV 139", "12", "Census line", "Arial", false, false, "24", "1200",
+     "12pt"},
+    {"F9", "/Flags 32 /ItalicAngle 0 /StemV 160", "12", "Stem line", "Arial", true, false, "24", "1200", "12pt"},
 };
 
 std::string fixturePdf() {
