@@ -253,10 +253,10 @@ public:
 
 private:
   // A line wider than twice the distance across the clip and the path paints all of the
-  // clip when its pieces and joins reach every point of it (pdfcore::strokeCoversBox):
-  // the clip's box is then stroked in its place, at the cost of four pieces. poppler
-  // strokes in user space, where the clip's box is a parallelogram. False when the line
-  // is drawn as it is.
+  // clip when its pieces and joins reach every point of it (pdfcore::strokeCoversBox,
+  // in user space, where the clip's box is a parallelogram): the clip's box is then
+  // stroked in its place, at the cost of four pieces. False when the line is drawn as it
+  // is.
   bool strokeOverClip(GfxState *state) {
     double start;
     if (!state->getLineDash(&start).empty()) return false;  // dashes are too short alone
@@ -308,15 +308,36 @@ private:
     style.join = state->getLineJoin();
     style.miterLimit = state->getMiterLimit();
     if (!pdfcore::strokeCoversBox(lines, style, box)) return false;
-    auto ring = std::make_unique<GfxPath>();
-    ring->moveTo(box[0], box[1]);
-    for (int i = 2; i < 8; i += 2) ring->lineTo(box[i], box[i + 1]);
-    ring->close();
-    std::unique_ptr<GfxPath> whole(state->getPath()->copy());
-    state->setPath(ring.release());
-    ::SplashOutputDev::stroke(state);
-    state->setPath(whole.release());
+    strokeClipBox(state, xMin, yMin, xMax, yMax);
     return true;
+  }
+
+  // Strokes the clip's box, given in device space, with the line's colour over all of it:
+  // the box is stroked in device space with a line twice as wide as the distance across it
+  // plus a pixel, whatever the line's own width and the matrix (a line 2e9 pt wide, or one
+  // under a nearly singular matrix, would give poppler's scanner points past an int).
+  void strokeClipBox(GfxState *state, double xMin, double yMin, double xMax, double yMax) {
+    double ctm[6];
+    std::memcpy(ctm, state->getCTM(), sizeof ctm);
+    const double lineWidth = state->getLineWidth();
+    std::unique_ptr<GfxPath> whole(state->getPath()->copy());
+    auto ring = std::make_unique<GfxPath>();
+    ring->moveTo(xMin, yMin);
+    ring->lineTo(xMax, yMin);
+    ring->lineTo(xMax, yMax);
+    ring->lineTo(xMin, yMax);
+    ring->close();
+    state->setPath(ring.release());
+    state->setCTM(1, 0, 0, 1, 0, 0);
+    updateCTM(state, 1, 0, 0, 1, 0, 0);
+    state->setLineWidth(2 * std::hypot(xMax - xMin, yMax - yMin) + 2);
+    updateLineWidth(state);
+    ::SplashOutputDev::stroke(state);
+    state->setLineWidth(lineWidth);
+    updateLineWidth(state);
+    state->setCTM(ctm[0], ctm[1], ctm[2], ctm[3], ctm[4], ctm[5]);
+    updateCTM(state, ctm[0], ctm[1], ctm[2], ctm[3], ctm[4], ctm[5]);
+    state->setPath(whole.release());
   }
 
   // Appends the curve from (x0, y0) as straight pieces whose control points lie within half

@@ -282,6 +282,21 @@ TEST(PageRenderer, AStrokeWiderThanThePagePaintsItsClip) {
   EXPECT_EQ(band.row(190)[120 * 3], 255);
 }
 
+// A line across the page paints all of it in its colour however wide it is: past about
+// 2e9 pt the outline poppler would make of it runs off what its scanner holds in an int.
+TEST(PageRenderer, ALineWiderThanThePagePaintsItAtAnyWidth) {
+  const platform::RgbImage filled = renderSquare("0 0 1 rg 0 0 200 200 re f");
+  for (const char *cap : {"0", "1", "2"}) {
+    for (const std::string &width : {std::string("100000"), std::string("1000000000"), std::string("2000000000"),
+                                     std::string("400000000000"), kHuge}) {
+      SCOPED_TRACE(std::string("cap ") + cap + ", width " + width);
+      const platform::RgbImage stroked = renderSquare(std::string(cap) + " J 0 0 1 RG " + width + " w 0 0 m 200 200 l S");
+      ASSERT_FALSE(stroked.empty());
+      EXPECT_TRUE(stroked.pixels == filled.pixels);
+    }
+  }
+}
+
 // A dashed line wider than the page cannot be painted as the page: it is drawn in pieces
 // the cancel check is asked between. The check answers true from its first question past
 // those a narrow line of the same page asks.
