@@ -18,8 +18,15 @@
 #                    100,000 pt wide, drawn TIMES (200) times
 #   widedash OUT.pdf [N [DASHES]] a line of text and one path of N (1,000) of those curves stroked
 #                    100,000 pt wide with a dash array of DASHES (10,000) entries of 1 to 4 pt
+#   wideskew OUT.pdf MATRIX [N] a line of text and one path of N (100) of those curves stroked
+#                    100,000 pt wide under a matrix that draws a round pen as a long thin ellipse:
+#                    skewed (1 1 1 1.000000001 0 0), stretched (a thousandfold one way, 1e-12 the
+#                    other), mirrored (a skew with a negative determinant) or singular (1 2 0.5
+#                    1.000000001 0 0); MATRIX+line adds a line 1e30 pt wide with round caps
+#                    across the page under the same matrix
 # Usage: small_pages.py pattern|subpixel|image|masks|strokes|widebox|curves|wide|wideform|widedash
 #                       OUT.pdf [N [OP|TIMES|DASHES]]
+#        small_pages.py wideskew OUT.pdf MATRIX[+line] [N]
 # The other page writers of bench/ take its PDF writing (pdf, stream) from here.
 import sys
 import zlib
@@ -153,6 +160,25 @@ def widedash(count=1000, dashes=10000):
     return objects
 
 
+SKEWS = {
+    "skewed": b"1 1 1 1.000000001 0 0",
+    "stretched": b"1000 0 0 0.000000000001 -300000 396",
+    "mirrored": b"-1 1 -1 1.000000001 612 0",
+    "singular": b"1 2 0.5 1.000000001 0 0",
+}
+
+
+def wideskew(matrix, count=100):
+    kind, _, line = matrix.partition("+")
+    huge = b"1" + b"0" * 30  # 1e30, written as PDF writes numbers
+    across = b" 1 J " + huge + b" w 0 0 m 612 792 l S" if line == "line" else b""
+    content = (TEXT + b" q " + SKEWS[kind] + b" cm 100000 w 0 0 1 RG\n" + curve_path(count) + b"S" + across
+               + b" Q")
+    objects = page(b"", b"", [])
+    objects[3] = stream(b"/Filter /FlateDecode", zlib.compress(content, 9))
+    return objects
+
+
 def widebox():
     huge = b"1" + b"0" * 30  # 1e30, written as PDF writes numbers
     box = b"-%s -%s %s %s" % (huge, huge, huge, huge)
@@ -167,13 +193,23 @@ if __name__ == "__main__":
              "widebox": widebox, "curves": curves, "wide": wide, "wideform": wideform, "widedash": widedash}
     # The kinds taking N (and a second argument), and their longest command.
     counted = {"strokes": 4, "curves": 5, "wide": 4, "wideform": 5, "widedash": 5}
-    if (len(sys.argv) < 3 or sys.argv[1] not in kinds or len(sys.argv) > counted.get(sys.argv[1], 3)
-            or (len(sys.argv) == 5 and sys.argv[1] == "curves" and sys.argv[4] not in ("B", "S", "f"))):
-        sys.exit("usage: small_pages.py pattern|subpixel|image|masks|strokes|widebox|curves|wide|wideform|widedash"
-                 " OUT.pdf [N [OP|TIMES|DASHES]]")
-    extra = [int(sys.argv[3])] if len(sys.argv) > 3 else []
-    if len(sys.argv) > 4:
-        extra.append(sys.argv[4] if sys.argv[1] == "curves" else int(sys.argv[4]))
-    made = kinds[sys.argv[1]](*extra)
+    usage = ("usage: small_pages.py pattern|subpixel|image|masks|strokes|widebox|curves|wide|wideform|widedash"
+             " OUT.pdf [N [OP|TIMES|DASHES]]\n"
+             "       small_pages.py wideskew OUT.pdf skewed|stretched|mirrored|singular[+line] [N]")
+    if len(sys.argv) > 1 and sys.argv[1] == "wideskew":
+        if len(sys.argv) not in (4, 5):
+            sys.exit(usage)
+        kind, _, line = sys.argv[3].partition("+")
+        if kind not in SKEWS or line not in ("", "line"):
+            sys.exit(usage)
+        made = wideskew(sys.argv[3], *[int(a) for a in sys.argv[4:]])
+    else:
+        if (len(sys.argv) < 3 or sys.argv[1] not in kinds or len(sys.argv) > counted.get(sys.argv[1], 3)
+                or (len(sys.argv) == 5 and sys.argv[1] == "curves" and sys.argv[4] not in ("B", "S", "f"))):
+            sys.exit(usage)
+        extra = [int(sys.argv[3])] if len(sys.argv) > 3 else []
+        if len(sys.argv) > 4:
+            extra.append(sys.argv[4] if sys.argv[1] == "curves" else int(sys.argv[4]))
+        made = kinds[sys.argv[1]](*extra)
     with open(sys.argv[2], "wb") as f:
         f.write(pdf(made))

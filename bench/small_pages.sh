@@ -22,7 +22,10 @@
 #    10,000 entries: every format (text, Word, Excel by table and by page, PowerPoint, HTML,
 #    PNG image) ending in at most 30 s and 500 MB, with exit status 0 and its output or 1 and
 #    the reason it has none, and, run again with Cancel pressed half a second in, ending at
-#    most a second after the Cancel.
+#    most a second after the Cancel;
+#  - pages stroking 100 such curves 100,000 pt wide under a matrix that draws the round pen as
+#    a long thin ellipse (skewed, stretched one way, mirrored, nearly singular), and the skewed
+#    one with a line 1e30 pt wide across the page after them: the same formats and targets.
 # Usage: bench/small_pages.sh [release build folder] [runs]
 # Build first: cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DQUORBEL_BUILD_APP=OFF
 #              cmake --build build-bench --target bench_convert
@@ -154,8 +157,15 @@ done
 /usr/bin/python3 "$here/bench/small_pages.py" wide "$work/wide1000.pdf" 1000
 /usr/bin/python3 "$here/bench/small_pages.py" wideform "$work/wideform.pdf" 5000 200
 /usr/bin/python3 "$here/bench/small_pages.py" widedash "$work/widedash.pdf" 1000 10000
+for matrix in skewed stretched mirrored singular skewed+line; do
+  /usr/bin/python3 "$here/bench/small_pages.py" wideskew "$work/wideskew-$matrix.pdf" $matrix
+done
 for input in wide10000:"10,000 curves" wide1000:"1,000 curves" wideform:"a form of 5,000 curves drawn 200 times" \
-    widedash:"1,000 curves under 10,000 dashes"; do
+    widedash:"1,000 curves under 10,000 dashes" wideskew-skewed:"100 curves under a skewed matrix" \
+    wideskew-stretched:"100 curves under a matrix stretched one way" \
+    wideskew-mirrored:"100 curves under a mirrored matrix" \
+    wideskew-singular:"100 curves under a nearly singular matrix" \
+    wideskew-skewed+line:"100 curves under a skewed matrix, then a line 1e30 pt wide"; do
   file=${input%%:*} what=${input#*:}
   for kind in text:0:txt: word:1:doc: excel-by-table:2:xlsx:table excel-by-page:2:xlsx:page powerpoint:3:pptx: \
       html:4:html: image:5:png:; do

@@ -50,7 +50,8 @@ struct GfxRuleRecord {
   bool snapLeft = false, snapRight = false, snapTop = false, snapBottom = false;
 };
 
-// One drawn image: its box in device pixels of the raster.
+// One box to cut from the raster: a drawn image's, or that of a stroke too wide to be a
+// path or a rule's bar (SplashOutputDev::captureWideStroke), in device pixels.
 struct GfxImageRecord {
   int width = 0, height = 0;
   int x = 0, y = 0;  // top-left corner

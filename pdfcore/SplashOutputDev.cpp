@@ -807,12 +807,45 @@ SplashPath *SplashOutputDev::convertPath(GfxGraphicsState *state, GfxPathRecord 
     if (anyLine && !anyCurve && record->lineWidth > 4.0 && state->pathKind <= 1) {
       // A wide straight stroke is left to the raster, not to the vector paths.
       state->capturePaint = 0;
+      captureWideStroke(state, *record, s);
     } else {
       if (record->shadingKind != 3) record->shadingKind = state->inShadingFill ? 1 : 0;
       record->kind = state->pathKind;
     }
   }
   return path;
+}
+
+void SplashOutputDev::captureWideStroke(GfxGraphicsState *state, const GfxPathRecord &record, double s) {
+  // Rule bars are thinner than this on the page (points); a stroke as wide is none.
+  constexpr double kBarLimit = 4;
+  const double width = state->getTransformedLineWidth();
+  if (!(s > 0) || !(width * s >= kBarLimit) || record.segments.empty()) return;
+  double xMin = HUGE_VAL, yMin = HUGE_VAL, xMax = -HUGE_VAL, yMax = -HUGE_VAL;
+  for (const GfxPathSegment &seg : record.segments) {
+    xMin = std::min({xMin, seg.x0 / s, seg.x1 / s});
+    xMax = std::max({xMax, seg.x0 / s, seg.x1 / s});
+    yMin = std::min({yMin, seg.y0 / s, seg.y1 / s});
+    yMax = std::max({yMax, seg.y0 / s, seg.y1 / s});
+  }
+  // As far as a square cap reaches past an end, or a miter past a join.
+  const bool miters = state->getLineJoin() == 0 && record.segments.size() > 1;
+  const double reach = width / 2 * std::max(std::sqrt(2.0), miters ? state->getMiterLimit() : 0.0);
+  // What the stroke can paint: its box within the clip (a line 1e30 wide, the clip).
+  const SplashRasterClip &clip = rasterizer->getState()->clip;
+  if (clip.isEmpty()) return;
+  const double x0 = std::max(xMin - reach, static_cast<double>(clip.getXMinI()));
+  const double y0 = std::max(yMin - reach, static_cast<double>(clip.getYMinI()));
+  const double x1 = std::min(xMax + reach, clip.getXMaxI() + 1.0);
+  const double y1 = std::min(yMax + reach, clip.getYMaxI() + 1.0);
+  if (!(x1 - x0 > 3) || !(y1 - y0 > 3)) return;
+  GfxImageRecord box;
+  box.x = static_cast<int>(std::floor(x0));
+  box.y = static_cast<int>(std::floor(y0));
+  box.width = static_cast<int>(std::ceil(x1)) - box.x;
+  box.height = static_cast<int>(std::ceil(y1)) - box.y;
+  box.order = globalSettings->captureCounter++;
+  globalSettings->capturedImages.push_back(box);
 }
 
 void SplashOutputDev::stroke(GfxGraphicsState *state) {

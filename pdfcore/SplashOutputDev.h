@@ -157,6 +157,11 @@ private:
   // axis are captured as rules).
   SplashPath *convertPath(GfxGraphicsState *state, GfxPathRecord *record, bool stroking = false);
   static double deviceToPointScale(const double *ctm);
+  // A straight stroke left to the raster (its record declined) that is wider on the page
+  // than a rule's bar is cut from the raster as a picture: its box within the clip, as far
+  // as its caps and joins reach, joins the drawn images' boxes with the next order number.
+  // s: the device-to-point factor the record's segments were scaled by.
+  void captureWideStroke(GfxGraphicsState *state, const GfxPathRecord &record, double s);
   void newBitmapRasterizer(int w, int h);
   void drawCachedGlyph(Type3GlyphCache *cache, const unsigned char *data, double x, double y);
   void freeType3Caches();

@@ -52,6 +52,9 @@ constexpr double kEdgeCost = 5;
 // 1024 a curve.
 constexpr double kFlatPiece = 6;
 constexpr double kMostCurvePieces = 1024;
+// Each straight piece poppler strokes is outlined on its own: two sides, two ends and a
+// join, about eight edges.
+constexpr double kPieceOutline = 8 * kEdgeCost;
 // Points of a path flattened to learn whether its stroke covers the clip, at most.
 constexpr size_t kMostCoverPoints = 1 << 20;
 // A stroke costing more is drawn in pieces of at most this cost, the page's stop looked
@@ -59,17 +62,29 @@ constexpr size_t kMostCoverPoints = 1 << 20;
 constexpr double kStrokePieceCost = 2e6;
 constexpr double kMaxFillCost = 16e6;
 
+// How far the matrix stretches a unit vector at most (its largest singular value), and
+// how far up and down at most: a round pen of radius r is an ellipse on the page, r times
+// the first across its longest way and r times the second from its middle to its top.
+double largestStretch(const double *m) {
+  return (std::hypot(m[0] + m[3], m[1] - m[2]) + std::hypot(m[0] - m[3], m[1] + m[2])) / 2;
+}
+double upDownStretch(const double *m) { return std::hypot(m[1], m[3]); }
+
 class PathCost {
 public:
-  // stroking: the edges on either side of the line, widened by half its width, and the
-  // four edges of each dash. A line wider than a flattened piece also has the ends of its
-  // pieces and dashes, and its joins, running across its width: each flattened piece of a
-  // curve then counts.
+  // stroking: the edges on either side of the line, widened by half its width, the four
+  // edges of each dash, and the outline of each flattened piece. A line wider than a
+  // flattened piece also has the ends of its pieces and dashes, and its joins, running
+  // across its width.
   PathCost(GfxState *state, double pageRows, bool stroking) : state_(state), rows_(pageRows) {
     if (stroking) {
+      // Under a skewed or stretched matrix the pen is an ellipse, long one way and thin
+      // the other: the rows it runs are those of its height, and a round join or cap is
+      // flattened into pieces along its longest way.
       const double *m = state->getCTM();
-      const double scale = std::sqrt(std::fabs(m[0] * m[3] - m[1] * m[2]));
-      pad_ = std::max(0.5, state->getLineWidth() * scale / 2);
+      const double radius = state->getLineWidth() / 2;
+      pad_ = std::max(0.5, radius * upDownStretch(m));
+      const double roundRadius = radius * largestStretch(m);
       edges_ = 2;
       double start;
       const std::vector<double> &dash = state->getLineDash(&start);
@@ -79,10 +94,10 @@ public:
       // The rows an end runs beyond those of a flattened piece's sides.
       const double across = std::max(0.0, std::min(2 * pad_, rows_) - kFlatPiece);
       // A round join or cap is a circle of four curves, each flattened in turn.
-      const double roundEdges = 4 * std::max(0.0, std::min(kMostCurvePieces, M_PI / 2 * pad_ / kFlatPiece) - 1);
-      pieceEnds_ = 4 * kAaRows * across + (state->getLineJoin() == 1 ? kEdgeCost * roundEdges : 0);
+      const double roundEdges = 4 * std::max(0.0, std::min(kMostCurvePieces, M_PI / 2 * roundRadius / kFlatPiece) - 1);
+      flatPiece_ = kPieceOutline + 4 * kAaRows * across + (state->getLineJoin() == 1 ? kEdgeCost * roundEdges : 0);
       dashEnds_ = 2 * kAaRows * across + (state->getLineCap() == 1 ? 2 * kEdgeCost * roundEdges : 0);
-      if (!std::isfinite(pieceEnds_) || !std::isfinite(dashEnds_)) pieceEnds_ = dashEnds_ = kMaxFillCost * 2;
+      if (!std::isfinite(flatPiece_) || !std::isfinite(dashEnds_)) flatPiece_ = dashEnds_ = kMaxFillCost * 2;
     }
   }
   // Of the edge from point a to point b of sp (a control polygon stands for its curve).
@@ -99,12 +114,13 @@ public:
     double cost = kEdgeCost + edges_ * kAaRows * spanned;
     const double length = std::hypot(sp->getX(b) - sp->getX(a), sp->getY(b) - sp->getY(a));
     if (dashes_ > 0) cost += (4 * kEdgeCost + dashEnds_) * dashes_ * length;
-    if (pieceEnds_ > 0) {
-      // A third of its curve's flattened pieces for each edge of a control polygon.
+    if (flatPiece_ > 0) {
+      // A third of its curve's flattened pieces for each edge of a control polygon: a curve
+      // far longer on the page than in user space is stroked as up to 1024 of them.
       const bool curved = sp->getCurve(a) || sp->getCurve(b);
       const double pieces =
           curved ? std::min(kMostCurvePieces / 3, (1 + std::hypot(x1 - x0, y1 - y0) / (kFlatPiece / 2)) / 3) : 1;
-      cost += pieces * pieceEnds_;
+      cost += pieces * flatPiece_;
     }
     return std::isfinite(cost) ? cost : kMaxFillCost * 2;
   }
@@ -124,7 +140,7 @@ private:
   double pad_ = 0;
   double edges_ = 1;
   double dashes_ = 0;  // dashes a unit of length
-  double pieceEnds_ = 0;  // of each flattened piece
+  double flatPiece_ = 0;  // of each flattened piece: its outline, and across a wide line its ends and join
   double dashEnds_ = 0;   // of each dash
 };
 
@@ -253,10 +269,10 @@ public:
 
 private:
   // A line wider than twice the distance across the clip and the path paints all of the
-  // clip when its pieces and joins reach every point of it (pdfcore::strokeCoversBox):
-  // the clip's box is then stroked in its place, at the cost of four pieces. poppler
-  // strokes in user space, where the clip's box is a parallelogram. False when the line
-  // is drawn as it is.
+  // clip when its pieces and joins reach every point of it (pdfcore::strokeCoversBox,
+  // in user space, where the clip's box is a parallelogram): the clip's box is then
+  // stroked in its place, at the cost of four pieces. False when the line is drawn as it
+  // is.
   bool strokeOverClip(GfxState *state) {
     double start;
     if (!state->getLineDash(&start).empty()) return false;  // dashes are too short alone
@@ -308,15 +324,36 @@ private:
     style.join = state->getLineJoin();
     style.miterLimit = state->getMiterLimit();
     if (!pdfcore::strokeCoversBox(lines, style, box)) return false;
-    auto ring = std::make_unique<GfxPath>();
-    ring->moveTo(box[0], box[1]);
-    for (int i = 2; i < 8; i += 2) ring->lineTo(box[i], box[i + 1]);
-    ring->close();
-    std::unique_ptr<GfxPath> whole(state->getPath()->copy());
-    state->setPath(ring.release());
-    ::SplashOutputDev::stroke(state);
-    state->setPath(whole.release());
+    strokeClipBox(state, xMin, yMin, xMax, yMax);
     return true;
+  }
+
+  // Strokes the clip's box, given in device space, with the line's colour over all of it:
+  // the box is stroked in device space with a line twice as wide as the distance across it
+  // plus a pixel, whatever the line's own width and the matrix (a line 2e9 pt wide, or one
+  // under a nearly singular matrix, would give poppler's scanner points past an int).
+  void strokeClipBox(GfxState *state, double xMin, double yMin, double xMax, double yMax) {
+    double ctm[6];
+    std::memcpy(ctm, state->getCTM(), sizeof ctm);
+    const double lineWidth = state->getLineWidth();
+    std::unique_ptr<GfxPath> whole(state->getPath()->copy());
+    auto ring = std::make_unique<GfxPath>();
+    ring->moveTo(xMin, yMin);
+    ring->lineTo(xMax, yMin);
+    ring->lineTo(xMax, yMax);
+    ring->lineTo(xMin, yMax);
+    ring->close();
+    state->setPath(ring.release());
+    state->setCTM(1, 0, 0, 1, 0, 0);
+    updateCTM(state, 1, 0, 0, 1, 0, 0);
+    state->setLineWidth(2 * std::hypot(xMax - xMin, yMax - yMin) + 2);
+    updateLineWidth(state);
+    ::SplashOutputDev::stroke(state);
+    state->setLineWidth(lineWidth);
+    updateLineWidth(state);
+    state->setCTM(ctm[0], ctm[1], ctm[2], ctm[3], ctm[4], ctm[5]);
+    updateCTM(state, ctm[0], ctm[1], ctm[2], ctm[3], ctm[4], ctm[5]);
+    state->setPath(whole.release());
   }
 
   // Appends the curve from (x0, y0) as straight pieces whose control points lie within half

@@ -260,4 +260,55 @@ TEST(GraphicsPass, ACancelEndsThePageAtOnce) {
   EXPECT_LT(cancelled.model.pages[0]->graphicPaths.size(), 20u);
 }
 
+// A straight line too wide to be a path of the page (past 4 units) and wider on the page
+// than a rule's bar is cut from the raster as a picture of what it paints: one across the
+// page, at any width, gives a picture of the whole page in its colour; one a few points
+// wide, a picture of its own box. One that the matrix draws thinner than a bar is left to
+// the raster alone, as before.
+TEST(GraphicsPass, AStrokeWideOnThePageIsCutFromTheRaster) {
+  const std::string huge = "1" + std::string(30, '0');
+  for (const std::string &width : {std::string("100000"), std::string("100000000"), std::string("1000000000"),
+                                   std::string("2000000000"), huge}) {
+    for (const char *cap : {"0", "1"}) {
+      SCOPED_TRACE(std::string("width ") + width + ", cap " + cap);
+      testsupport::TestPage page;
+      page.content = std::string(cap) + " J 0 0 1 RG " + width + " w 0 0 m 612 792 l S";
+      PageRun run({page});
+      run.run(1);
+      const ZQPdfPage &out = *run.model.pages[0];
+      ASSERT_EQ(out.images.size(), 1u);
+      const ZQPdfImage &picture = *out.images[0];
+      EXPECT_NEAR(picture.x, 0, 1.5);
+      EXPECT_NEAR(picture.y, 0, 1.5);
+      EXPECT_NEAR(picture.width, 612, 1.5);
+      EXPECT_NEAR(picture.height, 792, 1.5);
+      const platform::RgbImage cut = platform::readImage(picture.pngPath);
+      ASSERT_FALSE(cut.empty());
+      for (const auto &at : {std::make_pair(1, 1), std::make_pair(cut.width - 2, 1),
+                             std::make_pair(cut.width / 2, cut.height / 2), std::make_pair(1, cut.height - 2)})
+        EXPECT_EQ(pixel(cut, at.first, at.second), (Px{0, 0, 255})) << at.first << "," << at.second;
+    }
+  }
+
+  testsupport::TestPage band;
+  band.content = "1 0 0 RG 8 w 100 300 m 400 300 l S";
+  PageRun run({band});
+  run.run(1);
+  ASSERT_EQ(run.model.pages[0]->images.size(), 1u);
+  const ZQPdfImage &picture = *run.model.pages[0]->images[0];
+  EXPECT_NEAR(picture.x, 100 - 4 * std::sqrt(2.0), 1.5);  // as far as a square cap could reach
+  EXPECT_NEAR(picture.width, 300 + 8 * std::sqrt(2.0), 1.5);
+  EXPECT_NEAR(picture.y + picture.height / 2, 492, 1.5);
+  const platform::RgbImage cut = platform::readImage(picture.pngPath);
+  ASSERT_FALSE(cut.empty());
+  EXPECT_EQ(pixel(cut, cut.width / 2, cut.height / 2), (Px{255, 0, 0}));
+
+  testsupport::TestPage thin;
+  thin.content = "0.2 0 0 0.2 0 0 cm 1 0 0 RG 10 w 500 1500 m 2000 1600 l S";
+  PageRun thinRun({thin});
+  thinRun.run(1);
+  EXPECT_TRUE(thinRun.model.pages[0]->images.empty());
+  EXPECT_TRUE(thinRun.model.pages[0]->graphicPaths.empty());
+}
+
 }  // namespace

@@ -282,6 +282,22 @@ TEST(PageRenderer, AStrokeWiderThanThePagePaintsItsClip) {
   EXPECT_EQ(band.row(190)[120 * 3], 255);
 }
 
+// A line across the page paints all of it in its colour however wide it is: past about
+// 2e9 pt the outline poppler would make of it runs off what its scanner holds in an int.
+TEST(PageRenderer, ALineWiderThanThePagePaintsItAtAnyWidth) {
+  const platform::RgbImage filled = renderSquare("0 0 1 rg 0 0 200 200 re f");
+  for (const char *cap : {"0", "1", "2"}) {
+    for (const std::string &width : {std::string("100000"), std::string("1000000000"), std::string("2000000000"),
+                                     std::string("400000000000"), kHuge}) {
+      SCOPED_TRACE(std::string("cap ") + cap + ", width " + width);
+      const platform::RgbImage stroked =
+          renderSquare(std::string(cap) + " J 0 0 1 RG " + width + " w 0 0 m 200 200 l S");
+      ASSERT_FALSE(stroked.empty());
+      EXPECT_TRUE(stroked.pixels == filled.pixels);
+    }
+  }
+}
+
 // A dashed line wider than the page cannot be painted as the page: it is drawn in pieces
 // the cancel check is asked between. The check answers true from its first question past
 // those a narrow line of the same page asks.
@@ -306,6 +322,49 @@ TEST(PageRenderer, CancelTakesHoldInsideAWideDashedStroke) {
   EXPECT_EQ(stop, PageRenderer::Stop::None);
   askedFor("100000", narrow, &stop);
   EXPECT_EQ(stop, PageRenderer::Stop::Cancelled);
+}
+
+// Under a skewed, stretched, mirrored or nearly singular matrix a round pen is drawn as an
+// ellipse far longer one way than the square root of the matrix's determinant says: a
+// line 100,000 pt wide there is drawn in pieces the cancel check is asked between, however
+// narrow the matrix squeezes it the other way. An upright line 1 pt wide over the same
+// curves is drawn at once, with the check asked between operators alone.
+TEST(PageRenderer, AWideStrokeUnderASkewedMatrixIsDrawnInPieces) {
+  const struct {
+    const char *name;
+    const char *matrix;
+  } cases[] = {
+      {"skewed", "1 1 1 1.000000001 0 0"},
+      {"stretched one way", "1000 0 0 0.000000000001 -90000 100"},
+      {"mirrored", "-1 1 -1 1.000000001 200 0"},
+      {"nearly singular", "1 2 0.5 1.000000001 0 0"},
+  };
+  TempDir dir;
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    auto asked = [&](const std::string &matrix, const std::string &width, int cancelPast, PageRenderer::Stop *stop) {
+      testsupport::TestPage page;
+      page.width = page.height = 200;
+      page.content = "q " + matrix + " cm 0 0 1 RG " + width + " w\n" + wideCurves(60) + "S Q";
+      const std::string path = dir.file("skewed" + width + ".pdf");
+      testsupport::writeFile(path, testsupport::buildPdf({page}));
+      PageRenderer renderer(path, "", "");
+      renderer.setWorkBound(0);
+      int count = 0;
+      renderer.setCancelCheck([&count, cancelPast]() { return ++count > cancelPast; });
+      renderer.render(1, 72);
+      *stop = renderer.lastStop();
+      return count;
+    };
+    PageRenderer::Stop stop;
+    const int narrow = asked("1 0 0 1 0 0", "1", 1000000, &stop);
+    EXPECT_EQ(stop, PageRenderer::Stop::None);
+    const int wide = asked(c.matrix, "100000", 1000000, &stop);
+    EXPECT_EQ(stop, PageRenderer::Stop::None);
+    EXPECT_GT(wide, narrow + 1);
+    asked(c.matrix, "100000", narrow, &stop);
+    EXPECT_EQ(stop, PageRenderer::Stop::Cancelled);
+  }
 }
 
 // A page whose size in pixels is past what an int holds is refused, not cast.
