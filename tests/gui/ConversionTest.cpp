@@ -266,7 +266,8 @@ private slots:
       QTest::keyClick(w->windowHandle(), Qt::Key_T, Qt::AltModifier);
       text->click();
       w->radio_text();
-      QTest::qWait(300);  // a mnemonic clicks after a short animation
+      // A mnemonic clicks once its button has shown itself pressed for a moment.
+      QTRY_VERIFY(!text->isDown());
       QCOMPARE(w->nFormat, 1);
       QVERIFY(word->isChecked());
       QVERIFY(!text->isChecked());
