@@ -1,7 +1,6 @@
 #include "LayoutPictures.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -26,17 +25,14 @@ void PictureWork::startPage() {
 }
 
 void PictureWork::startClock() {
-  deadline = pageSeconds > 0 ? std::chrono::steady_clock::now() +
-                                   std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                                       std::chrono::duration<double>(std::min(pageSeconds, 1e6)))
-                             : std::chrono::steady_clock::time_point::max();
+  deadline = platform::workDeadline(pageSeconds);
 }
 
 bool DrawWatch::stopped() {
   if (stop != Stop::None) return true;
   if (work_.cancelled && work_.cancelled()) {
     stop = Stop::Cancelled;
-  } else if (std::chrono::steady_clock::now() >= work_.deadline) {
+  } else if (platform::workClockNow() >= work_.deadline) {
     stop = Stop::OutOfTime;
     work_.outOfTime = true;
   }

@@ -11,13 +11,13 @@
 //
 // Conversion thread only: strPageImagePath is process-wide.
 #pragma once
-#include <chrono>
 #include <functional>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "PlatformImage.h"
+#include "WorkClock.h"
 
 class ZQPdf;
 namespace pdfcore {
@@ -46,8 +46,8 @@ struct PictureWork {
   static double costBound;
   // Edges one path may hold at once (40 bytes each).
   static double edgeBound;
-  // Seconds of drawing a page's pictures may take; past them a picture being drawn is
-  // given up and the rest are cut or left out.
+  // Seconds of drawing a page's pictures may take, on the work clock (WorkClock.h); past
+  // them a picture being drawn is given up and the rest are cut or left out.
   static double pageSeconds;
 
   // Asked while a picture is drawn; true ends the page's pass at once.
@@ -58,7 +58,7 @@ struct PictureWork {
   int leftOut = 0;  // not drawn at all
   int rasterCut = 0;  // fills and strokes cut short or left out of the page raster
   bool outOfTime = false;
-  std::chrono::steady_clock::time_point deadline;
+  platform::WorkTime deadline;  // on the work clock
 
   PictureWork() { startPage(); }
   // Clears the counts and starts the page's drawing time.

@@ -437,10 +437,14 @@ int log_write(int level, const char *levelName, bool flushNow, const char *file,
 
   // Room beyond the limit shows whether the cut falls inside a character.
   char message[kMessageLimit + 1 + 4];
-  va_list args;
-  va_start(args, format);
-  int fullLength = std::vsnprintf(message, sizeof message, format ? format : "", args);
-  va_end(args);
+  message[0] = '\0';
+  int fullLength = 0;
+  if (format) {
+    va_list args;
+    va_start(args, format);
+    fullLength = std::vsnprintf(message, sizeof message, format, args);
+    va_end(args);
+  }
   if (fullLength < 0) {
     fullLength = 0;
     message[0] = '\0';

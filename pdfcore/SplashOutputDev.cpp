@@ -1180,7 +1180,7 @@ struct RowTap {
   SplashRasterImageSource read;
   void *data;
   size_t rowBytes;
-  std::vector<unsigned char> rows;
+  std::vector<unsigned char> rows{};  // initialised here: left out where a tap is made
   bool complete = true;  // every row so far came from the reader whole
 };
 
@@ -1240,8 +1240,9 @@ struct ImageSource {
   // each on its own; or null.
   const unsigned char *channels = nullptr;
   // The samples of the last row converted and its pixels: a row of the same samples,
-  // as every row past the end of the data is, is not converted again.
-  std::vector<unsigned char> lastSamples, lastRow;
+  // as every row past the end of the data is, is not converted again. Initialised here:
+  // left out where a source is made.
+  std::vector<unsigned char> lastSamples{}, lastRow{};
 };
 
 int sourceColorBytes(SplashSourceMode mode) {

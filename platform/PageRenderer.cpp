@@ -1,7 +1,6 @@
 #include "PageRenderer.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <optional>
@@ -19,6 +18,7 @@
 #include "PdfError.h"
 #include "StrokeCover.h"
 #include "TilingPeriod.h"
+#include "WorkClock.h"
 
 namespace platform {
 
@@ -27,7 +27,7 @@ namespace {
 // What stops a page: the cancel check and the page's deadline.
 struct PageWatch {
   std::function<bool()> cancel;
-  std::chrono::steady_clock::time_point deadline;
+  WorkTime deadline;
   bool bounded = false;
   PageRenderer::Stop stop = PageRenderer::Stop::None;
 
@@ -35,7 +35,7 @@ struct PageWatch {
     if (stop != PageRenderer::Stop::None) return true;
     if (cancel && cancel())
       stop = PageRenderer::Stop::Cancelled;
-    else if (bounded && std::chrono::steady_clock::now() >= deadline)
+    else if (bounded && workClockNow() >= deadline)
       stop = PageRenderer::Stop::WorkBound;
     return stop != PageRenderer::Stop::None;
   }
@@ -561,10 +561,7 @@ RgbImage PageRenderer::render(int page, int dpi, long long maxPixels) {
   // A page at a high resolution takes longer for the same content: its time grows with it.
   impl_->lastBound = watch.bounded ? std::min(impl_->workSeconds * std::max(1.0, double(pw) * ph / kBoundPixels), 1e6)
                                    : 0;
-  if (watch.bounded)
-    watch.deadline = std::chrono::steady_clock::now() +
-                     std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                         std::chrono::duration<double>(impl_->lastBound));
+  if (watch.bounded) watch.deadline = workDeadline(impl_->lastBound);
   BoundedSplashDevice &dev = *impl_->dev;
   impl_->doc->displayPageSlice(&dev, page, dpi, dpi, 0, true, false, false, 0, 0, pw, ph, pageStopped, &watch);
   if (watch.stop != Stop::None) {

@@ -42,8 +42,9 @@ public:
   // Asked every few drawing operations while a page is drawn (on the rendering thread);
   // true stops the page at once.
   void setCancelCheck(std::function<bool()> check);
-  // The time one page of up to kBoundPixels may take, in seconds; a larger page gets that
-  // time for each kBoundPixels it has. Past it the page stops. 0 or less: no bound.
+  // The time one page of up to kBoundPixels may take, in seconds of the work clock
+  // (WorkClock.h); a larger page gets that time for each kBoundPixels it has. Past it the
+  // page stops. 0 or less: no bound.
   void setWorkBound(double seconds);
   // The time the last render() was given, in seconds (0: no bound).
   double lastWorkBound() const;

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "TestWorkClock.h"
+
 int main(int argc, char **argv) {
   // The one UTF-8 locale sure to exist; set once, as the application does.
   setlocale(LC_ALL, "C.UTF-8");
@@ -18,6 +20,9 @@ int main(int argc, char **argv) {
   setenv("XDG_DATA_HOME", (home + "/.local/share").c_str(), 1);
   setenv("XDG_CONFIG_HOME", (home + "/.config").c_str(), 1);
   setenv("XDG_CACHE_HOME", (home + "/.cache").c_str(), 1);
+  // The clock of the drawing bounds stands still: no page is cut short for the machine's
+  // pace. A test of a bound puts a clock of its own in place.
+  const testsupport::TestWorkClock still;
   testing::InitGoogleTest(&argc, argv);
   const int result = RUN_ALL_TESTS();
   std::error_code ec;

@@ -184,27 +184,46 @@ TEST_F(OutputFiles, EarlierFilesAreNeverTouched) {
 // no part of its own under an output name; the next conversion clears its work folder away
 // once it has been left long enough.
 TEST_F(OutputFiles, AKilledConversionLeavesTheEarlierFileWhole) {
-  const std::string src = source("long.pdf", linesPdf(400, 40, "alpha"));
+  const std::string src = source("long.pdf", linesPdf(3, 40, "alpha"));
   const std::string earlier = "an earlier document\n";
   testsupport::writeFile(dir.file("out/long.txt"), earlier);
   const EXP_WORD_PARAM p = makeParam(src, dir.file("out/long.txt"), kFormatText);
+  int done[2];
+  ASSERT_EQ(pipe(done), 0);
   const pid_t pid = fork();
   if (pid == 0) {
+    close(done[0]);
+    // Once its first page is done, the conversion says so and waits there to be killed.
+    class StoppingHost : public ExportWordHost {
+    public:
+      explicit StoppingHost(int fd) : fd_(fd) {}
+      void UpDateTabView(int) override {
+        if (write(fd_, "1", 1) != 1) _exit(3);
+        for (;;) pause();
+      }
+      bool isCancelRequested() override { return false; }
+
+    private:
+      int fd_;
+    };
+    StoppingHost host(done[1]);
     EXP_WORD_PARAM q = p;
-    ExportWord ew;
+    ExportWord ew(&host);
     _exit(ew.DllExportWord(&q) == 1 ? 0 : 1);
   }
-  // Killed once its text file is being written.
+  close(done[1]);
+  char page = 0;
+  const bool between = read(done[0], &page, 1) == 1;
+  close(done[0]);
+  // Killed between its pages, while its text file is being written.
   bool writing = false;
-  for (int i = 0; i < 20000 && !writing; ++i) {
-    for (const std::string &name : entries(dir.file("out")))
-      if (name.rfind(kOutputWorkPrefix, 0) == 0 && !entries(dir.file("out/" + name)).empty()) writing = true;
-    if (!writing) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
+  for (const std::string &name : entries(dir.file("out")))
+    if (name.rfind(kOutputWorkPrefix, 0) == 0 && !entries(dir.file("out/" + name)).empty()) writing = true;
   kill(pid, SIGKILL);
   int status = 0;
   waitpid(pid, &status, 0);
-  ASSERT_TRUE(writing) << "the conversion ended before it was killed";
+  ASSERT_TRUE(between) << "the conversion ended before its first page was done";
+  ASSERT_TRUE(writing) << "no work folder holds the text file";
   ASSERT_TRUE(WIFSIGNALED(status));
   EXPECT_EQ(testsupport::readFile(dir.file("out/long.txt")), earlier);
   std::vector<std::string> left = entries(dir.file("out"));

@@ -8,6 +8,7 @@
 #include "FileSystem.h"
 #include "PlatformImage.h"
 #include "TestSupport.h"
+#include "TestWorkClock.h"
 
 using testsupport::TempDir;
 
@@ -216,8 +217,10 @@ TEST(PageImages, SubPixelPatternPageComesOut) {
 }
 
 // A page still drawing when its time is up ends the export with a reason naming it, and
-// leaves no image behind.
+// leaves no image behind. The time is that of a clock moving a millisecond at each
+// reading: the first page is drawn within 0.2 s whatever the machine's pace.
 TEST(PageImages, APageOverItsTimeFailsNamingIt) {
+  testsupport::TestWorkClock clock(0.001);
   TempDir dir;
   const std::string src = dir.file("in.pdf");
   testsupport::writeFile(src, slowSecondPagePdf());

@@ -141,8 +141,9 @@ TEST(TurnedPage, ConvertsAsTheUprightPageInEveryFormat) {
       const std::string expected = layoutOf(want, fmt.format);
       ASSERT_FALSE(expected.empty()) << tag;
       // Every format but a table workbook of the page of prose holds its words.
-      if (!(fmt.format == kFormatExcel && fmt.excelFormat == 0 && f.name == std::string("columns")))
+      if (!(fmt.format == kFormatExcel && fmt.excelFormat == 0 && f.name == std::string("columns"))) {
         ASSERT_NE(expected.find(kWords[0]), std::string::npos) << tag;
+      }
       for (const Turn &turn : kTurns) {
         const std::string src = dir.file(tag + "-" + turn.name + ".pdf");
         testsupport::writeFile(src, pdfOf(f.content, &turn));

@@ -2,7 +2,6 @@
 // runs, and closing the window during a batch.
 #include <QAction>
 #include <QDeadlineTimer>
-#include <QElapsedTimer>
 #include <QApplication>
 #include <QDialog>
 #include <QLabel>
@@ -16,11 +15,14 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <memory>
 
 #include "ExportWord.h"
 #include "GuiTestSupport.h"
 #include "SheetDialogs.h"
+#include "TestWorkClock.h"
 
 using namespace guitest;
 
@@ -264,7 +266,8 @@ private slots:
       QTest::keyClick(w->windowHandle(), Qt::Key_T, Qt::AltModifier);
       text->click();
       w->radio_text();
-      QTest::qWait(300);  // a mnemonic clicks after a short animation
+      // A mnemonic clicks once its button has shown itself pressed for a moment.
+      QTRY_VERIFY(!text->isDown());
       QCOMPARE(w->nFormat, 1);
       QVERIFY(word->isChecked());
       QVERIFY(!text->isChecked());
@@ -716,7 +719,8 @@ private slots:
 
   // Cancel reaches into the page being drawn: a page image of forms fanning out to 6
   // million page fills (hours of work) ends within moments of Cancel, far sooner than the
-  // page's own time bound, and leaves nothing.
+  // page's own time bound, and leaves nothing. The page's time is that of a clock that
+  // stands still until Cancel and then moves a second at each reading.
   void cancelStopsAPageImageInProgress() {
     auto w = makeWindow();
     ProgressRecorder progress(*w);
@@ -731,19 +735,30 @@ private slots:
                             QByteArray::fromStdString(testsupport::pdfFromObjects(objects)))});
     child<QRadioButton>(*w, "matriximage")->click();
     QCOMPARE(w->nFormat, 5);
-    QElapsedTimer sinceCancel;
-    // Cancel a moment after the row started, while its one page is being drawn.
+    std::atomic<long> readings{0};
+    std::atomic<bool> cancelled{false};
+    std::atomic<long> secondsSinceCancel{0};
+    const testsupport::WorkClockScope clock([&]() {
+      ++readings;
+      if (cancelled) ++secondsSinceCancel;
+      return platform::WorkTime() + std::chrono::seconds(1000 + secondsSinceCancel);
+    });
+    // Cancel once the page is being drawn: its time has been looked at.
     progress.hook = [&](int row, const QString &text) {
       if (row != 0 || text != QLatin1String("0%")) return;
-      QTimer::singleShot(500, w.get(), [&]() {
-        sinceCancel.start();
+      auto *poll = new QTimer(w.get());
+      connect(poll, &QTimer::timeout, w.get(), [&, poll]() {
+        if (readings < 10) return;
+        poll->stop();
         w->CancelThread();
+        cancelled = true;
       });
+      poll->start(10);
     };
     QVERIFY(runBatch(*w, dir_ + QStringLiteral("/out")));
-    QVERIFY(sinceCancel.isValid());
-    QVERIFY2(sinceCancel.elapsed() < ExportWord().pageImageSeconds() * 1000 / 2,
-             qPrintable(QString::number(sinceCancel.elapsed())));
+    QVERIFY(cancelled);
+    QVERIFY2(secondsSinceCancel < ExportWord().pageImageSeconds() / 2,
+             qPrintable(QString::number(secondsSinceCancel.load())));
     QCOMPARE(cell(*w, 0, "Progress"), QStringLiteral("cancel"));
     QCOMPARE(QDir(dir_ + QStringLiteral("/out")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
              QStringList());

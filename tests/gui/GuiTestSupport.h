@@ -21,6 +21,7 @@
 #include "MyLog.h"
 #include "PdfError.h"
 #include "Quorbel_AppDelegate.h"
+#include "WorkClock.h"
 
 namespace guitest {
 
@@ -36,6 +37,9 @@ inline void setUpEnvironment(const QTemporaryDir &home) {
   QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, home.filePath(QStringLiteral("config")));
   // The work folder, as the program's start creates it.
   QDir().mkpath(QString::fromStdString(myLogWorkDir()));
+  // The clock of the drawing bounds stands still: no page is cut short for the machine's
+  // pace. A test of a bound puts a clock of its own in place (TestWorkClock.h).
+  platform::setWorkClock([]() { return platform::WorkTime(); });
 }
 
 // A PDF with one page per text, each page showing its text in Helvetica.

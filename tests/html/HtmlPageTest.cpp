@@ -476,7 +476,9 @@ TEST_F(HtmlPage, RulesOffTheCellSidesAreDrawnAsLines) {
     const size_t end = b.find("</table>");
     ASSERT_NE(end, std::string::npos) << b;
     EXPECT_EQ(b.find("<div style=\"left:", end) != std::string::npos, !c.line.empty()) << b;
-    if (!c.line.empty()) EXPECT_NE(b.find(c.line, end), std::string::npos) << b;
+    if (!c.line.empty()) {
+      EXPECT_NE(b.find(c.line, end), std::string::npos) << b;
+    }
   }
 }
 

@@ -76,7 +76,7 @@ std::vector<Box> layOut(const std::string &siteFolder, const TempDir &dir, std::
       "document.body.setAttribute('data-boxes',o.join(';'));</script>";
   page.insert(page.rfind("</body>"), script);
   testsupport::writeFile(siteFolder + "/laid-out.html", page);
-  const std::string dom = testsupport::capture("timeout 120 chromium --headless --no-sandbox --disable-gpu "
+  const std::string dom = testsupport::capture("timeout 600 chromium --headless --no-sandbox --disable-gpu "
                                                "--user-data-dir='" + dir.file("profile") +
                                                "' --dump-dom 'file://" + siteFolder + "/laid-out.html' 2>/dev/null");
   std::smatch m;

@@ -166,7 +166,9 @@ TEST(ShadingPattern, TextOnlyDeviceRunsNoShadingButTilingText) {
       dev.graphics = graphics;
       runCapturing(doc, &dev);
       EXPECT_EQ(dev.count("drawChar") > 0, c.text) << c.content << ", graphics " << graphics;
-      if (!graphics && !c.text) EXPECT_EQ(dev.count("fill") + dev.count("fillAndRecord"), 0) << c.content;
+      if (!graphics && !c.text) {
+        EXPECT_EQ(dev.count("fill") + dev.count("fillAndRecord"), 0) << c.content;
+      }
     }
   }
 }

@@ -9,6 +9,7 @@
 #include "PdfDocument.h"
 #include "PicturesTestSupport.h"
 #include "SplashOutputDev.h"
+#include "TestWorkClock.h"
 
 using namespace picturetest;
 
@@ -209,6 +210,7 @@ testsupport::TestPage zigzagThenTriangle() {
 // to its end, so the triangle is captured and becomes a picture (cut from the raster,
 // whose drawing time is also over).
 TEST(GraphicsPass, TheRasterPastThePageTimeIsCutShortAndSaysSo) {
+  const testsupport::TestWorkClock clock(0.001);  // a millisecond at each reading
   const double seconds = PictureWork::pageSeconds;
   PictureWork::pageSeconds = 1e-9;
   PageRun run({zigzagThenTriangle()});

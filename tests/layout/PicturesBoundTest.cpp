@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "PicturesTestSupport.h"
+#include "TestWorkClock.h"
 
 using namespace picturetest;
 using pdfcore::GfxPathRecord;
@@ -170,8 +171,10 @@ TEST(PicturesBound, AStraightFillPastTheBoundsIsCut) {
 }
 
 // Once the page's drawing time has run out, the picture being drawn and the ones after it
-// are cut, and the note says why.
+// are cut, and the note says why. The time is that of a clock moving a millisecond at each
+// reading.
 TEST(PicturesBound, PicturesPastThePageTimeAreCut) {
+  testsupport::TestWorkClock clock(0.001);
   const Bounds bounds(kUsualCost, kUsualEdges, 1e-9);
   PictureFixture f;
   f.settings.capturedPaths.push_back(scribble(0, 200, 100, 100, 1));

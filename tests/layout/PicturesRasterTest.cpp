@@ -197,7 +197,9 @@ TEST(PicturesRaster, FilledStraightShapesWithinSizeLimitsAreDrawn) {
     f.settings.capturedPaths.push_back(c.rec);
     exportPageImages(&f.settings, &f.model, 0, raster(10, 10), kFormatWord, f.tempDir);
     ASSERT_EQ(f.page().images.size(), c.picture ? 1u : 0u);
-    if (c.picture) EXPECT_EQ(baseName(f.page().images[0]->pngPath), "GraphicFillImg_.png");
+    if (c.picture) {
+      EXPECT_EQ(baseName(f.page().images[0]->pngPath), "GraphicFillImg_.png");
+    }
   }
 }
 

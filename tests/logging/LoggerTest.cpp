@@ -315,8 +315,10 @@ TEST_F(LoggerTest, LineLargerThanBufferRefused) {
   EXPECT_EQ(lines(testsupport::readFile(logFile("app.log"))).size(), 1u);
 }
 
+// Waits for the writer thread to have written the text. The limit only ends the wait for
+// a writer that never writes it: it says nothing of the writer's pace.
 bool waitForText(const std::string &path, const std::string &text) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(5);
   while (std::chrono::steady_clock::now() < deadline) {
     if (testsupport::readFile(path).find(text) != std::string::npos) return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(1));

@@ -49,7 +49,9 @@ TEST_P(OfficeCorpus, PackagesAreValidAndKeepTheWords) {
     ASSERT_TRUE(officetest::haveProgram(tool));
   ASSERT_EQ(officetest::run("/usr/bin/python3 -c 'import openpyxl' 2>/dev/null"), 0)
       << "openpyxl is not installed for /usr/bin/python3 (python3-openpyxl)";
-  if (GetParam().render) ASSERT_TRUE(officetest::haveProgram("soffice"));
+  if (GetParam().render) {
+    ASSERT_TRUE(officetest::haveProgram("soffice"));
+  }
 
   testsupport::TempDir dir;
   officetest::WorkFolderScope work(dir.file("work"));

@@ -119,7 +119,7 @@ def check_deck(package, reference, profile, tmp):
     os.makedirs(out)
     r = subprocess.run(['soffice', '-env:UserInstallation=file://' + os.path.abspath(profile), '--headless',
                         '--convert-to', 'pdf', '--outdir', out, package], capture_output=True, text=True,
-                       timeout=300)
+                       timeout=600)
     pdf = os.path.join(out, os.path.splitext(os.path.basename(package))[0] + '.pdf')
     if not os.path.exists(pdf):
         fail(package, f"LibreOffice made no PDF: {r.stderr.strip()[:200]}")

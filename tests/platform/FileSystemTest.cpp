@@ -49,8 +49,12 @@ TEST(MoveNoReplace, TakesOnlyAFreeName) {
     const std::string content = testsupport::readFile(c.folder ? (c.result == 0 ? to : from) + "/inside"
                                                                : (c.result == 0 ? to : from));
     EXPECT_EQ(content, c.folder ? "inner" : "moved");
-    if (std::string(c.taken) == "file") EXPECT_EQ(testsupport::readFile(to), "kept");
-    if (std::string(c.taken) == "folder") EXPECT_FALSE(platform::pathExists(to + "/inside"));
+    if (std::string(c.taken) == "file") {
+      EXPECT_EQ(testsupport::readFile(to), "kept");
+    }
+    if (std::string(c.taken) == "folder") {
+      EXPECT_FALSE(platform::pathExists(to + "/inside"));
+    }
   }
   EXPECT_EQ(platform::moveNoReplace(dir.file("missing"), dir.file("elsewhere")), ENOENT);
 }

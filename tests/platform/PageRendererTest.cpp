@@ -9,6 +9,7 @@
 
 #include "PageRenderer.h"
 #include "TestSupport.h"
+#include "TestWorkClock.h"
 
 using platform::PageRenderer;
 using testsupport::TempDir;
@@ -108,7 +109,8 @@ struct StopCase {
 };
 
 // Pages that would run for minutes: the page stops at the first answer of the cancel
-// check, or when its time is up, and the next page is drawn as usual.
+// check, or when its time is up, and the next page is drawn as usual. The time is that of
+// a clock moving 20 ms at each reading: 0.2 s is up at the tenth.
 TEST(PageRenderer, APageStopsWithinItselfOnCancelAndAtItsTime) {
   const StopCase cases[] = {
       {"forms fanning out to 6 million page fills", fanOutPdf(4, 50), 72},
@@ -117,6 +119,7 @@ TEST(PageRenderer, APageStopsWithinItselfOnCancelAndAtItsTime) {
                                                                                    "0 g 0 0 0.5 0.5 re f")),
        144},
   };
+  testsupport::TestWorkClock clock(0.02);
   TempDir dir;
   const std::string plain = dir.file("plain.pdf");
   testsupport::TestPage bar;
@@ -135,8 +138,10 @@ TEST(PageRenderer, APageStopsWithinItselfOnCancelAndAtItsTime) {
 
     renderer.setCancelCheck([]() { return false; });
     renderer.setWorkBound(0.2);
+    const long readings = clock.readings();
     EXPECT_TRUE(renderer.render(1, c.dpi).empty());
     EXPECT_EQ(renderer.lastStop(), PageRenderer::Stop::WorkBound);
+    EXPECT_NEAR(clock.readings() - readings, 11, 1);  // its deadline, ten readings and no more
   }
   PageRenderer renderer(plain, "", "");
   renderer.setCancelCheck([]() { return false; });
@@ -157,6 +162,18 @@ TEST(PageRenderer, APageStopsWithinItselfOnCancelAndAtItsTime) {
   EXPECT_EQ(renderer.lastStop(), PageRenderer::Stop::Refused);
 }
 
+// Outside tests the time is the steady clock's: a page of hours of work stops at 0.2 s.
+TEST(PageRenderer, TheWorkBoundRunsOnTheSteadyClock) {
+  const testsupport::WorkClockScope steady(nullptr);
+  TempDir dir;
+  const std::string path = dir.file("slow.pdf");
+  testsupport::writeFile(path, fanOutPdf(4, 50));
+  PageRenderer renderer(path, "", "");
+  renderer.setWorkBound(0.2);
+  EXPECT_TRUE(renderer.render(1, 72).empty());
+  EXPECT_EQ(renderer.lastStop(), PageRenderer::Stop::WorkBound);
+}
+
 // n segments joining points spread over the page, 0.1 pt wide, in one path; `paint` ends it.
 std::string longPath(int n, const std::string &paint) {
   std::string content = "0.1 w 0 0 1 RG 0 0 1 rg 36 36 m\n";
@@ -170,25 +187,21 @@ std::string longPath(int n, const std::string &paint) {
   return content + paint;
 }
 
-struct LongPathCase {
-  const char *name;
-  std::string content;
-  int dpi;
-  PageRenderer::Stop stop;
-};
-
-// One operator may ask for more than a page may take: a long stroke is drawn in pieces
-// that each look at the page's time, and a fill or clip of a path that would take more
-// memory than a page may stops the page.
+// One operator may ask for more than a page may take: a fill or clip of a path that would
+// take more memory than a page may stops the page, with its time far from up (the clock
+// stands still).
 TEST(PageRenderer, OneLongPathStaysWithinThePageBounds) {
-  const LongPathCase cases[] = {
-      {"a stroke of 100,000 segments across the page", longPath(100000, "S"), 72, PageRenderer::Stop::WorkBound},
-      {"a fill of 30,000 edges across the page", longPath(30000, "f"), 72, PageRenderer::Stop::PathBound},
-      {"a clip by them", longPath(30000, "W n 0 0 612 792 re f"), 72, PageRenderer::Stop::PathBound},
-      {"a line of 9 million dashes", "[0.0001] 0 d 0 g 6 6 m 606 706 l S", 72, PageRenderer::Stop::PathBound},
+  const struct {
+    const char *name;
+    std::string content;
+  } cases[] = {
+      {"a fill of 30,000 edges across the page", longPath(30000, "f")},
+      {"a clip by them", longPath(30000, "W n 0 0 612 792 re f")},
+      {"a line of 9 million dashes", "[0.0001] 0 d 0 g 6 6 m 606 706 l S"},
   };
+  testsupport::TestWorkClock still;
   TempDir dir;
-  for (const LongPathCase &c : cases) {
+  for (const auto &c : cases) {
     SCOPED_TRACE(c.name);
     testsupport::TestPage page;
     page.content = c.content;
@@ -196,9 +209,30 @@ TEST(PageRenderer, OneLongPathStaysWithinThePageBounds) {
     testsupport::writeFile(path, testsupport::buildPdf({page}));
     PageRenderer renderer(path, "", "");
     renderer.setWorkBound(0.5);
-    EXPECT_TRUE(renderer.render(1, c.dpi).empty());
-    EXPECT_EQ(renderer.lastStop(), c.stop);
+    EXPECT_TRUE(renderer.render(1, 72).empty());
+    EXPECT_EQ(renderer.lastStop(), PageRenderer::Stop::PathBound);
   }
+}
+
+// A long stroke is drawn in pieces that each look at the page's time. The clock stands
+// still for the readings of the page with the path left unpainted, and the next reading
+// finds the time up: only a piece of the stroke can make it.
+TEST(PageRenderer, ALongStrokeLooksAtThePageTimeBetweenItsPieces) {
+  testsupport::TestWorkClock clock;
+  TempDir dir;
+  auto render = [&dir](const std::string &paint) {
+    testsupport::TestPage page;
+    page.content = longPath(100000, paint);
+    const std::string path = dir.file(paint + ".pdf");
+    testsupport::writeFile(path, testsupport::buildPdf({page}));
+    PageRenderer renderer(path, "", "");
+    renderer.setWorkBound(0.5);
+    renderer.render(1, 72);
+    return renderer.lastStop();
+  };
+  ASSERT_EQ(render("n"), PageRenderer::Stop::None);
+  clock.leapAfter(clock.readings());
+  EXPECT_EQ(render("S"), PageRenderer::Stop::WorkBound);
 }
 
 // A stroke long enough to be drawn in pieces comes out whole: 290 upright lines joined

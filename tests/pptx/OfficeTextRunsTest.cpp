@@ -115,7 +115,9 @@ TEST(OfficeTextRuns, SpacingKeepsEveryWordAtItsPlace) {
     for (const OfficeTextRun &run : runs) {
       all += run.text;
       // Letters never spread far enough to part a word.
-      if (run.text.find(L' ') == std::wstring::npos) EXPECT_LE(run.spacing, 0.08 * run.size + 1e-9);
+      if (run.text.find(L' ') == std::wstring::npos) {
+        EXPECT_LE(run.spacing, 0.08 * run.size + 1e-9);
+      }
       EXPECT_GE(run.spacing, -0.25 * run.size);
     }
     EXPECT_EQ(all, c.line.wideText);

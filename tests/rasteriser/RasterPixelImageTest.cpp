@@ -367,8 +367,9 @@ TEST_F(RasterImageTest, ErrorsLeaveBitmapAndCaptureAlone) {
   };
   for (auto &c : cases) {
     EXPECT_EQ(r->drawImage(Rows::read, &src, c.mode, c.w, c.h, c.mat, true), c.want);
-    if (c.mode == pdfcore::splashSourceRGB8)
+    if (c.mode == pdfcore::splashSourceRGB8) {
       EXPECT_EQ(r->fillImageMask(Rows::read, &src, c.w, c.h, c.mat, true), c.want);
+    }
   }
   EXPECT_TRUE(settings->capturedImages.empty());
   EXPECT_EQ(settings->captureCounter, 0);

@@ -363,7 +363,7 @@ TEST(RtfDocumentFile, LibreOfficeOpensTheDocument) {
   int rc = runProgram({soffice, profile, "--headless", "--norestore", "--convert-to",
                        "txt:Text (encoded):UTF8", "--outdir", dir.file("txt"),
                        dir.file("full.doc")},
-                      300);
+                      600);
   ASSERT_EQ(rc, 0);
   std::string text = testsupport::readFile(dir.file("txt/full.txt"));
   ASSERT_FALSE(text.empty());
@@ -379,7 +379,7 @@ TEST(RtfDocumentFile, LibreOfficeOpensTheDocument) {
   // HTML shows the frame, the table cells, the whole link target and the picture.
   rc = runProgram({soffice, profile, "--headless", "--norestore", "--convert-to",
                    "html:HTML (StarWriter)", "--outdir", dir.file("html"), dir.file("full.doc")},
-                  300);
+                  600);
   ASSERT_EQ(rc, 0);
   std::string html = testsupport::readFile(dir.file("html/full.html"));
   ASSERT_FALSE(html.empty());

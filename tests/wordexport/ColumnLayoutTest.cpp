@@ -15,13 +15,6 @@ namespace {
 
 using Strings = std::vector<std::wstring>;
 
-ZQPdfText *findText(const std::vector<ZQPdfText *> &texts, const std::wstring &wide) {
-  for (ZQPdfText *t : texts)
-    if (t->wideText == wide)
-      return t;
-  return nullptr;
-}
-
 TEST(ColumnLayout, PageWithoutTextsGetsNoLayout) {
   Model m;
   ZQPdfPage *page = m.addPage();

@@ -40,7 +40,9 @@ TEST(WordFit, ASpaceSpansItsGapUpToTwoEms) {
     EXPECT_GE(line[0].spaceSpacing, 0);
     EXPECT_LE(line[0].spaceSpacing, c.maxSpacing);
     // Below the bound the space reaches the next word.
-    if (c.gap < 20) EXPECT_NEAR(line[0].start + line[0].advance + line[0].space, line[1].xMin, 0.05);
+    if (c.gap < 20) {
+      EXPECT_NEAR(line[0].start + line[0].advance + line[0].space, line[1].xMin, 0.05);
+    }
   }
 }
 
