@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <map>
 #include <tuple>
 
@@ -70,8 +71,6 @@ const double kJunctionInset = 4;
 const double kCellReach = 2;
 // A cell is at least this high and wide.
 const double kMinCellSide = 6;
-// A fill within this of a cell's sides colours it.
-const double kFillReach = 2;
 // A path within this of a table's box is one of its rules.
 const double kPathReach = 2;
 
@@ -850,16 +849,10 @@ void CellBuilder::completeCell(int c) {
       placedText_ = true;
     }
   }
+  // Fills are set once the cells have their final places (setCellFills).
   for (const GfxRuleRecord &rec : captured_) {
     if (rec.kind != kFilled) {
       C_.borderColor = packColor(rec.lineRed, rec.lineGreen, rec.lineBlue);
-      C_.hasFill = false;
-      break;
-    }
-    if (rec.x > C_.x0 - kFillReach && rec.x + rec.width < C_.x1 + kFillReach && rec.y + rec.height > C_.y0 - kFillReach &&
-        rec.y < C_.y1 + kFillReach) {
-      C_.fillColor = packColor(rec.fillRed, rec.fillGreen, rec.fillBlue);
-      C_.hasFill = true;
       break;
     }
   }
@@ -891,11 +884,10 @@ void CellBuilder::completeCell(int c) {
   if (!split)
     T_.cells.push_back(C_);
 
-  const int fill = C_.fillColor, border = C_.borderColor;
+  const int border = C_.borderColor;
   C_ = ZQPdfTableCell();
   C_.row = 0;
   C_.column = 0;
-  C_.fillColor = fill;
   C_.borderColor = border;
 }
 
@@ -978,6 +970,10 @@ void detectTables(ZQPdf *model, int pageIndex, std::vector<GfxRuleRecord> &captu
   // The rules as drawn, before the grid passes drop any.
   const std::vector<char> invisible = tabletext::invisibleBars(capturedRules);
   const tabletext::PageRules rules = tabletext::pageRules(capturedRules, invisible);
+  // The filled boxes too, for the cells' fills once the cells have their places.
+  std::vector<GfxRuleRecord> fills;
+  std::copy_if(capturedRules.begin(), capturedRules.end(), std::back_inserter(fills),
+               [](const GfxRuleRecord &r) { return r.kind == kFilled; });
   dropHiddenEdges(capturedRules, invisible);
   TableGrid grid;
   if (!buildTableGrid(grid, capturedRules))
@@ -999,6 +995,7 @@ void detectTables(ZQPdf *model, int pageIndex, std::vector<GfxRuleRecord> &captu
     placed |= t && t->inTable;
   if (placed)
     page->keepTableTexts();
+  setCellFills(*page, first, fills);
   collectTableRules(*page, first, capturedRules);
   removeTableRules(*page);
 }

@@ -54,6 +54,13 @@ void detectTables(ZQPdf *model, int pageIndex,
 // (a box side takes the width of a stroked path along it, else 1) and colour.
 void collectTableRules(ZQPdfPage &page, size_t firstTable, const std::vector<pdfcore::GfxRuleRecord> &captured);
 
+// Gives each cell of the valid tables from page.tables[firstTable] on the fill
+// the page shows over it: of the filled boxes of captured (kind 3), the last
+// drawn over each point shows there, and the cell takes the colour that shows
+// over nearly all of it a little inside its sides. A cell over which no fill,
+// white, or fills of several colours show has none.
+void setCellFills(ZQPdfPage &page, size_t firstTable, const std::vector<pdfcore::GfxRuleRecord> &captured);
+
 // The steps that turn the captured rectangles into grid points, in the order
 // detectTables runs them. Exposed for tests.
 void collectRules(TableGrid &grid, std::vector<pdfcore::GfxRuleRecord> &captured);

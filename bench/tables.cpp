@@ -4,8 +4,9 @@
 // those of the upright page.
 // Usage: bench_tables <source.pdf> [--cells | --geometry] [--texts PAGE [--words]] [--trace PAGE|all]
 //   default:      "page P: ROWSxCOLUMNS at X,Y WxH" per table
-//   --geometry:   also each cell record of each table
-//   --cells:      one JSON object per table, its blocks as the Office writers lay them out
+//   --geometry:   also each cell record of each table, with its fill
+//   --cells:      one JSON object per table, its blocks as the Office writers lay them out, each
+//                 with the fill they give it (null for none)
 //   --texts PAGE: also the page's texts after detection, flow texts first, then those in tables;
 //                 with --words each text's words too
 //   --trace PAGE: also every candidate block of the page ("all": of every page) that detection
@@ -54,6 +55,13 @@ std::string blockText(const OfficeTableBlock &block) {
   std::string s;
   for (const ZQPdfText *t : texts) s += (s.empty() ? "" : " ") + t->text;
   return s;
+}
+
+// A packed colour (r | g<<8 | b<<16) as rrggbb.
+std::string hexColor(int color) {
+  char buf[8];
+  std::snprintf(buf, sizeof buf, "%02x%02x%02x", color & 0xff, (color >> 8) & 0xff, (color >> 16) & 0xff);
+  return buf;
 }
 
 }  // namespace
@@ -114,9 +122,9 @@ int main(int argc, char **argv) {
                         t.height);
             if (geometry)
               for (const ZQPdfTableCell &c : t.cells)
-                std::printf("  cell r%d c%d rs%d cs%d%s%s %.1f,%.1f-%.1f,%.1f texts %zu\n", c.row, c.column, c.rowSpan,
+                std::printf("  cell r%d c%d rs%d cs%d%s%s %.1f,%.1f-%.1f,%.1f texts %zu%s\n", c.row, c.column, c.rowSpan,
                             c.columnSpan, c.mergeFirst ? " first" : "", c.mergeNext ? " next" : "", c.x0, c.y0, c.x1,
-                            c.y1, c.texts.size());
+                            c.y1, c.texts.size(), c.hasFill ? (" fill " + hexColor(c.fillColor)).c_str() : "");
             continue;
           }
           const OfficeTableGrid grid = makeOfficeTableGrid(t);
@@ -124,8 +132,9 @@ int main(int argc, char **argv) {
                       p, grid.rows, grid.columns, t.x, t.y, t.width, t.height);
           for (size_t b = 0; b < grid.blocks.size(); ++b) {
             const OfficeTableBlock &k = grid.blocks[b];
-            std::printf("%s[%d, %d, %d, %d, %s]", b ? ", " : "", k.row, k.column, k.rowSpan, k.columnSpan,
-                        jsonString(blockText(k)).c_str());
+            std::printf("%s[%d, %d, %d, %d, %s, %s]", b ? ", " : "", k.row, k.column, k.rowSpan, k.columnSpan,
+                        jsonString(blockText(k)).c_str(),
+                        k.cell && k.cell->hasFill && k.sameFill ? ("\"" + hexColor(k.cell->fillColor) + "\"").c_str() : "null");
           }
           std::printf("]}\n");
         }

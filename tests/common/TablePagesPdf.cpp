@@ -61,6 +61,33 @@ std::string table(double &y, const std::vector<int> &lines, const std::vector<do
   return "0.85 g\n" + fills + "0 g\n" + rules + words;
 }
 
+// A box filled in the current colour, drawn down from its top (as browsers draw boxes).
+std::string fillDown(double x0, double top, double x1, double bottom) {
+  return num(x0) + " " + num(top) + " " + num(x1 - x0) + " " + num(bottom - top) + " re f\n";
+}
+
+// A head of four cells each filled grey from its top over four body rows: every column's body
+// filled green, the second row salmon and the third white over it; the first column's cell
+// over the first two body rows is one.
+std::string shadedByValue() {
+  const std::vector<double> xs{72, 180, 290, 400, 510};
+  const std::vector<double> ys{692, 674, 656, 638, 620, 602};
+  std::string s = "0.85 g\n";
+  for (size_t c = 0; c + 1 < xs.size(); ++c) s += fillDown(xs[c], ys[0], xs[c + 1], ys[1]);
+  s += "0.8 1 0.8 rg\n";
+  for (size_t c = 0; c + 1 < xs.size(); ++c) s += fillDown(xs[c], ys[1], xs[c + 1], ys.back());
+  s += "1 0.8 0.6 rg\n" + fillDown(xs.front(), ys[2], xs.back(), ys[3]);
+  s += "1 g\n" + fillDown(xs.front(), ys[3], xs.back(), ys[4]) + "0 g\n";
+  for (size_t r = 0; r < ys.size(); ++r) s += across(r == 2 ? xs[1] : xs.front(), xs.back(), ys[r], 0.75);
+  for (double x : xs) s += upright(x, ys.back(), ys.front(), 0.75);
+  for (size_t r = 0; r + 1 < ys.size(); ++r)
+    for (size_t c = 0; c + 1 < xs.size(); ++c)
+      if (!(r == 2 && c == 0))
+        s += text(xs[c] + 3, ys[r] - 12.5, 9, r == 0 ? std::string("Head") + char('A' + c)
+                                                      : std::string(kNames[(r + c) % 8]) + std::to_string(r));
+  return s;
+}
+
 }  // namespace
 
 std::string tablePagesPdf(TableForm form) {
@@ -85,6 +112,9 @@ std::string tablePagesPdf(TableForm form) {
         page.content = text(60, 770, 12, "Table 4. Counts by area");
         page.content += table(y, std::vector<int>(12, 1), xs, 10, 12, 2, false, false, p);
         page.content += text(60, y - 20, 10, "Note: figures are rounded to the nearest unit.");
+        break;
+      case TableForm::ShadedByValue:
+        page.content = shadedByValue();
         break;
       case TableForm::SmallText:
         // Rows 9 points high of 7-point text.

@@ -83,6 +83,10 @@ enum class TableForm {
   UnequalRows,  // a ruled table whose rows hold one, two or three lines, under a title
   ThreeRules,   // a table ruled only over and under its head and at its foot, a note under it
   SmallText,    // a ruled table of 40 rows of 7-point text in rows 9 points high, every other row shaded
+  // a ruled table whose head is filled grey cell by cell and whose rows are filled by value
+  // (four columns, a head and four rows: the first column's cell over rows 2 and 3 is one;
+  // rows 2 and 5 green, row 3 salmon, row 4 white)
+  ShadedByValue,
 };
 std::string tablePagesPdf(TableForm form);
 

@@ -157,4 +157,29 @@ TEST(HtmlTableLayout, CellsLieOnThePdfGridWithTheirFillsAndWords) {
   }
 }
 
+// A sheet's table filled by value, converted from its PDF: each cell takes the fill the page
+// shows over it; the first column's cell over two rows filled otherwise is left clear, and so
+// is the row the page fills white.
+TEST(HtmlTableLayout, CellsTakeTheFillsThePageShows) {
+  htmltest::ResourceScope resources;
+  TempDir dir;
+  testsupport::writeFile(dir.file("in.pdf"), testsupport::tablePagesPdf(testsupport::TableForm::ShadedByValue));
+  EXP_WORD_PARAM p = makeParam(dir.file("in.pdf"), dir.file("out.html"), kFormatHtml);
+  ExportWord driver;
+  ASSERT_EQ(driver.DllExportWord(&p), 1) << driver.failureReason();
+  const std::string page = testsupport::readFile(driver.outputWritten() + "/page1.html");
+  std::string fills;
+  const std::regex cell("<td([^>]*)>"), fill("background-color:(RGB\\([0-9,]+\\))");
+  for (std::sregex_iterator m(page.begin(), page.end(), cell), end; m != end; ++m) {
+    const std::string attributes = (*m)[1];
+    std::smatch f;
+    fills += (fills.empty() ? "" : " ") + (std::regex_search(attributes, f, fill) ? f[1].str() : std::string("-"));
+  }
+  EXPECT_EQ(fills,
+            "RGB(217,217,217) RGB(217,217,217) RGB(217,217,217) RGB(217,217,217) - RGB(204,255,204) RGB(204,255,204) "
+            "RGB(204,255,204) RGB(255,204,153) RGB(255,204,153) RGB(255,204,153) - - - - RGB(204,255,204) "
+            "RGB(204,255,204) RGB(204,255,204) RGB(204,255,204)")
+      << page;
+}
+
 }  // namespace

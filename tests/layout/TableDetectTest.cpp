@@ -215,7 +215,9 @@ TEST(TableDetect, SplitCellPartsShareTheirTexts) {
   EXPECT_TRUE(p.page->texts.empty());
 }
 
-TEST(TableDetect, CellColoursFollowTheCaptureOrder) {
+TEST(TableDetect, CellColoursWhateverTheCaptureOrder) {
+  // A cell the page fills takes the fill, drawn before the rules or over them;
+  // every cell takes the rules' colour as its border colour.
   const int red = 200 | 10 << 8 | 20 << 16;
   const int blue = 1 | 2 << 8 | 250 << 16;
   auto grid = ruledGrid({100, 200, 300, 400}, {100, 150, 200});
@@ -227,10 +229,9 @@ TEST(TableDetect, CellColoursFollowTheCaptureOrder) {
   struct Case {
     const char *name;
     bool fillFirst;
-    std::vector<bool> hasFill;
   } cases[] = {
-      {"filled box before the rules", true, {true, false, false, false, false, false}},
-      {"rules first", false, {false, false, false, false, false, false}},
+      {"filled box before the rules", true},
+      {"rules first", false},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
@@ -249,11 +250,9 @@ TEST(TableDetect, CellColoursFollowTheCaptureOrder) {
     ASSERT_EQ(valid[0]->cells.size(), 6u);
     for (size_t i = 0; i < 6; ++i) {
       const ZQPdfTableCell &cell = valid[0]->cells[i];
-      EXPECT_EQ(cell.hasFill, c.hasFill[i]) << i;
-      if (cell.hasFill)
-        EXPECT_EQ(cell.fillColor, red) << i;
-      else
-        EXPECT_EQ(cell.borderColor, blue) << i;
+      EXPECT_EQ(cell.hasFill, i == 0) << i;
+      EXPECT_EQ(cell.fillColor, i == 0 ? red : 0) << i;
+      EXPECT_EQ(cell.borderColor, blue) << i;
     }
   }
 }

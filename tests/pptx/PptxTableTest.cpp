@@ -5,7 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "../driver/DriverTestSupport.h"
 #include "ExportPptx.h"
+#include "ExportWord.h"
 #include "FontMetrics.h"
 #include "PptxTestSupport.h"
 #include "TextConvert.h"
@@ -195,6 +197,37 @@ TEST(PptxTable, FillColour) {
   EXPECT_TRUE(lacks(folded, "C80000")) << folded;
   EXPECT_TRUE(lacks(folded, "00C800")) << folded;
   EXPECT_EQ(countOf(folded, "<a:noFill/></a:tcPr></a:tc>"), 3u);
+}
+
+// A sheet's table filled by value, converted from its PDF: each cell takes the fill the page
+// shows over it; the first column's cell over two rows filled otherwise is left clear, and so
+// is the row the page fills white.
+TEST(PptxTable, CellsTakeTheFillsThePageShows) {
+  ASSERT_TRUE(testsupport::installed({"zip", "unzip"}));
+  testsupport::TempDir dir;
+  testsupport::writeFile(dir.file("in.pdf"), testsupport::tablePagesPdf(testsupport::TableForm::ShadedByValue));
+  EXP_WORD_PARAM param = makeParam(dir.file("in.pdf"), dir.file("out.pptx"), kFormatPowerPoint);
+  ExportWord driver;
+  ASSERT_EQ(driver.DllExportWord(&param), 1) << driver.failureReason();
+  const std::string slide =
+      testsupport::capture("unzip -p '" + driver.outputWritten() + "' ppt/slides/slide1.xml 2>/dev/null");
+  // The fill of each cell that begins a block, in reading order ("-" for none).
+  std::string fills;
+  const std::string filled = "\"/></a:solidFill></a:tcPr></a:tc>";
+  for (size_t at = slide.find("<a:tc"); at != std::string::npos; at = slide.find("<a:tc", at + 1)) {
+    const size_t open = slide.find('>', at), end = slide.find("</a:tc>", at);
+    const std::string tag = slide.substr(at, open - at);
+    if (end == std::string::npos || (tag != "<a:tc" && tag[5] != ' ') || tag.find("Merge") != std::string::npos)
+      continue;
+    const std::string cell = slide.substr(at, end + 7 - at);
+    const size_t colour = cell.size() - filled.size() - 6;
+    const bool hasFill = cell.size() > filled.size() + 6 && cell.compare(colour + 6, std::string::npos, filled) == 0;
+    fills += (fills.empty() ? "" : " ") + (hasFill ? cell.substr(colour, 6) : std::string("-"));
+  }
+  EXPECT_EQ(fills,
+            "D9D9D9 D9D9D9 D9D9D9 D9D9D9 - CCFFCC CCFFCC CCFFCC FFCC99 FFCC99 FFCC99 - - - - CCFFCC CCFFCC CCFFCC "
+            "CCFFCC")
+      << slide;
 }
 
 // The rules the PDF draws on the table's grid become the sides of the cells
