@@ -428,7 +428,7 @@ void appendBandRows(Grid &g, const std::vector<std::vector<Line>> &bands, const 
 // header's words may reach over the columns that the body rows' gaps give.
 // False (with the reason) when it does not read as a table.
 bool readBands(const std::vector<std::vector<Line>> &bands, const std::vector<double> &bandYs, double left,
-               double right, Grid &g, const char *&reason) {
+               double right, const PageRules &rules, Grid &g, const char *&reason) {
   std::vector<const Line *> all, body, header;
   std::vector<double> edges;
   if (!splitHeader(bands, left, right, all, body, header, edges, reason))
@@ -439,9 +439,8 @@ bool readBands(const std::vector<std::vector<Line>> &bands, const std::vector<do
   g.ys = {bandYs.front()};
   if (!header.empty()) {
     const double hb = bands.size() >= 2 ? bandYs[1] : rowBoundary(header, {body.front()});
-    g.ys.push_back(hb);
     const Extents entries = columnExtents(edges, body);
-    appendRowCells(g, 0, header, &entries, minGap);
+    appendHeadRows(g, hb, header, &entries, minGap, &rules);
   }
   std::vector<std::vector<const Line *>> bodyRows;
   appendBandRows(g, bands, bandYs, header, edges, bodyRows);
@@ -467,9 +466,9 @@ bool readBands(const std::vector<std::vector<Line>> &bands, const std::vector<do
 // The table of a box's lines (readBands with the box as one band); lines of
 // one piece at its foot (a source or a note set inside the box) are left out
 // when the lines over them read as a table.
-bool readBox(const std::vector<Line> &inside, double left, double top, double right, double bottom, Grid &g,
-             const char *&reason) {
-  if (readBands({inside}, {top, bottom}, left, right, g, reason))
+bool readBox(const std::vector<Line> &inside, double left, double top, double right, double bottom,
+             const PageRules &rules, Grid &g, const char *&reason) {
+  if (readBands({inside}, {top, bottom}, left, right, rules, g, reason))
     return true;
   std::vector<Line> lines = inside;
   for (size_t notes = 0; notes < kMaxBoxNotes && lines.size() > kMinBoxRows; ++notes) {
@@ -480,7 +479,7 @@ bool readBox(const std::vector<Line> &inside, double left, double top, double ri
     const double foot = (above.bottom + last.top) * 0.5;
     lines.pop_back();
     const char *why = "";
-    if (readBands({lines}, {top, foot}, left, right, g, why))
+    if (readBands({lines}, {top, foot}, left, right, rules, g, why))
       return true;
   }
   return false;
@@ -515,7 +514,8 @@ void readOutlinedBox(PageWork &work, ZQPdfTable &box) {
   Grid g;
   const char *reason = "";
   const bool drawn = work.drawingInside(left, top, right, bottom, false, nullptr, &reason);
-  if (!drawn && readBox(inside, left, top, right, bottom, g, reason) && work.rulesOnColumnGaps(g, &reason)) {
+  if (!drawn && readBox(inside, left, top, right, bottom, work.rules, g, reason) &&
+      work.rulesOnColumnGaps(g, &reason)) {
     writeGrid(work, box, g);
     work.note(kStageAlignment, left, top, right, bottom, true, "outline holding rows aligned in columns");
     return;
@@ -617,7 +617,7 @@ void readStack(const PageWork &work, const std::vector<HRule> &free, const std::
     ys.push_back(y);
     Grid g;
     const char *why = "";
-    if (readBands(bands, ys, left, right, g, why) &&
+    if (readBands(bands, ys, left, right, work.rules, g, why) &&
         !work.drawingInside(left, top.y, right, y, false, nullptr, &why) && work.rulesOnColumnGaps(g, &why)) {
       best = g;
       bestEnd = k;
@@ -699,7 +699,8 @@ bool readsAsBoxOfRows(PageWork &work, const ZQPdfTable &table) {
   const char *reason = "";
   const bool reads = linesInside(work.flowLines(), left, top, right, bottom, inside) && !inside.empty() &&
                      !work.drawingInside(left, top, right, bottom, false) &&
-                     readBox(inside, left, top, right, bottom, g, reason) && work.rulesOnColumnGaps(g, &reason);
+                     readBox(inside, left, top, right, bottom, work.rules, g, reason) &&
+                     work.rulesOnColumnGaps(g, &reason);
   if (!reads)
     for (ZQPdfText *t : own)
       t->inTable = true;

@@ -192,6 +192,14 @@ bool splitAlignedCells(const PageWork &work, Grid &g);
 
 // ---- Continuing headers (LayoutTableHeaders.cpp) ----
 
+// The rows of a table's head under the grid's last row down to bottom: its
+// lines parted into rows at the rules between them (one row without rules),
+// each row's pieces over the columns whose entries they stand over (with the
+// entries, else each word over the column holding it); a head stands over the
+// heads of the rows under it too. A head cell reaches down through the rows
+// under it that leave its columns empty where no rule parts them.
+void appendHeadRows(Grid &g, double bottom, const std::vector<const Line *> &head, const Extents *entries,
+                    double minGap, const PageRules *rules);
 // The part of a line inside [left, right]; false when a word reaches over a side.
 bool partInside(const Line &line, double left, double right, Line &out);
 // Header lines fit the columns that the body's gaps give.
