@@ -457,6 +457,98 @@ bool continueHeaderBox(PageWork &work, ZQPdfTable &box, double left, double top,
   return true;
 }
 
+bool joinHeadAbove(PageWork &work, Grid &g) {
+  if (g.xs.size() < kMinColumnEdges || g.ys.size() < 2)
+    return false;
+  const double left = g.xs.front(), right = g.xs.back(), top = g.ys.front();
+  // The table's top ruled across it, and the nearest rule across it above.
+  bool topRuled = false;
+  double over = -HUGE_VAL;
+  for (const HRule &h : work.rules.horizontal) {
+    if (h.x0 > left + kHeadRuleReach || h.x1 < right - kHeadRuleReach)
+      continue;
+    if (std::fabs(h.y - top) <= kHeadRuleReach)
+      topRuled = true;
+    else if (h.y < top - kOwnRuleReach)
+      over = std::max(over, h.y);
+  }
+  if (!topRuled || !std::isfinite(over))
+    return false;
+  std::vector<Line> head;
+  if (!linesInside(work.flowLines(), left, over, right, top, head) || head.empty() || head.size() > kMaxHeaderLines)
+    return false;
+  const std::vector<const Line *> lines = pointers(head);
+  const double h = lineHeightOf(lines);
+  const char *reason = "";
+  // The lines fill the band: no wide gap over, between or under them.
+  double reached = over;
+  for (const Line &l : head) {
+    if (l.top - reached > kFirstLineGap * h + kFirstLineSlack)
+      reason = "a wide gap in the lines over it";
+    reached = l.bottom;
+  }
+  if (top - reached > kFirstLineGap * h + kFirstLineSlack)
+    reason = "a wide gap in the lines over it";
+  // Its pieces stand over the columns, some line in two pieces or more.
+  std::vector<Word> body;
+  for (const GridCell &c : g.cells)
+    body.insert(body.end(), c.words.begin(), c.words.end());
+  const Extents entries = columnExtents(g.xs, body);
+  const double minGap = minRiverWidth(h);
+  size_t most = 0;
+  for (const Line &l : head) {
+    const auto pieces = fragments(l, minGap);
+    most = std::max(most, pieces.size());
+    for (const auto &p : pieces) {
+      bool stands = false;
+      for (const auto &e : entries)
+        stands |= e.first <= e.second && p.first < e.second + kHeaderOverhang * h &&
+                  p.second > e.first - kHeaderOverhang * h;
+      if (!stands)
+        reason = "a piece of the lines over it stands over no column";
+    }
+  }
+  if (most < 2)
+    reason = "the lines over it are one piece each (a caption)";
+  if (*reason || work.drawingInside(left, over, right, top, false, nullptr, &reason)) {
+    work.note(kStageHeaders, left, over, right, top, false, reason);
+    return false;
+  }
+  // The head over the grid's columns: a piece inside a column stands over it, one
+  // that reaches past the edge between two columns over both.
+  Extents areas;
+  for (size_t c = 0; c + 1 < g.xs.size(); ++c)
+    areas.emplace_back(g.xs[c] + kCrossTolerance, g.xs[c + 1] - kCrossTolerance);
+  Grid above;
+  above.xs = g.xs;
+  above.ys = {over};
+  appendHeadRows(above, top, lines, &areas, minGap, &work.rules);
+  const int rows = static_cast<int>(above.ys.size()) - 1;
+  // Heads of two cells of a row or more: a title over the table is one.
+  bool heads = false;
+  for (int r = 0; r < rows && !heads; ++r) {
+    int filled = 0;
+    for (const GridCell &c : above.cells)
+      filled += c.r0 == r && !c.words.empty() ? 1 : 0;
+    heads = filled >= 2;
+  }
+  if (!heads) {
+    work.note(kStageHeaders, left, over, right, top, false, "the lines over it fill one cell (a title)");
+    return false;
+  }
+  const int border = g.cells.empty() ? 0 : g.cells.front().borderColor;
+  for (GridCell &c : g.cells) {
+    c.r0 += rows;
+    c.r1 += rows;
+  }
+  for (GridCell &c : above.cells)
+    c.borderColor = border;
+  g.ys.insert(g.ys.begin(), above.ys.begin(), above.ys.end() - 1);
+  g.cells.insert(g.cells.begin(), above.cells.begin(), above.cells.end());
+  work.note(kStageHeaders, left, over, right, top, true, "a head ruled off over the table's columns");
+  return true;
+}
+
 bool continueRuledHeader(PageWork &work, const HRule &top, double headBottom, const std::vector<Line> &head) {
   const double left = top.x0, right = top.x1;
   const double minGap = minRiverWidth(lineHeightOf(pointers(head)));

@@ -219,6 +219,10 @@ void appendContinuation(Grid &g, const Continuation &cont);
 // A ruled table of one or two rows continued by the rows under it; true when
 // it grew.
 bool continueShortTable(const PageWork &work, Grid &g);
+// Lines over a ruled table between its top rule and a rule across it above,
+// whose pieces stand over its columns: its head, joined to the grid as rows
+// (appendHeadRows); true when they were.
+bool joinHeadAbove(PageWork &work, Grid &g);
 // A box round a header that rows under it line up with, read as a table;
 // true when it was.
 bool continueHeaderBox(PageWork &work, ZQPdfTable &box, double left, double top, double right, double bottom,

@@ -57,6 +57,24 @@ std::string groupedHeadTable(bool columnRules) {
   return s + hfill(e.front(), e.back(), foot);
 }
 
+// The same table whose rule above runs over a title line between it and the
+// table's head rule, with no head lines: the title stays out of the table.
+std::string titledTable() {
+  const std::vector<double> &e = kEdges;
+  const double body = 126, foot = body + 12.0 * kBodyRows;
+  std::string s = hfill(e.front(), e.back(), 100) + centredAt(310, 116, "ESTIMATED COSTS   Continued");
+  s += hfill(e.front(), e.back(), body);
+  for (int r = 0; r < kBodyRows; ++r) {
+    const double baseline = body + 10 + 12.0 * r;
+    s += textAt(e[0] + 4, baseline, "Place " + std::to_string(r + 1), kSize);
+    for (int c = 1; c < 6; ++c)
+      s += endingAt(e[c + 1], baseline, figure(r, c));
+  }
+  for (size_t c = 1; c + 1 < e.size(); ++c)
+    s += vfill(e[c], body, foot);
+  return s + hfill(e.front(), e.back(), foot);
+}
+
 // The cell records of the first table's head rows: "row,column[ csN][ rsN]=text;" each
 // (a cell over two rows has a record in each).
 std::string headOf(const std::string &tables, int rows) {
@@ -81,6 +99,9 @@ TEST(TableGroupedHead, HeadsOverGroupsOfColumnsAreCellsOverThem) {
     std::string content;
     std::string shape, head;
   } cases[] = {
+      {"a head ruled off over a body ruled between its columns", groupedHeadTable(true), body,
+       "1,1 rs2=County;1,2 cs2=2005;1,4 cs2=2010;1,6 rs2=Difference;2,1 rs2=County;2,2=Estimate;"
+       "2,3=Margin of error;2,4=Estimate;2,5=Margin of error;2,6 rs2=Difference;"},
       {"a head between rules over a body without column rules", groupedHeadTable(false), body,
        "1,1 rs2=County;1,2 cs2=Households;1,4 cs2=Income;1,6 rs2=Difference;2,1 rs2=County;2,2=Estimate;"
        "2,3=Margin of error;2,4=Estimate;2,5=Margin of error;2,6 rs2=Difference;"},
@@ -92,6 +113,12 @@ TEST(TableGroupedHead, HeadsOverGroupsOfColumnsAreCellsOverThem) {
     EXPECT_EQ(headOf(tables, 2), c.head) << tables;
     EXPECT_NE(tables.find("3,1=Place 1; 3,2=" + figure(0, 1) + ";"), std::string::npos) << tables;
   }
+}
+
+TEST(TableGroupedHead, ATitleBetweenRulesOverATableStaysOut) {
+  const std::string tables = detect(titledTable());
+  EXPECT_EQ(shape(tables), std::to_string(kBodyRows) + "x6") << tables;
+  EXPECT_EQ(tables.find("ESTIMATED"), std::string::npos) << tables;
 }
 
 } // namespace
