@@ -13,6 +13,9 @@ namespace tabletext {
 
 namespace {
 
+// Words of a line this far apart (points) or more may stand in two columns
+// (partColumnsUnderHead).
+constexpr double kMinWordGap = 0.5;
 // A list item's label is at most this many characters ("(iv)." and shorter).
 constexpr size_t kMaxListLabel = 5;
 // A line number of a listing has at most this many digits.
@@ -204,6 +207,64 @@ std::vector<double> riverEdges(const std::vector<const Line *> &lines, double le
   return edges;
 }
 
+void partColumnsUnderHead(std::vector<double> &edges, const Line &head, const std::vector<const Line *> &body) {
+  if (body.empty())
+    return;
+  const double h = lineHeightOf(body);
+  const auto pieces = fragments(head, minRiverWidth(std::max(head.height(), kMinLineHeight)));
+  const int enough = body.size() >= kManyLines ? kManyLinesReach : kFewLinesReach;
+  for (size_t p = 0; p + 1 < pieces.size(); ++p) {
+    const auto &a = pieces[p], &b = pieces[p + 1];
+    const int c = columnAt(edges, (a.first + a.second) * 0.5);
+    if (c != columnAt(edges, (b.first + b.second) * 0.5))
+      continue;
+    // The stretches between the two pieces that no word of the column covers.
+    std::vector<std::pair<double, double>> free{{a.second, b.first}};
+    for (const Line *l : body)
+      for (const Word &w : l->words) {
+        if (columnAt(edges, wordMid(w)) != c)
+          continue;
+        std::vector<std::pair<double, double>> next;
+        for (const auto &f : free) {
+          if (w.x1 <= f.first || w.x0 >= f.second) {
+            next.push_back(f);
+            continue;
+          }
+          if (w.x0 > f.first)
+            next.emplace_back(f.first, w.x0);
+          if (w.x1 < f.second)
+            next.emplace_back(w.x1, f.second);
+        }
+        free.swap(next);
+      }
+    const auto widest = std::max_element(free.begin(), free.end(), [](const auto &x, const auto &y) {
+      return x.second - x.first < y.second - y.first;
+    });
+    if (widest == free.end() || widest->second - widest->first < kMinWordGap)
+      continue;
+    const double x = (widest->first + widest->second) * 0.5;
+    // Entries on both sides, in enough lines, each side under its piece.
+    int leftLines = 0, rightLines = 0;
+    std::pair<double, double> leftSpan{HUGE_VAL, -HUGE_VAL}, rightSpan{HUGE_VAL, -HUGE_VAL};
+    for (const Line *l : body) {
+      bool onLeft = false, onRight = false;
+      for (const Word &w : l->words) {
+        if (columnAt(edges, wordMid(w)) != c)
+          continue;
+        auto &span = w.x1 <= x ? leftSpan : rightSpan;
+        (w.x1 <= x ? onLeft : onRight) = true;
+        span = {std::min(span.first, w.x0), std::max(span.second, w.x1)};
+      }
+      leftLines += onLeft ? 1 : 0;
+      rightLines += onRight ? 1 : 0;
+    }
+    if (leftLines < enough || rightLines < enough || !(a.first < leftSpan.second + h && a.second > leftSpan.first - h) ||
+        !(b.first < rightSpan.second + h && b.second > rightSpan.first - h))
+      continue;
+    edges.insert(edges.begin() + c + 1, x);
+  }
+}
+
 // The body rows of lines read with the edges pass as a table: enough rows,
 // columns filled, not running text. Edges from gaps (not from rules) ask more.
 // When not, reason (when given) says why.
@@ -391,6 +452,8 @@ bool splitHeader(const std::vector<std::vector<Line>> &bands, double left, doubl
     }
     edges = riverEdges(body, left, right);
   }
+  if (!header.empty())
+    partColumnsUnderHead(edges, *header.back(), body);
   if (edges.size() < kMinColumnEdges) {
     reason = "no gaps run through its lines to make columns";
     return false;

@@ -241,6 +241,12 @@ bool readsAsProse(const std::vector<std::vector<const Line *>> &rows, const std:
 // Edges of the columns of body lines within [left, right] from the gaps that
 // run through all of them; just the two sides when there is no such gap.
 std::vector<double> riverEdges(const std::vector<const Line *> &lines, double left, double right);
+// A column of the edges under two pieces of the head's last line, whose body
+// lines all leave a gap between their words somewhere between those pieces (a
+// figure set against the right of its column beside a note set against the
+// left of the next, too close for a river), becomes two, parted in the widest
+// such gap, when each side has entries in enough lines under its piece.
+void partColumnsUnderHead(std::vector<double> &edges, const Line &head, const std::vector<const Line *> &body);
 bool bodyReadsAsTable(const std::vector<std::vector<const Line *>> &rows, const std::vector<double> &edges,
                       bool edgesFromRules, const char **reason = nullptr);
 void dropTrailingSingles(std::vector<std::vector<const Line *>> &rows, const std::vector<double> &edges);

@@ -75,6 +75,33 @@ std::string titledTable() {
   return s + hfill(e.front(), e.back(), foot);
 }
 
+// A sheet printed with a box round it and a rule under its head: "Name",
+// "Count", "Revenue" (figures set against the column's right, 0.8 points from
+// the next column) and "Note" (words set against the column's left, 1.6 points
+// from the figures), "Rate". The figures and the notes have no gap between
+// them as wide as a river; the head's pieces stand over each.
+std::string noteBesideFiguresTable() {
+  const std::vector<double> e = {60, 150, 220, 300, 380, 440};
+  const double top = 96, body = 112, foot = body + 12.0 * kBodyRows;
+  std::string s = hfill(e.front(), e.back(), top) + hfill(e.front(), e.back(), body) + hfill(e.front(), e.back(), foot);
+  s += vfill(e.front(), top, foot) + vfill(e.back(), top, foot);
+  const char *const heads[] = {"Name", "Count", "Revenue", "Note", "Rate"};
+  for (int c = 0; c < 5; ++c)
+    s += centredAt((e[c] + e[c + 1]) / 2, 107, heads[c]);
+  const char *const notes[] = {"audited", "", "late return", "revised", "see annex", ""};
+  for (int r = 0; r < kBodyRows; ++r) {
+    const double baseline = body + 10 + 12.0 * r;
+    s += textAt(e[0] + 2, baseline, "Place " + std::to_string(r + 1), kSize);
+    s += textAt(e[2] - 2 - helveticaWidth(figure(r, 1), kSize), baseline, figure(r, 1), kSize);
+    const std::string revenue = figure(r, 2) + "," + figure(r, 3).substr(1) + ".25";
+    s += textAt(e[3] - 0.8 - helveticaWidth(revenue, kSize), baseline, revenue, kSize);
+    if (*notes[r % 6])
+      s += textAt(e[3] + 0.8, baseline, notes[r % 6], kSize);
+    s += textAt(e[5] - 2 - helveticaWidth("12.5", kSize), baseline, "12.5", kSize);
+  }
+  return s;
+}
+
 // The cell records of the first table's head rows: "row,column[ csN][ rsN]=text;" each
 // (a cell over two rows has a record in each).
 std::string headOf(const std::string &tables, int rows) {
@@ -119,6 +146,16 @@ TEST(TableGroupedHead, ATitleBetweenRulesOverATableStaysOut) {
   const std::string tables = detect(titledTable());
   EXPECT_EQ(shape(tables), std::to_string(kBodyRows) + "x6") << tables;
   EXPECT_EQ(tables.find("ESTIMATED"), std::string::npos) << tables;
+}
+
+TEST(TableGroupedHead, FiguresAndNotesCloseTogetherKeepTheirColumns) {
+  const std::string tables = detect(noteBesideFiguresTable());
+  EXPECT_EQ(shape(tables), std::to_string(kBodyRows + 1) + "x5") << tables;
+  EXPECT_NE(tables.find("1,3=Revenue; 1,4=Note;"), std::string::npos) << tables;
+  EXPECT_NE(tables.find("2,3=" + figure(0, 2) + "," + figure(0, 3).substr(1) + ".25; 2,4=audited;"), std::string::npos)
+      << tables;
+  EXPECT_NE(tables.find("3,3=" + figure(1, 2) + "," + figure(1, 3).substr(1) + ".25; 3,4=;"), std::string::npos)
+      << tables;
 }
 
 } // namespace
