@@ -83,6 +83,7 @@ enum class TableForm {
   UnequalRows,  // a ruled table whose rows hold one, two or three lines, under a title
   ThreeRules,   // a table ruled only over and under its head and at its foot, a note under it
   SmallText,    // a ruled table of 40 rows of 7-point text in rows 9 points high, every other row shaded
+  GroupedHeads, // a table whose head has two years each over two columns, ruled between its columns
 };
 std::string tablePagesPdf(TableForm form);
 
