@@ -13,6 +13,9 @@ namespace tabletext {
 
 namespace {
 
+// Words of a line this far apart (points) or more may stand in two columns
+// (partColumnsUnderHead).
+constexpr double kMinWordGap = 0.5;
 // A list item's label is at most this many characters ("(iv)." and shorter).
 constexpr size_t kMaxListLabel = 5;
 // A line number of a listing has at most this many digits.
@@ -204,6 +207,64 @@ std::vector<double> riverEdges(const std::vector<const Line *> &lines, double le
   return edges;
 }
 
+void partColumnsUnderHead(std::vector<double> &edges, const Line &head, const std::vector<const Line *> &body) {
+  if (body.empty())
+    return;
+  const double h = lineHeightOf(body);
+  const auto pieces = fragments(head, minRiverWidth(std::max(head.height(), kMinLineHeight)));
+  const int enough = body.size() >= kManyLines ? kManyLinesReach : kFewLinesReach;
+  for (size_t p = 0; p + 1 < pieces.size(); ++p) {
+    const auto &a = pieces[p], &b = pieces[p + 1];
+    const int c = columnAt(edges, (a.first + a.second) * 0.5);
+    if (c != columnAt(edges, (b.first + b.second) * 0.5))
+      continue;
+    // The stretches between the two pieces that no word of the column covers.
+    std::vector<std::pair<double, double>> free{{a.second, b.first}};
+    for (const Line *l : body)
+      for (const Word &w : l->words) {
+        if (columnAt(edges, wordMid(w)) != c)
+          continue;
+        std::vector<std::pair<double, double>> next;
+        for (const auto &f : free) {
+          if (w.x1 <= f.first || w.x0 >= f.second) {
+            next.push_back(f);
+            continue;
+          }
+          if (w.x0 > f.first)
+            next.emplace_back(f.first, w.x0);
+          if (w.x1 < f.second)
+            next.emplace_back(w.x1, f.second);
+        }
+        free.swap(next);
+      }
+    const auto widest = std::max_element(free.begin(), free.end(), [](const auto &x, const auto &y) {
+      return x.second - x.first < y.second - y.first;
+    });
+    if (widest == free.end() || widest->second - widest->first < kMinWordGap)
+      continue;
+    const double x = (widest->first + widest->second) * 0.5;
+    // Entries on both sides, in enough lines, each side under its piece.
+    int leftLines = 0, rightLines = 0;
+    std::pair<double, double> leftSpan{HUGE_VAL, -HUGE_VAL}, rightSpan{HUGE_VAL, -HUGE_VAL};
+    for (const Line *l : body) {
+      bool onLeft = false, onRight = false;
+      for (const Word &w : l->words) {
+        if (columnAt(edges, wordMid(w)) != c)
+          continue;
+        auto &span = w.x1 <= x ? leftSpan : rightSpan;
+        (w.x1 <= x ? onLeft : onRight) = true;
+        span = {std::min(span.first, w.x0), std::max(span.second, w.x1)};
+      }
+      leftLines += onLeft ? 1 : 0;
+      rightLines += onRight ? 1 : 0;
+    }
+    if (leftLines < enough || rightLines < enough || !(a.first < leftSpan.second + h && a.second > leftSpan.first - h) ||
+        !(b.first < rightSpan.second + h && b.second > rightSpan.first - h))
+      continue;
+    edges.insert(edges.begin() + c + 1, x);
+  }
+}
+
 // The body rows of lines read with the edges pass as a table: enough rows,
 // columns filled, not running text. Edges from gaps (not from rules) ask more.
 // When not, reason (when given) says why.
@@ -391,6 +452,8 @@ bool splitHeader(const std::vector<std::vector<Line>> &bands, double left, doubl
     }
     edges = riverEdges(body, left, right);
   }
+  if (!header.empty())
+    partColumnsUnderHead(edges, *header.back(), body);
   if (edges.size() < kMinColumnEdges) {
     reason = "no gaps run through its lines to make columns";
     return false;
@@ -428,7 +491,7 @@ void appendBandRows(Grid &g, const std::vector<std::vector<Line>> &bands, const 
 // header's words may reach over the columns that the body rows' gaps give.
 // False (with the reason) when it does not read as a table.
 bool readBands(const std::vector<std::vector<Line>> &bands, const std::vector<double> &bandYs, double left,
-               double right, Grid &g, const char *&reason) {
+               double right, const PageRules &rules, Grid &g, const char *&reason) {
   std::vector<const Line *> all, body, header;
   std::vector<double> edges;
   if (!splitHeader(bands, left, right, all, body, header, edges, reason))
@@ -439,9 +502,8 @@ bool readBands(const std::vector<std::vector<Line>> &bands, const std::vector<do
   g.ys = {bandYs.front()};
   if (!header.empty()) {
     const double hb = bands.size() >= 2 ? bandYs[1] : rowBoundary(header, {body.front()});
-    g.ys.push_back(hb);
     const Extents entries = columnExtents(edges, body);
-    appendRowCells(g, 0, header, &entries, minGap);
+    appendHeadRows(g, hb, header, &entries, minGap, &rules);
   }
   std::vector<std::vector<const Line *>> bodyRows;
   appendBandRows(g, bands, bandYs, header, edges, bodyRows);
@@ -467,9 +529,9 @@ bool readBands(const std::vector<std::vector<Line>> &bands, const std::vector<do
 // The table of a box's lines (readBands with the box as one band); lines of
 // one piece at its foot (a source or a note set inside the box) are left out
 // when the lines over them read as a table.
-bool readBox(const std::vector<Line> &inside, double left, double top, double right, double bottom, Grid &g,
-             const char *&reason) {
-  if (readBands({inside}, {top, bottom}, left, right, g, reason))
+bool readBox(const std::vector<Line> &inside, double left, double top, double right, double bottom,
+             const PageRules &rules, Grid &g, const char *&reason) {
+  if (readBands({inside}, {top, bottom}, left, right, rules, g, reason))
     return true;
   std::vector<Line> lines = inside;
   for (size_t notes = 0; notes < kMaxBoxNotes && lines.size() > kMinBoxRows; ++notes) {
@@ -480,7 +542,7 @@ bool readBox(const std::vector<Line> &inside, double left, double top, double ri
     const double foot = (above.bottom + last.top) * 0.5;
     lines.pop_back();
     const char *why = "";
-    if (readBands({lines}, {top, foot}, left, right, g, why))
+    if (readBands({lines}, {top, foot}, left, right, rules, g, why))
       return true;
   }
   return false;
@@ -515,7 +577,8 @@ void readOutlinedBox(PageWork &work, ZQPdfTable &box) {
   Grid g;
   const char *reason = "";
   const bool drawn = work.drawingInside(left, top, right, bottom, false, nullptr, &reason);
-  if (!drawn && readBox(inside, left, top, right, bottom, g, reason) && work.rulesOnColumnGaps(g, &reason)) {
+  if (!drawn && readBox(inside, left, top, right, bottom, work.rules, g, reason) &&
+      work.rulesOnColumnGaps(g, &reason)) {
     writeGrid(work, box, g);
     work.note(kStageAlignment, left, top, right, bottom, true, "outline holding rows aligned in columns");
     return;
@@ -617,7 +680,7 @@ void readStack(const PageWork &work, const std::vector<HRule> &free, const std::
     ys.push_back(y);
     Grid g;
     const char *why = "";
-    if (readBands(bands, ys, left, right, g, why) &&
+    if (readBands(bands, ys, left, right, work.rules, g, why) &&
         !work.drawingInside(left, top.y, right, y, false, nullptr, &why) && work.rulesOnColumnGaps(g, &why)) {
       best = g;
       bestEnd = k;
@@ -699,7 +762,8 @@ bool readsAsBoxOfRows(PageWork &work, const ZQPdfTable &table) {
   const char *reason = "";
   const bool reads = linesInside(work.flowLines(), left, top, right, bottom, inside) && !inside.empty() &&
                      !work.drawingInside(left, top, right, bottom, false) &&
-                     readBox(inside, left, top, right, bottom, g, reason) && work.rulesOnColumnGaps(g, &reason);
+                     readBox(inside, left, top, right, bottom, work.rules, g, reason) &&
+                     work.rulesOnColumnGaps(g, &reason);
   if (!reads)
     for (ZQPdfText *t : own)
       t->inTable = true;

@@ -502,14 +502,16 @@ void completeRuledTable(PageWork &work, ZQPdfTable &table) {
   changed |= splitAlignedCells(work, g);
   if (g.ys.size() <= kShortTableYs)
     changed |= continueShortTable(work, g);
+  changed |= joinHeadAbove(work, g);
   if (!changed) {
     work.note(kStageCells, table.x, table.y, table.x + table.width, table.y + table.height, true,
               "ruled grid, words in their cells");
     return;
   }
   // The outline keeps its box; columns at open sides widen it, rows read
-  // under it lengthen it.
-  const double x = g.xs.front() < table.x - kOutlineSlack ? g.xs.front() : table.x, y = table.y;
+  // under it lengthen it, a head over it heightens it.
+  const double x = g.xs.front() < table.x - kOutlineSlack ? g.xs.front() : table.x;
+  const double y = g.ys.front() < table.y - kOutlineSlack ? g.ys.front() : table.y;
   const double right = std::max(table.x + table.width,
                                 g.xs.back() - kOutlineSlack > table.x + table.width ? g.xs.back() : 0.0);
   const double bottom = table.y + table.height;

@@ -41,6 +41,13 @@ constexpr double kHeaderRuleReach = 0.3;
 // A header over columns from gaps reaches this many line heights past the
 // entries under it.
 constexpr double kHeaderOverhang = 1.0;
+// A rule lies on a line of a head within this (points); it parts two rows of
+// a head when it runs along this share of a column or more, and it rules a
+// cell's side when it runs along this share of it.
+constexpr double kHeadRuleReach = 2;
+constexpr double kHeadRuleShare = 0.5;
+// Rules of a head this close (points) are one.
+constexpr double kSameHeadRule = 1;
 
 // The lines from startY down, inside [left, right], until a rule across the
 // table, a wide gap, or (with fixed edges) a line crossing them.
@@ -118,20 +125,157 @@ bool columnsFromGaps(std::vector<const Line *> &body, double left, double right,
 // The header's lines and the rows under it as one grid: the header a row of
 // cells over the columns its pieces stand over, then the rows.
 Grid headerGrid(double top, double headerBottom, const std::vector<const Line *> &header, const Continuation &cont,
-                bool byEntries, double minGap) {
+                bool byEntries, double minGap, const PageRules &rules) {
   Grid g;
   g.xs = cont.edges;
-  g.ys = {top, headerBottom};
+  g.ys = {top};
   std::vector<const Line *> below;
   for (const auto &row : cont.rows)
     below.insert(below.end(), row.begin(), row.end());
   const Extents entries = columnExtents(cont.edges, below);
-  appendRowCells(g, 0, header, byEntries ? &entries : nullptr, minGap);
+  appendHeadRows(g, headerBottom, header, byEntries ? &entries : nullptr, minGap, &rules);
   appendContinuation(g, cont);
   return g;
 }
 
+// The rules drawn between the lines of a head from top to bottom, each along
+// half a column or more: where its rows part (a rule under heads over groups
+// of columns). Top to bottom.
+std::vector<double> headRowRules(const std::vector<const Line *> &head, double top, double bottom,
+                                 const std::vector<double> &xs, const PageRules &rules) {
+  std::vector<double> ys;
+  for (const HRule &h : rules.horizontal) {
+    if (!(h.y > top + kTouch && h.y < bottom - kTouch))
+      continue;
+    bool crosses = false, above = false, below = false;
+    for (const Line *l : head) {
+      crosses |= h.y > l->top + kTouch && h.y < l->bottom - kTouch;
+      ((l->top + l->bottom) * 0.5 < h.y ? above : below) = true;
+    }
+    bool alongColumn = false;
+    for (size_t c = 0; c + 1 < xs.size(); ++c)
+      alongColumn |= std::min(h.x1, xs[c + 1]) - std::max(h.x0, xs[c]) >= kHeadRuleShare * (xs[c + 1] - xs[c]);
+    if (!crosses && above && below && alongColumn && (ys.empty() || h.y - ys.back() > kSameHeadRule))
+      ys.push_back(h.y);
+  }
+  std::sort(ys.begin(), ys.end());
+  return ys;
+}
+
+// A rule at y along half of [x0, x1] or more.
+bool ruledAlong(const PageRules &rules, double y, double x0, double x1) {
+  for (const HRule &h : rules.horizontal)
+    if (std::fabs(h.y - y) <= kHeadRuleReach && std::min(h.x1, x1) - std::max(h.x0, x0) >= kHeadRuleShare * (x1 - x0))
+      return true;
+  return false;
+}
+
+// Head cells reach down through the rows from firstRow on where no rule parts
+// them from the empty cells under them: a head beside a row of heads under a
+// group head is as high as both rows. parts[k] lies under row firstRow + k.
+void reachDown(Grid &g, int firstRow, const std::vector<double> &parts, const PageRules &rules) {
+  for (size_t k = 0; k < parts.size(); ++k) {
+    const int lower = firstRow + static_cast<int>(k) + 1;
+    for (size_t i = 0; i < g.cells.size(); ++i) {
+      const GridCell &c = g.cells[i];
+      if (c.r1 != lower || c.r0 < firstRow || c.words.empty())
+        continue;
+      std::vector<size_t> under;
+      bool open = !ruledAlong(rules, parts[k], g.xs[static_cast<size_t>(c.c0)], g.xs[static_cast<size_t>(c.c1)]);
+      for (size_t j = 0; j < g.cells.size() && open; ++j) {
+        const GridCell &d = g.cells[j];
+        if (d.r0 != lower || d.c0 >= c.c1 || d.c1 <= c.c0)
+          continue;
+        open = d.c0 >= c.c0 && d.c1 <= c.c1 && d.r1 == lower + 1 && d.words.empty();
+        under.push_back(j);
+      }
+      if (!open || under.empty())
+        continue;
+      g.cells[i].r1 = lower + 1;
+      for (size_t j = under.size(); j-- > 0;) {
+        g.cells.erase(g.cells.begin() + static_cast<std::ptrdiff_t>(under[j]));
+        if (under[j] < i)
+          --i;
+      }
+    }
+  }
+}
+
 } // namespace
+
+void appendHeadRows(Grid &g, double bottom, const std::vector<const Line *> &head, const Extents *entries,
+                    double minGap, const PageRules *rules) {
+  const double top = g.ys.back();
+  const int firstRow = static_cast<int>(g.ys.size()) - 1;
+  const std::vector<double> ruled = rules ? headRowRules(head, top, bottom, g.xs, *rules) : std::vector<double>();
+  // The lines of each row; the rule over a row parts it from the row above.
+  std::vector<std::vector<const Line *>> rows;
+  std::vector<double> parts;
+  size_t last = 0;
+  for (const Line *l : head) {
+    const double mid = (l->top + l->bottom) * 0.5;
+    const size_t k = static_cast<size_t>(std::lower_bound(ruled.begin(), ruled.end(), mid) - ruled.begin());
+    if (rows.empty() || k != last) {
+      if (!rows.empty())
+        parts.push_back(ruled[k - 1]);
+      rows.emplace_back();
+      last = k;
+    }
+    rows.back().push_back(l);
+  }
+  if (rows.size() <= 1) {
+    g.ys.push_back(bottom);
+    appendRowCells(g, firstRow, head, entries, minGap);
+    return;
+  }
+  // From the lowest row up: a row's pieces go over the columns whose entries
+  // they stand over, those of the rows under it included (a group head stands
+  // over the heads under it), and the heads of two cells side by side under a
+  // row part the gap between their columns in its middle (a group head centred
+  // over them reaches over both).
+  std::vector<std::vector<GridCell>> cells(rows.size());
+  Extents under = entries ? *entries : Extents();
+  for (size_t k = rows.size(); k-- > 0;) {
+    Grid row;
+    row.xs = g.xs;
+    row.ys = {0, 1};
+    appendRowCells(row, 0, rows[k], entries ? &under : nullptr, minGap);
+    cells[k] = row.cells;
+    if (!entries)
+      continue;
+    std::vector<int> headed(under.size(), -1); // the cell of the row over each column, when it has words
+    for (size_t i = 0; i < row.cells.size(); ++i) {
+      const GridCell &c = row.cells[i];
+      if (c.words.empty())
+        continue;
+      double lo = HUGE_VAL, hi = -HUGE_VAL;
+      for (const Word &w : c.words) {
+        lo = std::min(lo, w.x0);
+        hi = std::max(hi, w.x1);
+      }
+      for (int col = c.c0; col < c.c1; ++col) {
+        auto &e = under[static_cast<size_t>(col)];
+        e = {std::min(e.first, lo), std::max(e.second, hi)};
+        headed[static_cast<size_t>(col)] = static_cast<int>(i);
+      }
+    }
+    for (size_t col = 0; col + 1 < under.size(); ++col) {
+      auto &left = under[col], &right = under[col + 1];
+      if (headed[col] < 0 || headed[col + 1] < 0 || headed[col] == headed[col + 1] || !(left.second < right.first))
+        continue;
+      left.second = right.first = (left.second + right.first) * 0.5;
+    }
+  }
+  for (size_t k = 0; k < rows.size(); ++k) {
+    g.ys.push_back(k < parts.size() ? parts[k] : bottom);
+    for (GridCell &c : cells[k]) {
+      c.r0 = firstRow + static_cast<int>(k);
+      c.r1 = c.r0 + 1;
+      g.cells.push_back(std::move(c));
+    }
+  }
+  reachDown(g, firstRow, parts, *rules);
+}
 
 double PageWork::ruleBetween(double left, double right, double y0, double y1, double share) const {
   for (const HRule &h : rules.horizontal) {
@@ -299,7 +443,8 @@ bool continueHeaderBox(PageWork &work, ZQPdfTable &box, double left, double top,
               continueDown(work, left, right, bottom, edges, header, cont, &reason) &&
               !work.drawingInside(left, bottom, right, cont.bottom, false, nullptr, &reason);
   if (read) {
-    g = headerGrid(top, bottom, header, cont, edges.size() < kMinColumnEdges, minRiverWidth(lineHeightOf(header)));
+    g = headerGrid(top, bottom, header, cont, edges.size() < kMinColumnEdges, minRiverWidth(lineHeightOf(header)),
+                   work.rules);
     read = work.rulesOnColumnGaps(g, &reason);
   }
   if (!read) {
@@ -309,6 +454,98 @@ bool continueHeaderBox(PageWork &work, ZQPdfTable &box, double left, double top,
   writeGrid(work, box, g);
   work.note(kStageHeaders, box.x, box.y, box.x + box.width, box.y + box.height, true,
             "header box, rows under it line up with it");
+  return true;
+}
+
+bool joinHeadAbove(PageWork &work, Grid &g) {
+  if (g.xs.size() < kMinColumnEdges || g.ys.size() < 2)
+    return false;
+  const double left = g.xs.front(), right = g.xs.back(), top = g.ys.front();
+  // The table's top ruled across it, and the nearest rule across it above.
+  bool topRuled = false;
+  double over = -HUGE_VAL;
+  for (const HRule &h : work.rules.horizontal) {
+    if (h.x0 > left + kHeadRuleReach || h.x1 < right - kHeadRuleReach)
+      continue;
+    if (std::fabs(h.y - top) <= kHeadRuleReach)
+      topRuled = true;
+    else if (h.y < top - kOwnRuleReach)
+      over = std::max(over, h.y);
+  }
+  if (!topRuled || !std::isfinite(over))
+    return false;
+  std::vector<Line> head;
+  if (!linesInside(work.flowLines(), left, over, right, top, head) || head.empty() || head.size() > kMaxHeaderLines)
+    return false;
+  const std::vector<const Line *> lines = pointers(head);
+  const double h = lineHeightOf(lines);
+  const char *reason = "";
+  // The lines fill the band: no wide gap over, between or under them.
+  double reached = over;
+  for (const Line &l : head) {
+    if (l.top - reached > kFirstLineGap * h + kFirstLineSlack)
+      reason = "a wide gap in the lines over it";
+    reached = l.bottom;
+  }
+  if (top - reached > kFirstLineGap * h + kFirstLineSlack)
+    reason = "a wide gap in the lines over it";
+  // Its pieces stand over the columns, some line in two pieces or more.
+  std::vector<Word> body;
+  for (const GridCell &c : g.cells)
+    body.insert(body.end(), c.words.begin(), c.words.end());
+  const Extents entries = columnExtents(g.xs, body);
+  const double minGap = minRiverWidth(h);
+  size_t most = 0;
+  for (const Line &l : head) {
+    const auto pieces = fragments(l, minGap);
+    most = std::max(most, pieces.size());
+    for (const auto &p : pieces) {
+      bool stands = false;
+      for (const auto &e : entries)
+        stands |= e.first <= e.second && p.first < e.second + kHeaderOverhang * h &&
+                  p.second > e.first - kHeaderOverhang * h;
+      if (!stands)
+        reason = "a piece of the lines over it stands over no column";
+    }
+  }
+  if (most < 2)
+    reason = "the lines over it are one piece each (a caption)";
+  if (*reason || work.drawingInside(left, over, right, top, false, nullptr, &reason)) {
+    work.note(kStageHeaders, left, over, right, top, false, reason);
+    return false;
+  }
+  // The head over the grid's columns: a piece inside a column stands over it, one
+  // that reaches past the edge between two columns over both.
+  Extents areas;
+  for (size_t c = 0; c + 1 < g.xs.size(); ++c)
+    areas.emplace_back(g.xs[c] + kCrossTolerance, g.xs[c + 1] - kCrossTolerance);
+  Grid above;
+  above.xs = g.xs;
+  above.ys = {over};
+  appendHeadRows(above, top, lines, &areas, minGap, &work.rules);
+  const int rows = static_cast<int>(above.ys.size()) - 1;
+  // Heads of two cells of a row or more: a title over the table is one.
+  bool heads = false;
+  for (int r = 0; r < rows && !heads; ++r) {
+    int filled = 0;
+    for (const GridCell &c : above.cells)
+      filled += c.r0 == r && !c.words.empty() ? 1 : 0;
+    heads = filled >= 2;
+  }
+  if (!heads) {
+    work.note(kStageHeaders, left, over, right, top, false, "the lines over it fill one cell (a title)");
+    return false;
+  }
+  const int border = g.cells.empty() ? 0 : g.cells.front().borderColor;
+  for (GridCell &c : g.cells) {
+    c.r0 += rows;
+    c.r1 += rows;
+  }
+  for (GridCell &c : above.cells)
+    c.borderColor = border;
+  g.ys.insert(g.ys.begin(), above.ys.begin(), above.ys.end() - 1);
+  g.cells.insert(g.cells.begin(), above.cells.begin(), above.cells.end());
+  work.note(kStageHeaders, left, over, right, top, true, "a head ruled off over the table's columns");
   return true;
 }
 
@@ -328,7 +565,7 @@ bool continueRuledHeader(PageWork &work, const HRule &top, double headBottom, co
   bool read = continueDown(work, left, right, headBottom, {left, right}, pointers(head), cont, &reason) &&
               !work.drawingInside(left, top.y, right, cont.bottom, false, nullptr, &reason);
   if (read) {
-    g = headerGrid(top.y, headBottom, pointers(head), cont, true, minGap);
+    g = headerGrid(top.y, headBottom, pointers(head), cont, true, minGap, work.rules);
     read = work.rulesOnColumnGaps(g, &reason);
   }
   if (!read) {

@@ -64,10 +64,11 @@ struct BandRows {
 
 // Reads the band's lines as rows in columns. The columns are the grid's (the
 // rules above or below); a band that is one cell and whose lines do not keep
-// within them takes its columns from the gaps through its lines. False (with
-// the reason) when they do not read as rows of a table.
+// within them takes its columns from the gaps through its lines, and from the
+// head's last line over them (head, when there is one). False (with the
+// reason) when they do not read as rows of a table.
 bool readBandRows(const Grid &g, const std::vector<size_t> &band, const std::vector<const Line *> &lp,
-                  BandRows &out, const char *&reason) {
+                  const Line *head, BandRows &out, const char *&reason) {
   int c0 = g.cells[band.front()].c0, c1 = g.cells[band.front()].c1;
   for (size_t i : band) {
     c0 = std::min(c0, g.cells[i].c0);
@@ -90,6 +91,8 @@ bool readBandRows(const Grid &g, const std::vector<size_t> &band, const std::vec
       return false;
     }
     edges = riverEdges(lp, out.left, out.right);
+    if (head)
+      partColumnsUnderHead(edges, *head, lp);
   }
   if (edges.size() < kMinColumnEdges) {
     reason = "no gaps through its lines to make columns";
@@ -236,9 +239,15 @@ bool splitAlignedCells(const PageWork &work, Grid &g) {
     if (lines.size() < 2)
       continue;
     std::vector<const Line *> lp = pointers(lines);
+    // The last line of the row over the band: the head of its columns.
+    std::vector<Word> above;
+    for (const GridCell &c : g.cells)
+      if (c.r1 == static_cast<int>(r))
+        above.insert(above.end(), c.words.begin(), c.words.end());
+    const std::vector<Line> headLines = linesOfWords(above);
     BandRows read;
     const char *reason = "";
-    const bool split = readBandRows(g, band, lp, read, reason);
+    const bool split = readBandRows(g, band, lp, headLines.empty() ? nullptr : &headLines.back(), read, reason);
     work.note(kStageSplit, read.left, g.ys[r], read.right, g.ys[r + 1], split,
               split ? "rows aligned in columns inside ruled cells, split" : reason);
     if (!split)

@@ -192,6 +192,14 @@ bool splitAlignedCells(const PageWork &work, Grid &g);
 
 // ---- Continuing headers (LayoutTableHeaders.cpp) ----
 
+// The rows of a table's head under the grid's last row down to bottom: its
+// lines parted into rows at the rules between them (one row without rules),
+// each row's pieces over the columns whose entries they stand over (with the
+// entries, else each word over the column holding it); a head stands over the
+// heads of the rows under it too. A head cell reaches down through the rows
+// under it that leave its columns empty where no rule parts them.
+void appendHeadRows(Grid &g, double bottom, const std::vector<const Line *> &head, const Extents *entries,
+                    double minGap, const PageRules *rules);
 // The part of a line inside [left, right]; false when a word reaches over a side.
 bool partInside(const Line &line, double left, double right, Line &out);
 // Header lines fit the columns that the body's gaps give.
@@ -211,6 +219,10 @@ void appendContinuation(Grid &g, const Continuation &cont);
 // A ruled table of one or two rows continued by the rows under it; true when
 // it grew.
 bool continueShortTable(const PageWork &work, Grid &g);
+// Lines over a ruled table between its top rule and a rule across it above,
+// whose pieces stand over its columns: its head, joined to the grid as rows
+// (appendHeadRows); true when they were.
+bool joinHeadAbove(PageWork &work, Grid &g);
 // A box round a header that rows under it line up with, read as a table;
 // true when it was.
 bool continueHeaderBox(PageWork &work, ZQPdfTable &box, double left, double top, double right, double bottom,
@@ -229,6 +241,12 @@ bool readsAsProse(const std::vector<std::vector<const Line *>> &rows, const std:
 // Edges of the columns of body lines within [left, right] from the gaps that
 // run through all of them; just the two sides when there is no such gap.
 std::vector<double> riverEdges(const std::vector<const Line *> &lines, double left, double right);
+// A column of the edges under two pieces of the head's last line, whose body
+// lines all leave a gap between their words somewhere between those pieces (a
+// figure set against the right of its column beside a note set against the
+// left of the next, too close for a river), becomes two, parted in the widest
+// such gap, when each side has entries in enough lines under its piece.
+void partColumnsUnderHead(std::vector<double> &edges, const Line &head, const std::vector<const Line *> &body);
 bool bodyReadsAsTable(const std::vector<std::vector<const Line *>> &rows, const std::vector<double> &edges,
                       bool edgesFromRules, const char **reason = nullptr);
 void dropTrailingSingles(std::vector<std::vector<const Line *>> &rows, const std::vector<double> &edges);

@@ -2,6 +2,8 @@
 
 std::string RtfCell::propertiesRtf() const {
   std::string out;
+  if (mergeFirst) out += "\\clmgf";
+  if (merge) out += "\\clmrg";
   if (vmergeFirst) out += "\\clvmgf";
   if (vmerge) out += "\\clvmrg";
   out += "\\clvertalt ";

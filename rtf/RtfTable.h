@@ -13,12 +13,16 @@ struct RtfBorder {
   int color = -1;  // colour table number; -1 leaves the reader's (black)
 };
 
-// A cell is a text block with its merge flags, geometry (twips) and borders.
+// A cell is a text block with its merge flags, geometry (twips) and borders. A
+// cell merged across columns is written as one part per column: the first
+// (mergeFirst) holds its text, the later ones (merge) are empty.
 class RtfCell : public RtfTextBlock {
 public:
   enum Side { kLeft, kTop, kRight, kBottom };
 
-  bool vmergeFirst = false;
+  bool mergeFirst = false; // across
+  bool merge = false;
+  bool vmergeFirst = false; // down
   bool vmerge = false;
   int cellx = 0;     // right edge, twips from the table's left edge
   int width = 0;     // preferred width in widthType units

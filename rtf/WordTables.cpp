@@ -80,6 +80,33 @@ void fitOpenEdges(ZQPdfTable &table) {
   }
 }
 
+// The column edges of a table: the sides of its cells, points, left to right.
+std::vector<double> columnEdges(const ZQPdfTable &table) {
+  const double kSameEdge = 0.5;
+  std::vector<double> xs;
+  for (const ZQPdfTableCell &c : table.cells)
+    for (double x : {c.x0, c.x1})
+      if (std::isfinite(x))
+        xs.push_back(x);
+  std::sort(xs.begin(), xs.end());
+  std::vector<double> edges;
+  for (double x : xs)
+    if (edges.empty() || x - edges.back() > kSameEdge)
+      edges.push_back(x);
+  return edges;
+}
+
+// The column edges a cell from left to right reaches over, each a point or more from
+// the one before and from its sides: where its parts meet when it is merged across them.
+std::vector<double> edgesInside(const std::vector<double> &edges, double left, double right) {
+  const double kLeastPart = 1;
+  std::vector<double> inside;
+  for (double x : edges)
+    if (x >= (inside.empty() ? left : inside.back()) + kLeastPart && x <= right - kLeastPart)
+      inside.push_back(x);
+  return inside;
+}
+
 // Writes one table of the page into the document.
 class TableWriter {
 public:
@@ -183,6 +210,7 @@ public:
     // column edges move to where the texts leave room.
     ZQPdfTable table = detected;
     fitOpenEdges(table);
+    const std::vector<double> edges = columnEdges(detected);
     std::vector<std::pair<ZQPdfSubText, int>> loose;
     const std::vector<std::vector<ZQPdfText>> cellTexts = textsByCell(table, loose);
     for (const auto &word : loose)
@@ -212,10 +240,32 @@ public:
       ZQPdfTableCell placed = cell;
       placed.x0 = rtfRow->cells.empty() ? table.x : rowRight;
       rowRight = cell.x1;
-      float cellx = static_cast<float>(truncateToInt(cell.x1 * 20 - left));
-      rtfRow->addCell(cell.mergeFirst, cell.mergeNext, cellx, 3, static_cast<float>(cell.width * 20));
-      setBorders(*rtfRow->lastCell(), table, placed.x0, cell.y0, cell.x1, cell.y1, drawn);
-      addCellTexts(rtfRow->lastCell(), placed, cellTexts[i], rowBorderWidth(table, cell.y0));
+      // A cell over several columns is merged across them: a part per column, each
+      // ending at its column's edge, so that the row's cells keep the table's columns.
+      RtfCell whole;
+      setBorders(whole, table, placed.x0, cell.y0, cell.x1, cell.y1, drawn);
+      const ZQPdfTableCell &spanned = detected.cells[i];
+      const std::vector<double> inner =
+          edgesInside(edges, std::max({placed.x0, cell.x0, spanned.x0}), std::min(cell.x1, spanned.x1));
+      RtfCell *first = nullptr;
+      double partLeft = cell.x0;
+      for (size_t k = 0; k <= inner.size(); ++k) {
+        const double partRight = k < inner.size() ? inner[k] : cell.x1;
+        const float cellx = static_cast<float>(truncateToInt(partRight * 20 - left));
+        const double width = inner.empty() ? cell.width : partRight - partLeft;
+        rtfRow->addCell(cell.mergeFirst, cell.mergeNext, cellx, 3, static_cast<float>(width * 20));
+        RtfCell &part = *rtfRow->lastCell();
+        part.mergeFirst = !inner.empty() && k == 0;
+        part.merge = k > 0;
+        part.borders[RtfCell::kTop] = whole.borders[RtfCell::kTop];
+        part.borders[RtfCell::kBottom] = whole.borders[RtfCell::kBottom];
+        part.borders[RtfCell::kLeft] = k == 0 ? whole.borders[RtfCell::kLeft] : RtfBorder{false, 15, -1};
+        part.borders[RtfCell::kRight] = k == inner.size() ? whole.borders[RtfCell::kRight] : RtfBorder{false, 15, -1};
+        if (!first)
+          first = &part;
+        partLeft = partRight;
+      }
+      addCellTexts(first, placed, cellTexts[i], rowBorderWidth(table, cell.y0));
     }
     addRulesOffTheGrid(table, drawn);
     // Each row is at least as tall as on the page, up to the next row's top:

@@ -2,6 +2,7 @@
 #include <string>
 #include <vector>
 
+#include "FontMetrics.h"
 #include "TestSupport.h"
 
 namespace testsupport {
@@ -88,6 +89,45 @@ std::string shadedByValue() {
   return s;
 }
 
+// Helvetica's width of s at size, as Arial (the same widths) gives it.
+double helveticaWidth(const std::string &s, double size) {
+  double w = 0;
+  FontMetrics::measure("Arial", false, false, size, std::wstring(s.begin(), s.end()), w);
+  return w;
+}
+
+// A statistical table under a title: "County", then "2005" and "2010" each centred over two
+// columns ("Estimate" and "Margin of error" centred under each), and "Difference". Rules over
+// the head, under the years only, under the head and at the foot; rules between the body's
+// columns, none on its sides.
+std::string groupedHeads() {
+  const double size = 8, rows = 12;
+  const std::vector<double> e = {60, 160, 240, 320, 400, 480, 560};
+  auto centred = [&](double middle, double baseline, const std::string &s) {
+    return text(middle - helveticaWidth(s, size) / 2, baseline, size, s);
+  };
+  auto ending = [&](double right, double baseline, const std::string &s) {
+    return text(right - 3 - helveticaWidth(s, size), baseline, size, s);
+  };
+  const double top = 696, years = 681, body = 666, foot = body - 12 * rows, w = 0.75;
+  std::string s = centred(310, 702, "Table 2. Households with access by county");
+  s += across(e.front(), e.back(), top, w) + across(e[1], e[5], years, w) + across(e.front(), e.back(), body, w) +
+       across(e.front(), e.back(), foot, w);
+  for (size_t c = 1; c + 1 < e.size(); ++c) s += upright(e[c], foot, body, w);
+  s += text(e[0] + 4, 686, size, "County") + ending(e[6], 686, "Difference");
+  s += centred(e[2], 686, "2005") + centred(e[4], 686, "2010");
+  for (int c : {1, 3}) {
+    s += centred((e[c] + e[c + 1]) / 2, 671, "Estimate");
+    s += centred((e[c + 1] + e[c + 2]) / 2, 671, "Margin of error");
+  }
+  for (int r = 0; r < rows; ++r) {
+    const double baseline = body - 10 - 12 * r;
+    s += text(e[0] + 4, baseline, size, std::string(kNames[r % 8]) + (r < 8 ? "" : " North"));
+    for (int c = 1; c < 6; ++c) s += ending(e[c + 1], baseline, std::to_string(1000 + (r * 733 + c * 191) % 9000));
+  }
+  return s;
+}
+
 }  // namespace
 
 std::string tablePagesPdf(TableForm form) {
@@ -115,6 +155,9 @@ std::string tablePagesPdf(TableForm form) {
         break;
       case TableForm::ShadedByValue:
         page.content = shadedByValue();
+        break;
+      case TableForm::GroupedHeads:
+        page.content = groupedHeads();
         break;
       case TableForm::SmallText:
         // Rows 9 points high of 7-point text.

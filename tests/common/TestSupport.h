@@ -87,6 +87,7 @@ enum class TableForm {
   // (four columns, a head and four rows: the first column's cell over rows 2 and 3 is one;
   // rows 2 and 5 green, row 3 salmon, row 4 white)
   ShadedByValue,
+  GroupedHeads, // a table whose head has two years each over two columns, ruled between its columns
 };
 std::string tablePagesPdf(TableForm form);
 

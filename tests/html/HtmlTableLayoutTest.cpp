@@ -182,4 +182,41 @@ TEST(HtmlTableLayout, CellsTakeTheFillsThePageShows) {
       << page;
 }
 
+// A PDF table whose head has "2005" and "2010" each over two columns, "County" and
+// "Difference" beside them over both head rows (testsupport::TableForm::GroupedHeads): each head
+// is one cell spanning the columns or rows it stands over.
+TEST(HtmlTableLayout, HeadsOverColumnsAreSpanningCells) {
+  htmltest::ResourceScope resources;
+  TempDir dir;
+  testsupport::writeFile(dir.file("in.pdf"), testsupport::tablePagesPdf(testsupport::TableForm::GroupedHeads));
+  EXP_WORD_PARAM p = makeParam(dir.file("in.pdf"), dir.file("out.html"), kFormatHtml);
+  ExportWord driver;
+  ASSERT_EQ(driver.DllExportWord(&p), 1) << driver.failureReason();
+  const std::string page = testsupport::readFile(driver.outputWritten() + "/page1.html");
+  // Each cell of the table's first two rows: its spans and its text.
+  std::vector<std::vector<std::string>> head;
+  const std::regex row("<tr[^>]*>([\\s\\S]*?)</tr>"), cell("<td([^>]*)>([\\s\\S]*?)</td>"),
+      span(" (colspan|rowspan)=\"\\d+\""), text(">([^<]+)</div>");
+  for (auto r = std::sregex_iterator(page.begin(), page.end(), row); r != std::sregex_iterator() && head.size() < 2;
+       ++r) {
+    head.emplace_back();
+    const std::string cells = (*r)[1];
+    for (auto c = std::sregex_iterator(cells.begin(), cells.end(), cell); c != std::sregex_iterator(); ++c) {
+      std::string described;
+      const std::string attributes = (*c)[1], content = (*c)[2];
+      for (auto a = std::sregex_iterator(attributes.begin(), attributes.end(), span); a != std::sregex_iterator(); ++a)
+        described += (*a)[0].str();
+      described += ":";
+      for (auto t = std::sregex_iterator(content.begin(), content.end(), text); t != std::sregex_iterator(); ++t)
+        described += (*t)[1].str();
+      head.back().push_back(described);
+    }
+  }
+  const std::vector<std::vector<std::string>> expected = {
+      {" rowspan=\"2\":County", " colspan=\"2\":2005", " colspan=\"2\":2010", " rowspan=\"2\":Difference"},
+      {":Estimate", ":Margin of error", ":Estimate", ":Margin of error"},
+  };
+  EXPECT_EQ(head, expected) << page;
+}
+
 }  // namespace

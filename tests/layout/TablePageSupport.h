@@ -43,6 +43,26 @@ inline std::string strokeLine(double x0, double y0, double x1, double y1) {
 inline std::string word(double x, double y, const std::string &text) {
   return "BT /F1 9 Tf " + num(x + 5) + " " + num(kPageHeight - y - 11) + " Td (" + text + ") Tj ET\n";
 }
+// Helvetica's advance width of text at size, points (the characters these pages write).
+inline double helveticaWidth(const std::string &s, double size) {
+  static const int lower[26] = {556, 556, 500, 556, 556, 278, 556, 556, 222, 222, 500, 222, 833,
+                                556, 556, 556, 556, 333, 500, 278, 556, 500, 722, 500, 500, 500};
+  static const int upper[26] = {667, 667, 722, 722, 667, 611, 778, 722, 278, 500, 667, 556, 833,
+                                722, 778, 667, 778, 722, 667, 611, 722, 667, 944, 667, 667, 611};
+  double w = 0;
+  for (char ch : s)
+    w += (ch >= '0' && ch <= '9') ? 556
+         : (ch >= 'a' && ch <= 'z') ? lower[ch - 'a']
+         : (ch >= 'A' && ch <= 'Z') ? upper[ch - 'A']
+         : (ch == '-' || ch == '(' || ch == ')') ? 333
+         : ch == '=' ? 584
+                     : 278;
+  return w * size / 1000;
+}
+// A line of Helvetica text of a size from x, its baseline at baseline.
+inline std::string textAt(double x, double baseline, const std::string &text, double size) {
+  return "BT /F1 " + num(size) + " Tf " + num(x) + " " + num(kPageHeight - baseline) + " Td (" + text + ") Tj ET\n";
+}
 // A word in every cell of the grid, named by column letter and row number.
 inline std::string words(const std::vector<double> &xs, const std::vector<double> &ys) {
   std::string s;

@@ -16,29 +16,9 @@ namespace {
 
 using namespace tablepage;
 
-// Helvetica advance widths (thousandths of the size).
-double textWidth(const std::string &s, double size) {
-  static const int lower[26] = {556, 556, 500, 556, 556, 278, 556, 556, 222, 222, 500, 222, 833,
-                                556, 556, 556, 556, 333, 500, 278, 556, 500, 722, 500, 500, 500};
-  static const int upper[26] = {667, 667, 722, 722, 667, 611, 778, 722, 278, 500, 667, 556, 833,
-                                722, 778, 667, 778, 722, 667, 611, 722, 667, 944, 667, 667, 611};
-  double w = 0;
-  for (char ch : s)
-    w += (ch >= '0' && ch <= '9') ? 556
-         : (ch >= 'a' && ch <= 'z') ? lower[ch - 'a']
-         : (ch >= 'A' && ch <= 'Z') ? upper[ch - 'A']
-         : (ch == '-' || ch == '(' || ch == ')') ? 333
-         : ch == '=' ? 584
-                     : 278;
-  return w * size / 1000;
-}
-
-std::string textAt(double x, double baseline, const std::string &text, double size) {
-  return "BT /F1 " + num(size) + " Tf " + num(x) + " " + num(kPageHeight - baseline) + " Td (" + text + ") Tj ET\n";
-}
 // A figure ending 3 units left of the column's right edge.
 std::string figureAt(double right, double baseline, const std::string &text, double size) {
-  return textAt(right - 3 - textWidth(text, size), baseline, text, size);
+  return textAt(right - 3 - helveticaWidth(text, size), baseline, text, size);
 }
 
 // A rule from x0 to x1 under y, thick, drawn as pieces touching end to end.

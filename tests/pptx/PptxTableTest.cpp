@@ -10,6 +10,7 @@
 #include "ExportWord.h"
 #include "FontMetrics.h"
 #include "PptxTestSupport.h"
+#include "TestSupport.h"
 #include "TextConvert.h"
 #include "ZQPdf.h"
 
@@ -103,6 +104,43 @@ TEST(PptxTable, SpansAndMerges) {
   EXPECT_EQ(countOf(frame, "<a:tcPr marL="), 6u);  // only the cells that begin a block have borders
   std::string why;
   EXPECT_TRUE(tableWellFormed(frame, &why)) << why;
+}
+
+// A PDF table whose head has "2005" and "2010" each over two columns, "County" and
+// "Difference" beside them over both head rows (testsupport::TableForm::GroupedHeads): on the
+// slide each head is one cell merged over the columns or rows it spans, its text in it.
+TEST(PptxTable, HeadsOverColumnsOfAPdfAreMergedCells) {
+  ASSERT_TRUE(testsupport::installed({"unzip"}));
+  testsupport::TempDir dir;
+  testsupport::writeFile(dir.file("in.pdf"), testsupport::tablePagesPdf(testsupport::TableForm::GroupedHeads));
+  EXP_WORD_PARAM param = makeParam(dir.file("in.pdf"), dir.file("out.pptx"), kFormatPowerPoint);
+  ExportWord driver;
+  ASSERT_EQ(driver.DllExportWord(&param), 1) << driver.failureReason();
+  const std::string slide = testsupport::capture("unzip -p '" + dir.file("out.pptx") + "' ppt/slides/slide1.xml");
+  const size_t frame = slide.find("<a:tbl>");
+  ASSERT_NE(frame, std::string::npos) << slide;
+  // Each cell of the first two rows: its start tag and its text.
+  std::vector<std::vector<std::string>> head;
+  for (size_t tr = slide.find("<a:tr ", frame); tr != std::string::npos && head.size() < 2;
+       tr = slide.find("<a:tr ", tr + 1)) {
+    head.emplace_back();
+    const size_t rowEnd = slide.find("</a:tr>", tr);
+    for (size_t tc = slide.find("<a:tc", tr); tc < rowEnd; tc = slide.find("<a:tc", tc + 1)) {
+      if (slide.compare(tc, 6, "<a:tc>") != 0 && slide.compare(tc, 6, "<a:tc ") != 0) continue;
+      const size_t open = slide.find('>', tc) + 1, end = slide.find("</a:tc>", tc);
+      std::string cell = slide.substr(tc, open - tc);
+      for (size_t t = slide.find("<a:t>", open); t < end; t = slide.find("<a:t>", t + 1))
+        cell += slide.substr(t + 5, slide.find("</a:t>", t) - t - 5);
+      head.back().push_back(cell);
+    }
+  }
+  const std::vector<std::vector<std::string>> expected = {
+      {"<a:tc rowSpan=\"2\">County", "<a:tc gridSpan=\"2\">2005", "<a:tc hMerge=\"1\">",
+       "<a:tc gridSpan=\"2\">2010", "<a:tc hMerge=\"1\">", "<a:tc rowSpan=\"2\">Difference"},
+      {"<a:tc vMerge=\"1\">", "<a:tc>Estimate", "<a:tc>Margin of error", "<a:tc>Estimate", "<a:tc>Margin of error",
+       "<a:tc vMerge=\"1\">"},
+  };
+  EXPECT_EQ(head, expected) << slide;
 }
 
 TEST(PptxTable, CellsOffTheGridAreFoldedWithTheirTexts) {

@@ -194,6 +194,15 @@ TEST(RtfTableText, CellDefinitions) {
     std::string expected = c.rtf;
     expected.replace(expected.find('|'), 1, b);
     EXPECT_EQ(row.lastCell()->propertiesRtf(), expected) << c.rtf;
+    // Merged across columns too: the first part of such a cell, or a later one, before the
+    // merge down.
+    for (bool later : {false, true}) {
+      RtfCell &cell = *row.lastCell();
+      cell.mergeFirst = !later;
+      cell.merge = later;
+      EXPECT_EQ(cell.propertiesRtf(), (later ? "\\clmrg" : "\\clmgf") + expected) << c.rtf;
+    }
+    row.lastCell()->merge = false;
     // An empty cell holds a paragraph one point high: the default font's
     // would make a row of small print taller.
     EXPECT_EQ(row.lastCell()->contentRtf(), "\\pard\\plain\\intbl\\sl-20\\slmult0\\fs2 \\cell\n");

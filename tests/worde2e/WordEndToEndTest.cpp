@@ -201,7 +201,10 @@ const std::pair<const char *, testsupport::TableForm> kTableFiles[] = {
     {"table-unequal-rows.pdf", testsupport::TableForm::UnequalRows},
     {"table-three-rules.pdf", testsupport::TableForm::ThreeRules},
     {"table-small-text.pdf", testsupport::TableForm::SmallText},
+    {"table-grouped-heads.pdf", testsupport::TableForm::GroupedHeads},
 };
+// The table whose heads span columns, read back from LibreOffice's .docx by python-docx.
+const char kGroupedHeadsFile[] = "table-grouped-heads.pdf";
 
 // testsupport::spaceGlyphPdf(): prose whose space glyph reads as a tab, a no-break space or a
 // form feed, in a block of 8 lines and two columns of 14.
@@ -492,8 +495,9 @@ protected:
              " --headless --convert-to " + format + " --outdir '" + dir_->file(kind) + "'" + inputs + " >/dev/null 2>&1";
     };
     const std::string linkDoc = " '" + converted_[kLinkFile].doc + "'";
-    std::system(("(" + office("txt", "txt:Text", docs) + ") & (" + office("odt", "odt", linkDoc) + ") & " +
-                 office("pdf", "pdf", docs) + "; wait")
+    const std::string groupedDoc = " '" + converted_[kGroupedHeadsFile].doc + "'";
+    std::system(("(" + office("txt", "txt:Text", docs) + ") & (" + office("odt", "odt", linkDoc) + ") & (" +
+                 office("docx", "docx", groupedDoc) + ") & " + office("pdf", "pdf", docs) + "; wait")
                     .c_str());
     for (const std::string &corpus : files) {
       Converted &r = converted_[corpus];
@@ -503,6 +507,8 @@ protected:
       r.officePdfText = capture("pdftotext -layout '" + r.officePdf + "' - 2>/dev/null");
       r.office = pdfInfo(r.officePdf);
     }
+    groupedCells_ = capture("/usr/bin/python3 '" + testsupport::testPath("worde2e/docx_cells.py") + "' '" +
+                            dir_->file("docx/" + baseName(kGroupedHeadsFile) + ".docx") + "' 2>&1");
     linkOdtContent_ = capture("unzip -p '" + dir_->file("odt/" + baseName(kLinkFile) + ".odt") + "' content.xml 2>/dev/null");
   }
 
@@ -522,6 +528,7 @@ protected:
   }
 
   static inline std::string linkOdtContent_;
+  static inline std::string groupedCells_;  // docx_cells.py's reading of the grouped heads' .docx
   static inline std::unique_ptr<TempDir> dir_;
   static inline std::map<std::string, Converted> converted_;
 };
@@ -749,6 +756,23 @@ TEST_F(WordEndToEnd, TablesKeepTheirPagesRowsAndRules) {
     ASSERT_EQ(rules.size(), source.size()) << file.first << ": rule_fidelity.py said " << said;
     for (size_t p = 0; p < rules.size(); ++p) EXPECT_GE(rules[p], 0.95) << file.first << " page " << p + 1;
   }
+}
+
+// Read back by LibreOffice and saved as .docx, a head over two columns is one cell spanning
+// both, a head beside them one cell merged down over both head rows, and the body keeps its six
+// columns.
+TEST_F(WordEndToEnd, HeadsOverColumnsAreMergedCells) {
+  ASSERT_TRUE(converted_[kGroupedHeadsFile].ok);
+  std::vector<std::string> rows;
+  for (const std::string &line : linesOf(groupedCells_))
+    if (!line.empty()) rows.push_back(line);
+  ASSERT_GE(rows.size(), 3u) << groupedCells_;
+  EXPECT_EQ(rows[0], "1:restart:County\t2:-:2005\t2:-:2010\t1:restart:Difference") << groupedCells_;
+  EXPECT_EQ(rows[1], "1:continue:\t1:-:Estimate\t1:-:Margin of error\t1:-:Estimate\t1:-:Margin of error\t"
+                     "1:continue:")
+      << groupedCells_;
+  EXPECT_EQ(rows[2].rfind("1:-:Harbour\t1:-:", 0), 0u) << groupedCells_;
+  EXPECT_EQ(std::count(rows[2].begin(), rows[2].end(), '\t'), 5) << groupedCells_;
 }
 
 // LibreOffice opens the written link as a hyperlink to the PDF's target.

@@ -675,8 +675,14 @@ TEST(ExportRtf, TableTextsStayInTheirCells) {
   buildRtfDocument(m.pdf.get(), doc);
   const RtfTable &rt = *doc.tables[0];
   ASSERT_EQ(rt.rows.size(), 2u);
-  ASSERT_EQ(rt.rows[0]->cells.size(), 1u);
+  // The title is one cell merged over the three columns, its text in the first part.
+  ASSERT_EQ(rt.rows[0]->cells.size(), 3u);
   EXPECT_EQ(rt.rows[0]->cells[0]->paragraphs.size(), 1u);
+  for (size_t k = 0; k < 3; ++k) {
+    EXPECT_EQ(rt.rows[0]->cells[k]->mergeFirst, k == 0) << k;
+    EXPECT_EQ(rt.rows[0]->cells[k]->merge, k > 0) << k;
+    EXPECT_EQ(rt.rows[0]->cells[k]->cellx, rt.rows[1]->cells[k]->cellx) << k;
+  }
   ASSERT_EQ(rt.rows[1]->cells.size(), 3u);  // the title's later part is left out
   int lastCellx = 0;
   const wchar_t *expected[] = {L"10 ", L"20 ", L"30 "};
@@ -891,6 +897,79 @@ ZQPdfTable headOverTwoCells(double bottom) {
   head.columnSpan = 2;
   table.cells = {head, cellAt(2, 100, 200, 120, bottom), cellAt(2, 200, 300, 120, bottom)};
   return table;
+}
+
+// A cell over several columns is one cell merged across them: a part per column ending at that
+// column's edge, as the cells of the rows under it do, its text in the first part, its borders
+// on the parts along its sides. Merged over rows too, every part carries both merges.
+TEST(ExportRtf, ACellOverSeveralColumnsIsMergedAcrossThem) {
+  for (bool down : {false, true}) {
+    SCOPED_TRACE(down ? "over two rows too" : "over one row");
+    Model m;
+    ZQPdfPage *page = m.addPage();
+    ZQPdfTable table = headOverTwoCells(140);
+    ZQPdfText *head = wordtest::makeText(170, 104, 230, 116, L"Head");
+    head->inTable = true;
+    page->tableTexts.push_back(head);
+    table.cells[0].texts.push_back(head);
+    if (down) {
+      // The head reaches down to 140 over both columns; the row under it is a single column wide.
+      table.cells[0].mergeFirst = true;
+      table.cells[0].rowSpan = 2;
+      ZQPdfTableCell rest = table.cells[0];
+      rest.row = 2;
+      rest.y0 = 120;
+      rest.y1 = 140;
+      rest.mergeFirst = false;
+      rest.mergeNext = true;
+      rest.texts.clear();
+      table.cells = {table.cells[0], rest, cellAt(3, 100, 200, 140, 160), cellAt(3, 200, 300, 140, 160)};
+    }
+    table.rules = {tableRule(100, 100, 300, 100), tableRule(100, 100, 100, 120), tableRule(300, 100, 300, 120),
+                   tableRule(100, 120, 300, 120)};
+    page->tables.push_back(table);
+    RtfDocument doc;
+    buildRtfDocument(m.pdf.get(), doc);
+    const RtfTable &rt = *doc.tables[0];
+    ASSERT_EQ(rt.rows.size(), down ? 3u : 2u);
+    const RtfRow &top = *rt.rows[0];
+    ASSERT_EQ(top.cells.size(), 2u);
+    const RtfRow &under = *rt.rows.back();
+    ASSERT_EQ(under.cells.size(), 2u);
+    for (size_t k = 0; k < 2; ++k) {
+      const RtfCell &part = *top.cells[k];
+      EXPECT_EQ(part.cellx, under.cells[k]->cellx) << k;
+      EXPECT_EQ(part.width, 2000) << k;
+      EXPECT_EQ(part.mergeFirst, k == 0) << k;
+      EXPECT_EQ(part.merge, k == 1) << k;
+      EXPECT_EQ(part.vmergeFirst, down) << k;
+      EXPECT_EQ(part.propertiesRtf().rfind(k == 0 ? (down ? "\\clmgf\\clvmgf" : "\\clmgf\\clvertalt")
+                                                  : (down ? "\\clmrg\\clvmgf" : "\\clmrg\\clvertalt"), 0),
+                0u)
+          << part.propertiesRtf();
+      if (down) {
+        const RtfCell &lower = *rt.rows[1]->cells[k];
+        EXPECT_TRUE(lower.vmerge && lower.mergeFirst == (k == 0) && lower.merge == (k == 1)) << k;
+      }
+    }
+    std::vector<std::wstring> first;
+    for (const RtfParagraph *r : textRuns(top.cells[0].get()))
+      first.push_back(r->text);
+    EXPECT_EQ(first, std::vector<std::wstring>{L"Head "});
+    EXPECT_TRUE(textRuns(top.cells[1].get()).empty());
+    // The box round the head: the left side on the first part, the right on the last,
+    // the top and the rule under it on both.
+    std::vector<std::string> sides;
+    for (const auto &part : top.cells) {
+      std::string drawn;
+      for (int side = RtfCell::kLeft; side <= RtfCell::kBottom; ++side)
+        if (part->borders[side].drawn)
+          drawn += "LTRB"[side];
+      sides.push_back(drawn);
+    }
+    EXPECT_EQ(sides, (std::vector<std::string>{"LTB", "TRB"}));
+    EXPECT_TRUE(doc.shapes.empty());  // every rule is a side of the merged cell
+  }
 }
 
 // A word processor draws the widest border met on the line a row starts at, and it takes its
@@ -1172,8 +1251,11 @@ TEST(ExportRtf, TextsOfACellSpanningRowsAreWrittenOnce) {
   };
   const RtfTable &rt = *doc.tables[0];
   ASSERT_EQ(rt.rows.size(), 2u);
-  ASSERT_EQ(rt.rows[0]->cells.size(), 1u);
+  // The top cell is merged over the columns of the row under it: 150 and 250 points.
+  ASSERT_EQ(rt.rows[0]->cells.size(), 3u);
   EXPECT_EQ(words(*rt.rows[0]->cells[0]), std::vector<std::wstring>{L"Title "});
+  EXPECT_TRUE(words(*rt.rows[0]->cells[1]).empty());
+  EXPECT_TRUE(words(*rt.rows[0]->cells[2]).empty());
   ASSERT_EQ(rt.rows[1]->cells.size(), 2u);
   EXPECT_EQ(words(*rt.rows[1]->cells[0]), std::vector<std::wstring>{L"Col "});
   EXPECT_TRUE(words(*rt.rows[1]->cells[1]).empty());
