@@ -3,6 +3,8 @@
 // outlined boxes, double rules, short rows) and the cell grid that comes out.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -113,6 +115,50 @@ TEST(TableRulesPage, DrawnRulesGiveTheirCellGrid) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(detect(c.content), c.tables);
   }
+}
+
+// Whether the page draws a line across from x0 to x1 at y, within a point: one of its
+// paths, or a rule one of its tables keeps for the writers.
+bool drawnAcross(const ZQPdfPage &page, double x0, double x1, double y) {
+  auto along = [&](double a0, double a1, double b0, double b1) {
+    return std::fabs(a0 - b0) <= 1 && std::fabs(a1 - b1) <= 1;
+  };
+  for (const ZQPdfGraphicPath &path : page.graphicPaths)
+    for (const ZQPdfPathSegment &s : path.segments)
+      if (s.kind == ZQPdfPathSegment::kLine && along(std::min(s.x0, s.x1), std::max(s.x0, s.x1), x0, x1) &&
+          along(s.y0, s.y1, y, y))
+        return true;
+  for (const ZQPdfTable &t : page.tables)
+    for (const ZQPdfTableRule &r : t.rules)
+      if (t.isTable && along(r.x0, r.x1, x0, x1) && along(r.y0, r.y1, y, y))
+        return true;
+  return false;
+}
+
+// An invoice's rules drawn as filled bars across rows of words that no rule runs down
+// (under the head, over the subtotal, a double rule under the total) are drawn: as the
+// page's lines, or as rules a table keeps.
+TEST(TableRulesPage, RulesAcrossUnruledRowsAreKept) {
+  std::string content = "0 g\n" + hfill(100, 500, 115) + hfill(350, 500, 220) + hfill(350, 500, 250) +
+                        hfill(350, 500, 251.5);
+  content += word(100, 100, "Item") + word(300, 100, "Qty") + word(400, 100, "Amount");
+  for (int r = 0; r < 6; ++r) {
+    const double y = 118 + 16 * r;
+    content += word(100, y, "Service" + std::to_string(r)) + word(300, y, std::to_string(r + 2)) +
+               word(400, y, std::to_string(100 + 7 * r) + ".00");
+  }
+  content += word(350, 221, "Subtotal") + word(440, 221, "700.00") + word(350, 235, "Total") + word(440, 235, "840.00");
+  testsupport::TempDir dir;
+  testsupport::TestPage page;
+  page.content = content;
+  testsupport::writeFile(dir.file("invoice.pdf"), testsupport::buildPdf({page}));
+  passPages(dir.file("invoice.pdf"), 1, [](int, const ZQPdfPage &model) {
+    // Each bar's middle line, 0.75 thick, drawn down from its top.
+    const struct {
+      double x0, x1, y;
+    } rules[] = {{100, 500, 115.375}, {350, 500, 220.375}, {350, 500, 250.375}, {350, 500, 251.875}};
+    for (const auto &r : rules) EXPECT_TRUE(drawnAcross(model, r.x0, r.x1, r.y)) << "the rule at " << r.y;
+  });
 }
 
 }  // namespace
