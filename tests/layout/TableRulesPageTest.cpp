@@ -161,4 +161,30 @@ TEST(TableRulesPage, RulesAcrossUnruledRowsAreKept) {
   });
 }
 
+// A ruled grid whose rule under the head is drawn, over its middle column, as a filled
+// path of lines rather than a rectangle (table detection captures rectangles only, and
+// joins the cells on either side of it): that piece stays on the page as a line, for the
+// table keeps no rule there.
+TEST(TableRulesPage, ARulePieceTheTableDoesNotKeepStaysOnThePage) {
+  const std::vector<double> xs = {100, 200, 300, 400}, ys = {100, 130, 160, 190};
+  std::string content = "0 g\n";
+  for (double y : ys)
+    content += y == 130 ? hfill(100, 200, y) + hfill(300, 400, y) : hfill(xs.front(), xs.back(), y);
+  for (double x : xs)
+    content += vfill(x, ys.front(), ys.back());
+  content += "200 " + num(kPageHeight - 130) + " m 300 " + num(kPageHeight - 130) + " l 300 " +
+             num(kPageHeight - 130.75) + " l 200 " + num(kPageHeight - 130.75) + " l f\n";
+  content += words(xs, ys);
+  testsupport::TempDir dir;
+  testsupport::TestPage page;
+  page.content = content;
+  testsupport::writeFile(dir.file("grid.pdf"), testsupport::buildPdf({page}));
+  passPages(dir.file("grid.pdf"), 1, [](int, const ZQPdfPage &model) {
+    EXPECT_EQ(shape(describeTables(model)), "3x3");
+    EXPECT_TRUE(drawnAcross(model, 200, 300, 130.375));
+    EXPECT_TRUE(drawnAcross(model, 100, 200, 130.375));
+    EXPECT_TRUE(drawnAcross(model, 300, 400, 130.375));
+  });
+}
+
 }  // namespace
