@@ -98,12 +98,15 @@ bool canMakePicture(long w, long h) {
 // A filled straight-edged shape less than this many whole points wide or high is
 // drawn as no picture.
 constexpr long kThinnestFillPicture = 3;
+// A filled path of more bars than this (a hatching, a barcode) stays one picture, as
+// a page of more paths than a busy page's does.
+constexpr size_t kMostBarsAsLines = 1000;
 
 // The filled straight-edged path (painted "f" or "f*") as lines when each of its
 // subpaths is a bar, thinner than a fill's picture one way and at least that long
 // the other (a rule drawn as a filled box): one stroked line per bar, along its
 // middle, as wide as the bar is thick, in the fill's colour. Empty for any other
-// path.
+// path, and for one of more than kMostBarsAsLines bars.
 std::vector<ZQPdfGraphicPath> barsAsLines(const GfxPathRecord &rec) {
   std::vector<ZQPdfGraphicPath> lines;
   if ((rec.kind != 2 && rec.kind != 3) || rec.shadingKind > 0) return lines;
@@ -127,7 +130,8 @@ std::vector<ZQPdfGraphicPath> barsAsLines(const GfxPathRecord &rec) {
     const long w = static_cast<long>(truncInt(x1)) - truncInt(x0), h = static_cast<long>(truncInt(y1)) - truncInt(y0);
     const bool across = x1 - x0 >= y1 - y0;
     const double thickness = across ? y1 - y0 : x1 - x0;
-    if ((across ? h : w) >= kThinnestFillPicture || (across ? w : h) < kThinnestFillPicture || !(thickness > 0))
+    if ((across ? h : w) >= kThinnestFillPicture || (across ? w : h) < kThinnestFillPicture || !(thickness > 0) ||
+        lines.size() == kMostBarsAsLines)
       return {};
     ZQPdfGraphicPath line;
     line.kind = 0;

@@ -19,6 +19,16 @@ struct PathCase {
   size_t pictures;
 };
 
+// A path of n filled bars across, 2 points apart.
+std::vector<pdfcore::GfxPathSegment> bars(int n) {
+  std::vector<pdfcore::GfxPathSegment> segments;
+  for (int i = 0; i < n; ++i) {
+    const std::vector<pdfcore::GfxPathSegment> bar = rect(100, 100 + 2 * i, 200, 0.5);
+    segments.insert(segments.end(), bar.begin(), bar.end());
+  }
+  return segments;
+}
+
 TEST(PicturesPaths, WhichPathsBecomePathsPicturesOrNothing) {
   const PathCase cases[] = {
       {"stroked rectangle", record(0, rect(100, 100, 50, 30), 0, 10, 20, 30, 2.5), 1, 0},
@@ -41,6 +51,8 @@ TEST(PicturesPaths, WhichPathsBecomePathsPicturesOrNothing) {
       {"filled box three points thin", record(2, rect(100, 100, 200, 3), 0), 0, 0},
       {"filled bar of no thickness", record(2, rect(100, 100, 200, 0), 0), 0, 0},
       {"filled and stroked bar", record(4, rect(100, 100, 200, 0.75), 0), 0, 0},
+      {"a thousand bars in one filled path", record(2, bars(1000), 0), 1000, 0},
+      {"a thousand and one bars in one filled path", record(2, bars(1001), 0), 0, 0},
       {"flat curve has a zero-height box", record(0, {curve({10, 50, 20, 50, 30, 50, 40, 50})}, 0), 0, 0},
   };
   for (const PathCase &c : cases) {
