@@ -187,4 +187,67 @@ TEST(TableRulesPage, ARulePieceTheTableDoesNotKeepStaysOnThePage) {
   });
 }
 
+// Text wrapped beside a ruled table (a line of it over the table puts both in one
+// block of the text pass), its lines level with the table's rows and ending or starting
+// a few points from the table's outer rule: the text pass joins such a line and the
+// nearest cell's words into one text, whose top-left corner or middle lies outside the
+// table or inside it. The cells hold only their own words; the text's words beside the
+// table stay the page's, outside it.
+TEST(TableRulesPage, TextWrappedBesideATableStaysOutOfItsCells) {
+  auto line = [](double x, double y, const std::string &shown) {
+    return "BT /F1 10 Tf " + num(x) + " " + num(kPageHeight - y) + " Td [" + shown + "] TJ ET\n";
+  };
+  auto cell = [](double x, double y, const std::string &text) {
+    return "BT /F1 9 Tf " + num(x) + " " + num(kPageHeight - y) + " Td (" + text + ") Tj ET\n";
+  };
+  const struct Case {
+    const char *name;
+    std::vector<double> xs;   // the table's column rules
+    double text, first, second; // where the running text and the two columns' words start
+  } cases[] = {
+      // Lines ending 11 points short of the table; the first column's words 14 points on.
+      {"text on the left", {141.6, 212, 283}, 48.1, 144.6, 250},
+      // Lines starting 7 points past the table; the second column's words end 12 before.
+      {"text on the right", {48.1, 118.5, 189.5}, 196, 51, 156.5},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<double> ys = {100, 112.8, 125.6, 138.4};
+    std::string content = "0 g\n";
+    for (double y : ys)
+      content += hfill(c.xs.front(), c.xs.back(), y);
+    for (double x : c.xs)
+      content += vfill(x, ys.front(), ys.back());
+    // Justified lines, their baselines half a point under the rows'; the table's words a
+    // point smaller.
+    content += line(48.1, 97, "(The hire rates of the season were set by the board in March.)");
+    content += line(c.text, 110.1, "(share ) -222 (stock ) -222 (office)") +
+               line(c.text, 122.9, "(balance ) -2050 (place)") + line(c.text, 135.7, "(cases ) -222 (year ) -322 (board)");
+    content += cell(c.first, 109.6, "Office") + cell(c.second, 109.6, "99.39") + cell(c.first, 122.4, "Balance") +
+               cell(c.second, 122.4, "136.91") + cell(c.first, 135.2, "Crane") + cell(c.second, 135.2, "88.00");
+    testsupport::TempDir dir;
+    testsupport::TestPage page;
+    page.content = content;
+    testsupport::writeFile(dir.file("wrapped.pdf"), testsupport::buildPdf({page}));
+    passPages(dir.file("wrapped.pdf"), 1, [](int, const ZQPdfPage &model) {
+      EXPECT_EQ(describeTables(model), "3x2: 1,1=Office; 1,2=99.39; 2,1=Balance; 2,2=136.91; 3,1=Crane; 3,2=88.00;");
+      // A cell's text is as high as its own words, not as the line beside it, and set
+      // at their size: the writers size the rows from them.
+      for (const ZQPdfTable &t : model.tables)
+        for (const ZQPdfTableCell &cell : t.cells)
+          for (const ZQPdfText *text : cell.texts) {
+            EXPECT_LT(text->yMax - text->yMin, 9) << text->text;
+            EXPECT_EQ(text->fontSize, 9) << text->text;
+          }
+      std::vector<std::string> outside;
+      for (const ZQPdfText *t : model.texts)
+        if (t && !t->inTable)
+          outside.push_back(t->text);
+      std::sort(outside.begin(), outside.end());
+      EXPECT_EQ(outside, (std::vector<std::string>{"The hire rates of the season were set by the board in March.",
+                                                   "balance", "cases year board", "place", "share stock office"}));
+    });
+  }
+}
+
 }  // namespace
