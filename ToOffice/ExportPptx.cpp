@@ -418,6 +418,49 @@ BlockBox blockBox(const ZQPdfTable &table, const OfficeTableGrid &grid, const Of
   return box;
 }
 
+// The PDF's rules along a block's sides, null where it draws none.
+struct SideRules {
+  const ZQPdfTableRule *left, *right, *top, *bottom;
+};
+SideRules sideRules(const ZQPdfTable &table, const BlockBox &b) {
+  return {tableRuleAlong(table, b.left, b.top, b.left, b.bottom), tableRuleAlong(table, b.right, b.top, b.right, b.bottom),
+          tableRuleAlong(table, b.left, b.top, b.right, b.top), tableRuleAlong(table, b.left, b.bottom, b.right, b.bottom)};
+}
+
+// The stretches of the table's rules that no block's side draws (a rule under a head
+// spanning columns, one inside a block folded from several cells, one cut short between
+// columns), each a line of its width and colour where the PDF has it: table detection
+// takes the page's lines inside the table out of its shapes.
+std::string rulesOffTheSides(const ZQPdfTable &table, const OfficeTableGrid &grid) {
+  std::vector<ZQPdfTableSide> drawn;
+  for (const OfficeTableBlock &block : grid.blocks) {
+    const BlockBox b = blockBox(table, grid, block);
+    const SideRules rules = sideRules(table, b);
+    if (rules.left) drawn.push_back({false, b.left, b.top, b.bottom});
+    if (rules.right) drawn.push_back({false, b.right, b.top, b.bottom});
+    if (rules.top) drawn.push_back({true, b.top, b.left, b.right});
+    if (rules.bottom) drawn.push_back({true, b.bottom, b.left, b.right});
+  }
+  std::string s;
+  for (const ZQPdfTableRule &r : tableRulesOffSides(table, drawn)) {
+    ZQPdfGraphicPath line;
+    line.kind = 0;
+    line.red = r.color & 255;
+    line.green = (r.color >> 8) & 255;
+    line.blue = (r.color >> 16) & 255;
+    line.lineWidth = r.width > 0 ? r.width : 0.5;
+    ZQPdfPathSegment seg;
+    seg.kind = ZQPdfPathSegment::kLine;
+    seg.x0 = r.x0;
+    seg.y0 = r.y0;
+    seg.x1 = r.x1;
+    seg.y1 = r.y1;
+    line.segments.push_back(seg);
+    s += pptxFreeform(line);
+  }
+  return s;
+}
+
 // Where a cell's text stands: against its top or bottom, a margin away, or
 // in its middle; and its margins beside the text.
 struct CellAnchor {
@@ -439,11 +482,11 @@ std::string cellProperties(const ZQPdfTable &table, const OfficeTableGrid &grid,
                   num(emuFromPoints(place.right)) + "\" marT=\"" +
                   num(emuFromPoints(place.top)) + "\" marB=\"" + num(emuFromPoints(place.bottom)) + "\" anchor=\"" +
                   place.anchor + "\">";
-  const BlockBox b = blockBox(table, grid, block);
-  s += cellSide("lnL", tableRuleAlong(table, b.left, b.top, b.left, b.bottom));
-  s += cellSide("lnR", tableRuleAlong(table, b.right, b.top, b.right, b.bottom));
-  s += cellSide("lnT", tableRuleAlong(table, b.left, b.top, b.right, b.top));
-  s += cellSide("lnB", tableRuleAlong(table, b.left, b.bottom, b.right, b.bottom));
+  const SideRules rules = sideRules(table, blockBox(table, grid, block));
+  s += cellSide("lnL", rules.left);
+  s += cellSide("lnR", rules.right);
+  s += cellSide("lnT", rules.top);
+  s += cellSide("lnB", rules.bottom);
   s += "\n";
   if (block.cell && block.cell->hasFill && block.sameFill)
     s += "<a:solidFill><a:srgbClr val=\"" + colorToHex(block.cell->fillColor) + "\"/></a:solidFill>";
@@ -755,7 +798,7 @@ std::string pptxTable(const ZQPdfTable &table, const std::vector<std::string> &l
     s += pptxTableRow(table, grid, row, links);
   }
   s += "</a:tr></a:tbl></a:graphicData></a:graphic></p:graphicFrame>";
-  return s;
+  return s + rulesOffTheSides(table, grid);
 }
 
 // ---- The writer ----

@@ -62,6 +62,8 @@ std::string pptxTextBox(ZQPdfText text, int k, const std::vector<std::string> &l
 // cell of their own joined to the row above (joinCoveredRows) and parted where
 // the PDF draws a rule across them (splitRowsAtRules): every row holds one a:tc
 // per grid column, merged cells through gridSpan, rowSpan, hMerge and vMerge.
+// After the table, a line shape for each stretch of the PDF's rules that no
+// cell side draws (tableRulesOffSides).
 std::string pptxTable(const ZQPdfTable &table, const std::vector<std::string> &links);
 // The a:tc elements of one row (1-based) of the table's grid: each cell with
 // the rules the PDF draws on its sides (width and colour) and its fill, clear

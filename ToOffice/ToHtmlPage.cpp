@@ -281,6 +281,22 @@ std::vector<SetText> orderedTexts(const ZQPdfPage &page) {
 
 // ---- Page parts ----
 
+// The width a line of the PDF is drawn with: a hairline (no width) takes a pixel, and
+// none takes more than the thickest bar read as a rule.
+double lineWidth(double width) {
+  if (!std::isfinite(width) || width <= 0) return 0.75;
+  return std::min(width, 4.0);
+}
+
+// A line across or upright from (x0, y0) to (x1, y1), points, w wide: a div of one
+// border, which prints without background graphics.
+std::string ruleDiv(double x0, double y0, double x1, double y1, double w, int colour) {
+  const bool across = x1 - x0 >= y1 - y0;
+  return "\n<div style=\"left:" + points(across ? x0 : x0 - w / 2) + ";top:" + points(across ? y0 - w / 2 : y0) +
+         ";width:" + points(across ? x1 - x0 : 0) + ";height:" + points(across ? 0 : y1 - y0) + ";border-" +
+         (across ? "top" : "left") + ":" + points(w) + " solid " + rgb(colour) + "\"></div>";
+}
+
 std::string pictures(const ZQPdfPage &page, const std::string &siteFolder, HtmlPictureNames &names) {
   const std::string imagesFolder = siteFolder + "images/";
   std::string block;
@@ -308,6 +324,38 @@ std::string pictures(const ZQPdfPage &page, const std::string &siteFolder, HtmlP
                         image->width * 4 / 3, image->height * 4 / 3);
   }
   return block;
+}
+
+// The page's lines across or upright that lie over or against a picture, each a line
+// of its own over the pictures: the page background, which draws every line, lies under
+// them all, and a fill's picture would hide a rule the PDF draws along it (rows shaded
+// between their rules). Other lines are the background's alone.
+std::string linesOverPictures(const ZQPdfPage &page) {
+  // Pictures and background lines lie on whole points: a line this near a picture (points)
+  // may be set under it.
+  const double kNear = 1;
+  std::string out;
+  for (const ZQPdfGraphicPath &path : page.graphicPaths) {
+    if (path.kind != 0 && path.kind != 1) continue;
+    const double w = lineWidth(path.lineWidth);
+    for (const ZQPdfPathSegment &s : path.segments) {
+      if (s.kind != ZQPdfPathSegment::kLine) continue;
+      const double x0 = std::min(s.x0, s.x1), x1 = std::max(s.x0, s.x1);
+      const double y0 = std::min(s.y0, s.y1), y1 = std::max(s.y0, s.y1);
+      const bool across = y1 - y0 < 0.01, upright = x1 - x0 < 0.01;
+      if (!std::isfinite(x0) || !std::isfinite(x1) || !std::isfinite(y0) || !std::isfinite(y1) || across == upright)
+        continue;
+      const double reach = w / 2 + kNear;
+      const bool covered = std::any_of(page.images.begin(), page.images.end(), [&](const ZQPdfImage *image) {
+        return image && image->x < x1 + reach && x0 - reach < image->x + image->width && image->y < y1 + reach &&
+               y0 - reach < image->y + image->height;
+      });
+      if (!covered) continue;
+      const int colour = (s.red & 255) | ((s.green & 255) << 8) | ((s.blue & 255) << 16);
+      out += across ? ruleDiv(x0, y0, x1, y0, w, colour) : ruleDiv(x0, y0, x0, y1, w, colour);
+    }
+  }
+  return out;
 }
 
 // The div of one text line, placed from the origin (points): a Wingdings
@@ -399,12 +447,8 @@ CellTexts textsByCell(const ZQPdfPage &page, const std::vector<SetText> &ordered
   return out;
 }
 
-// The width of a cell side for a rule of the PDF: a hairline (no width) takes
-// a pixel, and none takes more than the thickest bar read as a rule.
-double sideWidth(const ZQPdfTableRule &rule) {
-  if (!std::isfinite(rule.width) || rule.width <= 0) return 0.75;
-  return std::min(rule.width, 4.0);
-}
+// The width of a cell side for a rule of the PDF.
+double sideWidth(const ZQPdfTableRule &rule) { return lineWidth(rule.width); }
 
 // A cell side's border: the PDF's rule along it, nothing where it draws none.
 std::string cellSide(const char *side, const ZQPdfTableRule *rule) {
@@ -493,14 +537,8 @@ std::string table(const ZQPdfTable &table, const CellTexts &cellTexts) {
   }
   out += "\n</table>";
   // Rules along no cell side, where the PDF draws them: a line of their width.
-  for (const ZQPdfTableRule &r : tableRulesOffSides(table, drawn)) {
-    const double w = sideWidth(r);
-    const bool across = r.x1 - r.x0 >= r.y1 - r.y0;
-    out += "\n<div style=\"left:" + points(across ? r.x0 : r.x0 - w / 2) + ";top:" +
-           points(across ? r.y0 - w / 2 : r.y0) + ";width:" + points(across ? r.x1 - r.x0 : 0) + ";height:" +
-           points(across ? 0 : r.y1 - r.y0) + ";border-" + (across ? "top" : "left") + ":" + points(w) + " solid " +
-           rgb(r.color) + "\"></div>";
-  }
+  for (const ZQPdfTableRule &r : tableRulesOffSides(table, drawn))
+    out += ruleDiv(r.x0, r.y0, r.x1, r.y1, sideWidth(r), r.color);
   return out;
 }
 
@@ -557,6 +595,7 @@ void writeHtmlPage(const ZQPdfPage &page, int pageNumber, const std::string &sit
     out += "<body>\n";
   }
   out += pictures(page, siteFolder, names);
+  out += linesOverPictures(page);
   // Each text is written once: a table's in its cell, the others on the page.
   std::set<const ZQPdfText *> inCells;
   const CellTexts cellTexts = textsByCell(page, ordered, inCells);

@@ -91,6 +91,66 @@ bool canMakePicture(long w, long h) {
   return w > 0 && h > 0 && w <= kMaxPictureSide && h <= kMaxPictureSide && w * h <= kMaxPictureArea;
 }
 
+// A filled straight-edged shape less than this many whole points wide or high is
+// drawn as no picture.
+constexpr long kThinnestFillPicture = 3;
+// A filled path of more bars than this (a hatching, a barcode) stays one picture, as
+// a page of more paths than a busy page's does.
+constexpr size_t kMostBarsAsLines = 1000;
+
+// The filled straight-edged path (painted "f" or "f*") as lines when each of its
+// subpaths is a bar, thinner than a fill's picture one way and at least that long
+// the other (a rule drawn as a filled box): one stroked line per bar, along its
+// middle, as wide as the bar is thick, in the fill's colour. Empty for any other
+// path, and for one of more than kMostBarsAsLines bars.
+std::vector<ZQPdfGraphicPath> barsAsLines(const GfxPathRecord &rec) {
+  std::vector<ZQPdfGraphicPath> lines;
+  if ((rec.kind != 2 && rec.kind != 3) || rec.shadingKind > 0) return lines;
+  const std::vector<GfxPathSegment> &segs = rec.segments;
+  for (size_t i = 0; i < segs.size();) {
+    double x0 = HUGE_VAL, y0 = HUGE_VAL, x1 = -HUGE_VAL, y1 = -HUGE_VAL;
+    // A subpath: segments that each start where the one before ends.
+    size_t j = i;
+    do {
+      const GfxPathSegment &s = segs[j];
+      if (s.kind != 0 || !std::isfinite(s.x0) || !std::isfinite(s.y0) || !std::isfinite(s.x1) || !std::isfinite(s.y1))
+        return {};
+      x0 = std::min({x0, s.x0, s.x1});
+      x1 = std::max({x1, s.x0, s.x1});
+      y0 = std::min({y0, s.y0, s.y1});
+      y1 = std::max({y1, s.y0, s.y1});
+      ++j;
+    } while (j < segs.size() && segs[j].x0 == segs[j - 1].x1 && segs[j].y0 == segs[j - 1].y1);
+    i = j;
+    // Measured in whole points, as a fill's picture is.
+    const long w = static_cast<long>(truncInt(x1)) - truncInt(x0), h = static_cast<long>(truncInt(y1)) - truncInt(y0);
+    const bool across = x1 - x0 >= y1 - y0;
+    const double thickness = across ? y1 - y0 : x1 - x0;
+    if ((across ? h : w) >= kThinnestFillPicture || (across ? w : h) < kThinnestFillPicture || !(thickness > 0) ||
+        lines.size() == kMostBarsAsLines)
+      return {};
+    ZQPdfGraphicPath line;
+    line.kind = 0;
+    line.red = rec.red;
+    line.green = rec.green;
+    line.blue = rec.blue;
+    line.lineWidth = thickness;
+    const double middle = across ? (y0 + y1) / 2 : (x0 + x1) / 2;
+    ZQPdfPathSegment seg;
+    seg.kind = ZQPdfPathSegment::kLine;
+    seg.x0 = across ? x0 : middle;
+    seg.x1 = across ? x1 : middle;
+    seg.y0 = across ? middle : y0;
+    seg.y1 = across ? middle : y1;
+    seg.red = rec.red;
+    seg.green = rec.green;
+    seg.blue = rec.blue;
+    line.segments.push_back(seg);
+    lines.push_back(std::move(line));
+  }
+  return lines;
+}
+
 // A whole-point box; pictures keep only the part on the page.
 struct IntBox {
   long x0, y0, x1, y1;
@@ -676,6 +736,11 @@ void convertPagePaths(pdfcore::GlobalSettings *settings, ZQPdf *model, int pageI
   for (size_t i = 0; i < paths.size(); ++i) {
     const GfxPathRecord &rec = paths[i];
     if (rec.segments.empty()) continue;
+    std::vector<ZQPdfGraphicPath> bars = barsAsLines(rec);
+    if (!bars.empty()) {
+      for (ZQPdfGraphicPath &line : bars) page->graphicPaths.push_back(std::move(line));
+      continue;
+    }
     bool queued = false, dropped = false;
     ZQPdfGraphicPath vector;
     // Only a straight path of a stroke is kept: it has as many segments as the record.
@@ -917,9 +982,9 @@ void exportPageImages(pdfcore::GlobalSettings *settings, ZQPdf *model, int pageI
       add(seg.x0, seg.y0);
       add(seg.x1, seg.y1);
     }
-    if (curved) continue;
+    if (curved || !barsAsLines(rec).empty()) continue;  // bars are drawn as lines
     const long w = static_cast<long>(maxX) - minX, h = static_cast<long>(maxY) - minY;
-    if (w < 3 || w > 1300 || h < 3 || h > 1300) continue;
+    if (w < kThinnestFillPicture || w > 1300 || h < kThinnestFillPicture || h > 1300) continue;
     const IntBox c = clipToPage({minX, minY, maxX, maxY}, page);
     if (!canMakePicture(c.width(), c.height())) continue;
     const PointMap map{static_cast<double>(c.x0), static_cast<double>(c.y0), 0.0, static_cast<int>(c.height()),

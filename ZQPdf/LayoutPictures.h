@@ -98,8 +98,9 @@ struct PathBoxQueue {
 // Whether two boxes overlap on both axes with 2 units of slack.
 bool pathBoxesTouch(const PathBox &a, const PathBox &b);
 
-// Converts the page's captured paths: stroked straight paths become
-// ZQPdfPage::graphicPaths, curved and shading paths pictures. The page is
+// Converts the page's captured paths: stroked straight paths, and filled bars too
+// thin for a picture (rules drawn as filled boxes) as lines along their middles,
+// become ZQPdfPage::graphicPaths, curved and shading paths pictures. The page is
 // model->pages[pageIndex]; raster is the page raster of the graphics pass. work bounds
 // the drawing and counts what the bounds changed (null: default bounds from now on).
 void convertPagePaths(pdfcore::GlobalSettings *settings, ZQPdf *model, int pageIndex,
@@ -121,7 +122,8 @@ int rasterizePathGroups(pdfcore::GlobalSettings *settings, PathBoxQueue &queue, 
 // Pictures cut from the page raster: one whole-page picture for a busy page (more
 // than 100 images or 1000 paths; written as strPageImagePath, its captured paths
 // freed first), else one crop per drawn image and one drawn picture per filled
-// straight-edged path (a path past work's bounds is cut from the raster instead).
+// straight-edged path but the bars convertPagePaths draws as lines (a path past
+// work's bounds is cut from the raster instead).
 void exportPageImages(pdfcore::GlobalSettings *settings, ZQPdf *model, int pageIndex,
                       const platform::RgbImage &raster, int nFormat, const std::string &tempDir,
                       PictureWork *work = nullptr);

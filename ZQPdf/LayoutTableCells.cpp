@@ -55,8 +55,9 @@ std::string joinWords(const ZQPdfText &t, const std::vector<int> &indexes, bool 
   return s;
 }
 
-// A new text holding the given words of t.
-ZQPdfText *pieceOf(const ZQPdfText &t, const std::vector<int> &indexes) {
+// A new text holding the given words of t; with ownBox, as high as its words
+// alone (t joins words of different lines).
+ZQPdfText *pieceOf(const ZQPdfText &t, const std::vector<int> &indexes, bool ownBox = false) {
   auto *p = new ZQPdfText(t);
   p->words.clear();
   double yMin = HUGE_VAL, yMax = -HUGE_VAL;
@@ -71,8 +72,8 @@ ZQPdfText *pieceOf(const ZQPdfText &t, const std::vector<int> &indexes) {
   p->xMin = p->words.front().xMin;
   p->xMax = p->words.back().xMax;
   if (yMin < yMax) {
-    p->yMin = std::min(t.yMin, yMin);
-    p->yMax = std::max(t.yMax, yMax);
+    p->yMin = ownBox ? yMin : std::min(t.yMin, yMin);
+    p->yMax = ownBox ? yMax : std::max(t.yMax, yMax);
   }
   p->text = joinWords(t, indexes, true, &p->wideText);
   if (!p->words.empty()) {
@@ -81,6 +82,8 @@ ZQPdfText *pieceOf(const ZQPdfText &t, const std::vector<int> &indexes) {
     p->bold = first.bold;
     p->italic = first.italic;
     p->color = first.color;
+    if (ownBox && std::isfinite(first.fontSize) && first.fontSize > 0 && first.fontSize < kMaxCoordinate)
+      p->fontSize = static_cast<int>(first.fontSize);
   }
   p->hasLinks = false;
   p->linkSpans.clear();
@@ -198,10 +201,17 @@ bool fillHoles(Grid &g) {
   return any;
 }
 
+// A word that may leave its text: the text has words and no links.
+bool loose(const Word &w) { return w.index >= 0 && !w.text->hasLinks; }
+
+// The word lies wholly left or right of the grid.
+bool besideGrid(const Grid &g, const Word &w) { return w.x1 <= g.xs.front() || w.x0 >= g.xs.back(); }
+
 // Moves each word to the cell holding its middle (across) and its text's
 // middle (down): a text is placed by its top-left corner, which a tall glyph
 // box or a line running over a border puts in the wrong cell. A text with
-// links moves whole, by its own middle. True when any word changed cell.
+// links moves whole, by its own middle; a word wholly beside the grid leaves
+// the table. True when any word changed cell.
 bool settleWords(Grid &g) {
   bool moved = false;
   const CellMap map(g);
@@ -212,7 +222,12 @@ bool settleWords(Grid &g) {
         next[c].push_back(w); // set sideways: its box says little of where it reads
         continue;
       }
-      const bool whole = w.index < 0 || w.text->hasLinks;
+      if (loose(w) && besideGrid(g, w)) {
+        g.beside.push_back(w);
+        moved = true;
+        continue;
+      }
+      const bool whole = !loose(w);
       const double x = whole ? (w.text->xMin + w.text->xMax) * 0.5 : wordMid(w);
       const int found = map.at(x, textMiddle(w.text));
       const size_t target = found >= 0 ? static_cast<size_t>(found) : c;
@@ -253,12 +268,17 @@ void writeGrid(PageWork &work, ZQPdfTable &table, Grid &g) {
       list.emplace_back(c, w.index);
     }
   std::vector<std::vector<ZQPdfText *>> cellTexts(g.cells.size());
+  std::unordered_map<ZQPdfText *, std::vector<int>> besideOf;
+  for (const Word &w : g.beside)
+    besideOf[w.text].push_back(w.index);
   for (ZQPdfText *t : order) {
     auto &list = where[t];
     std::map<size_t, std::vector<int>> byCell;
     for (const auto &e : list)
       byCell[e.first].push_back(e.second);
-    bool whole = byCell.size() == 1 || t->hasLinks || t->words.empty() || work.pieces.count(t);
+    auto out = besideOf.find(t);
+    bool whole = (byCell.size() == 1 && out == besideOf.end()) || t->hasLinks || t->words.empty() ||
+                 work.pieces.count(t);
     for (const auto &e : list)
       if (e.second < 0)
         whole = true;
@@ -269,11 +289,19 @@ void writeGrid(PageWork &work, ZQPdfTable &table, Grid &g) {
       continue;
     }
     auto &made = work.pieces[t];
+    const bool joined = out != besideOf.end();
     for (auto &e : byCell) {
       std::sort(e.second.begin(), e.second.end());
-      ZQPdfText *p = pieceOf(*t, e.second);
+      ZQPdfText *p = pieceOf(*t, e.second, joined);
       made.push_back(p);
       cellTexts[e.first].push_back(p);
+    }
+    // The words beside the table stay the page's, as a text of their own.
+    if (joined) {
+      std::sort(out->second.begin(), out->second.end());
+      ZQPdfText *p = pieceOf(*t, out->second, true);
+      p->inTable = false;
+      made.push_back(p);
     }
   }
 
@@ -467,17 +495,38 @@ bool openSides(const PageWork &work, Grid &g) {
 namespace {
 
 // Texts of no cell whose middle lies in one (their top-left corner just
-// outside the table) join it; true when any did.
+// outside the table) join it; so do the words in cells of a text that runs
+// into the table from beside it, its other words staying out. True when any
+// did.
 bool gatherStrayTexts(PageWork &work, Grid &g) {
   bool changed = false;
   const CellMap map(g);
   for (ZQPdfText *t : work.page.texts) {
     if (!t || t->inTable || work.placed.count(t) || turned(*t))
       continue;
-    const int c = map.at((t->xMin + t->xMax) * 0.5, textMiddle(t));
-    if (c < 0)
-      continue;
-    appendWords(t, g.cells[static_cast<size_t>(c)].words);
+    const double middle = textMiddle(t);
+    const int c = map.at((t->xMin + t->xMax) * 0.5, middle);
+    if (c >= 0) {
+      appendWords(t, g.cells[static_cast<size_t>(c)].words);
+    } else {
+      if (t->hasLinks || t->words.empty())
+        continue;
+      std::vector<Word> words;
+      appendWords(t, words);
+      std::vector<std::pair<int, Word>> in;
+      for (const Word &w : words) {
+        const int d = map.at(wordMid(w), middle);
+        if (d >= 0)
+          in.emplace_back(d, w);
+      }
+      if (in.empty())
+        continue;
+      for (const auto &e : in)
+        g.cells[static_cast<size_t>(e.first)].words.push_back(e.second);
+      for (const Word &w : words)
+        if (map.at(wordMid(w), middle) < 0)
+          g.beside.push_back(w);
+    }
     t->inTable = true;
     changed = true;
   }

@@ -90,6 +90,10 @@ struct GridCell {
 struct Grid {
   std::vector<double> xs, ys;
   std::vector<GridCell> cells;
+  // Words of texts the cells took that lie wholly beside the grid (a line of
+  // running text wrapped beside the table, joined to a cell's words): they stay
+  // out of the table.
+  std::vector<Word> beside;
 };
 
 // Where the entries of each column lie: the span of the words whose middle

@@ -920,10 +920,31 @@ void countTableRowsColumns(ZQPdfPage &page, size_t first) {
   }
 }
 
+// A path of one line, or of a box's four sides, inside one table's box leaves the
+// page's paths when that table keeps a rule along each of its segments: the table's
+// writers draw it. A path the table keeps no rule of (a rule drawn as a filled
+// shape other than a rectangle, a stroke too short to be captured as a rule, a
+// slanted line) stays the page's.
 void removeTableRules(ZQPdfPage &page) {
   auto inside = [](const ZQPdfPathSegment &s, const ZQPdfTable &T) {
     return tr(T.x) - kPathReach <= tr(s.x0) && tr(s.x1) <= tr(T.x) + tr(T.width) + kPathReach &&
            tr(T.y) - kPathReach <= tr(s.y0) && tr(s.y1) <= tr(T.y) + tr(T.height) + kPathReach;
+  };
+  auto carried = [](const ZQPdfPathSegment &s, const ZQPdfTable &T) {
+    if (s.kind != ZQPdfPathSegment::kLine)
+      return false;
+    const bool across = std::fabs(s.y1 - s.y0) <= std::fabs(s.x1 - s.x0);
+    const double from = across ? std::min(s.x0, s.x1) : std::min(s.y0, s.y1);
+    const double to = across ? std::max(s.x0, s.x1) : std::max(s.y0, s.y1);
+    for (const ZQPdfTableRule &r : T.rules) {
+      if ((r.x1 - r.x0 >= r.y1 - r.y0) != across)
+        continue;
+      const double at = across ? r.y0 : r.x0, reach = tableRuleReach(r);
+      if (std::fabs((across ? s.y0 : s.x0) - at) <= reach && std::fabs((across ? s.y1 : s.x1) - at) <= reach &&
+          (across ? r.x0 : r.y0) - kPathReach <= from && to <= (across ? r.x1 : r.y1) + kPathReach)
+        return true;
+    }
+    return false;
   };
   std::vector<ZQPdfGraphicPath> kept;
   kept.reserve(page.graphicPaths.size());
@@ -931,12 +952,14 @@ void removeTableRules(ZQPdfPage &page) {
     const size_t segments = path.segments.size();
     bool remove = false;
     if (segments == 1 || segments == 4) {
-      size_t pairs = 0;
+      size_t pairs = 0, shown = 0;
       for (const ZQPdfPathSegment &s : path.segments)
         for (const ZQPdfTable &T : page.tables)
-          if (T.isTable && inside(s, T))
+          if (T.isTable && inside(s, T)) {
             ++pairs;
-      remove = pairs == segments;
+            shown += carried(s, T) ? 1 : 0;
+          }
+      remove = pairs == segments && shown == segments;
     }
     if (!remove)
       kept.push_back(std::move(path));

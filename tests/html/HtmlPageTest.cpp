@@ -327,6 +327,58 @@ TEST_F(HtmlPage, PictureNamesNeverReplaceOtherFilesOfTheSite) {
   EXPECT_TRUE(platform::pathExists(site_ + "page1.html"));
 }
 
+// A line across or upright over a picture, or against its edge, is drawn over the
+// pictures as a line of its own (a rule along a row a fill's picture shades); a line
+// away from every picture, and a slanted one, are the background's alone.
+TEST_F(HtmlPage, LinesOverPicturesAreDrawnOverThem) {
+  TempDir temp;
+  auto *shade = new ZQPdfImage;  // a shaded row from (100, 100), 200 by 20
+  shade->x = 100;
+  shade->y = 100;
+  shade->width = 200;
+  shade->height = 20;
+  shade->pngPath = makePng(temp.file("shade.png"), 2, 2);
+  page_.images.push_back(shade);
+  struct Case {
+    const char *name;
+    double x0, y0, x1, y1, width;
+    std::string line;  // the line's div, empty for none
+  };
+  const Case cases[] = {
+      {"along the row's foot, half a point below", 100, 120.5, 300, 120.5, 1,
+       "<div style=\"left:100pt;top:120pt;width:200pt;height:0pt;border-top:1pt solid RGB(0,0,255)\"></div>"},
+      {"down across the row", 200, 90, 200, 130, 0.5,
+       "<div style=\"left:199.75pt;top:90pt;width:0pt;height:40pt;border-left:0.5pt solid RGB(0,0,255)\"></div>"},
+      {"a hairline over the row", 120, 110.375, 160, 110.375, 0,
+       "<div style=\"left:120pt;top:110pt;width:40pt;height:0pt;border-top:0.75pt solid RGB(0,0,255)\"></div>"},
+      {"two points under the row", 100, 123, 300, 123, 1, ""},
+      {"slanted over the row", 100, 100, 300, 120, 1, ""},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    ZQPdfGraphicPath path;
+    path.kind = 0;
+    path.lineWidth = c.width;
+    ZQPdfPathSegment seg;
+    seg.kind = ZQPdfPathSegment::kLine;
+    seg.x0 = c.x0;
+    seg.y0 = c.y0;
+    seg.x1 = c.x1;
+    seg.y1 = c.y1;
+    seg.red = seg.green = 0;
+    seg.blue = 255;
+    path.segments = {seg};
+    page_.graphicPaths = {path};
+    const std::string b = body();
+    const size_t picture = b.find("src='images/shade.png'");
+    ASSERT_NE(picture, std::string::npos) << b;
+    EXPECT_EQ(b.find("border-", picture) != std::string::npos, !c.line.empty()) << b;
+    if (!c.line.empty()) {
+      EXPECT_NE(b.find(c.line, picture), std::string::npos) << b;
+    }
+  }
+}
+
 // ---- Tables ----
 
 ZQPdfTableCell cell(int row, int column, double x0, double y0, double x1, double y1) {

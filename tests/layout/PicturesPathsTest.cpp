@@ -19,6 +19,16 @@ struct PathCase {
   size_t pictures;
 };
 
+// A path of n filled bars across, 2 points apart.
+std::vector<pdfcore::GfxPathSegment> bars(int n) {
+  std::vector<pdfcore::GfxPathSegment> segments;
+  for (int i = 0; i < n; ++i) {
+    const std::vector<pdfcore::GfxPathSegment> bar = rect(100, 100 + 2 * i, 200, 0.5);
+    segments.insert(segments.end(), bar.begin(), bar.end());
+  }
+  return segments;
+}
+
 TEST(PicturesPaths, WhichPathsBecomePathsPicturesOrNothing) {
   const PathCase cases[] = {
       {"stroked rectangle", record(0, rect(100, 100, 50, 30), 0, 10, 20, 30, 2.5), 1, 0},
@@ -32,6 +42,17 @@ TEST(PicturesPaths, WhichPathsBecomePathsPicturesOrNothing) {
       {"filled path with a curve after straight edges",
        record(2, {line(10, 10, 60, 10), curve({60, 10, 80, 20, 80, 40, 60, 50})}, 0), 0, 1},
       {"no segments", record(0, {}, 0), 0, 0},
+      // Rules drawn as filled boxes, thinner than a fill's picture one way.
+      {"filled bar", record(2, rect(100, 100, 200, 0.75), 0), 1, 0},
+      {"even-odd filled upright bar", record(3, rect(100, 100, 2.5, 80), 0), 1, 0},
+      {"two bars in one filled path", record(2, concat(rect(100, 100, 200, 0.75), rect(100, 102, 200, 0.75)), 0), 2, 0},
+      {"bar and box in one filled path", record(2, concat(rect(100, 100, 200, 0.75), rect(100, 110, 50, 30)), 0), 0, 0},
+      {"filled dot", record(2, rect(100, 100, 2, 2), 0), 0, 0},
+      {"filled box three points thin", record(2, rect(100, 100, 200, 3), 0), 0, 0},
+      {"filled bar of no thickness", record(2, rect(100, 100, 200, 0), 0), 0, 0},
+      {"filled and stroked bar", record(4, rect(100, 100, 200, 0.75), 0), 0, 0},
+      {"a thousand bars in one filled path", record(2, bars(1000), 0), 1000, 0},
+      {"a thousand and one bars in one filled path", record(2, bars(1001), 0), 0, 0},
       {"flat curve has a zero-height box", record(0, {curve({10, 50, 20, 50, 30, 50, 40, 50})}, 0), 0, 0},
   };
   for (const PathCase &c : cases) {
@@ -63,6 +84,42 @@ TEST(PicturesPaths, StrokedStraightPathKeepsStyleAndSegments) {
   EXPECT_DOUBLE_EQ(p.segments[1].y1, 130);
   EXPECT_EQ(p.segments[2].red, 200);
   EXPECT_TRUE(f.files().empty()) << "a straight stroked path writes no file";
+}
+
+// A rule drawn as a filled box becomes the line along its middle, as wide as the box is
+// thin, in the fill's colour; a path of such bars (two rules 20 points apart) is drawn
+// as no picture.
+TEST(PicturesPaths, FilledBarsBecomeLinesAlongTheirMiddles) {
+  PictureFixture f;
+  f.settings.capturedPaths.push_back(
+      record(2, concat(rect(100, 100, 200, 0.75), rect(300, 120, -200, 0.5)), 4, 10, 20, 30));
+  f.settings.capturedPaths.push_back(record(3, rect(50, 40, 1.5, 90), 5, 200, 0, 0));
+  const platform::RgbImage page = raster(600, 600);
+  convertPagePaths(&f.settings, &f.model, 0, page, kFormatWord, f.tempDir);
+  exportPageImages(&f.settings, &f.model, 0, page, kFormatWord, f.tempDir);
+  EXPECT_TRUE(f.page().images.empty());
+  const struct {
+    double x0, y0, x1, y1, width;
+    int red;
+  } want[] = {{100, 100.375, 300, 100.375, 0.75, 10}, {100, 120.25, 300, 120.25, 0.5, 10}, {50.75, 40, 50.75, 130, 1.5, 200}};
+  ASSERT_EQ(f.page().graphicPaths.size(), 3u);
+  for (size_t i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    const ZQPdfGraphicPath &p = f.page().graphicPaths[i];
+    EXPECT_EQ(p.kind, 0);
+    EXPECT_EQ(p.red, want[i].red);
+    EXPECT_DOUBLE_EQ(p.lineWidth, want[i].width);
+    ASSERT_EQ(p.segments.size(), 1u);
+    const ZQPdfPathSegment &s = p.segments[0];
+    EXPECT_EQ(s.kind, ZQPdfPathSegment::kLine);
+    EXPECT_EQ(s.red, want[i].red);
+    EXPECT_DOUBLE_EQ(s.x0, want[i].x0);
+    EXPECT_DOUBLE_EQ(s.y0, want[i].y0);
+    EXPECT_DOUBLE_EQ(s.x1, want[i].x1);
+    EXPECT_DOUBLE_EQ(s.y1, want[i].y1);
+  }
+  EXPECT_EQ(f.page().graphicPaths[0].green, 20);
+  EXPECT_EQ(f.page().graphicPaths[0].blue, 30);
 }
 
 TEST(PicturesPaths, CurvePicturesAreNamedUniquelyAndBoxedByControlPoints) {

@@ -52,6 +52,13 @@ inline std::vector<pdfcore::GfxPathSegment> rect(double x, double y, double w, d
   return polygon({{x, y}, {x + w, y}, {x + w, y + h}, {x, y + h}});
 }
 
+// The segments of a path of several subpaths.
+inline std::vector<pdfcore::GfxPathSegment> concat(std::vector<pdfcore::GfxPathSegment> a,
+                                                   const std::vector<pdfcore::GfxPathSegment> &b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
 // Circle of four cubic curves (control points reach the bounding square).
 inline std::vector<pdfcore::GfxPathSegment> circle(double cx, double cy, double r) {
   const double k = 0.5523 * r;

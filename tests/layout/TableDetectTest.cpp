@@ -310,6 +310,9 @@ TEST(TableDetect, UnusableRectanglesAreRefused) {
   EXPECT_EQ(p.validTables()[0]->cells.size(), 6u);
 }
 
+// A path of one line or a box's four sides leaves the page when one table holds it and
+// keeps a rule along each of its segments for the writers; a line inside the table that
+// it keeps no rule of stays the page's.
 TEST(TableDetect, RemovesPathsThatOneTableShows) {
   auto segment = [](double x0, double y0, double x1, double y1) {
     ZQPdfPathSegment s;
@@ -329,6 +332,8 @@ TEST(TableDetect, RemovesPathsThatOneTableShows) {
   const auto inside = segment(100, 150, 400, 150);
   const auto nearEdge = segment(98.5, 99, 401.9, 99); // within 2 of the box
   const auto outside = segment(100, 300, 400, 300);
+  const auto offTheRules = segment(100, 125, 400, 125); // inside, along no rule of the table
+  const auto slanted = segment(100, 100, 200, 150);
   const ZQPdfGraphicPath border =
       path({segment(100, 100, 400, 100), segment(400, 100, 400, 200), segment(100, 200, 400, 200),
             segment(100, 100, 100, 200)});
@@ -342,6 +347,11 @@ TEST(TableDetect, RemovesPathsThatOneTableShows) {
       {"one segment within 2 of the edge", path({nearEdge}), false, true},
       {"one segment outside", path({outside}), false, false},
       {"four segments inside", border, false, true},
+      {"one segment inside along no rule", path({offTheRules}), false, false},
+      {"one slanted segment inside", path({slanted}), false, false},
+      {"four segments inside, one along no rule",
+       path({segment(100, 100, 400, 100), segment(400, 100, 400, 200), offTheRules, segment(100, 100, 100, 200)}),
+       false, false},
       {"two segments inside", path({inside, inside}), false, false},
       {"one segment inside two tables", path({inside}), true, false},
       {"four segments inside two tables", border, true, false},

@@ -3,6 +3,8 @@
 // outlined boxes, double rules, short rows) and the cell grid that comes out.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -112,6 +114,139 @@ TEST(TableRulesPage, DrawnRulesGiveTheirCellGrid) {
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(detect(c.content), c.tables);
+  }
+}
+
+// Whether the page draws a line across from x0 to x1 at y, within a point: one of its
+// paths, or a rule one of its tables keeps for the writers.
+bool drawnAcross(const ZQPdfPage &page, double x0, double x1, double y) {
+  auto along = [&](double a0, double a1, double b0, double b1) {
+    return std::fabs(a0 - b0) <= 1 && std::fabs(a1 - b1) <= 1;
+  };
+  for (const ZQPdfGraphicPath &path : page.graphicPaths)
+    for (const ZQPdfPathSegment &s : path.segments)
+      if (s.kind == ZQPdfPathSegment::kLine && along(std::min(s.x0, s.x1), std::max(s.x0, s.x1), x0, x1) &&
+          along(s.y0, s.y1, y, y))
+        return true;
+  for (const ZQPdfTable &t : page.tables)
+    for (const ZQPdfTableRule &r : t.rules)
+      if (t.isTable && along(r.x0, r.x1, x0, x1) && along(r.y0, r.y1, y, y))
+        return true;
+  return false;
+}
+
+// An invoice's rules drawn as filled bars across rows of words that no rule runs down
+// (under the head, over the subtotal, a double rule under the total) are drawn: as the
+// page's lines, or as rules a table keeps.
+TEST(TableRulesPage, RulesAcrossUnruledRowsAreKept) {
+  std::string content = "0 g\n" + hfill(100, 500, 115) + hfill(350, 500, 220) + hfill(350, 500, 250) +
+                        hfill(350, 500, 251.5);
+  content += word(100, 100, "Item") + word(300, 100, "Qty") + word(400, 100, "Amount");
+  for (int r = 0; r < 6; ++r) {
+    const double y = 118 + 16 * r;
+    content += word(100, y, "Service" + std::to_string(r)) + word(300, y, std::to_string(r + 2)) +
+               word(400, y, std::to_string(100 + 7 * r) + ".00");
+  }
+  content += word(350, 221, "Subtotal") + word(440, 221, "700.00") + word(350, 235, "Total") + word(440, 235, "840.00");
+  testsupport::TempDir dir;
+  testsupport::TestPage page;
+  page.content = content;
+  testsupport::writeFile(dir.file("invoice.pdf"), testsupport::buildPdf({page}));
+  passPages(dir.file("invoice.pdf"), 1, [](int, const ZQPdfPage &model) {
+    // Each bar's middle line, 0.75 thick, drawn down from its top.
+    const struct {
+      double x0, x1, y;
+    } rules[] = {{100, 500, 115.375}, {350, 500, 220.375}, {350, 500, 250.375}, {350, 500, 251.875}};
+    for (const auto &r : rules) EXPECT_TRUE(drawnAcross(model, r.x0, r.x1, r.y)) << "the rule at " << r.y;
+  });
+}
+
+// A ruled grid whose rule under the head is drawn, over its middle column, as a filled
+// path of lines rather than a rectangle (table detection captures rectangles only, and
+// joins the cells on either side of it): that piece stays on the page as a line, for the
+// table keeps no rule there.
+TEST(TableRulesPage, ARulePieceTheTableDoesNotKeepStaysOnThePage) {
+  const std::vector<double> xs = {100, 200, 300, 400}, ys = {100, 130, 160, 190};
+  std::string content = "0 g\n";
+  for (double y : ys)
+    content += y == 130 ? hfill(100, 200, y) + hfill(300, 400, y) : hfill(xs.front(), xs.back(), y);
+  for (double x : xs)
+    content += vfill(x, ys.front(), ys.back());
+  content += "200 " + num(kPageHeight - 130) + " m 300 " + num(kPageHeight - 130) + " l 300 " +
+             num(kPageHeight - 130.75) + " l 200 " + num(kPageHeight - 130.75) + " l f\n";
+  content += words(xs, ys);
+  testsupport::TempDir dir;
+  testsupport::TestPage page;
+  page.content = content;
+  testsupport::writeFile(dir.file("grid.pdf"), testsupport::buildPdf({page}));
+  passPages(dir.file("grid.pdf"), 1, [](int, const ZQPdfPage &model) {
+    EXPECT_EQ(shape(describeTables(model)), "3x3");
+    EXPECT_TRUE(drawnAcross(model, 200, 300, 130.375));
+    EXPECT_TRUE(drawnAcross(model, 100, 200, 130.375));
+    EXPECT_TRUE(drawnAcross(model, 300, 400, 130.375));
+  });
+}
+
+// Text wrapped beside a ruled table (a line of it over the table puts both in one
+// block of the text pass), its lines level with the table's rows and ending or starting
+// a few points from the table's outer rule: the text pass joins such a line and the
+// nearest cell's words into one text, whose top-left corner or middle lies outside the
+// table or inside it. The cells hold only their own words; the text's words beside the
+// table stay the page's, outside it.
+TEST(TableRulesPage, TextWrappedBesideATableStaysOutOfItsCells) {
+  auto line = [](double x, double y, const std::string &shown) {
+    return "BT /F1 10 Tf " + num(x) + " " + num(kPageHeight - y) + " Td [" + shown + "] TJ ET\n";
+  };
+  auto cell = [](double x, double y, const std::string &text) {
+    return "BT /F1 9 Tf " + num(x) + " " + num(kPageHeight - y) + " Td (" + text + ") Tj ET\n";
+  };
+  const struct Case {
+    const char *name;
+    std::vector<double> xs;   // the table's column rules
+    double text, first, second; // where the running text and the two columns' words start
+  } cases[] = {
+      // Lines ending 11 points short of the table; the first column's words 14 points on.
+      {"text on the left", {141.6, 212, 283}, 48.1, 144.6, 250},
+      // Lines starting 7 points past the table; the second column's words end 12 before.
+      {"text on the right", {48.1, 118.5, 189.5}, 196, 51, 156.5},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<double> ys = {100, 112.8, 125.6, 138.4};
+    std::string content = "0 g\n";
+    for (double y : ys)
+      content += hfill(c.xs.front(), c.xs.back(), y);
+    for (double x : c.xs)
+      content += vfill(x, ys.front(), ys.back());
+    // Justified lines, their baselines half a point under the rows'; the table's words a
+    // point smaller.
+    content += line(48.1, 97, "(The hire rates of the season were set by the board in March.)");
+    content += line(c.text, 110.1, "(share ) -222 (stock ) -222 (office)") +
+               line(c.text, 122.9, "(balance ) -2050 (place)") + line(c.text, 135.7, "(cases ) -222 (year ) -322 (board)");
+    content += cell(c.first, 109.6, "Office") + cell(c.second, 109.6, "99.39") + cell(c.first, 122.4, "Balance") +
+               cell(c.second, 122.4, "136.91") + cell(c.first, 135.2, "Crane") + cell(c.second, 135.2, "88.00");
+    testsupport::TempDir dir;
+    testsupport::TestPage page;
+    page.content = content;
+    testsupport::writeFile(dir.file("wrapped.pdf"), testsupport::buildPdf({page}));
+    passPages(dir.file("wrapped.pdf"), 1, [](int, const ZQPdfPage &model) {
+      EXPECT_EQ(describeTables(model), "3x2: 1,1=Office; 1,2=99.39; 2,1=Balance; 2,2=136.91; 3,1=Crane; 3,2=88.00;");
+      // A cell's text is as high as its own words, not as the line beside it, and set
+      // at their size: the writers size the rows from them.
+      for (const ZQPdfTable &t : model.tables)
+        for (const ZQPdfTableCell &cell : t.cells)
+          for (const ZQPdfText *text : cell.texts) {
+            EXPECT_LT(text->yMax - text->yMin, 9) << text->text;
+            EXPECT_EQ(text->fontSize, 9) << text->text;
+          }
+      std::vector<std::string> outside;
+      for (const ZQPdfText *t : model.texts)
+        if (t && !t->inTable)
+          outside.push_back(t->text);
+      std::sort(outside.begin(), outside.end());
+      EXPECT_EQ(outside, (std::vector<std::string>{"The hire rates of the season were set by the board in March.",
+                                                   "balance", "cases year board", "place", "share stock office"}));
+    });
   }
 }
 

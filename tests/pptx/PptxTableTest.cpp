@@ -342,6 +342,45 @@ TEST(PptxTable, RulesAcrossARowAreDrawn) {
   EXPECT_TRUE(tableWellFormed(frame, &why)) << why;
 }
 
+// A rule along no cell side (under part of a head spanning columns, down inside it, a
+// page's box round a table of a few rows) is drawn after the table as a line of its own
+// where the PDF has it, of its width and colour; rules along cell sides add none.
+TEST(PptxTable, RulesOffTheCellSidesAreDrawnAsLines) {
+  struct Case {
+    const char *name;
+    ZQPdfTableRule rule;
+    std::string line;  // the line's place and size, empty for none
+  };
+  const auto rule = testsupport::tableRule;
+  const Case cases[] = {
+      {"along the sides under the head", rule(50, 80, 250, 80, 1, 0), ""},
+      {"under the head's first line", rule(100, 70, 200, 70, 0.5, 0xFF0000),
+       "<a:off x=\"1270000\" y=\"889000\"/><a:ext cx=\"1270000\" cy=\"0\"/>"},
+      {"down the middle of the head only", rule(150, 60, 150, 80, 1, 0),
+       "<a:off x=\"1905000\" y=\"762000\"/><a:ext cx=\"0\" cy=\"254000\"/>"},
+      {"on past the table's foot", rule(50, 60, 50, 140, 1, 0),
+       "<a:off x=\"635000\" y=\"1270000\"/><a:ext cx=\"0\" cy=\"508000\"/>"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    // A head over two columns of 100 from (50, 60), a row of two cells under it.
+    ZQPdfTable t = table({cell(1, 1, 200, 20, 2), cell(2, 1), cell(2, 2)}, 2);
+    t.height = 80;
+    t.rules = {c.rule};
+    const std::string frame = pptxTable(t, {});
+    const size_t end = frame.find("</p:graphicFrame>");
+    ASSERT_NE(end, std::string::npos);
+    EXPECT_EQ(frame.find("<p:sp>", end) != std::string::npos, !c.line.empty()) << frame.substr(end);
+    if (!c.line.empty()) {
+      EXPECT_NE(frame.find(c.line, end), std::string::npos) << frame.substr(end);
+      const std::string colour = c.rule.color ? "0000FF" : "000000";
+      EXPECT_NE(frame.find("<a:srgbClr val=\"" + colour + "\">", end), std::string::npos) << frame.substr(end);
+    }
+    std::string why;
+    EXPECT_TRUE(tableWellFormed(frame, &why)) << why;
+  }
+}
+
 // A cell's text stands where the PDF has it: its line against the cell's
 // left side at its indent, against the right side, or centred; its baseline
 // where a text box of the line would have it (its top plus its size). The

@@ -1,0 +1,116 @@
+// Rules a PDF draws as filled bars, in the documents converted from it as users see them
+// (LibreOffice prints Word and PowerPoint, Chromium prints HTML): an invoice ruled under its
+// head, over its subtotal and with a double rule under its total, outside any table, and a
+// register shaded in stripes with a rule under each row. Every format draws the PDF's rules
+// (rule_fidelity.py's "kept") and none it lacks ("placed").
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "DriverTestSupport.h"
+#include "ExportWord.h"
+#include "PdfError.h"
+#include "TestSupport.h"
+
+namespace {
+
+// Content pieces in points from the page's top left.
+std::string bar(double x0, double x1, double top, double thickness, double grey) {
+  char s[128];
+  std::snprintf(s, sizeof s, "%.2f g %.2f %.2f %.2f %.2f re f\n", grey, x0, 792 - top - thickness, x1 - x0, thickness);
+  return s;
+}
+std::string word(double x, double baseline, const std::string &text) {
+  char s[160];
+  std::snprintf(s, sizeof s, "0 g BT /F1 9 Tf %.2f %.2f Td (%s) Tj ET\n", x, 792 - baseline, text.c_str());
+  return s;
+}
+
+std::string ruledPagePdf() {
+  const char *const items[] = {"Survey", "Report", "Audit", "Review", "Index", "Study"};
+  std::string s;
+  // The invoice.
+  s += word(72, 90, "Description") + word(330, 90, "Qty") + word(480, 90, "Amount");
+  s += bar(72, 540, 94, 0.75, 0);
+  for (int r = 0; r < 6; ++r) {
+    const double baseline = 108 + 14 * r;
+    s += word(72, baseline, std::string(items[r]) + " service") + word(334, baseline, std::to_string(r + 1)) +
+         word(486, baseline, std::to_string(120 + 35 * r) + ".00");
+  }
+  s += bar(400, 540, 184, 0.75, 0);
+  s += word(400, 197, "Subtotal") + word(486, 197, "1245.00") + word(400, 211, "Total") + word(486, 211, "1494.00");
+  s += bar(400, 540, 215, 0.75, 0) + bar(400, 540, 216.5, 0.75, 0);
+  // The register: every other row shaded, a rule under each row.
+  for (int r = 0; r < 12; ++r) {
+    const double top = 260 + 16 * r;
+    if (r % 2 == 1) s += bar(72, 540, top, 16, 0.93);
+    s += bar(72, 540, top + 16, 0.75, r == 0 ? 0.4 : 0.7);
+    s += word(76, top + 12, r == 0 ? "No." : std::to_string(r)) +
+         word(120, top + 12, r == 0 ? "Entry" : std::string(items[r % 6]) + " entry") +
+         word(300, top + 12, r == 0 ? "Date" : std::to_string(10 + r) + "/04/2024");
+  }
+  testsupport::TestPage page;
+  page.content = s;
+  return testsupport::buildPdf({page});
+}
+
+struct Shares {
+  double placed = -1, kept = -1;
+};
+
+// rule_fidelity.py's figures for the page, -1 where it gave none (output says why).
+Shares measure(const std::string &pdf, const std::string &printed, std::string &output) {
+  output = testsupport::capture("/usr/bin/python3 '" + testsupport::corpusPath("../tools/rule_fidelity.py") + "' '" +
+                                pdf + "' '" + printed + "' 2>&1");
+  Shares s;
+  const size_t at = output.find("page 1: rules placed ");
+  if (at != std::string::npos) std::sscanf(output.c_str() + at, "page 1: rules placed %lf", &s.placed);
+  const size_t kept = output.find("; kept ", at == std::string::npos ? 0 : at);
+  if (kept != std::string::npos) std::sscanf(output.c_str() + kept, "; kept %lf", &s.kept);
+  return s;
+}
+
+TEST(RulesKept, FilledBarsOutsideTablesAndAlongShadedRowsAreDrawn) {
+  ASSERT_TRUE(testsupport::installed({"soffice", "chromium", "pdftoppm", "pdftotext"}));
+  ASSERT_TRUE(testsupport::officeInstalled("writer"));
+  ASSERT_TRUE(testsupport::officeInstalled("impress"));
+  testsupport::TempDir dir;
+  // The page's face is one the interpreter reports missing.
+  struct Quiet {
+    Quiet() { pdfcore::setErrQuiet(true); }
+    ~Quiet() { pdfcore::setErrQuiet(false); }
+  } quiet;
+  const std::string pdf = dir.file("ruled.pdf");
+  testsupport::writeFile(pdf, ruledPagePdf());
+  const struct {
+    const char *name;
+    int format;
+    const char *extension;
+  } formats[] = {{"Word", kFormatWord, ".doc"}, {"PowerPoint", kFormatPowerPoint, ".pptx"}, {"HTML", kFormatHtml, ""}};
+  for (const auto &f : formats) {
+    SCOPED_TRACE(f.name);
+    ExportWord driver;
+    EXP_WORD_PARAM param = makeParam(pdf, dir.file(std::string("out") + f.extension), f.format);
+    ASSERT_EQ(driver.DllExportWord(&param), 1) << driver.failureReason();
+    const std::string written = driver.outputWritten();
+    const std::string printed = dir.file(std::string(f.name) + ".pdf");
+    if (f.format == kFormatHtml) {
+      testsupport::capture("/usr/bin/python3 '" + testsupport::corpusPath("../tools/print_html.py") + "' '" + pdf +
+                           "' '" + written + "' '" + printed + "' 2>&1");
+    } else {
+      const std::string folder = dir.file(std::string("print-") + f.name);
+      testsupport::capture("soffice -env:UserInstallation=file://" + dir.file("profile") +
+                           " --headless --convert-to pdf --outdir '" + folder + "' '" + written + "' 2>&1");
+      const std::string name = written.substr(written.rfind('/') + 1);
+      std::rename((folder + "/" + name.substr(0, name.rfind('.')) + ".pdf").c_str(), printed.c_str());
+    }
+    std::string said;
+    const Shares s = measure(pdf, printed, said);
+    EXPECT_GE(s.kept, 0.95) << said;
+    EXPECT_GE(s.placed, 0.95) << said;
+  }
+}
+
+}  // namespace
