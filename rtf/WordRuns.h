@@ -15,7 +15,7 @@ class RtfTextBlock;
 class ZQPdf;
 class ZQPdfPage;
 class ZQPdfText;
-struct ZQPdfSubText;
+class ZQPdfSubText;
 
 namespace wordexport {
 
