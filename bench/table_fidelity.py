@@ -19,7 +19,8 @@ HTML sites printed by print_html.py (Chromium). Per page of the PDF:
 A page where a figure has nothing to measure reads as agreeing (1.0) and is left out of the means:
 placed where the output draws no rule, kept where the PDF draws none, fills where neither side has
 a fill (fill_fidelity's "no fills"); the report shows such a figure as "-". A page the output lacks
-finds nothing: words 0, kept 0 where the PDF has rules, fills 0 where it has fills.
+finds nothing: words 0, kept 0 where the PDF has rules, fills 0 where it has fills. A cropped page
+is measured as displayed: against a copy whose media boxes are the crop boxes.
 A turned copy NAME-r90 / -r180 / -r270 whose upright NAME is measured too (or lies beside it), or
 one named by --twin, is measured in Word and PowerPoint against both, the PDF as displayed and the
 upright file (a turned page may be written in its reading frame), and the frame with the better
@@ -189,10 +190,12 @@ def measure_one(args, name, src, upright, fmt):
     if not pdf:
         return res
     res['pages_out'] = tp.pdf_pages(pdf)
-    res['pages'], res['extra_rule_pages'] = measure_pages(src, pdf, args.work)
+    # A cropped PDF is measured as displayed: the tools read its words and rules in media box space.
+    shown = tp.displayed_copy(src, base + '-displayed')
+    res['pages'], res['extra_rule_pages'] = measure_pages(shown, pdf, args.work)
     res['frame'] = 'displayed'
     if upright and fmt != 'html':
-        pages, extra = measure_pages(upright, pdf, args.work)
+        pages, extra = measure_pages(tp.displayed_copy(upright, base + '-displayed-upright'), pdf, args.work)
         if file_mean(pages, 'within10') > file_mean(res['pages'], 'within10'):
             res['pages_displayed'] = res['pages']
             res['pages'], res['extra_rule_pages'], res['frame'] = pages, extra, 'upright'

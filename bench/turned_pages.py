@@ -88,6 +88,52 @@ def pdf_pages(pdf):
     return int(m.group(1)) if m else 0
 
 
+def displayed_copy(pdf, folder):
+    """The PDF as it is displayed, for measuring: a copy whose pages' media boxes are their crop boxes.
+    The measuring tools read words and rules in media box space but render the crop box, so a cropped
+    page would be compared off by the crop's corner. pdf itself where no page is cropped."""
+    from pdfminer.pdfpage import PDFPage
+    boxes = {}
+    try:
+        with open(pdf, 'rb') as f:
+            pages = [(page.pageid, page.mediabox, page.cropbox) for page in PDFPage.get_pages(f)]
+    except Exception:  # a PDF pdfminer can't read is measured as it is, as the tools do
+        return pdf
+    for pageid, mediabox, cropbox in pages:
+        mb, cb = [float(v) for v in mediabox], [float(v) for v in cropbox]
+        mb = [min(mb[0], mb[2]), min(mb[1], mb[3]), max(mb[0], mb[2]), max(mb[1], mb[3])]
+        cb = [min(cb[0], cb[2]), min(cb[1], cb[3]), max(cb[0], cb[2]), max(cb[1], cb[3])]
+        shown = [max(mb[0], cb[0]), max(mb[1], cb[1]), min(mb[2], cb[2]), min(mb[3], cb[3])]
+        if shown[2] <= shown[0] or shown[3] <= shown[1]:
+            shown = mb
+        if any(abs(a - b) > 0.01 for a, b in zip(shown, mb)):
+            boxes[pageid] = shown
+    if not boxes:
+        return pdf
+    args = ['qpdf', '--json-output=2', '--json-key=qpdf', '--json-stream-data=none']
+    args += [f'--json-object={n}' for n in boxes] + [pdf]
+    j = json.loads(subprocess.run(args, capture_output=True, text=True, check=True).stdout)
+    head, objs = j['qpdf']
+    update = {}
+    for key, obj in objs.items():
+        m = re.match(r'obj:(\d+) \d+ R$', key)
+        if m and int(m.group(1)) in boxes and isinstance(obj.get('value'), dict):
+            d = dict(obj['value'])
+            d['/MediaBox'] = d['/CropBox'] = boxes[int(m.group(1))]
+            update[key] = {'value': d}
+    os.makedirs(folder, exist_ok=True)
+    out = os.path.join(folder, 'displayed-' + os.path.basename(pdf))
+    upd = out + '.json'
+    with open(upd, 'w') as f:
+        json.dump({'qpdf': [head, update]}, f)
+    # qpdf exits 3 on warnings it recovered from.
+    r = subprocess.run(['qpdf', pdf, '--update-from-json=' + upd, out], capture_output=True, text=True)
+    os.remove(upd)
+    if r.returncode not in (0, 3) or not os.path.exists(out):
+        raise ValueError(f'qpdf could not write the displayed copy of {pdf}: {r.stderr.strip()[-200:]}')
+    return out
+
+
 # ---------------------------------------------------------------- the set
 
 def collect(args):
@@ -233,6 +279,9 @@ def run_task(args, lf, name, turn, src, upright, fmt):
         say(f'  {name} {turn} {fmt}: conversion failed ({why})')
         return res
     try:
+        # A cropped PDF is measured as displayed: the tools read words in media box space.
+        src = displayed_copy(src, base + '-displayed')
+        upright = displayed_copy(upright, base + '-displayed-upright')
         if fmt in ('word', 'powerpoint'):
             rdir = base + '-render'
             pdf = os.path.join(rdir, os.path.splitext(os.path.basename(out))[0] + '.pdf')
@@ -266,7 +315,7 @@ def run_task(args, lf, name, turn, src, upright, fmt):
             res['sheets'] = excel_summary(out)
         elif fmt == 'text':
             res['path'] = out
-    except (subprocess.TimeoutExpired, OSError, ValueError, KeyError) as e:
+    except (subprocess.SubprocessError, OSError, ValueError, KeyError) as e:
         res['error'] = f'measuring failed: {e}'
     return res
 
