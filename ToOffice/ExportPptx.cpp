@@ -85,8 +85,11 @@ std::string styleProperties(const OfficeTextRun &run, int spacing) {
 }
 
 // Opening run properties shared by text boxes and table cells (element left open).
+// A link is not underlined (Impress underlines one that does not say so): a line the
+// PDF draws under it is a shape of its own.
 std::string runProperties(const OfficeTextRun &run, int spacing = 0) {
-  return "<a:rPr lang=\"en-US\" altLang=\"zh-CN\" dirty=\"0\" smtClean=\"0\" " + styleProperties(run, spacing);
+  return std::string("<a:rPr lang=\"en-US\" altLang=\"zh-CN\" dirty=\"0\" smtClean=\"0\" ") +
+         (run.isLink ? "u=\"none\" " : "") + styleProperties(run, spacing);
 }
 
 

@@ -1,8 +1,9 @@
 // Rules a PDF draws as filled bars, in the documents converted from it as users see them
 // (LibreOffice prints Word and PowerPoint, Chromium prints HTML): an invoice ruled under its
 // head, over its subtotal and with a double rule under its total, outside any table, and a
-// register shaded in stripes with a rule under each row. Every format draws the PDF's rules
-// (rule_fidelity.py's "kept") and none it lacks ("placed").
+// register shaded in stripes with a rule under each row; and links, one underlined by the PDF,
+// one not. Every format draws the PDF's rules (rule_fidelity.py's "kept") and none it lacks
+// ("placed").
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -56,6 +57,26 @@ std::string ruledPagePdf() {
   return testsupport::buildPdf({page});
 }
 
+// Prose with two links: a short one the PDF draws no line under, and a long one it underlines
+// with a bar.
+std::string linkPagePdf() {
+  const char *const lines[] = {"Applications are read in the order they arrive, and each is answered",
+                               "within ten days. Read the notice at www.example.gov/notice before",
+                               "you apply, and keep a copy of the form you send. Forms are at",
+                               "www.example.gov/forms/applications/notice-of-intent-2024.pdf and at",
+                               "the desk on the second floor, open on weekdays from nine to five."};
+  std::string s;
+  for (int i = 0; i < 5; ++i) s += word(72, 100 + 12 * i, lines[i]);
+  s += bar(72, 320, 137.6, 0.6, 0);
+  testsupport::TestPage page;
+  page.content = s;
+  page.extra = " /Annots [<< /Type /Annot /Subtype /Link /Rect [211 676 312 688] /Border [0 0 0]"
+               " /A << /S /URI /URI (http://www.example.gov/notice) >> >>"
+               " << /Type /Annot /Subtype /Link /Rect [71 652 321 664] /Border [0 0 0]"
+               " /A << /S /URI /URI (http://www.example.gov/forms/applications/notice-of-intent-2024.pdf) >> >>]";
+  return testsupport::buildPdf({page});
+}
+
 struct Shares {
   double placed = -1, kept = -1;
 };
@@ -72,44 +93,90 @@ Shares measure(const std::string &pdf, const std::string &printed, std::string &
   return s;
 }
 
+struct Format {
+  const char *name;
+  int format;
+  const char *extension;
+};
+const Format kFormats[] = {
+    {"Word", kFormatWord, ".doc"}, {"PowerPoint", kFormatPowerPoint, ".pptx"}, {"HTML", kFormatHtml, ""}};
+
+// Converts pdf and prints the result as its reader shows it (LibreOffice prints Word and
+// PowerPoint, Chromium prints HTML); the printed file's path, empty where the conversion failed.
+std::string convertAndPrint(const std::string &pdf, const Format &f, testsupport::TempDir &dir) {
+  ExportWord driver;
+  EXP_WORD_PARAM param = makeParam(pdf, dir.file(std::string("out") + f.extension), f.format);
+  if (driver.DllExportWord(&param) != 1) {
+    ADD_FAILURE() << driver.failureReason();
+    return std::string();
+  }
+  const std::string written = driver.outputWritten();
+  const std::string printed = dir.file(std::string(f.name) + ".pdf");
+  if (f.format == kFormatHtml) {
+    testsupport::capture("/usr/bin/python3 '" + testsupport::corpusPath("../tools/print_html.py") + "' '" + pdf +
+                         "' '" + written + "' '" + printed + "' 2>&1");
+  } else {
+    const std::string folder = dir.file(std::string("print-") + f.name);
+    testsupport::capture("soffice -env:UserInstallation=file://" + dir.file("profile") +
+                         " --headless --convert-to pdf --outdir '" + folder + "' '" + written + "' 2>&1");
+    const std::string name = written.substr(written.rfind('/') + 1);
+    std::rename((folder + "/" + name.substr(0, name.rfind('.')) + ".pdf").c_str(), printed.c_str());
+  }
+  return printed;
+}
+
+// The page's face is one the interpreter reports missing.
+struct Quiet {
+  Quiet() { pdfcore::setErrQuiet(true); }
+  ~Quiet() { pdfcore::setErrQuiet(false); }
+};
+
+testing::AssertionResult toolsInstalled() {
+  testing::AssertionResult programs = testsupport::installed({"soffice", "chromium", "pdftoppm", "pdftotext"});
+  if (!programs) return programs;
+  testing::AssertionResult writer = testsupport::officeInstalled("writer");
+  if (!writer) return writer;
+  return testsupport::officeInstalled("impress");
+}
+
 TEST(RulesKept, FilledBarsOutsideTablesAndAlongShadedRowsAreDrawn) {
-  ASSERT_TRUE(testsupport::installed({"soffice", "chromium", "pdftoppm", "pdftotext"}));
-  ASSERT_TRUE(testsupport::officeInstalled("writer"));
-  ASSERT_TRUE(testsupport::officeInstalled("impress"));
+  ASSERT_TRUE(toolsInstalled());
   testsupport::TempDir dir;
-  // The page's face is one the interpreter reports missing.
-  struct Quiet {
-    Quiet() { pdfcore::setErrQuiet(true); }
-    ~Quiet() { pdfcore::setErrQuiet(false); }
-  } quiet;
+  Quiet quiet;
   const std::string pdf = dir.file("ruled.pdf");
   testsupport::writeFile(pdf, ruledPagePdf());
-  const struct {
-    const char *name;
-    int format;
-    const char *extension;
-  } formats[] = {{"Word", kFormatWord, ".doc"}, {"PowerPoint", kFormatPowerPoint, ".pptx"}, {"HTML", kFormatHtml, ""}};
-  for (const auto &f : formats) {
+  for (const Format &f : kFormats) {
     SCOPED_TRACE(f.name);
-    ExportWord driver;
-    EXP_WORD_PARAM param = makeParam(pdf, dir.file(std::string("out") + f.extension), f.format);
-    ASSERT_EQ(driver.DllExportWord(&param), 1) << driver.failureReason();
-    const std::string written = driver.outputWritten();
-    const std::string printed = dir.file(std::string(f.name) + ".pdf");
-    if (f.format == kFormatHtml) {
-      testsupport::capture("/usr/bin/python3 '" + testsupport::corpusPath("../tools/print_html.py") + "' '" + pdf +
-                           "' '" + written + "' '" + printed + "' 2>&1");
-    } else {
-      const std::string folder = dir.file(std::string("print-") + f.name);
-      testsupport::capture("soffice -env:UserInstallation=file://" + dir.file("profile") +
-                           " --headless --convert-to pdf --outdir '" + folder + "' '" + written + "' 2>&1");
-      const std::string name = written.substr(written.rfind('/') + 1);
-      std::rename((folder + "/" + name.substr(0, name.rfind('.')) + ".pdf").c_str(), printed.c_str());
-    }
+    const std::string printed = convertAndPrint(pdf, f, dir);
+    if (printed.empty()) continue;
     std::string said;
     const Shares s = measure(pdf, printed, said);
     EXPECT_GE(s.kept, 0.95) << said;
     EXPECT_GE(s.placed, 0.95) << said;
+  }
+}
+
+// A link is drawn underlined only where the PDF underlines it (Impress underlines every link
+// unless told not to), and stays a link.
+TEST(RulesKept, LinksAreUnderlinedOnlyWhereThePdfDrawsTheLine) {
+  ASSERT_TRUE(toolsInstalled());
+  testsupport::TempDir dir;
+  Quiet quiet;
+  const std::string pdf = dir.file("links.pdf");
+  testsupport::writeFile(pdf, linkPagePdf());
+  for (const Format &f : kFormats) {
+    SCOPED_TRACE(f.name);
+    const std::string printed = convertAndPrint(pdf, f, dir);
+    if (printed.empty()) continue;
+    std::string said;
+    const Shares s = measure(pdf, printed, said);
+    EXPECT_GE(s.kept, 0.95) << said;
+    EXPECT_GE(s.placed, 0.95) << said;
+    // LibreOffice prints no link of a Word document; the others keep them.
+    if (f.format == kFormatWord) continue;
+    const std::string bytes = testsupport::readFile(printed);
+    EXPECT_NE(bytes.find("(http://www.example.gov/notice)"), std::string::npos);
+    EXPECT_NE(bytes.find("(http://www.example.gov/forms/applications/notice-of-intent-2024.pdf)"), std::string::npos);
   }
 }
 
