@@ -304,8 +304,8 @@ std::string pptxTextBox(ZQPdfText text, int k, const std::vector<std::string> &l
   resolveSymbolFont(text);
   std::vector<OfficeTextRun> runs = runsOf(text);
   // Character spacing sets the words at their places in the PDF, whatever the
-  // widths of the written face.
-  fitRunsToLine(text, runs);
+  // widths of the face the family is set in here.
+  fitRunsToLine(text, runs, 1.0, RunReader::kLibreOffice);
   const std::string id = num(k);
   const std::string rotation = turn != 0 ? " rot=\"" + num(turn * 60000LL) + "\"" : std::string();
   // The box starts where the line starts and neither wraps nor fits itself to
@@ -582,25 +582,15 @@ bool faceHoldsRuns(const std::vector<OfficeTextRun> &runs) {
   return true;
 }
 
-// The width of runs as a reader sets them: each in its face (a character the
-// face lacks in the face that has it, an em where none has) with its spacing.
-double writtenWidth(const std::vector<OfficeTextRun> &runs) {
-  double total = 0;
-  for (const OfficeTextRun &run : runs) {
-    double width = 0;
-    if (!FontMetrics::measure(run.family, run.bold, run.italic, run.size, run.text, width))
-      width = run.size * static_cast<double>(run.text.size());
-    if (std::isfinite(width)) total += width + run.spacing * static_cast<double>(run.text.size());
-  }
-  return total;
-}
-
-// The space that parts two texts of a paragraph, as wide as the gap between them.
-std::string joiningSpace(const ZQPdfText &before, const ZQPdfText &after, bool fit) {
+// The space that parts two texts of a paragraph, as wide as the gap between
+// them: from where the text before ends as written (`end`, given for a text
+// in a face of other widths than the PDF's), or else from where it ends in the
+// PDF.
+std::string joiningSpace(const ZQPdfText &before, const ZQPdfText &after, bool fit, double end = NAN) {
   OfficeTextRun run = lineStyle(after);
   run.text = L" ";
   double natural = 0;
-  const double gap = after.xMin - before.xMax;
+  const double gap = after.xMin - (std::isfinite(end) ? end : before.xMax);
   if (fit && std::isfinite(gap) && FontMetrics::measure(run.family, run.bold, run.italic, run.size, run.text, natural))
     run.spacing = std::max(-natural, gap - natural);
   return "<a:r>" + runProperties(run, roundToInt(run.spacing * 100)) + "</a:rPr><a:t> </a:t></a:r>";
@@ -628,7 +618,7 @@ std::string cellParagraphs(const std::vector<ZQPdfText *> &texts, const std::vec
   std::vector<std::vector<OfficeTextRun>> runs(ordered.size());
   for (size_t i = 0; i < ordered.size(); ++i) {
     runs[i] = runsOf(ordered[i]);
-    if (box && faceHoldsRuns(runs[i])) fitRunsToLine(ordered[i], runs[i]);
+    if (box && faceHoldsRuns(runs[i])) fitRunsToLine(ordered[i], runs[i], 1.0, RunReader::kLibreOffice);
   }
   std::vector<double> lineLeft(paragraphs.size()), lineRight(paragraphs.size()), overrun(paragraphs.size(), 0);
   for (size_t p = 0; p < paragraphs.size(); ++p) {
@@ -637,7 +627,9 @@ std::string cellParagraphs(const std::vector<ZQPdfText *> &texts, const std::vec
     lineRight[p] = ordered[from].xMax;
     for (size_t i = from; i < to; ++i) {
       lineRight[p] = std::max(lineRight[p], ordered[i].xMax);
-      if (box) overrun[p] += std::max(0.0, writtenWidth(runs[i]) - (ordered[i].xMax - ordered[i].xMin));
+      if (box)
+        overrun[p] +=
+            std::max(0.0, runsWidth(runs[i], RunReader::kLibreOffice) - (ordered[i].xMax - ordered[i].xMin));
     }
   }
   if (box && place) {
@@ -732,7 +724,11 @@ std::string cellParagraphs(const std::vector<ZQPdfText *> &texts, const std::vec
     s += "<a:p>";
     if (box && place) s += cellParagraphProperties(*box, *place, lineLeft[p], lineRight[p], heights[p]);
     for (size_t i = from; i < to; ++i) {
-      if (i > from && !textContinues(ordered[i - 1], ordered[i])) s += joiningSpace(ordered[i - 1], ordered[i], box);
+      if (i > from && !textContinues(ordered[i - 1], ordered[i]))
+        s += joiningSpace(ordered[i - 1], ordered[i], box,
+                          inStandardFamilies(runs[i - 1])
+                              ? NAN
+                              : ordered[i - 1].xMin + runsWidth(runs[i - 1], RunReader::kLibreOffice));
       s += runElements(runs[i], links);
     }
     s += endParagraphProperties(lineStyle(ordered[to - 1])) + "</a:p>\n";

@@ -34,6 +34,18 @@ OfficeTextRun lineStyle(const ZQPdfText &text);
 // text; a line without characters gives none.
 std::vector<OfficeTextRun> officeTextRuns(const ZQPdfText &text);
 
+// The program that sets the runs, as far as fitting them goes.
+enum class RunReader {
+  // A browser: widths of the standard families' faces alone (another family is set in a face of
+  // the browser's choosing), the spacing after every character.
+  kBrowser,
+  // LibreOffice's presentation text: a line in the standard families as for a browser; one in
+  // another family in the widths of the face this machine sets it in (fontconfig's match), which
+  // must hold its characters. A run's last character takes no spacing below none, and runs of
+  // one style and spacing are one run.
+  kLibreOffice,
+};
+
 // Sets a line's runs at the places its words have in the PDF: each run gets
 // the spacing (points) added after each of its characters. The spacing is the
 // room the PDF leaves beside the natural widths (FontMetrics); a run is cut
@@ -41,7 +53,20 @@ std::vector<OfficeTextRun> officeTextRuns(const ZQPdfText &text);
 // another spacing, so a face of other widths than the PDF's adds runs while
 // a face of its widths keeps one. The spacing of letters stays within a tenth
 // of the size below and 0.08 of it above nothing, that of spaces within a
-// quarter of the size below and 50 times the size above; a character the face
-// lacks counts as half an em. False, with the runs untouched, when a run's family has no metrics or
-// the line has fewer than two characters.
-bool fitRunsToLine(const ZQPdfText &text, std::vector<OfficeTextRun> &runs, double tolerance = 1.0);
+// quarter of the size below and 50 times the size above (for LibreOffice in
+// another family, which gives none below nothing to a space between letters of
+// another spacing, that of letters below nothing); a character a standard
+// family's face lacks counts as half an em. False, with the runs untouched,
+// when a run's family has no widths for the reader or the line has fewer than
+// two characters.
+bool fitRunsToLine(const ZQPdfText &text, std::vector<OfficeTextRun> &runs, double tolerance = 1.0,
+                   RunReader reader = RunReader::kBrowser);
+
+// Whether every run is in one of the standard families (FontMetrics::hasMetrics).
+bool inStandardFamilies(const std::vector<OfficeTextRun> &runs);
+
+// Where the reader ends runs set one after another from 0, points: each
+// character at its face's width (an em where no face has it) and its run's
+// spacing as the reader gives it (a line in the standard families as a
+// browser does).
+double runsWidth(const std::vector<OfficeTextRun> &runs, RunReader reader);

@@ -277,6 +277,12 @@ bool FontMetrics::hasMetrics(const std::string &family) {
   return primaryFace(family, false, false) != nullptr;
 }
 
+bool FontMetrics::hasFace(const std::string &family, bool bold, bool italic) {
+  if (family.empty()) return false;
+  std::lock_guard<std::mutex> lock(facesMutex());
+  return primaryFace(family, bold, italic) != nullptr;
+}
+
 bool FontMetrics::descent(const std::string &family, bool bold, bool italic, double size, double &depth) {
   std::lock_guard<std::mutex> lock(facesMutex());
   const Face *face = primaryFace(family, bold, italic);

@@ -17,6 +17,9 @@ public:
   // Whether the family is one of the standard ones, whose faces here set text as wide as the PDF's
   // standard fonts, and its faces were found.
   static bool hasMetrics(const std::string &family);
+  // Whether a face was found and read for the family (not empty) in the style: the one a reader on
+  // this machine sets it in.
+  static bool hasFace(const std::string &family, bool bold, bool italic);
   // How far below the baseline a line of the family's face reaches, points at the size (the face's
   // horizontal header descender, which readers lay lines out with). False, depth left alone, when no
   // face was found or it gives none.

@@ -107,7 +107,9 @@ TEST(FontMetrics, OtherFamiliesAreMeasuredInTheFaceTheReaderUses) {
       EXPECT_NEAR(w, inFace, 1e-9) << family << " in " << face << (bold ? " bold" : "");
     }
     EXPECT_FALSE(FontMetrics::hasMetrics(family)) << "not a standard family";
+    EXPECT_TRUE(FontMetrics::hasFace(family, false, false)) << family << " is set in " << face;
   }
+  EXPECT_FALSE(FontMetrics::hasFace("", false, false)) << "no family";
   double regular = 0, bold = 0;
   ASSERT_TRUE(FontMetrics::measure("DejaVu Sans", false, false, 10, L"Hello", regular));
   ASSERT_TRUE(FontMetrics::measure("DejaVu Sans", true, false, 10, L"Hello", bold));

@@ -143,4 +143,110 @@ TEST(OfficeTextRuns, FacesWithoutMetricsAreLeftUnfitted) {
   EXPECT_FALSE(fitRunsToLine(one, runs));
 }
 
+// Where LibreOffice sets each character of runs in a presentation, as measured in its prints:
+// a run's last character takes no spacing below none, unless the run after it is of the same
+// style and spacing, which it sets as one run with it.
+std::vector<double> officeLandings(const std::vector<OfficeTextRun> &runs, double start) {
+  std::vector<double> at;
+  double x = start;
+  for (size_t r = 0; r < runs.size(); ++r) {
+    const OfficeTextRun &run = runs[r];
+    const bool joined = r + 1 < runs.size() && runs[r + 1].family == run.family && runs[r + 1].bold == run.bold &&
+                        runs[r + 1].size == run.size && runs[r + 1].spacing == run.spacing;
+    for (size_t i = 0; i < run.text.size(); ++i) {
+      at.push_back(x);
+      double w = 0.5 * run.size;
+      FontMetrics::measure(run.family, run.bold, run.italic, run.size, std::wstring(1, run.text[i]), w, false);
+      const bool last = i + 1 == run.text.size() && !joined;
+      x += w + (last && run.spacing < 0 ? 0 : run.spacing);
+    }
+  }
+  return at;
+}
+
+// Words at their natural places in a family's face times `ratio` from x = 100 (the PDF's face
+// narrower than that one below 1).
+ZQPdfText scaledLine(const std::vector<std::wstring> &words, double ratio, const std::string &family) {
+  std::vector<std::pair<std::wstring, double>> placed;
+  std::wstring before;
+  for (const std::wstring &w : words) {
+    placed.push_back({w, 100 + ratio * (before.empty() ? 0 : natural(before, family))});
+    before += w + L" ";
+  }
+  before.pop_back();
+  return lineOf(placed, 100 + ratio * natural(before, family), family);
+}
+
+// "plain bold plain", the middle word bold, each at its natural place in the family's faces
+// times 0.9.
+ZQPdfText boldBetween(const std::string &family) {
+  double plain = 0, bold = 0, end = 0;
+  FontMetrics::measure(family, false, false, 10, L"plain ", plain);
+  FontMetrics::measure(family, true, false, 10, L"bold ", bold);
+  FontMetrics::measure(family, false, false, 10, L"plain", end);
+  ZQPdfText t = lineOf({{L"plain", 100}, {L"bold", 100 + 0.9 * plain}, {L"plain", 100 + 0.9 * (plain + bold)}},
+                       100 + 0.9 * (plain + bold + end), family);
+  t.words[1].bold = true;
+  return t;
+}
+
+// For LibreOffice, lines in any family are fitted in the face this machine sets it in (whichever
+// that is), so that as it spaces runs every word stands within the tolerance of its place; where
+// the face is wider than letters can close, a word is no further off than the room they lack.
+TEST(OfficeTextRuns, LibreOfficeLinesFitInAnyFamily) {
+  const std::string family = "Calibri";
+  const std::vector<std::wstring> prose = {L"Lorem", L"ipsum", L"dolor", L"sit", L"amet", L"consectetur", L"elit"};
+  struct Case {
+    const char *what;
+    ZQPdfText line;
+    bool reachable;  // letters and spaces within their bounds can set every word in place
+  } cases[] = {
+      {"the face's own widths", scaledLine(prose, 1.0, family), true},
+      {"a face a tenth wider", scaledLine(prose, 0.9, family), true},
+      {"a face a fifth wider", scaledLine(prose, 0.8, family), false},
+      {"a face a third wider", scaledLine(prose, 0.7, family), false},
+      {"wider gaps", scaledLine(prose, 1.12, family), true},
+      {"a number a tab's gap before its text",
+       lineOf({{L"1.", 90}, {L"Numbered", 108}, {L"item", 108 + 0.9 * natural(L"Numbered ", family)}},
+              108 + 0.9 * natural(L"Numbered item", family), family),
+       true},
+      {"a bold word between", boldBetween(family), true},
+  };
+  for (Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<OfficeTextRun> runs = officeTextRuns(c.line);
+    ASSERT_TRUE(fitRunsToLine(c.line, runs, 1.0, RunReader::kLibreOffice));
+    std::wstring all;
+    for (const OfficeTextRun &run : runs) {
+      all += run.text;
+      EXPECT_GE(run.spacing, -0.1 * run.size - 1e-9) << "letters and spaces close no more than a tenth of an em";
+    }
+    ASSERT_EQ(all, c.line.wideText);
+    const std::vector<double> at = officeLandings(runs, c.line.xMin);
+    size_t from = 0;
+    for (const ZQPdfSubText &w : c.line.words) {
+      const size_t k = all.find(w.wideText, from);
+      from = k + w.wideText.size();
+      double lacking = 0;  // what letters closed by a tenth of an em cannot take up
+      if (!c.reachable) {
+        const std::wstring before = all.substr(0, k);
+        lacking = std::max(0.0, natural(before, family) - 1.0 * before.size() - (w.xMin - c.line.xMin));
+      }
+      EXPECT_GE(at[k], w.xMin - 1.0) << "word at " << k;
+      EXPECT_LE(at[k], w.xMin + lacking + 1.0) << "word at " << k;
+    }
+  }
+  // The browser's fit keeps to the standard families.
+  ZQPdfText calibri = scaledLine(prose, 0.9, family);
+  std::vector<OfficeTextRun> runs = officeTextRuns(calibri);
+  EXPECT_FALSE(fitRunsToLine(calibri, runs));
+  // Characters the family's face here lacks are set in a face LibreOffice picks, of widths
+  // not known here: the line is left as it is.
+  ZQPdfText lacking = lineOf({{L"\xFDD0\xFDD1", 100}, {L"brown", 130}}, 160, family);
+  runs = officeTextRuns(lacking);
+  EXPECT_FALSE(fitRunsToLine(lacking, runs, 1.0, RunReader::kLibreOffice));
+  ASSERT_EQ(runs.size(), 1u);
+  EXPECT_EQ(runs[0].spacing, 0);
+}
+
 }  // namespace

@@ -306,6 +306,114 @@ std::string unevenRowsPdf() {
   return testsupport::buildPdf({page}, arialFont("Arial", 1, "-665 -325 2000 1006", 905, -212));
 }
 
+// Widths of the printable ASCII characters in the face this machine sets a family in, times
+// scale, for a font's /Widths array; and the width of a text in such a font.
+std::string faceWidths(const std::string &family, bool bold, double scale) {
+  std::string widths;
+  for (int c = 32; c <= 126; ++c) {
+    double w = 0;
+    FontMetrics::measure(family, bold, false, 1000, std::wstring(1, static_cast<wchar_t>(c)), w);
+    widths += std::to_string(static_cast<int>(w * scale)) + " ";
+  }
+  return widths;
+}
+
+double faceWidth(const std::string &family, bool bold, const std::string &text, double size, double scale) {
+  double w = 0;
+  for (char c : text) {
+    double one = 0;
+    FontMetrics::measure(family, bold, false, 1000, std::wstring(1, static_cast<wchar_t>(c)), one);
+    w += static_cast<int>(one * scale) * size / 1000;
+  }
+  return w;
+}
+
+// A page in a family without standard widths, set in the face this machine gives it (whichever
+// that is), the PDF's widths that face's times 0.9: a title, a line of prose, numbered items
+// whose text stands a tab's gap after the number, and a table whose bold heads stand in one
+// filled band without a rule between them (one cell across the columns) over rows of filled
+// cells, white bars round the table and between its cells.
+const char kOtherFace[] = "other-face";
+const char kOtherFamily[] = "Calibri";
+
+std::string otherFacePdf() {
+  const double scale = 0.9, size = 11;
+  auto line = [&](const char *font, bool bold, double x, double y, const std::vector<std::string> &words) {
+    std::string c;
+    for (const std::string &w : words) {
+      c += show(font, size, x, y, w);
+      x += faceWidth(kOtherFamily, bold, w + " ", size, scale);
+    }
+    return c;
+  };
+  std::string c = show("F1", 24, 72, 740, "Quarterly summary");
+  c += line("F1", false, 72, 716, {"Lorem", "ipsum", "dolor", "sit", "amet,", "consectetur", "adipiscing", "elit,",
+                                   "sed", "do", "eiusmod", "tempor."});
+  for (int k = 0; k < 2; ++k) {
+    c += show("F1", size, 90, 694 - 15 * k, std::to_string(k + 1) + ".");
+    c += line("F1", false, 108, 694 - 15 * k, {"Numbered", "item", "text"});
+  }
+  const double left = 72, top = 650, row = 15, columns[] = {72, 222, 372, 522};
+  c += "0.27 0.45 0.77 rg\n";
+  for (int k = 0; k < 3; ++k) {
+    char r[96];
+    snprintf(r, sizeof r, "%.2f %.2f %.2f %.2f re f\n", columns[k], top - row, columns[k + 1] - columns[k], row);
+    c += r;
+  }
+  c += "0.85 0.89 0.95 rg\n";
+  for (int rr = 1; rr <= 2; ++rr)
+    for (int k = 0; k < 3; ++k) {
+      char r[96];
+      snprintf(r, sizeof r, "%.2f %.2f %.2f %.2f re f\n", columns[k], top - (rr + 1) * row, columns[k + 1] - columns[k],
+               row);
+      c += r;
+    }
+  // White bars round the table and between its rows, between the columns under the heads.
+  c += "1 g\n";
+  {
+    char r[160];
+    const double bottom = top - 3 * row;
+    snprintf(r, sizeof r, "%.2f %.2f %.2f 0.5 re f %.2f %.2f %.2f 0.5 re f\n", left - 0.5, top, columns[3] - left + 1,
+             left - 0.5, bottom - 0.5, columns[3] - left + 1);
+    c += r;
+    snprintf(r, sizeof r, "%.2f %.2f 0.5 %.2f re f %.2f %.2f 0.5 %.2f re f\n", left - 0.5, bottom, 3 * row, columns[3],
+             bottom, 3 * row);
+    c += r;
+  }
+  for (int rr = 1; rr <= 2; ++rr) {
+    char r[96];
+    snprintf(r, sizeof r, "%.2f %.2f %.2f 0.5 re f\n", left, top - rr * row - 0.25, columns[3] - left);
+    c += r;
+    for (int k = 1; k < 3; ++k) {
+      snprintf(r, sizeof r, "%.2f %.2f 0.5 %.2f re f\n", columns[k] - 0.25, top - (rr + 1) * row, row);
+      c += r;
+    }
+  }
+  const char *const heads[] = {"Heading one", "Heading two", "Heading three"};
+  const char *const cells[][3] = {{"Line 1", "Weasel", "Goblin"}, {"Line 2", "Lark", "Pumpkin"}};
+  for (int k = 0; k < 3; ++k) {
+    c += "1 g\n" + show("F2", size, columns[k] + 5.5, top - row + 3.8, heads[k]);
+    for (int rr = 0; rr < 2; ++rr)
+      c += "0 g\n" + show("F1", size, columns[k] + 5.5, top - (rr + 2) * row + 3.8, cells[rr][k]);
+  }
+  c += "0 g\n" + line("F1", false, 72, top - 3 * row - 24,
+                      {"Source:", "figures", "drawn", "for", "a", "face", "of", "other", "widths."});
+  testsupport::TestPage page;
+  page.content = c;
+  page.resources = "<< /Font << /F1 5 0 R /F2 7 0 R >> >>";
+  auto font = [&](const std::string &name, bool bold) {
+    return std::vector<std::string>{
+        "<< /Type /Font /Subtype /TrueType /BaseFont /" + name + " /FirstChar 32 /LastChar 126 /Widths [" +
+            faceWidths(kOtherFamily, bold, scale) + "] /Encoding /WinAnsiEncoding /FontDescriptor " +
+            (bold ? "8" : "6") + " 0 R >>",
+        "<< /Type /FontDescriptor /FontName /" + name + " /Flags 32 /FontBBox [-503 -307 1240 1026] /ItalicAngle 0 "
+            "/Ascent 750 /Descent -250 /CapHeight 632 /StemV " + (bold ? "140" : "80") + " >>"};
+  };
+  std::vector<std::string> objects = font(kOtherFamily, false);
+  for (const std::string &o : font(std::string(kOtherFamily) + "-Bold", true)) objects.push_back(o);
+  return testsupport::buildPdf({page}, objects);
+}
+
 // A word of the source and how far it moved in LibreOffice's print.
 struct Moved {
   BoxWord word;
@@ -358,7 +466,8 @@ protected:
                                                                    {kThirtyRows, thirtyRowsPdf},
                                                                    {kTitled, titledPdf},
                                                                    {kThreeRules, threeRulesPdf},
-                                                                   {kUnevenRows, unevenRowsPdf}};
+                                                                   {kUnevenRows, unevenRowsPdf},
+                                                                   {kOtherFace, otherFacePdf}};
     for (const auto &[name, make] : fixtures) {
       const std::string pdf = dir_->file(std::string(name) + ".pdf");
       testsupport::writeFile(pdf, make());
@@ -423,6 +532,26 @@ protected:
     }
   }
 
+  // Every word of the page moved as the page's words did, within 2 points; every word found.
+  static void expectWordsInPlace(const std::string &name) {
+    const Converted &r = converted_[name];
+    ASSERT_TRUE(r.ok) << name;
+    ASSERT_FALSE(r.source.empty()) << name;
+    const std::vector<Moved> moved = pairWords(r.source, r.office);
+    EXPECT_EQ(moved.size(), r.source.size()) << name;
+    ASSERT_FALSE(moved.empty()) << name;
+    std::vector<double> dxs, dys;
+    for (const Moved &m : moved) {
+      dxs.push_back(m.dx);
+      dys.push_back(m.dy);
+    }
+    const double sx = median(dxs), sy = median(dys);
+    for (const Moved &m : moved)
+      EXPECT_LE(std::hypot(m.dx - sx, m.dy - sy), 2.0)
+          << name << ": \"" << m.word.text << "\" at (" << m.word.x << ", " << m.word.y << ") moved by (" << m.dx - sx
+          << ", " << m.dy - sy << ") from the page's words";
+  }
+
   static inline std::unique_ptr<TempDir> dir_;
   static inline std::map<std::string, Converted> converted_;
 };
@@ -433,7 +562,8 @@ TEST_F(PptxCellPlacement, TablesStayTables) {
                                                          {kThirtyRows, "<a:t>Juniper</a:t>"},
                                                          {kTitled, "<a:t>Alabama</a:t>"},
                                                          {kThreeRules, "<a:t>Forest</a:t>"},
-                                                         {kUnevenRows, "<a:t>DHAW20190002</a:t>"}};
+                                                         {kUnevenRows, "<a:t>DHAW20190002</a:t>"},
+                                                         {kOtherFace, "<a:t>Weasel</a:t>"}};
   for (const auto &c : cases) {
     const std::string &slide = converted_[c.first].slide;
     EXPECT_NE(slide.find("<a:tbl>"), std::string::npos) << c.first;
@@ -466,5 +596,10 @@ TEST_F(PptxCellPlacement, HeadingsWiderThanTheirColumnsKeepTheirLine) {
 // Rows of one to three lines of small text keep their heights, the lines that run past their
 // column's side too.
 TEST_F(PptxCellPlacement, RowsOfUnevenHeightKeepTheirLines) { expectCellsInPlace(kUnevenRows, kUnevenRowsBand); }
+
+// Lines in a family without standard widths, set here in a face of other widths than the PDF's,
+// are fitted to the PDF's widths in that face as LibreOffice spaces runs: prose, the text after a
+// number a tab's gap away, and heads that share one cell across their columns keep their places.
+TEST_F(PptxCellPlacement, LinesInOtherFacesKeepTheirPlaces) { expectWordsInPlace(kOtherFace); }
 
 }  // namespace
