@@ -61,15 +61,21 @@ int RtfTable::addRow() {
 RtfRow *RtfTable::lastRow() { return rows.empty() ? nullptr : rows.back().get(); }
 
 std::string RtfTable::toRtf() const {
+  // The box reaches a little past the table for the paragraph that follows it. A box
+  // that would pass the page's bottom, LibreOffice moves up until it fits: such a box
+  // ends at the page's bottom and keeps its height, its table in place.
+  int boxBottom = addClamped(bottom, 300);
+  const bool cut = pageBottom > top && boxBottom > pageBottom;
+  if (cut) boxBottom = pageBottom;
   std::string out = "\n{\\shp{\\*\\shpinst\\shpleft" + std::to_string(left) + "\\shptop" +
                     std::to_string(top) + "\\shpright" +
                     std::to_string(addClamped(right, 100)) + "\\shpbottom" +
-                    std::to_string(addClamped(bottom, 300)) + "\n";
+                    std::to_string(boxBottom) + "\n";
   out += "\\shpfhdr0\\shpbxpage\\shpbypage\n";
   out += "\\shpwr3\\shpwrk0\\shpfblwtxt1\\shpz3\n";
   out += "{\\sp{\\sn shapeType}{\\sv 1}}\n"
          "{\\sp{\\sn lTxid}{\\sv 31832}}\n"
-         "{\\sp{\\sn fFitShapeToText}{\\sv 1}}\n"
+         "{\\sp{\\sn fFitShapeToText}{\\sv " + std::string(cut ? "0" : "1") + "}}\n"
          "{\\sp{\\sn fFilled}{\\sv 0}}\n"
          "{\\sp{\\sn fLine}{\\sv 0}}\n"
          "{\\sp{\\sn dxTextLeft}{\\sv 0}}\n"

@@ -55,6 +55,8 @@ public:
   int top = 0;    // twips from the page's top edge
   int right = 0;
   int bottom = 0;
+  // Twips from the page's top edge the box must end above; 0 for none.
+  int pageBottom = 0;
 
   // Appends an empty row; returns the number of rows.
   int addRow();

@@ -218,6 +218,9 @@ public:
     int left = toTwips(table.x);
     doc_.addTable(left, toTwips(table.y), toTwips(table.x + table.width), toTwips(table.y + table.height));
     RtfTable *rtfTable = doc_.lastTable();
+    // Half a point inside the paper, as a picture reaching its bottom ends.
+    if (const ZQPdfPage *page = runs_.page())
+      rtfTable->pageBottom = toTwips(page->height - 0.5);
     int row = 0;
     std::vector<ZQPdfTableSide> drawn;
     // Top and bottom of each row's cells, in points.

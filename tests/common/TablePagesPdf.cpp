@@ -159,6 +159,12 @@ std::string tablePagesPdf(TableForm form) {
       case TableForm::GroupedHeads:
         page.content = groupedHeads();
         break;
+      case TableForm::CroppedNearFoot:
+        page.extra = "/CropBox [30 40 582 752]";
+        page.content = text(60, 730, 12, "Inspections of the quarter");
+        y = 42 + 5 * 13;
+        page.content += table(y, std::vector<int>(5, 1), xs, 9, 11, 1, true, false, p);
+        break;
       case TableForm::SmallText:
         // Rows 9 points high of 7-point text.
         page.content = text(60, 770, 12, "Checks by state");

@@ -100,7 +100,7 @@ std::string capture(const std::string &command) {
 
 std::vector<std::vector<BoxWord>> pageWords(const std::string &pdf) {
   std::vector<std::vector<BoxWord>> pages;
-  std::istringstream out(capture("pdftotext -bbox '" + pdf + "' - 2>/dev/null"));
+  std::istringstream out(capture("pdftotext -cropbox -bbox '" + pdf + "' - 2>/dev/null"));
   for (std::string line; std::getline(out, line);) {
     if (line.find("<page ") != std::string::npos) {
       pages.emplace_back();

@@ -88,6 +88,9 @@ enum class TableForm {
   // rows 2 and 5 green, row 3 salmon, row 4 white)
   ShadedByValue,
   GroupedHeads, // a table whose head has two years each over two columns, ruled between its columns
+  // a letter page cropped by 30 points at the sides and 40 at the top and foot, a title at the
+  // crop's top and a ruled table of five rows whose foot lies two points above the crop's foot
+  CroppedNearFoot,
 };
 std::string tablePagesPdf(TableForm form);
 
@@ -101,7 +104,7 @@ struct BoxWord {
   double x, y;
   double xMax = 0, yMax = 0;
 };
-// Words of each page as pdftotext -bbox gives them.
+// Words of each page as pdftotext -bbox gives them, in the page as displayed (its crop box).
 std::vector<std::vector<BoxWord>> pageWords(const std::string &pdf);
 // Where a word set turned by `turn` degrees clockwise starts along its line, and where its
 // glyphs' tops stand: the corner that moves least when a reader's face has other heights than

@@ -205,6 +205,8 @@ const std::pair<const char *, testsupport::TableForm> kTableFiles[] = {
 };
 // The table whose heads span columns, read back from LibreOffice's .docx by python-docx.
 const char kGroupedHeadsFile[] = "table-grouped-heads.pdf";
+// testsupport::TableForm::CroppedNearFoot: a ruled table two points above a crop box's foot.
+const char kCroppedTableFile[] = "table-cropped-near-foot.pdf";
 
 // testsupport::spaceGlyphPdf(): prose whose space glyph reads as a tab, a no-break space or a
 // form feed, in a block of 8 lines and two columns of 14.
@@ -459,6 +461,7 @@ protected:
     files.push_back(kFacesFile);
     files.push_back(kSpaceGlyphFile);
     files.push_back(kTurnedNotesFile);
+    files.push_back(kCroppedTableFile);
     for (const auto &table : kTableFiles) files.push_back(table.first);
     std::string docs;
     for (const std::string &corpus : files) {
@@ -471,6 +474,8 @@ protected:
                                   : corpus == kFacesFile        ? facesPdf()
                                   : corpus == kSpaceGlyphFile   ? testsupport::spaceGlyphPdf()
                                   : corpus == kTurnedNotesFile  ? testsupport::turnedNotesPdf()
+                                  : corpus == kCroppedTableFile
+                                      ? testsupport::tablePagesPdf(testsupport::TableForm::CroppedNearFoot)
                                                                 : testsupport::readFile(testsupport::corpusPath(corpus)));
       Converted r;
       r.doc = dir_->file(name + ".doc");
@@ -755,6 +760,31 @@ TEST_F(WordEndToEnd, TablesKeepTheirPagesRowsAndRules) {
     const std::vector<double> rules = rulesPlaced(r.sourcePdf, r.officePdf, said);
     ASSERT_EQ(rules.size(), source.size()) << file.first << ": rule_fidelity.py said " << said;
     for (size_t p = 0; p < rules.size(); ++p) EXPECT_GE(rules[p], 0.95) << file.first << " page " << p + 1;
+  }
+}
+
+// A table on a cropped page is placed in the page as displayed: the paper is the crop box's size
+// and a table ending just above its foot stays on its page, where the PDF shows it, rather than
+// being moved up or on to another page.
+TEST_F(WordEndToEnd, TablesOfCroppedPagesKeepTheirPlaces) {
+  const Converted &r = converted_[kCroppedTableFile];
+  ASSERT_TRUE(r.ok);
+  EXPECT_NE(testsupport::readFile(r.doc).find("\\trowd"), std::string::npos) << "no table";
+  EXPECT_EQ(r.office.pages, 1);
+  ASSERT_FALSE(r.office.sizes.empty());
+  EXPECT_NEAR(r.office.sizes[0].width, 552, 1.0);
+  EXPECT_NEAR(r.office.sizes[0].height, 712, 1.0);
+  const auto source = pageWords(r.sourcePdf);
+  const auto office = pageWords(r.officePdf);
+  ASSERT_EQ(source.size(), 1u);
+  ASSERT_FALSE(office.empty());
+  ASSERT_GT(source[0].size(), 20u);
+  // Each word where the crop box shows it, within a few points: no shift of the whole.
+  for (const BoxWord &w : source[0]) {
+    double nearest = 1e9;
+    for (const BoxWord &o : office[0])
+      if (o.text == w.text) nearest = std::min(nearest, std::hypot(o.x - w.x, o.y - w.y));
+    EXPECT_LE(nearest, 5.0) << w.text << " at " << w.x << ", " << w.y;
   }
 }
 

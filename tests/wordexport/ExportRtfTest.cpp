@@ -886,6 +886,42 @@ TEST(ExportRtf, RowsKeepTheirHeightOnThePage) {
   EXPECT_EQ(rt.rows[2]->height, 490);
 }
 
+// A table's box reaches past the table for the paragraph after it and grows with its text; a box
+// that would pass the paper's foot (a page cropped close under its table) ends half a point
+// inside the paper at its full height and does not grow, or LibreOffice moves it up.
+TEST(ExportRtf, TableBoxesEndInsideThePaper) {
+  struct Case {
+    const char *name;
+    double bottom;  // the table's foot, points, on a page 400 high
+    int boxBottom;  // twips
+    bool grows;
+  } cases[] = {
+      {"clear of the foot", 300, 6300, true},
+      {"sixteen points over the foot", 384, 7680 + 300, true},
+      {"two points over the foot", 398, 7990, false},
+      {"past the foot", 420, 7990, false},
+  };
+  for (const Case &c : cases) {
+    Model m;
+    ZQPdfPage *page = m.addPage(300, 400);
+    ZQPdfTable table;
+    table.x = table.y = 100;
+    table.width = 100;
+    table.height = c.bottom - 100;
+    table.cells = {cellAt(1, 100, 200, 100, c.bottom)};
+    page->tables.push_back(table);
+    RtfDocument doc;
+    buildRtfDocument(m.pdf.get(), doc);
+    ASSERT_EQ(doc.tables.size(), 1u) << c.name;
+    const std::string rtf = doc.tables[0]->toRtf();
+    EXPECT_NE(rtf.find("\\shptop2000\\"), std::string::npos) << c.name;
+    EXPECT_NE(rtf.find("\\shpbottom" + std::to_string(c.boxBottom) + "\n"), std::string::npos)
+        << c.name << ": " << rtf.substr(0, 80);
+    EXPECT_NE(rtf.find(std::string("fFitShapeToText}{\\sv ") + (c.grows ? "1" : "0")), std::string::npos)
+        << c.name;
+  }
+}
+
 // A table at (100, 100), 200 points wide: a head over both columns down to 120, and a row of
 // two cells of 100 points from 120 to bottom.
 ZQPdfTable headOverTwoCells(double bottom) {
