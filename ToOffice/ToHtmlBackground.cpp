@@ -184,11 +184,9 @@ void strokeLine(Background &image, Point a, Point b, double width, Colour colour
 
 // Point to pixel for fills: the value times 4/3, truncated.
 double fillPixel(double points) { return std::trunc(clampCoord(points) * 4.0 / 3.0); }
-// Point to pixel for strokes: truncated first, then times 4/3 in integers.
-double strokePixel(double points) {
-  const long long whole = static_cast<long long>(std::trunc(clampCoord(points)));
-  return static_cast<double>(whole * 4 / 3);
-}
+// Point to pixel for strokes: times 4/3, kept whole so that a line covers the pixels
+// its width spans around its true place (sampled at their centres, as fills are).
+double strokePixel(double points) { return clampCoord(points) * 4.0 / 3.0; }
 
 void drawPath(Background &image, const ZQPdfGraphicPath &path) {
   if (path.kind >= 2 && path.kind <= 7) {

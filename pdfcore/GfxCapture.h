@@ -33,6 +33,8 @@ struct GfxPathRecord {
   // segments that call added, ascending.
   std::vector<std::vector<int>> segmentGroups;
   std::vector<GfxPathSegment> segments;  // in path order
+  // Set by the raster device when the clip hides the whole path: the record is not kept.
+  bool clippedAway = false;
 };
 
 // One rectangle painted from an "re" path.

@@ -122,9 +122,9 @@ void GfxInterpreter::paintPath(int kind, bool closeFirst, int fillRule, bool str
 }
 
 // Keeps the record when the running operator paints for capture (the device may have
-// declined it by clearing capturePaint) and the device captures.
+// declined it by clearing capturePaint, or found it clipped away) and the device captures.
 void GfxInterpreter::captureRecord(GfxPathRecord &record) {
-  if (!globalSettings || !state->capturePaint || !out->captureGraphics) return;
+  if (!globalSettings || !state->capturePaint || !out->captureGraphics || record.clippedAway) return;
   if (globalSettings->capturedPaths.size() >= maxCapturedPaths) return;
   record.order = globalSettings->captureCounter;
   globalSettings->capturedPaths.push_back(std::move(record));

@@ -644,7 +644,15 @@ double SplashOutputDev::deviceToPointScale(const double *ctm) {
 SplashPath *SplashOutputDev::convertPath(GfxGraphicsState *state, GfxPathRecord *record, bool stroking) {
   const double s = deviceToPointScale(defCTM);
   if (globalSettings) globalSettings->captureScale = s;
-  const bool capture = globalSettings && captureGraphics && state->capturePaint;
+  // A path the clip hides wholly is neither a path nor a rule of the page. Shading bands
+  // (one record over many fills, begun by the first) are sized to the clip already and
+  // stay as they are.
+  const bool bands = record && (record->shadingKind >= 3 || !record->segmentGroups.empty());
+  bool capture = globalSettings && captureGraphics && state->capturePaint;
+  if (capture && !bands && clippedAway(state, stroking)) {
+    capture = false;
+    if (record) record->clippedAway = true;
+  }
   const bool recordSegments = capture && record;
   // Stroked straight segments along an axis are rules too.
   const bool strokeRules = capture && stroking;
@@ -814,6 +822,39 @@ SplashPath *SplashOutputDev::convertPath(GfxGraphicsState *state, GfxPathRecord 
     }
   }
   return path;
+}
+
+bool SplashOutputDev::clippedAway(GfxGraphicsState *state, bool stroking) const {
+  const SplashRasterClip &clip = rasterizer->getState()->clip;
+  if (clip.isEmpty()) return true;
+  const GfxPath *gpath = state->getPath();
+  if (!gpath) return false;
+  // The box of every point, curve controls included: a curve stays inside it.
+  double xMin = HUGE_VAL, yMin = HUGE_VAL, xMax = -HUGE_VAL, yMax = -HUGE_VAL;
+  bool joins = false;
+  for (int i = 0; i < gpath->getNumSubpaths(); ++i) {
+    const GfxSubpath *sub = gpath->getSubpath(i);
+    joins = joins || sub->getNumPoints() > 2;
+    for (int k = 0; k < sub->getNumPoints(); ++k) {
+      double x, y;
+      state->transform(sub->getX(k), sub->getY(k), &x, &y);
+      xMin = std::min(xMin, x);
+      xMax = std::max(xMax, x);
+      yMin = std::min(yMin, y);
+      yMax = std::max(yMax, y);
+    }
+  }
+  // A pixel for the thinnest line and the edge's antialiasing; a stroke reaches as far
+  // as a square cap past an end or a miter past a join.
+  double reach = 1;
+  if (stroking) {
+    const bool miters = joins && state->getLineJoin() == 0;
+    reach += state->getTransformedLineWidth() / 2 * std::max(std::sqrt(2.0), miters ? state->getMiterLimit() : 0.0);
+  }
+  // Points that are not numbers were passed over by min and max: they paint nothing.
+  const bool outside = xMax + reach < clip.getXMinI() || xMin - reach > clip.getXMaxI() + 1.0 ||
+                       yMax + reach < clip.getYMinI() || yMin - reach > clip.getYMaxI() + 1.0;
+  return outside;
 }
 
 void SplashOutputDev::captureWideStroke(GfxGraphicsState *state, const GfxPathRecord &record, double s) {

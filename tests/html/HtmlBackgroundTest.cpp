@@ -77,6 +77,29 @@ TEST_F(HtmlBackground, StrokedLineIsDrawnInTheSegmentColourAtItsWidth) {
   EXPECT_EQ(at(image, 193, 96), kWhite);
 }
 
+// A stroke lands on the pixel its place falls in at 4/3 scale, not on the pixel of its whole
+// points (7.7 points is pixel 10.27, not 7 points scaled to pixel 9).
+TEST_F(HtmlBackground, StrokesAreScaledBeforeTheyMeetThePixelGrid) {
+  const struct {
+    double at;
+    int inkPixel;
+  } cases[] = {{7.7, 10}, {72, 95}, {100.9, 134}};
+  ZQPdfPage *page = addPage(model_);
+  for (const auto &c : cases) {
+    page->graphicPaths.push_back(path(0, 0, 0, 0, {line(c.at, 300, c.at, 400)}));  // down
+    page->graphicPaths.push_back(path(0, 0, 0, 0, {line(300, c.at, 400, c.at)}));  // across
+  }
+  const platform::RgbImage image = render();
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.at);
+    for (int d = -2; d <= 2; ++d) {
+      const Rgb expect = d == 0 ? Rgb{0, 0, 0} : kWhite;
+      EXPECT_EQ(at(image, c.inkPixel + d, 466), expect) << d;
+      EXPECT_EQ(at(image, 466, c.inkPixel + d), expect) << d;
+    }
+  }
+}
+
 TEST_F(HtmlBackground, FilledPathCoversItsOutline) {
   ZQPdfPage *page = addPage(model_);
   page->graphicPaths.push_back(path(4, 0, 0, 255,
@@ -121,7 +144,7 @@ TEST_F(HtmlBackground, EveryColourSurvivesPagesOfManyColours) {
     ZQPdf model;
     ZQPdfPage *page = addPage(model, 300, 400);
     for (int i = 0; i < count; ++i) {
-      const double y = i + 1;  // a line one pixel wide on pixel row y * 4 / 3 - 1
+      const double y = i + 1;  // a line one pixel wide on pixel row ceil(y * 4 / 3) - 1
       page->graphicPaths.push_back(path(0, 0, 0, 0, {line(10, y, 200, y, i % 256, i / 256, 7)}, 1));
     }
     TempDir dir;
@@ -129,7 +152,7 @@ TEST_F(HtmlBackground, EveryColourSurvivesPagesOfManyColours) {
     const platform::RgbImage image = platform::readImage(dir.file("bg1.png"));
     ASSERT_EQ(image.width, 400);
     for (int i = 0; i < count; ++i) {
-      const int row = (i + 1) * 4 / 3 - 1;
+      const int row = static_cast<int>(std::ceil((i + 1) * 4.0 / 3.0)) - 1;
       ASSERT_EQ(at(image, 100, row), (Rgb{i % 256, i / 256, 7})) << "line " << i;
     }
     EXPECT_EQ(at(image, 350, 100), kWhite);

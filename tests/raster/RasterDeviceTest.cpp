@@ -407,6 +407,54 @@ TEST_F(RasterFixture, ClipLimitsPainting) {
   EXPECT_TRUE(isWhite(at(300, 300)));
 }
 
+// A path whose painting lies wholly outside the clip's box is neither a path nor a rule; one
+// partly inside is kept whole. The clip is a margin of 12 points, as on a page that strokes
+// corner marks outside it.
+TEST_F(RasterFixture, PathsTheClipHidesWhollyAreNotCaptured) {
+  const std::string margin = "12 12 588 768 re W n 0 g ";
+  const std::string form = testsupport::streamObject("/Type /XObject /Subtype /Form /BBox [0 0 50 50]",
+                                                     "1 w 100 10 m 200 10 l S 10 10 m 40 10 l S");
+  struct Case {
+    std::string content;
+    size_t paths, rules;
+    double firstX;  // x of the first captured segment's start, when there is one
+    std::string extra = "";
+  } cases[] = {
+      // Corner marks in the margin, a line reaching into the page, a ruled box on it.
+      {margin + "1 w 7.7 753 m 7.7 774 l S 18 785 m 39 785 l S", 0, 0, 0},
+      {margin + "1 w 7.7 700 m 60 700 l S", 1, 1, 7.7},
+      {margin + "1 w 100 100 200 50 re S", 1, 1, 100},
+      // Filled boxes and bars outside.
+      {margin + "0 0 8 8 re f 0 300 10 1 re f 602 300 10 1 re f", 0, 0, 0},
+      {margin + "0 0 612 8 re f", 0, 0, 0},
+      // A stroke outside whose width reaches in is kept; a thinner one at the same place is not.
+      {margin + "3.5 w 10.5 300 m 10.5 400 l S", 1, 1, 10.5},
+      {margin + "1 w 10 300 m 10 400 l S", 0, 0, 0},
+      // Only the clip's box counts: inside it but outside a triangle's clip, the line stays.
+      {"300 300 m 400 300 l 300 400 l h W n 1 w 370 390 m 400 390 l S", 1, 1, 370},
+      // Fill and stroke are judged apart: the fill lies outside, its stroke reaches in.
+      {margin + "3.5 w 2 300 m 2 400 l 10.5 400 l 10.5 300 l h B", 1, 4, 2},
+      // A form's box clips its paths; the page's crop box clips the page.
+      {"/Fm1 Do", 1, 1, 10, ""},
+      {"1 w 20 300 m 20 400 l S 1 w 100 300 m 100 400 l S", 1, 1, 100 - 50, "/CropBox [50 50 562 742]"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.content);
+    gs().clearCaptureLists();
+    TestPage pageDesc;
+    pageDesc.content = c.content;
+    pageDesc.resources = "<< /XObject << /Fm1 5 0 R >> >>";
+    pageDesc.extra = c.extra;
+    openPdf(testsupport::buildPdf({pageDesc}, {form}));
+    display();
+    EXPECT_EQ(gs().capturedPaths.size(), c.paths);
+    EXPECT_EQ(gs().capturedRules.size(), c.rules);
+    if (!gs().capturedPaths.empty() && !gs().capturedPaths[0].segments.empty()) {
+      EXPECT_NEAR(gs().capturedPaths[0].segments[0].x0, c.firstX, 1e-6);
+    }
+  }
+}
+
 TEST_F(RasterFixture, AxialShadingKeepsTheInterpretersSegments) {
   const std::string res =
       "<< /Shading << /Sh1 << /ShadingType 2 /ColorSpace /DeviceRGB /Coords [100 0 300 0] "
