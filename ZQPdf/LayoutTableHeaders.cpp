@@ -325,20 +325,20 @@ bool headerFits(const std::vector<const Line *> &header, const std::vector<const
     }
   const double h = lineHeightOf(body);
   const double minGap = minRiverWidth(h);
+  auto overAColumn = [&](const std::pair<double, double> &p) {
+    for (size_t c = 0; c < n; ++c)
+      if (lo[c] <= hi[c] && p.first < hi[c] + kHeaderOverhang * h && p.second > lo[c] - kHeaderOverhang * h)
+        return true;
+    return false;
+  };
   size_t most = 0;
+  bool fits = true;
   for (const Line *l : header) {
     const auto pieces = fragments(*l, minGap);
     most = std::max(most, pieces.size());
-    for (const auto &p : pieces) {
-      bool over = false;
-      for (size_t c = 0; c < n; ++c)
-        if (lo[c] <= hi[c] && p.first < hi[c] + kHeaderOverhang * h && p.second > lo[c] - kHeaderOverhang * h)
-          over = true;
-      if (!over)
-        return false;
-    }
+    fits = fits && std::all_of(pieces.begin(), pieces.end(), overAColumn);
   }
-  return most >= 2;
+  return fits && most >= 2;
 }
 
 // Reads the rows under a table's header or first rows: lines from startY down,
