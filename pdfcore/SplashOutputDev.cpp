@@ -648,12 +648,17 @@ SplashPath *SplashOutputDev::convertPath(GfxGraphicsState *state, GfxPathRecord 
   // (one record over many fills, begun by the first) are sized to the clip already and
   // stay as they are.
   const bool bands = record && (record->shadingKind >= 3 || !record->segmentGroups.empty());
+  // One wholly past the page's box is no path either, but its rules still show where a
+  // table is whose side a crop cuts off.
   bool capture = globalSettings && captureGraphics && state->capturePaint;
-  if (capture && !bands && clippedAway(state, stroking)) {
-    capture = false;
-    if (record) record->clippedAway = true;
+  bool hidden = false;
+  if (capture && !bands) {
+    const Hidden h = clippedAway(state, stroking);
+    hidden = h != Hidden::kNo;
+    if (h == Hidden::kOnPage) capture = false;
+    if (hidden && record) record->clippedAway = true;
   }
-  const bool recordSegments = capture && record;
+  const bool recordSegments = capture && record && !hidden;
   // Stroked straight segments along an axis are rules too.
   const bool strokeRules = capture && stroking;
   double strokeThickness = 0;
@@ -824,11 +829,11 @@ SplashPath *SplashOutputDev::convertPath(GfxGraphicsState *state, GfxPathRecord 
   return path;
 }
 
-bool SplashOutputDev::clippedAway(GfxGraphicsState *state, bool stroking) const {
+SplashOutputDev::Hidden SplashOutputDev::clippedAway(GfxGraphicsState *state, bool stroking) const {
   const SplashRasterClip &clip = rasterizer->getState()->clip;
-  if (clip.isEmpty()) return true;
+  if (clip.isEmpty()) return Hidden::kOnPage;
   const GfxPath *gpath = state->getPath();
-  if (!gpath) return false;
+  if (!gpath) return Hidden::kNo;
   // The box of every point, curve controls included: a curve stays inside it.
   double xMin = HUGE_VAL, yMin = HUGE_VAL, xMax = -HUGE_VAL, yMax = -HUGE_VAL;
   bool joins = false;
@@ -854,7 +859,10 @@ bool SplashOutputDev::clippedAway(GfxGraphicsState *state, bool stroking) const 
   // Points that are not numbers were passed over by min and max: they paint nothing.
   const bool outside = xMax + reach < clip.getXMinI() || xMin - reach > clip.getXMaxI() + 1.0 ||
                        yMax + reach < clip.getYMinI() || yMin - reach > clip.getYMaxI() + 1.0;
-  return outside;
+  if (!outside) return Hidden::kNo;
+  const bool offPage = bitmap && (xMax + reach < 0 || xMin - reach > bitmap->getWidth() || yMax + reach < 0 ||
+                                  yMin - reach > bitmap->getHeight());
+  return offPage ? Hidden::kOffPage : Hidden::kOnPage;
 }
 
 void SplashOutputDev::captureWideStroke(GfxGraphicsState *state, const GfxPathRecord &record, double s) {

@@ -162,8 +162,10 @@ private:
   // as its caps and joins reach, joins the drawn images' boxes with the next order number.
   // s: the device-to-point factor the record's segments were scaled by.
   void captureWideStroke(GfxGraphicsState *state, const GfxPathRecord &record, double s);
-  // True when the current path, stroked or filled, paints nowhere inside the clip's box.
-  bool clippedAway(GfxGraphicsState *state, bool stroking) const;
+  // Whether the current path, stroked or filled, paints nowhere inside the clip's box, and
+  // if so whether it lies wholly past the page's box (a crop box's cut) or on the page.
+  enum class Hidden { kNo, kOnPage, kOffPage };
+  Hidden clippedAway(GfxGraphicsState *state, bool stroking) const;
   void newBitmapRasterizer(int w, int h);
   void drawCachedGlyph(Type3GlyphCache *cache, const unsigned char *data, double x, double y);
   void freeType3Caches();

@@ -434,9 +434,13 @@ TEST_F(RasterFixture, PathsTheClipHidesWhollyAreNotCaptured) {
       {"300 300 m 400 300 l 300 400 l h W n 1 w 370 390 m 400 390 l S", 1, 1, 370},
       // Fill and stroke are judged apart: the fill lies outside, its stroke reaches in.
       {margin + "3.5 w 2 300 m 2 400 l 10.5 400 l 10.5 300 l h B", 1, 4, 2},
-      // A form's box clips its paths; the page's crop box clips the page.
+      // A form's box clips its paths.
       {"/Fm1 Do", 1, 1, 10, ""},
-      {"1 w 20 300 m 20 400 l S 1 w 100 300 m 100 400 l S", 1, 1, 100 - 50, "/CropBox [50 50 562 742]"},
+      // Past the crop box a line is no path but still a rule (a table's side the crop cuts off);
+      // on the cropped page, outside its clip, it is neither.
+      {"1 w 20 300 m 20 400 l S 1 w 100 300 m 100 400 l S", 1, 2, 100 - 50, "/CropBox [50 50 562 742]"},
+      {"60 60 400 400 re W n 1 w 55 300 m 55 400 l S 1 w 20 300 m 20 400 l S 1 w 100 300 m 100 400 l S", 1, 2,
+       100 - 50, "/CropBox [50 50 562 742]"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.content);
