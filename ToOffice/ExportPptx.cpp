@@ -616,9 +616,11 @@ std::string cellParagraphs(const std::vector<ZQPdfText *> &texts, const std::vec
   // make it wrap. Each paragraph's reach, and how much wider than that its
   // texts are as written.
   std::vector<std::vector<OfficeTextRun>> runs(ordered.size());
+  std::vector<double> written(ordered.size());  // as LibreOffice sets them
   for (size_t i = 0; i < ordered.size(); ++i) {
     runs[i] = runsOf(ordered[i]);
     if (box && faceHoldsRuns(runs[i])) fitRunsToLine(ordered[i], runs[i], 1.0, RunReader::kLibreOffice);
+    written[i] = runsWidth(runs[i], RunReader::kLibreOffice);
   }
   std::vector<double> lineLeft(paragraphs.size()), lineRight(paragraphs.size()), overrun(paragraphs.size(), 0);
   for (size_t p = 0; p < paragraphs.size(); ++p) {
@@ -627,9 +629,7 @@ std::string cellParagraphs(const std::vector<ZQPdfText *> &texts, const std::vec
     lineRight[p] = ordered[from].xMax;
     for (size_t i = from; i < to; ++i) {
       lineRight[p] = std::max(lineRight[p], ordered[i].xMax);
-      if (box)
-        overrun[p] +=
-            std::max(0.0, runsWidth(runs[i], RunReader::kLibreOffice) - (ordered[i].xMax - ordered[i].xMin));
+      if (box) overrun[p] += std::max(0.0, written[i] - (ordered[i].xMax - ordered[i].xMin));
     }
   }
   if (box && place) {
@@ -726,9 +726,7 @@ std::string cellParagraphs(const std::vector<ZQPdfText *> &texts, const std::vec
     for (size_t i = from; i < to; ++i) {
       if (i > from && !textContinues(ordered[i - 1], ordered[i]))
         s += joiningSpace(ordered[i - 1], ordered[i], box,
-                          inStandardFamilies(runs[i - 1])
-                              ? NAN
-                              : ordered[i - 1].xMin + runsWidth(runs[i - 1], RunReader::kLibreOffice));
+                          inStandardFamilies(runs[i - 1]) ? NAN : ordered[i - 1].xMin + written[i - 1]);
       s += runElements(runs[i], links);
     }
     s += endParagraphProperties(lineStyle(ordered[to - 1])) + "</a:p>\n";

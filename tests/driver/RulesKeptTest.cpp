@@ -5,6 +5,7 @@
 // one not. Every format draws the PDF's rules (rule_fidelity.py's "kept") and none it lacks
 // ("placed").
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -139,12 +140,15 @@ testing::AssertionResult toolsInstalled() {
   return testsupport::officeInstalled("impress");
 }
 
-TEST(RulesKept, FilledBarsOutsideTablesAndAlongShadedRowsAreDrawn) {
+// Converts the page to every format, prints each, and expects the PDF's rules kept and no other
+// drawn; `more` checks a printed file further.
+void expectRulesAsThePdfs(const std::string &pdfBytes,
+                          const std::function<void(const Format &, const std::string &)> &more = {}) {
   ASSERT_TRUE(toolsInstalled());
   testsupport::TempDir dir;
   Quiet quiet;
-  const std::string pdf = dir.file("ruled.pdf");
-  testsupport::writeFile(pdf, ruledPagePdf());
+  const std::string pdf = dir.file("page.pdf");
+  testsupport::writeFile(pdf, pdfBytes);
   for (const Format &f : kFormats) {
     SCOPED_TRACE(f.name);
     const std::string printed = convertAndPrint(pdf, f, dir);
@@ -153,31 +157,22 @@ TEST(RulesKept, FilledBarsOutsideTablesAndAlongShadedRowsAreDrawn) {
     const Shares s = measure(pdf, printed, said);
     EXPECT_GE(s.kept, 0.95) << said;
     EXPECT_GE(s.placed, 0.95) << said;
+    if (more) more(f, printed);
   }
 }
+
+TEST(RulesKept, FilledBarsOutsideTablesAndAlongShadedRowsAreDrawn) { expectRulesAsThePdfs(ruledPagePdf()); }
 
 // A link is drawn underlined only where the PDF underlines it (Impress underlines every link
 // unless told not to), and stays a link.
 TEST(RulesKept, LinksAreUnderlinedOnlyWhereThePdfDrawsTheLine) {
-  ASSERT_TRUE(toolsInstalled());
-  testsupport::TempDir dir;
-  Quiet quiet;
-  const std::string pdf = dir.file("links.pdf");
-  testsupport::writeFile(pdf, linkPagePdf());
-  for (const Format &f : kFormats) {
-    SCOPED_TRACE(f.name);
-    const std::string printed = convertAndPrint(pdf, f, dir);
-    if (printed.empty()) continue;
-    std::string said;
-    const Shares s = measure(pdf, printed, said);
-    EXPECT_GE(s.kept, 0.95) << said;
-    EXPECT_GE(s.placed, 0.95) << said;
+  expectRulesAsThePdfs(linkPagePdf(), [](const Format &f, const std::string &printed) {
     // LibreOffice prints no link of a Word document; the others keep them.
-    if (f.format == kFormatWord) continue;
+    if (f.format == kFormatWord) return;
     const std::string bytes = testsupport::readFile(printed);
     EXPECT_NE(bytes.find("(http://www.example.gov/notice)"), std::string::npos);
     EXPECT_NE(bytes.find("(http://www.example.gov/forms/applications/notice-of-intent-2024.pdf)"), std::string::npos);
-  }
+  });
 }
 
 }  // namespace

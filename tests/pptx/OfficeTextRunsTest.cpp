@@ -42,19 +42,38 @@ double natural(const std::wstring &text, const std::string &family = "Times New 
 }
 
 // Where each character lands when the runs are set with their spacing: in the
-// run's own face, a character it lacks taken as half an em.
-std::vector<double> landings(const std::vector<OfficeTextRun> &runs, double start) {
+// run's own face, a character it lacks taken as half an em. For LibreOffice's
+// presentation text (`office`), as measured in its prints: a run's last
+// character takes no spacing below none, unless the run after it is of the same
+// style and spacing, which it sets as one run with it.
+std::vector<double> landings(const std::vector<OfficeTextRun> &runs, double start, bool office = false) {
   std::vector<double> at;
   double x = start;
-  for (const OfficeTextRun &run : runs) {
-    for (wchar_t c : run.text) {
+  for (size_t r = 0; r < runs.size(); ++r) {
+    const OfficeTextRun &run = runs[r];
+    const bool joined = r + 1 < runs.size() && runs[r + 1].family == run.family && runs[r + 1].bold == run.bold &&
+                        runs[r + 1].size == run.size && runs[r + 1].spacing == run.spacing;
+    for (size_t i = 0; i < run.text.size(); ++i) {
       at.push_back(x);
       double w = 0.5 * run.size;
-      FontMetrics::measure(run.family, run.bold, run.italic, run.size, std::wstring(1, c), w, false);
-      x += w + run.spacing;
+      FontMetrics::measure(run.family, run.bold, run.italic, run.size, std::wstring(1, run.text[i]), w, false);
+      const bool last = office && i + 1 == run.text.size() && !joined;
+      x += w + (last && run.spacing < 0 ? 0 : run.spacing);
     }
   }
   return at;
+}
+
+// Where each of the line's words starts in the runs' text `all`, in order.
+std::vector<size_t> wordStarts(const std::wstring &all, const ZQPdfText &line) {
+  std::vector<size_t> starts;
+  size_t from = 0;
+  for (const ZQPdfSubText &w : line.words) {
+    const size_t k = all.find(w.wideText, from);
+    starts.push_back(k);
+    from = k + w.wideText.size();
+  }
+  return starts;
 }
 
 TEST(OfficeTextRuns, RunsFollowWordStylesAndLinkSpans) {
@@ -122,12 +141,8 @@ TEST(OfficeTextRuns, SpacingKeepsEveryWordAtItsPlace) {
     }
     EXPECT_EQ(all, c.line.wideText);
     const std::vector<double> at = landings(runs, c.line.xMin);
-    size_t from = 0;
-    for (const ZQPdfSubText &w : c.line.words) {
-      const size_t k = all.find(w.wideText, from);
-      from = k + w.wideText.size();
-      EXPECT_NEAR(at[k], w.xMin, 1.0);
-    }
+    const std::vector<size_t> starts = wordStarts(all, c.line);
+    for (size_t n = 0; n < starts.size(); ++n) EXPECT_NEAR(at[starts[n]], c.line.words[n].xMin, 1.0);
   }
 }
 
@@ -141,27 +156,6 @@ TEST(OfficeTextRuns, FacesWithoutMetricsAreLeftUnfitted) {
   ZQPdfText one = lineOf({{L"x", 10}}, 20);
   runs = officeTextRuns(one);
   EXPECT_FALSE(fitRunsToLine(one, runs));
-}
-
-// Where LibreOffice sets each character of runs in a presentation, as measured in its prints:
-// a run's last character takes no spacing below none, unless the run after it is of the same
-// style and spacing, which it sets as one run with it.
-std::vector<double> officeLandings(const std::vector<OfficeTextRun> &runs, double start) {
-  std::vector<double> at;
-  double x = start;
-  for (size_t r = 0; r < runs.size(); ++r) {
-    const OfficeTextRun &run = runs[r];
-    const bool joined = r + 1 < runs.size() && runs[r + 1].family == run.family && runs[r + 1].bold == run.bold &&
-                        runs[r + 1].size == run.size && runs[r + 1].spacing == run.spacing;
-    for (size_t i = 0; i < run.text.size(); ++i) {
-      at.push_back(x);
-      double w = 0.5 * run.size;
-      FontMetrics::measure(run.family, run.bold, run.italic, run.size, std::wstring(1, run.text[i]), w, false);
-      const bool last = i + 1 == run.text.size() && !joined;
-      x += w + (last && run.spacing < 0 ? 0 : run.spacing);
-    }
-  }
-  return at;
 }
 
 // Words at their natural places in a family's face times `ratio` from x = 100 (the PDF's face
@@ -222,11 +216,11 @@ TEST(OfficeTextRuns, LibreOfficeLinesFitInAnyFamily) {
       EXPECT_GE(run.spacing, -0.1 * run.size - 1e-9) << "letters and spaces close no more than a tenth of an em";
     }
     ASSERT_EQ(all, c.line.wideText);
-    const std::vector<double> at = officeLandings(runs, c.line.xMin);
-    size_t from = 0;
-    for (const ZQPdfSubText &w : c.line.words) {
-      const size_t k = all.find(w.wideText, from);
-      from = k + w.wideText.size();
+    const std::vector<double> at = landings(runs, c.line.xMin, true);
+    const std::vector<size_t> starts = wordStarts(all, c.line);
+    for (size_t n = 0; n < starts.size(); ++n) {
+      const size_t k = starts[n];
+      const ZQPdfSubText &w = c.line.words[n];
       double lacking = 0;  // what letters closed by a tenth of an em cannot take up
       if (!c.reachable) {
         const std::wstring before = all.substr(0, k);
