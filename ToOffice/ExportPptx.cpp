@@ -106,6 +106,23 @@ std::vector<OfficeTextRun> runsOf(const ZQPdfText &text) {
   return runs;
 }
 
+// Where a line's box starts so that the reader sets its baseline on the
+// PDF's: LibreOffice puts a line's baseline its largest size below its top,
+// whatever the face. The top of the PDF's box stands the PDF font's ascent
+// above the baseline, and a face with a taller ascent would set the line
+// lower. The PDF's top where its baseline is not within its box.
+double lineTop(const ZQPdfText &text, double size) {
+  const double baseline = text.mainBaseline(), top = baseline - size;
+  if (!std::isfinite(top) || !(size > 0) || !(text.yMin <= baseline && baseline <= text.yMax)) return text.yMin;
+  return top;
+}
+
+double largestSize(const std::vector<OfficeTextRun> &runs, double size) {
+  for (const OfficeTextRun &run : runs)
+    if (std::isfinite(run.size)) size = std::max(size, run.size);
+  return size;
+}
+
 // One a:r per run with its character spacing; a linked run points at its
 // relationship when its address is on the slide.
 std::string runElements(const std::vector<OfficeTextRun> &runs, const std::vector<std::string> &links) {
@@ -308,12 +325,18 @@ std::string pptxTextBox(ZQPdfText text, int k, const std::vector<std::string> &l
   fitRunsToLine(text, runs, 1.0, RunReader::kLibreOffice);
   const std::string id = num(k);
   const std::string rotation = turn != 0 ? " rot=\"" + num(turn * 60000LL) + "\"" : std::string();
+  // The box is as high as the line's and stands where its baseline falls on
+  // the PDF's: raised (in the upright line) by `rise`, which moves a turned
+  // box across the page the way its line's top faces.
+  const double rise = text.yMin - lineTop(text, largestSize(runs, 0));
+  const double x = text.xMin + (turn == 90 ? rise : turn == 270 ? -rise : 0);
+  const double y = text.yMin - (turn == 0 ? rise : turn == 180 ? -rise : 0);
   // The box starts where the line starts and neither wraps nor fits itself to
   // the text: a box fitted to its text would be centred on the line's place.
   std::string s = "<p:sp><p:nvSpPr><p:cNvPr id=\"" + id + "\" name=\"TextBox " + id +
                   "\"/>\n<p:cNvSpPr txBox=\"1\"/><p:nvPr/></p:nvSpPr><p:spPr><a:xfrm" + rotation + "><a:off x=\"" +
-                  emu(text.xMin) +
-                  "\" y=\"" + emu(text.yMin) + "\"/>\n<a:ext cx=\"" + emu(text.xMax - text.xMin) + "\" cy=\"" +
+                  emu(x) +
+                  "\" y=\"" + emu(y) + "\"/>\n<a:ext cx=\"" + emu(text.xMax - text.xMin) + "\" cy=\"" +
                   emu(text.yMax - text.yMin) +
                   "\"/></a:xfrm><a:prstGeom prst=\"rect\"><a:avLst/></a:prstGeom><a:noFill/></p:spPr><p:txBody>"
                   "<a:bodyPr wrap=\"none\" rtlCol=\"0\" lIns=\"0\" rIns=\"0\" tIns=\"0\" bIns=\"0\" anchor=\"t\">"
@@ -643,7 +666,7 @@ std::string cellParagraphs(const std::vector<ZQPdfText *> &texts, const std::vec
     if (!(std::fabs(above - below) <= std::max(2.0, 0.2 * size))) place->anchor = above < below ? "t" : "b";
   }
   // With the box, each line takes an exact height that sets its baseline where
-  // a text box would: its top plus its size; the first line as high as its
+  // a text box would, its size below its top (lineTop); the first line as high as its
   // size and its face's depth below the baseline, the others as far below the
   // line before as the PDF has them. The margins set the lines in the cell
   // from where they stand, past its sides where the PDF has them there.
@@ -657,7 +680,7 @@ std::string cellParagraphs(const std::vector<ZQPdfText *> &texts, const std::vec
       for (size_t i = from; i < to; ++i) style.size = std::max(style.size, ordered[i].exactFontSize());
       if (!std::isfinite(style.size) || style.size <= 0) style.size = 1;
       depth = lineDepth(style);
-      double top = ordered[from].yMin;
+      double top = lineTop(ordered[from], style.size);
       if (!std::isfinite(top)) top = reached;
       if (p == 0) {
         start = reached = std::max(box->top, top);

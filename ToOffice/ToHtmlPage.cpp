@@ -15,6 +15,7 @@
 #include "FileCopy.h"
 #include "FSStringFunctions.h"
 #include "FileSystem.h"
+#include "FontMetrics.h"
 #include "LinkSafety.h"
 #include "OfficeTableGrid.h"
 #include "OfficeTextRuns.h"
@@ -358,6 +359,28 @@ std::string linesOverPictures(const ZQPdfPage &page) {
   return out;
 }
 
+// How far a line's div starts above the PDF's top of the line so that a
+// browser sets its baseline on the PDF's: a line of normal height puts its
+// baseline its face's ascent and half its line gap below its top, the most of
+// its runs' and of the div's own style. None unless every run is in a standard
+// family, whose face the browser is known to set it in, and none where the
+// baseline is not within the line's box.
+double lineRise(const ZQPdfText &line, std::vector<OfficeTextRun> runs, const OfficeTextRun &style) {
+  const double baseline = line.mainBaseline();
+  if (!std::isfinite(baseline) || !(line.yMin <= baseline && baseline <= line.yMax)) return 0;
+  runs.push_back(style);
+  double above = 0;
+  for (const OfficeTextRun &run : runs) {
+    double ascent = 0, gap = 0;
+    if (!FontMetrics::hasMetrics(run.family) ||
+        !FontMetrics::ascent(run.family, run.bold, run.italic, run.size, ascent, gap))
+      return 0;
+    above = std::max(above, ascent + gap / 2);
+  }
+  const double rise = line.yMin - (baseline - above);
+  return std::isfinite(rise) ? rise : 0;
+}
+
 // The div of one text line, placed from the origin (points): a Wingdings
 // line as a div per word.
 std::string textMarkup(const SetText &entry, double originX, double originY) {
@@ -380,7 +403,6 @@ std::string textMarkup(const SetText &entry, double originX, double originY) {
   if (turnDegrees != 0)
     turn = ";transform-origin:" + points((line.xMax - line.xMin) / 2) + " " + points((line.yMax - line.yMin) / 2) +
            ";transform:rotate(" + (turnDegrees == 270 ? std::string("-90") : std::to_string(turnDegrees)) + "deg)";
-  const double left = line.xMin - originX, top = line.yMin - originY;
   // A line that starts in Symbol is written in the family of its first other
   // word; a Symbol line of one word in none.
   if (line.fontName == "Symbol") {
@@ -398,6 +420,11 @@ std::string textMarkup(const SetText &entry, double originX, double originY) {
   if (runs.empty()) runs.push_back(lineStyle(line));
   OfficeTextRun style = runs.front();
   style.family = line.fontName;
+  // Raised (in the upright line) onto the PDF's baseline, which moves a turned
+  // line across the page the way its top faces.
+  const double rise = lineRise(line, runs, style);
+  const double left = line.xMin - originX + (turnDegrees == 90 ? rise : turnDegrees == 270 ? -rise : 0);
+  const double top = line.yMin - originY - (turnDegrees == 0 ? rise : turnDegrees == 180 ? -rise : 0);
   const bool linked = entry.markup != htmlEscapeWide(t.wideText);
   if (linked) {
     // The link pass cut the line by its own measure: one spacing for all of it.

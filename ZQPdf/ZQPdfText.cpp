@@ -36,6 +36,16 @@ double ZQPdfText::exactFontSize() const {
   return fontSize;
 }
 
+double ZQPdfText::mainBaseline() const {
+  const ZQPdfSubText *largest = nullptr;
+  for (const ZQPdfSubText &w : words)
+    if (!largest || w.fontSize > largest->fontSize) largest = &w;
+  if (!largest || lineTurn() != 0 || largest->rotation != 0) return baseline;
+  const double b = largest->baseline;
+  const bool inWord = largest->yMin < largest->yMax && largest->yMin <= b && b <= largest->yMax;
+  return std::isfinite(b) && inWord && yMin <= b && b <= yMax ? b : baseline;
+}
+
 int ZQPdfText::lineTurn() const {
   if (words.empty())
     return 0;
@@ -78,18 +88,22 @@ ZQPdfText ZQPdfText::uprightCopy() const {
     y0 = std::fmin(v0, v1);
     y1 = std::fmax(v0, v1);
   };
+  // The baseline of a line read up or down is a distance across the page.
+  auto turnBaseline = [&](double across) {
+    double u, v;
+    if (turn == 180)
+      back(cx, across, u, v);
+    else
+      back(across, cy, u, v);
+    return v;
+  };
   turnBox(out.xMin, out.yMin, out.xMax, out.yMax);
   for (ZQPdfSubText &w : out.words) {
     turnBox(w.xMin, w.yMin, w.xMax, w.yMax);
+    w.baseline = turnBaseline(w.baseline);
     w.rotation = 0;
   }
-  // The baseline of a line read up or down is a distance across the page.
-  double u, v;
-  if (turn == 180)
-    back(cx, baseline, u, v);
-  else
-    back(baseline, cy, u, v);
-  out.baseline = v;
+  out.baseline = turnBaseline(baseline);
   return out;
 }
 

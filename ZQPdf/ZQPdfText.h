@@ -18,6 +18,10 @@ public:
   std::string text;     // UTF-8
   std::string fontName; // output font family
   double fontSize = 0;  // points
+  // Where its glyphs stand across its reading direction on the page: y of a
+  // word read left to right or right to left, x of one read up or down. 0 when
+  // not known.
+  double baseline = 0;
   int color = 0;        // r | g<<8 | b<<16
   bool bold = false;
   bool italic = false;
@@ -86,6 +90,11 @@ public:
   // line, one without words, and one whose words are off their axis or differ
   // in direction.
   int lineTurn() const;
+  // The baseline of its largest words, which a writer sets the whole line on:
+  // a line that starts with a mark raised in a smaller size (a footnote's
+  // number) has the mark's baseline for its own. Its baseline when it is
+  // turned or those words carry none within their boxes and its own.
+  double mainBaseline() const;
   // The line turned back upright about the middle of its box: its box, its
   // words' boxes and its baseline as they lie once it reads left to right, so
   // that the line's box turned by lineTurn() about its middle is where the

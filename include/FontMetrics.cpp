@@ -59,7 +59,9 @@ const std::string &folder() {
 struct Face {
   bool loaded = false;
   double unitsPerEm = 0;
+  double ascender = 0;   // above the baseline, font units (hhea)
   double descender = 0;  // below the baseline, font units (hhea)
+  double lineGap = 0;    // between lines, font units (hhea)
   std::unordered_map<char32_t, uint16_t> advance;
 };
 
@@ -156,7 +158,9 @@ void loadFace(const std::string &path, int index, Face &face) {
                cmap = findTable(r, dir, "cmap");
   if (!head || !hhea || !hmtx || !cmap) return;
   face.unitsPerEm = r.u16(head + 18);
+  face.ascender = static_cast<int16_t>(r.u16(hhea + 4));
   face.descender = -static_cast<int16_t>(r.u16(hhea + 6));
+  face.lineGap = std::max<int16_t>(0, static_cast<int16_t>(r.u16(hhea + 8)));
   const size_t metrics = r.u16(hhea + 34);
   if (face.unitsPerEm <= 0 || metrics == 0 || !r.has(hmtx, 4 * metrics)) return;
   auto advanceOf = [&](uint16_t glyph) { return r.u16(hmtx + 4 * std::min<size_t>(glyph, metrics - 1)); };
@@ -292,3 +296,13 @@ bool FontMetrics::descent(const std::string &family, bool bold, bool italic, dou
 }
 
 std::string FontMetrics::fontFolder() { return folder(); }
+
+bool FontMetrics::ascent(const std::string &family, bool bold, bool italic, double size, double &height,
+                         double &lineGap) {
+  std::lock_guard<std::mutex> lock(facesMutex());
+  const Face *face = primaryFace(family, bold, italic);
+  if (!face || !(face->ascender > 0)) return false;
+  height = face->ascender * size / face->unitsPerEm;
+  lineGap = face->lineGap * size / face->unitsPerEm;
+  return true;
+}

@@ -24,6 +24,11 @@ public:
   // horizontal header descender, which readers lay lines out with). False, depth left alone, when no
   // face was found or it gives none.
   static bool descent(const std::string &family, bool bold, bool italic, double size, double &depth);
+  // How far above the baseline a line of the family's face reaches and the gap the face leaves
+  // between lines, points at the size (the horizontal header's ascender and line gap). False, both
+  // left alone, when no face was found or it gives no ascender.
+  static bool ascent(const std::string &family, bool bold, bool italic, double size, double &height,
+                     double &lineGap);
 
   // Folder the faces were read from ("" when none was found).
   static std::string fontFolder();

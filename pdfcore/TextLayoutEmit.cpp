@@ -143,6 +143,7 @@ void TextLayoutPage::emitPage(void *stream, TextOutputFunc outputFunction, int p
       sub.wideText = Utf8ToWide(w->encodedText(map));
       sub.text = WideToUtf8(sub.wideText);
       sub.fontSize = w->fontSize;
+      sub.baseline = w->baseline;
       sub.color = packColor(w->colorR, w->colorG, w->colorB);
       const TextLayoutFontStyle ws = w->font ? w->font->style : fontStyleOf(nullptr);
       sub.fontName = ws.family;

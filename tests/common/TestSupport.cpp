@@ -120,6 +120,39 @@ std::vector<std::vector<BoxWord>> pageWords(const std::string &pdf) {
   return pages;
 }
 
+std::vector<std::vector<BoxWord>> pageBaselineWords(const std::string &pdf) {
+  struct Origin {
+    double x, y;
+    bool upright;
+  };
+  std::vector<std::vector<Origin>> origins;
+  std::istringstream out(capture("/usr/bin/python3 '" + std::string(QUORBEL_TEST_DIR) + "/common/char_origins.py' '" +
+                                 pdf + "' 2>/dev/null"));
+  for (std::string line; std::getline(out, line);) {
+    if (line.rfind("page ", 0) == 0) {
+      origins.emplace_back();
+      continue;
+    }
+    double x, y;
+    int upright;
+    if (!origins.empty() && std::sscanf(line.c_str(), "%lf %lf %d", &x, &y, &upright) == 3)
+      origins.back().push_back({x, y, upright != 0});
+  }
+  std::vector<std::vector<BoxWord>> pages = pageWords(pdf);
+  for (size_t p = 0; p < pages.size() && p < origins.size(); ++p)
+    for (BoxWord &w : pages[p])
+      for (const Origin &o : origins[p]) {
+        const double slack = 0.5;
+        if (!(o.x >= w.x - slack && o.x <= w.xMax + slack && o.y >= w.y - slack && o.y <= w.yMax + slack)) continue;
+        if (o.upright)
+          w.y = w.yMax = o.y;
+        else
+          w.x = w.xMax = o.x;
+        break;
+      }
+  return pages;
+}
+
 std::pair<double, double> startAndTop(const BoxWord &word, int turn) {
   if (turn == 90) return {word.y, word.xMax};
   if (turn == 270) return {word.yMax, word.x};

@@ -106,6 +106,12 @@ struct BoxWord {
 };
 // Words of each page as pdftotext -bbox gives them, in the page as displayed (its crop box).
 std::vector<std::vector<BoxWord>> pageWords(const std::string &pdf);
+// pageWords of an uncropped PDF with each word's box brought onto its baseline across its line:
+// y and yMax of a word read left to right or right to left, x and xMax of one read up or down,
+// are where its characters' origins lie (pdfminer's reading). Unlike a box's edges, the baseline
+// does not move with the ascent of the face a reader sets the word in. A word without a character
+// found in its box keeps its box.
+std::vector<std::vector<BoxWord>> pageBaselineWords(const std::string &pdf);
 // Where a word set turned by `turn` degrees clockwise starts along its line, and where its
 // glyphs' tops stand: the corner that moves least when a reader's face has other heights than
 // the PDF's.

@@ -11,12 +11,13 @@
 
 #include <gtest/gtest.h>
 
-#include "DriverTestSupport.h"
-#include "ExportWord.h"
-#include "PdfError.h"
+#include "PrintedOutput.h"
 #include "TestSupport.h"
 
 namespace {
+
+using printout::Format;
+using printout::kFormats;
 
 // Content pieces in points from the page's top left.
 std::string bar(double x0, double x1, double top, double thickness, double grey) {
@@ -94,64 +95,18 @@ Shares measure(const std::string &pdf, const std::string &printed, std::string &
   return s;
 }
 
-struct Format {
-  const char *name;
-  int format;
-  const char *extension;
-};
-const Format kFormats[] = {
-    {"Word", kFormatWord, ".doc"}, {"PowerPoint", kFormatPowerPoint, ".pptx"}, {"HTML", kFormatHtml, ""}};
-
-// Converts pdf and prints the result as its reader shows it (LibreOffice prints Word and
-// PowerPoint, Chromium prints HTML); the printed file's path, empty where the conversion failed.
-std::string convertAndPrint(const std::string &pdf, const Format &f, testsupport::TempDir &dir) {
-  ExportWord driver;
-  EXP_WORD_PARAM param = makeParam(pdf, dir.file(std::string("out") + f.extension), f.format);
-  if (driver.DllExportWord(&param) != 1) {
-    ADD_FAILURE() << driver.failureReason();
-    return std::string();
-  }
-  const std::string written = driver.outputWritten();
-  const std::string printed = dir.file(std::string(f.name) + ".pdf");
-  if (f.format == kFormatHtml) {
-    testsupport::capture("/usr/bin/python3 '" + testsupport::corpusPath("../tools/print_html.py") + "' '" + pdf +
-                         "' '" + written + "' '" + printed + "' 2>&1");
-  } else {
-    const std::string folder = dir.file(std::string("print-") + f.name);
-    testsupport::capture("soffice -env:UserInstallation=file://" + dir.file("profile") +
-                         " --headless --convert-to pdf --outdir '" + folder + "' '" + written + "' 2>&1");
-    const std::string name = written.substr(written.rfind('/') + 1);
-    std::rename((folder + "/" + name.substr(0, name.rfind('.')) + ".pdf").c_str(), printed.c_str());
-  }
-  return printed;
-}
-
-// The page's face is one the interpreter reports missing.
-struct Quiet {
-  Quiet() { pdfcore::setErrQuiet(true); }
-  ~Quiet() { pdfcore::setErrQuiet(false); }
-};
-
-testing::AssertionResult toolsInstalled() {
-  testing::AssertionResult programs = testsupport::installed({"soffice", "chromium", "pdftoppm", "pdftotext"});
-  if (!programs) return programs;
-  testing::AssertionResult writer = testsupport::officeInstalled("writer");
-  if (!writer) return writer;
-  return testsupport::officeInstalled("impress");
-}
-
 // Converts the page to every format, prints each, and expects the PDF's rules kept and no other
 // drawn; `more` checks a printed file further.
 void expectRulesAsThePdfs(const std::string &pdfBytes,
                           const std::function<void(const Format &, const std::string &)> &more = {}) {
-  ASSERT_TRUE(toolsInstalled());
+  ASSERT_TRUE(printout::toolsInstalled());
   testsupport::TempDir dir;
-  Quiet quiet;
+  printout::Quiet quiet;
   const std::string pdf = dir.file("page.pdf");
   testsupport::writeFile(pdf, pdfBytes);
   for (const Format &f : kFormats) {
     SCOPED_TRACE(f.name);
-    const std::string printed = convertAndPrint(pdf, f, dir);
+    const std::string printed = printout::convertAndPrint(pdf, f, dir);
     if (printed.empty()) continue;
     std::string said;
     const Shares s = measure(pdf, printed, said);

@@ -6,6 +6,7 @@
 #include "TestSupport.h"
 #include "ToHtml.h"
 
+using htmltest::topFor;
 using htmltest::addText;
 using htmltest::uriLink;
 using htmltest::word;
@@ -74,7 +75,8 @@ TEST_F(HtmlPage, TextDivsCarryPositionSizeFontAndColour) {
   odd->words[0].fontSize = 10.92;
   odd->bold = odd->italic = odd->words[0].bold = odd->words[0].italic = true;
   const std::string b = body();
-  EXPECT_NE(b.find("\n<div style=\"left:72.000000pt;top:100.000000pt;FONT-SIZE:12pt;font-family:Arial,sans-serif;"),
+  EXPECT_NE(b.find("\n<div style=\"left:72.000000pt;" + topFor(112, "Arial", 12) +
+                   ";FONT-SIZE:12pt;font-family:Arial,sans-serif;"),
             std::string::npos)
       << b;
   EXPECT_NE(b.find(">Plain</div>\n"), std::string::npos);
@@ -142,8 +144,8 @@ TEST_F(HtmlPage, SymbolAndDingbatFonts) {
   const std::string b = body();
   EXPECT_NE(b.find("left:10.000000pt;top:10.000000pt;FONT-SIZE:11pt;font-family:;"), std::string::npos) << b;
   EXPECT_NE(b.find(">a</div>"), std::string::npos);
-  EXPECT_NE(b.find("top:100.000000pt;FONT-SIZE:11pt;font-family:Arial,sans-serif;"), std::string::npos);
-  EXPECT_EQ(divText(b, "top:100.000000pt"), "b c");
+  EXPECT_NE(b.find(topFor(120, "Arial", 11) + ";FONT-SIZE:11pt;font-family:Arial,sans-serif;"), std::string::npos);
+  EXPECT_EQ(divText(b, topFor(120, "Arial", 11)), "b c");
   EXPECT_NE(b.find("top:200.000000pt;FONT-SIZE:11pt;font-family:Symbol;"), std::string::npos);
   EXPECT_NE(b.find(">d e</div>"), std::string::npos);
   EXPECT_NE(b.find("\n<div style=\"left:10.000000pt;top:300.000000pt;FONT-SIZE:16.000000pt; COLOR:RGB(0,0,255);"
@@ -259,8 +261,8 @@ TEST_F(HtmlPage, TextWithoutCharactersOrWidthIsSafe) {
   addText(page_, L"", 100, 60, 200, 70);
   page_.links = {uriLink(50, 25, 60, 45, "http://a/"), uriLink(130, 55, 150, 75, "http://b/")};
   const std::string b = body();
-  EXPECT_NE(b.find("left:100.000000pt;top:30.000000pt"), std::string::npos) << b;
-  EXPECT_NE(b.find("left:100.000000pt;top:60.000000pt"), std::string::npos) << b;
+  EXPECT_NE(b.find("left:100.000000pt;" + topFor(40, "Arial", 12)), std::string::npos) << b;
+  EXPECT_NE(b.find("left:100.000000pt;" + topFor(70, "Arial", 12)), std::string::npos) << b;
 }
 
 // ---- Pictures ----
@@ -615,11 +617,14 @@ TEST_F(HtmlPage, TableTextsAreWrittenOnceInTheirCellsAtTheirPlace) {
     EXPECT_LT(b.find(text), secondCell) << text;
   }
   EXPECT_LT(b.find(">four</div>"), tableStart);
-  // Placed from the table's corner: 116 - 90 across, 120 - 95 down.
-  EXPECT_NE(b.find("<div style=\"left:26.000000pt;top:25.000000pt;FONT-SIZE:10pt;font-family:Arial,sans-serif;"),
+  // Placed from the table's corner: 116 - 90 across, and down from 95 to where the line's baseline
+  // (130) falls on the PDF's.
+  EXPECT_NE(b.find("<div style=\"left:26.000000pt;" + topFor(130, "Arial", 10, 95) +
+                   ";FONT-SIZE:10pt;font-family:Arial,sans-serif;"),
             std::string::npos)
       << b;
-  EXPECT_NE(b.find("left:61.000000pt;top:25.000000pt;FONT-SIZE:10pt; COLOR:RGB(255,0,0);"), std::string::npos);
+  EXPECT_NE(b.find("left:61.000000pt;" + topFor(130, "Arial", 10, 95) + ";FONT-SIZE:10pt; COLOR:RGB(255,0,0);"),
+            std::string::npos);
   EXPECT_NE(b.find("<td></td>"), std::string::npos);  // the second cell lost its text to the first
   EXPECT_EQ(b.find("<br/><br/><span"), std::string::npos);
 }

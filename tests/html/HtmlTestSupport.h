@@ -1,14 +1,26 @@
 // Page-model builders and site helpers of the HTML writer tests.
 #pragma once
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
 #include "ExportWordParam.h"
+#include "FontMetrics.h"
 #include "TestSupport.h"
 #include "TextConvert.h"
 #include "ZQPdf.h"
 
 namespace htmltest {
+
+// "top:...pt" of a line's div in a standard family, so that a browser sets its baseline, its face's
+// ascent and half its line gap below the div's top, on `baseline` (from originY).
+inline std::string topFor(double baseline, const std::string &family, double size, double originY = 0) {
+  double ascent = 0, gap = 0;
+  FontMetrics::ascent(family, false, false, size, ascent, gap);
+  char s[64];
+  std::snprintf(s, sizeof s, "top:%fpt", baseline - ascent - gap / 2 - originY);
+  return s;
+}
 
 // A text line of one word covering the same box; baseline at yMax.
 inline ZQPdfText *addText(ZQPdfPage &page, const std::wstring &text, double xMin, double yMin, double xMax,

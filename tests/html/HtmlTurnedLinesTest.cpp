@@ -11,6 +11,7 @@
 
 #include "../driver/DriverTestSupport.h"
 #include "ExportWord.h"
+#include "FontMetrics.h"
 #include "HtmlTestSupport.h"
 #include "TestSupport.h"
 
@@ -85,8 +86,15 @@ TEST(HtmlTurnedLines, EachLineIsOneDivTurnedAboutItsMiddle) {
     const double originX = pointsOf(d.style, "transform-origin"), originY = pointsOf(d.style, "transform-origin", 1);
     EXPECT_NEAR(originX, length / 2, 0.5);
     EXPECT_NEAR(originY, thickness / 2, 0.5);
-    EXPECT_NEAR(pointsOf(d.style, "left") + originX, (note.xMin + note.xMax) / 2, 1);
-    EXPECT_NEAR(pointsOf(d.style, "top") + originY, (note.yMin + note.yMax) / 2, 1);
+    // Along the line its middle is the box's; across, it is raised toward the line's top onto its
+    // baseline: a browser sets the baseline its face's ascent and half its line gap below the
+    // div's top, where Helvetica's box has 0.718 of the size.
+    double ascent = 0, gap = 0;
+    ASSERT_TRUE(FontMetrics::ascent("Helvetica", false, false, 9, ascent, gap));
+    const double raised = ascent + gap / 2 - 0.718 * 9;
+    EXPECT_NEAR(pointsOf(d.style, "left") + originX,
+                (note.xMin + note.xMax) / 2 + (note.turn == 90 ? raised : note.turn == 270 ? -raised : 0), 0.5);
+    EXPECT_NEAR(pointsOf(d.style, "top") + originY, (note.yMin + note.yMax) / 2 + (note.turn == 180 ? raised : 0), 0.5);
     // Set in Helvetica's own widths, the words need next to no spacing to keep their places.
     const std::string div = page.substr(d.begin, d.end - d.begin);
     const std::regex spacing("letter-spacing:(-?[0-9.]+)pt");

@@ -217,6 +217,7 @@ ZQPdfText turnedLine(int rotation, double xMin, double yMin, double xMax, double
     w.xMax = b[2];
     w.yMax = b[3];
     w.rotation = rotation;
+    w.baseline = baseline;
     w.wideText = L"w" + std::to_wstring(t.words.size());
     t.words.push_back(w);
   }
@@ -278,6 +279,7 @@ TEST(TextTurn, UprightCopyLiesAboutTheSameMiddle) {
       EXPECT_DOUBLE_EQ(up.words[k].xMax, c.xMin + ends[k]) << c.name << " " << k;
       EXPECT_DOUBLE_EQ(up.words[k].yMin, c.yMin) << c.name << " " << k;
       EXPECT_DOUBLE_EQ(up.words[k].yMax, c.yMax) << c.name << " " << k;
+      EXPECT_DOUBLE_EQ(up.words[k].baseline, c.yMin + 8) << c.name << " " << k;
       EXPECT_EQ(up.words[k].wideText, c.line.words[k].wideText) << c.name;
     }
   }
@@ -287,6 +289,44 @@ TEST(TextTurn, UprightCopyLiesAboutTheSameMiddle) {
   EXPECT_EQ(same.xMin, 1);
   EXPECT_EQ(same.yMax, 4);
   EXPECT_EQ(same.baseline, 3.5);
+}
+
+// A line stands on the baseline of its largest words: a footnote's line keeps its text's baseline,
+// not its raised number's.
+TEST(TextBaseline, TheLineStandsOnItsLargestWords) {
+  struct Word {
+    double size, yMin, yMax, baseline;
+  };
+  struct Case {
+    const char *name;
+    std::vector<Word> words;
+    int rotation;
+    double lineBaseline, expected;
+  } cases[] = {
+      {"footnote", {{4.5, 100, 106, 104}, {7, 100.5, 108, 106}}, 0, 104, 106},
+      {"one size: the first word's", {{7, 100, 108, 106}, {7, 100, 108, 106.5}}, 0, 106, 106},
+      {"largest word's baseline unknown", {{4.5, 100, 106, 104}, {7, 100.5, 108, 0}}, 0, 104, 104},
+      {"turned", {{4.5, 100, 106, 104}, {7, 100.5, 108, 106}}, 1, 104, 104},
+      {"words without boxes", {{4.5, 0, 0, 0}, {7, 0, 0, 0}}, 0, 104, 104},
+      {"largest word's baseline outside the line", {{4.5, 100, 106, 104}, {7, 100.5, 112, 110}}, 0, 104, 104},
+      {"no words", {}, 0, 104, 104},
+  };
+  for (const Case &c : cases) {
+    ZQPdfText t;
+    t.yMin = 100;
+    t.yMax = 108;
+    t.baseline = c.lineBaseline;
+    for (const Word &w : c.words) {
+      ZQPdfSubText sub;
+      sub.fontSize = w.size;
+      sub.yMin = w.yMin;
+      sub.yMax = w.yMax;
+      sub.baseline = w.baseline;
+      sub.rotation = c.rotation;
+      t.words.push_back(sub);
+    }
+    EXPECT_DOUBLE_EQ(t.mainBaseline(), c.expected) << c.name;
+  }
 }
 
 } // namespace

@@ -477,7 +477,7 @@ protected:
       ExportWord driver;
       r.ok = driver.DllExportWord(&param) == 1;
       r.slide = capture("unzip -p '" + r.pptx + "' ppt/slides/slide1.xml 2>/dev/null");
-      const auto pages = testsupport::pageWords(pdf);
+      const auto pages = testsupport::pageBaselineWords(pdf);
       if (!pages.empty()) r.source = pages[0];
       inputs += " '" + r.pptx + "'";
       converted_[name] = std::move(r);
@@ -486,7 +486,7 @@ protected:
                  dir_->file("pdf") + "'" + inputs + " >/dev/null 2>&1")
                     .c_str());
     for (auto &entry : converted_) {
-      const auto pages = testsupport::pageWords(dir_->file("pdf/" + entry.first + ".pdf"));
+      const auto pages = testsupport::pageBaselineWords(dir_->file("pdf/" + entry.first + ".pdf"));
       if (!pages.empty()) entry.second.office = pages[0];
     }
   }

@@ -21,7 +21,9 @@ TEST(PptxTextBox, PlacesTheRunStyleAndBox) {
   t.bold = t.words[0].bold = true;
   const std::string box = pptxTextBox(t, 3, {});
   EXPECT_TRUE(contains(box, "<p:cNvPr id=\"3\" name=\"TextBox 3\"/>"));
-  EXPECT_TRUE(contains(box, "<a:off x=\"914400\" y=\"914400\"/>\n<a:ext cx=\"914400\" cy=\"177800\"/>"));
+  // As high as the line, its top 12 pt above the line's baseline (86), where LibreOffice sets the
+  // baseline of a line of that size.
+  EXPECT_TRUE(contains(box, "<a:off x=\"914400\" y=\"939800\"/>\n<a:ext cx=\"914400\" cy=\"177800\"/>"));
   // The box is wider than the word: its letters move apart, by no more than 0.08 em.
   EXPECT_TRUE(contains(box, "sz=\"1200\" b=\"1\" spc=\"96\" ><a:solidFill><a:srgbClr val=\"FF0000\"/></a:solidFill>\n"
                              "<a:latin typeface=\"Arial\"/>\n</a:rPr><a:t>Hello</a:t></a:r>\n"));

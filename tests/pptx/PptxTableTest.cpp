@@ -383,7 +383,8 @@ TEST(PptxTable, RulesOffTheCellSidesAreDrawnAsLines) {
 
 // A cell's text stands where the PDF has it: its line against the cell's
 // left side at its indent, against the right side, or centred; its baseline
-// where a text box of the line would have it (its top plus its size). The
+// on the PDF's, where a text box of the line would have it (its size below
+// the box's top; the PDF's baselines here are at the boxes' bottoms). The
 // first line is as high as its size and the face's depth below the baseline;
 // the margins set it from the top, from the bottom or from the middle, as the
 // text stands (where edited text goes), less than none where the lines reach
@@ -405,17 +406,17 @@ TEST(PptxTable, CellTextStandsWhereThePdfHasIt) {
   };
   const Case cases[] = {
       {"indented, high", 70, 100, 62, 72, "<a:pPr marL=\"241300\" algn=\"l\">", "marL=\"12700\" marR=\"12700\"", "t",
-       2, 0, 0, 0},
+       0, 0, 0, 0},
       {"against the right side, low", 110, 148, 68, 78, "<a:pPr marR=\"12700\" algn=\"r\">",
-       "marL=\"12700\" marR=\"12700\"", "b", 0, 0, 0, -1},
-      {"centred both ways", 80, 120, 65, 75, "<a:pPr algn=\"ctr\">", "marL=\"12700\" marR=\"12700\"", "ctr", 2, 0, 1,
+       "marL=\"12700\" marR=\"12700\"", "b", 0, 2, 0, -1},
+      {"centred both ways", 80, 120, 65, 75, "<a:pPr algn=\"ctr\">", "marL=\"12700\" marR=\"12700\"", "ctr", -2, 0, 1,
        0},
       {"at the left side, a little high", 50.5, 90, 64.5, 74.5, "<a:pPr marL=\"0\" algn=\"l\">",
-       "marL=\"6350\" marR=\"12700\"", "ctr", 1, 0, 1, 0},
+       "marL=\"6350\" marR=\"12700\"", "ctr", 0, 3, 0, -1},
       {"baseline below the cell", 60, 90, 72, 82, "<a:pPr marL=\"114300\" algn=\"l\">",
        "marL=\"12700\" marR=\"12700\"", "b", 0, -2, 0, -1},
       {"box below the cell, baseline in it", 60, 90, 72, 82, "<a:pPr marL=\"114300\" algn=\"l\">",
-       "marL=\"12700\" marR=\"12700\"", "b", 0, 0, 0, -1, 79},
+       "marL=\"12700\" marR=\"12700\"", "b", 0, 1, 0, -1, 79},
   };
   for (const Case &c : cases) {
     ZQPdfText text = pptxtest::makeText(c.xMin, c.yMin, c.xMax, c.yMax, L"word");
@@ -437,7 +438,7 @@ TEST(PptxTable, CellTextStandsWhereThePdfHasIt) {
   ZQPdfTableCell tall = cell(1, 1, 100, 30, 1, 2);
   tall.texts.push_back(&top);
   const std::string spanned = pptxTable(table({tall, cell(1, 2, 100, 20), cell(2, 2, 100, 10)}, 2), {});
-  EXPECT_TRUE(contains(spanned, "marT=\"25400\" marB=\"" + emu(10 - 0.6 - (12 + depth) - 2) + "\" anchor=\"t\">"));
+  EXPECT_TRUE(contains(spanned, "marT=\"0\" marB=\"" + emu(10 - 0.6 - (12 + depth)) + "\" anchor=\"t\">"));
 
   // Two lines 14 points apart: the second line's height is that pitch.
   ZQPdfText upper = pptxtest::makeText(55, 62, 100, 72, L"upper"), lower = pptxtest::makeText(55, 76, 90, 86, L"lower");

@@ -119,12 +119,17 @@ TEST_F(PptxTurnedLines, EachLineIsOneBoxTurnedAboutItsMiddle) {
     EXPECT_EQ(b.text, note.text);
     // The drawing format turns clockwise, in 60000ths of a degree.
     EXPECT_EQ(b.rotation, note.turn * 60000L);
-    // The box as it is before its turn: as long as the line and as thick, about the same middle.
+    // The box as it is before its turn: as long as the line and as thick, about the same middle
+    // along the line. Across it, the box is raised toward the line's top onto its baseline:
+    // LibreOffice sets the baseline the size (9 pt) below the box's top, where Helvetica's box
+    // has 0.718 of it.
     const bool quarter = note.turn != 180;
     EXPECT_NEAR(b.cx, quarter ? note.yMax - note.yMin : note.xMax - note.xMin, 1);
     EXPECT_NEAR(b.cy, quarter ? note.xMax - note.xMin : note.yMax - note.yMin, 1);
-    EXPECT_NEAR(b.x + b.cx / 2, (note.xMin + note.xMax) / 2, 1);
-    EXPECT_NEAR(b.y + b.cy / 2, (note.yMin + note.yMax) / 2, 1);
+    const double raised = 9 * (1 - 0.718);
+    const double acrossX = note.turn == 90 ? raised : note.turn == 270 ? -raised : 0;
+    EXPECT_NEAR(b.x + b.cx / 2, (note.xMin + note.xMax) / 2 + acrossX, 0.5);
+    EXPECT_NEAR(b.y + b.cy / 2, (note.yMin + note.yMax) / 2 + (note.turn == 180 ? raised : 0), 0.5);
     // Set in Helvetica's own widths, the words need next to no spacing to keep their places.
     ASSERT_FALSE(b.spacings.empty());
     for (size_t k = 0; k < b.spacings.size(); ++k) EXPECT_LE(std::abs(b.spacings[k]), 0.03 * b.sizes[k]) << k;
@@ -141,8 +146,8 @@ TEST_F(PptxTurnedLines, UprightBoxesAreWrittenAsWithoutThem) {
 }
 
 TEST_F(PptxTurnedLines, LibreOfficePrintsTheNotesWordsInTheirPlaces) {
-  const auto source = testsupport::pageWords(dir_->file("notes.pdf"));
-  const auto office = testsupport::pageWords(dir_->file("pdf/notes.pdf"));
+  const auto source = testsupport::pageBaselineWords(dir_->file("notes.pdf"));
+  const auto office = testsupport::pageBaselineWords(dir_->file("pdf/notes.pdf"));
   ASSERT_EQ(source.size(), 1u);
   ASSERT_EQ(office.size(), 1u);
   size_t checked = 0;

@@ -1,0 +1,62 @@
+// Converted documents as their users see them: LibreOffice prints Word and PowerPoint, Chromium
+// prints HTML.
+#pragma once
+#include <cstdio>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "DriverTestSupport.h"
+#include "ExportWord.h"
+#include "PdfError.h"
+#include "TestSupport.h"
+
+namespace printout {
+
+struct Format {
+  const char *name;
+  int format;
+  const char *extension;
+};
+inline const Format kFormats[] = {
+    {"Word", kFormatWord, ".doc"}, {"PowerPoint", kFormatPowerPoint, ".pptx"}, {"HTML", kFormatHtml, ""}};
+
+// Converts pdf and prints the result as its reader shows it (LibreOffice prints Word and
+// PowerPoint, Chromium prints HTML); the printed file's path, empty where the conversion failed.
+inline std::string convertAndPrint(const std::string &pdf, const Format &f, testsupport::TempDir &dir) {
+  ExportWord driver;
+  EXP_WORD_PARAM param = makeParam(pdf, dir.file(std::string("out") + f.extension), f.format);
+  if (driver.DllExportWord(&param) != 1) {
+    ADD_FAILURE() << driver.failureReason();
+    return std::string();
+  }
+  const std::string written = driver.outputWritten();
+  const std::string printed = dir.file(std::string(f.name) + ".pdf");
+  if (f.format == kFormatHtml) {
+    testsupport::capture("/usr/bin/python3 '" + testsupport::corpusPath("../tools/print_html.py") + "' '" + pdf +
+                         "' '" + written + "' '" + printed + "' 2>&1");
+  } else {
+    const std::string folder = dir.file(std::string("print-") + f.name);
+    testsupport::capture("soffice -env:UserInstallation=file://" + dir.file("profile") +
+                         " --headless --convert-to pdf --outdir '" + folder + "' '" + written + "' 2>&1");
+    const std::string name = written.substr(written.rfind('/') + 1);
+    std::rename((folder + "/" + name.substr(0, name.rfind('.')) + ".pdf").c_str(), printed.c_str());
+  }
+  return printed;
+}
+
+// The page's face is one the interpreter reports missing.
+struct Quiet {
+  Quiet() { pdfcore::setErrQuiet(true); }
+  ~Quiet() { pdfcore::setErrQuiet(false); }
+};
+
+inline testing::AssertionResult toolsInstalled() {
+  testing::AssertionResult programs = testsupport::installed({"soffice", "chromium", "pdftoppm", "pdftotext"});
+  if (!programs) return programs;
+  testing::AssertionResult writer = testsupport::officeInstalled("writer");
+  if (!writer) return writer;
+  return testsupport::officeInstalled("impress");
+}
+
+}  // namespace printout
