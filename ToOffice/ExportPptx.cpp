@@ -110,14 +110,11 @@ std::vector<OfficeTextRun> runsOf(const ZQPdfText &text) {
 // PDF's: LibreOffice puts a line's baseline its largest size below its top,
 // whatever the face. The top of the PDF's box stands the PDF font's ascent
 // above the baseline, and a face with a taller ascent would set the line
-// lower. The PDF's top where its baseline is not within its box.
-double lineTop(const ZQPdfText &text, double size) {
-  const double baseline = text.mainBaseline(), top = baseline - size;
-  if (!std::isfinite(top) || !(size > 0) || !(text.yMin <= baseline && baseline <= text.yMax)) return text.yMin;
-  return top;
-}
+// lower.
+double lineTop(const ZQPdfText &text, double size) { return text.yMin - text.riseOntoBaseline(size); }
 
-double largestSize(const std::vector<OfficeTextRun> &runs, double size) {
+double largestSize(const std::vector<OfficeTextRun> &runs) {
+  double size = 0;
   for (const OfficeTextRun &run : runs)
     if (std::isfinite(run.size)) size = std::max(size, run.size);
   return size;
@@ -328,9 +325,9 @@ std::string pptxTextBox(ZQPdfText text, int k, const std::vector<std::string> &l
   // The box is as high as the line's and stands where its baseline falls on
   // the PDF's: raised (in the upright line) by `rise`, which moves a turned
   // box across the page the way its line's top faces.
-  const double rise = text.yMin - lineTop(text, largestSize(runs, 0));
-  const double x = text.xMin + (turn == 90 ? rise : turn == 270 ? -rise : 0);
-  const double y = text.yMin - (turn == 0 ? rise : turn == 180 ? -rise : 0);
+  double dx = 0, dy = 0;
+  moveTowardTop(turn, text.yMin - lineTop(text, largestSize(runs)), dx, dy);
+  const double x = text.xMin + dx, y = text.yMin + dy;
   // The box starts where the line starts and neither wraps nor fits itself to
   // the text: a box fitted to its text would be centred on the line's place.
   std::string s = "<p:sp><p:nvSpPr><p:cNvPr id=\"" + id + "\" name=\"TextBox " + id +

@@ -366,8 +366,6 @@ std::string linesOverPictures(const ZQPdfPage &page) {
 // family, whose face the browser is known to set it in, and none where the
 // baseline is not within the line's box.
 double lineRise(const ZQPdfText &line, std::vector<OfficeTextRun> runs, const OfficeTextRun &style) {
-  const double baseline = line.mainBaseline();
-  if (!std::isfinite(baseline) || !(line.yMin <= baseline && baseline <= line.yMax)) return 0;
   runs.push_back(style);
   double above = 0;
   for (const OfficeTextRun &run : runs) {
@@ -377,8 +375,7 @@ double lineRise(const ZQPdfText &line, std::vector<OfficeTextRun> runs, const Of
       return 0;
     above = std::max(above, ascent + gap / 2);
   }
-  const double rise = line.yMin - (baseline - above);
-  return std::isfinite(rise) ? rise : 0;
+  return line.riseOntoBaseline(above);
 }
 
 // The div of one text line, placed from the origin (points): a Wingdings
@@ -422,9 +419,9 @@ std::string textMarkup(const SetText &entry, double originX, double originY) {
   style.family = line.fontName;
   // Raised (in the upright line) onto the PDF's baseline, which moves a turned
   // line across the page the way its top faces.
-  const double rise = lineRise(line, runs, style);
-  const double left = line.xMin - originX + (turnDegrees == 90 ? rise : turnDegrees == 270 ? -rise : 0);
-  const double top = line.yMin - originY - (turnDegrees == 0 ? rise : turnDegrees == 180 ? -rise : 0);
+  double dx = 0, dy = 0;
+  moveTowardTop(turnDegrees, lineRise(line, runs, style), dx, dy);
+  const double left = line.xMin - originX + dx, top = line.yMin - originY + dy;
   const bool linked = entry.markup != htmlEscapeWide(t.wideText);
   if (linked) {
     // The link pass cut the line by its own measure: one spacing for all of it.

@@ -46,6 +46,18 @@ double ZQPdfText::mainBaseline() const {
   return std::isfinite(b) && inWord && yMin <= b && b <= yMax ? b : baseline;
 }
 
+double ZQPdfText::riseOntoBaseline(double above) const {
+  const double b = mainBaseline();
+  if (!(above > 0) || !std::isfinite(b) || !(yMin <= b && b <= yMax)) return 0;
+  const double rise = yMin - (b - above);
+  return std::isfinite(rise) ? rise : 0;
+}
+
+void moveTowardTop(int turn, double rise, double &dx, double &dy) {
+  dx = turn == 90 ? rise : turn == 270 ? -rise : 0;
+  dy = turn == 0 ? -rise : turn == 180 ? rise : 0;
+}
+
 int ZQPdfText::lineTurn() const {
   if (words.empty())
     return 0;

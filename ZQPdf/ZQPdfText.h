@@ -95,6 +95,11 @@ public:
   // number) has the mark's baseline for its own. Its baseline when it is
   // turned or those words carry none within their boxes and its own.
   double mainBaseline() const;
+  // How far above its box's top the line must start for a reader that sets
+  // its baseline `above` below the line's start to set it on mainBaseline():
+  // none where that baseline is not within the box or `above` is not more
+  // than nothing.
+  double riseOntoBaseline(double above) const;
   // The line turned back upright about the middle of its box: its box, its
   // words' boxes and its baseline as they lie once it reads left to right, so
   // that the line's box turned by lineTurn() about its middle is where the
@@ -106,3 +111,8 @@ public:
 // then xMin. Texts equal in both are equivalent. A NaN baseline band or xMin
 // sorts after every number, so the order stays a strict weak ordering.
 bool compareTextsByPosition(const ZQPdfText &a, const ZQPdfText &b);
+
+// The move on the page (x right, y down) that raises a line turned by `turn`
+// degrees clockwise by `rise` toward its glyphs' tops, as its upright copy is
+// raised by `rise` up the page.
+void moveTowardTop(int turn, double rise, double &dx, double &dy);
