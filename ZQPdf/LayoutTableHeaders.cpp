@@ -3,6 +3,7 @@
 // them that line up with their columns.
 #include <algorithm>
 #include <cmath>
+#include <map>
 
 #include "LayoutTableStages.h"
 
@@ -208,20 +209,20 @@ void appendHeadRows(Grid &g, double bottom, const std::vector<const Line *> &hea
   const double top = g.ys.back();
   const int firstRow = static_cast<int>(g.ys.size()) - 1;
   const std::vector<double> ruled = rules ? headRowRules(head, top, bottom, g.xs, *rules) : std::vector<double>();
-  // The lines of each row; the rule over a row parts it from the row above.
-  std::vector<std::vector<const Line *>> rows;
-  std::vector<double> parts;
-  size_t last = 0;
+  // The lines of each row, by the number of rules over their middles: lines in
+  // baseline order can step back up (boxes of two faces on either side of their
+  // baselines). The last rule over a row parts it from the row above.
+  std::map<size_t, std::vector<const Line *>> byRules;
   for (const Line *l : head) {
     const double mid = (l->top + l->bottom) * 0.5;
-    const size_t k = static_cast<size_t>(std::lower_bound(ruled.begin(), ruled.end(), mid) - ruled.begin());
-    if (rows.empty() || k != last) {
-      if (!rows.empty())
-        parts.push_back(ruled[k - 1]);
-      rows.emplace_back();
-      last = k;
-    }
-    rows.back().push_back(l);
+    byRules[static_cast<size_t>(std::lower_bound(ruled.begin(), ruled.end(), mid) - ruled.begin())].push_back(l);
+  }
+  std::vector<std::vector<const Line *>> rows;
+  std::vector<double> parts;
+  for (auto &[k, lines] : byRules) {
+    if (!rows.empty())
+      parts.push_back(ruled[k - 1]);
+    rows.push_back(std::move(lines));
   }
   if (rows.size() <= 1) {
     g.ys.push_back(bottom);

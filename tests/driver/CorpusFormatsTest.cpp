@@ -1,5 +1,6 @@
-// Every PDF of the corpus through the whole driver in each format that runs the graphics
-// pass: no crash, no sanitizer report, and every file that opens converts.
+// Every PDF of the corpus and of the files that showed faults through the whole driver in
+// each format that runs the graphics pass: no crash, no sanitizer report, and every file
+// that opens converts.
 #include <dirent.h>
 
 #include <algorithm>
@@ -41,8 +42,11 @@ TEST_P(CorpusFormats, EveryFileThatOpensConverts) {
   }
   std::vector<std::string> pdfs;
   collectPdfs(testsupport::corpusPath(""), pdfs);
+  const size_t corpus = pdfs.size();
+  collectPdfs(testsupport::corpusPath("../cases"), pdfs);
+  ASSERT_GT(pdfs.size(), corpus);
   std::sort(pdfs.begin(), pdfs.end());
-  ASSERT_GT(pdfs.size(), 40u);
+  ASSERT_GT(corpus, 40u);
   testsupport::TempDir dir;
   pdfcore::setErrQuiet(true);
   int converted = 0;
