@@ -549,6 +549,7 @@ void completeRuledTable(PageWork &work, ZQPdfTable &table) {
   changed |= gatherStrayTexts(work, g);
   changed |= settleWords(g);
   changed |= splitAlignedCells(work, g);
+  changed |= splitHeadByFills(work, g);
   if (g.ys.size() <= kShortTableYs)
     changed |= continueShortTable(work, g);
   changed |= joinHeadAbove(work, g);

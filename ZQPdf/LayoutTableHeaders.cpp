@@ -142,39 +142,65 @@ Grid headerGrid(double top, double headerBottom, const std::vector<const Line *>
 // The rules drawn between the lines of a head from top to bottom, each along
 // half a column or more: where its rows part (a rule under heads over groups
 // of columns). Top to bottom.
+// With fill edges, an edge parts them too where no word of a line reaches
+// over it (a line may run past it beside the stretch the colour changes along).
 std::vector<double> headRowRules(const std::vector<const Line *> &head, double top, double bottom,
-                                 const std::vector<double> &xs, const PageRules &rules) {
+                                 const std::vector<double> &xs, const PageRules &rules,
+                                 const std::vector<HRule> *fillEdges) {
   std::vector<double> ys;
-  for (const HRule &h : rules.horizontal) {
+  auto consider = [&](const HRule &h, bool byWords) {
     if (!(h.y > top + kTouch && h.y < bottom - kTouch))
-      continue;
+      return;
     bool crosses = false, above = false, below = false;
     for (const Line *l : head) {
-      crosses |= h.y > l->top + kTouch && h.y < l->bottom - kTouch;
+      if (h.y > l->top + kTouch && h.y < l->bottom - kTouch) {
+        if (!byWords)
+          crosses = true;
+        for (const Word &w : l->words)
+          crosses |= w.x1 > h.x0 && w.x0 < h.x1;
+      }
       ((l->top + l->bottom) * 0.5 < h.y ? above : below) = true;
     }
     bool alongColumn = false;
     for (size_t c = 0; c + 1 < xs.size(); ++c)
       alongColumn |= std::min(h.x1, xs[c + 1]) - std::max(h.x0, xs[c]) >= kHeadRuleShare * (xs[c + 1] - xs[c]);
-    if (!crosses && above && below && alongColumn && (ys.empty() || h.y - ys.back() > kSameHeadRule))
+    if (!crosses && above && below && alongColumn)
       ys.push_back(h.y);
-  }
+  };
+  for (const HRule &h : rules.horizontal)
+    consider(h, false);
+  if (fillEdges)
+    for (const HRule &h : *fillEdges)
+      consider(h, true);
   std::sort(ys.begin(), ys.end());
-  return ys;
+  std::vector<double> kept;
+  for (double y : ys)
+    if (kept.empty() || y - kept.back() > kSameHeadRule)
+      kept.push_back(y);
+  return kept;
 }
 
-// A rule at y along half of [x0, x1] or more.
-bool ruledAlong(const PageRules &rules, double y, double x0, double x1) {
-  for (const HRule &h : rules.horizontal)
-    if (std::fabs(h.y - y) <= kHeadRuleReach && std::min(h.x1, x1) - std::max(h.x0, x0) >= kHeadRuleShare * (x1 - x0))
-      return true;
-  return false;
+// A rule (or a fill edge) at y along half of [x0, x1] or more.
+bool ruledAlong(const PageRules &rules, const std::vector<HRule> *fillEdges, double y, double x0, double x1) {
+  auto along = [&](const HRule &h) {
+    return std::fabs(h.y - y) <= kHeadRuleReach && std::min(h.x1, x1) - std::max(h.x0, x0) >= kHeadRuleShare * (x1 - x0);
+  };
+  return std::any_of(rules.horizontal.begin(), rules.horizontal.end(), along) ||
+         (fillEdges && std::any_of(fillEdges->begin(), fillEdges->end(), along));
+}
+
+// The top of a word's glyphs: its own box's, or its text's.
+double wordTop(const Word &w) {
+  if (w.index >= 0 && static_cast<size_t>(w.index) < w.text->words.size())
+    return w.text->words[static_cast<size_t>(w.index)].yMin;
+  return w.text->yMin;
 }
 
 // Head cells reach down through the rows from firstRow on where no rule parts
 // them from the empty cells under them: a head beside a row of heads under a
 // group head is as high as both rows. parts[k] lies under row firstRow + k.
-void reachDown(Grid &g, int firstRow, const std::vector<double> &parts, const PageRules &rules) {
+void reachDown(Grid &g, int firstRow, const std::vector<double> &parts, const PageRules &rules,
+               const std::vector<HRule> *fillEdges) {
   for (size_t k = 0; k < parts.size(); ++k) {
     const int lower = firstRow + static_cast<int>(k) + 1;
     for (size_t i = 0; i < g.cells.size(); ++i) {
@@ -182,7 +208,8 @@ void reachDown(Grid &g, int firstRow, const std::vector<double> &parts, const Pa
       if (c.r1 != lower || c.r0 < firstRow || c.words.empty())
         continue;
       std::vector<size_t> under;
-      bool open = !ruledAlong(rules, parts[k], g.xs[static_cast<size_t>(c.c0)], g.xs[static_cast<size_t>(c.c1)]);
+      bool open =
+          !ruledAlong(rules, fillEdges, parts[k], g.xs[static_cast<size_t>(c.c0)], g.xs[static_cast<size_t>(c.c1)]);
       for (size_t j = 0; j < g.cells.size() && open; ++j) {
         const GridCell &d = g.cells[j];
         if (d.r0 != lower || d.c0 >= c.c1 || d.c1 <= c.c0)
@@ -202,13 +229,52 @@ void reachDown(Grid &g, int firstRow, const std::vector<double> &parts, const Pa
   }
 }
 
+// Head cells whose words reach up over the part above their row take the empty
+// cells over them where no rule or fill edge parts them: a head set between two
+// rows of heads beside a column whose head rows the fills part.
+void reachUp(Grid &g, int firstRow, const std::vector<double> &parts, const PageRules &rules,
+             const std::vector<HRule> *fillEdges) {
+  for (size_t k = 0; k < parts.size(); ++k) {
+    const int lower = firstRow + static_cast<int>(k) + 1;
+    for (size_t i = 0; i < g.cells.size(); ++i) {
+      const GridCell &c = g.cells[i];
+      if (c.r0 != lower || c.words.empty())
+        continue;
+      double top = HUGE_VAL;
+      for (const Word &w : c.words)
+        top = std::min(top, wordTop(w));
+      if (!(top < parts[k] - kTouch) ||
+          ruledAlong(rules, fillEdges, parts[k], g.xs[static_cast<size_t>(c.c0)], g.xs[static_cast<size_t>(c.c1)]))
+        continue;
+      std::vector<size_t> over;
+      bool open = true;
+      for (size_t j = 0; j < g.cells.size() && open; ++j) {
+        const GridCell &d = g.cells[j];
+        if (d.r1 != lower || d.c0 >= c.c1 || d.c1 <= c.c0)
+          continue;
+        open = d.c0 >= c.c0 && d.c1 <= c.c1 && d.r0 == lower - 1 && d.words.empty();
+        over.push_back(j);
+      }
+      if (!open || over.empty())
+        continue;
+      g.cells[i].r0 = lower - 1;
+      for (size_t j = over.size(); j-- > 0;) {
+        g.cells.erase(g.cells.begin() + static_cast<std::ptrdiff_t>(over[j]));
+        if (over[j] < i)
+          --i;
+      }
+    }
+  }
+}
+
 } // namespace
 
 void appendHeadRows(Grid &g, double bottom, const std::vector<const Line *> &head, const Extents *entries,
-                    double minGap, const PageRules *rules) {
+                    double minGap, const PageRules *rules, const std::vector<HRule> *fillEdges) {
   const double top = g.ys.back();
   const int firstRow = static_cast<int>(g.ys.size()) - 1;
-  const std::vector<double> ruled = rules ? headRowRules(head, top, bottom, g.xs, *rules) : std::vector<double>();
+  const std::vector<double> ruled =
+      rules ? headRowRules(head, top, bottom, g.xs, *rules, fillEdges) : std::vector<double>();
   // The lines of each row, by the number of rules over their middles: lines in
   // baseline order can step back up (boxes of two faces on either side of their
   // baselines). The last rule over a row parts it from the row above.
@@ -275,7 +341,9 @@ void appendHeadRows(Grid &g, double bottom, const std::vector<const Line *> &hea
       g.cells.push_back(std::move(c));
     }
   }
-  reachDown(g, firstRow, parts, *rules);
+  reachDown(g, firstRow, parts, *rules, fillEdges);
+  if (fillEdges)
+    reachUp(g, firstRow, parts, *rules, fillEdges);
 }
 
 double PageWork::ruleBetween(double left, double right, double y0, double y1, double share) const {

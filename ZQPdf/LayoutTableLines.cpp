@@ -259,6 +259,8 @@ PageRules pageRules(const std::vector<GfxRuleRecord> &captured, const std::vecto
       out.horizontal.push_back({x0, x1, y1});
       out.vertical.push_back({x0, y0, y1});
       out.vertical.push_back({x1, y0, y1});
+    } else if (r.kind == kFilled && x1 > x0 && y1 > y0) {
+      out.fills.push_back({x0, y0, x1, y1, (r.fillRed & 0xff) | (r.fillGreen & 0xff) << 8 | (r.fillBlue & 0xff) << 16});
     }
   }
   joinPieces(

@@ -6,6 +6,7 @@
 //   LayoutTableFigures.cpp     ruled grids that are charts or figures dropped
 //   LayoutTableCells.cpp       words into the cells of ruled tables
 //   LayoutTableSplitBodies.cpp ruled cells holding aligned rows split
+//   LayoutTableHeadFills.cpp   a ruled head whose rows fills set apart split
 //   LayoutTableHeaders.cpp     short ruled tables and header boxes continued
 //                              downward through the rows lining up with them
 //   LayoutTableAlignment.cpp   tables read between rules and inside boxes
@@ -202,8 +203,19 @@ bool splitAlignedCells(const PageWork &work, Grid &g);
 // entries, else each word over the column holding it); a head stands over the
 // heads of the rows under it too. A head cell reaches down through the rows
 // under it that leave its columns empty where no rule parts them.
+// With fill edges (fillEdges), a colour changing between two lines of the head
+// parts its rows too, where no word of a line reaches over the change, and a
+// head cell whose words reach up over such a part into an empty cell takes it.
 void appendHeadRows(Grid &g, double bottom, const std::vector<const Line *> &head, const Extents *entries,
-                    double minGap, const PageRules *rules);
+                    double minGap, const PageRules *rules, const std::vector<HRule> *fillEdges = nullptr);
+// The stretches along which the colour the page's fills show changes from above
+// to below, inside the box (a white fill shows as none): top to bottom, then
+// left to right. None where the box holds too many fills (a drawing).
+std::vector<HRule> fillEdges(const PageRules &rules, double left, double top, double right, double bottom);
+// The first row of a ruled grid holding a head of several lines, whose rows
+// the fills behind them set apart (no rules between them): those rows, each
+// head over the columns under it (appendHeadRows). True when it was split.
+bool splitHeadByFills(const PageWork &work, Grid &g);
 // The part of a line inside [left, right]; false when a word reaches over a side.
 bool partInside(const Line &line, double left, double right, Line &out);
 // Header lines fit the columns that the body's gaps give.

@@ -23,9 +23,15 @@ struct HRule {
 struct VRule {
   double x = 0, y0 = 0, y1 = 0;
 };
+// A filled box of the page: its sides and colour (r | g<<8 | b<<16).
+struct FillBox {
+  double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  int color = 0;
+};
 struct PageRules {
   std::vector<HRule> horizontal; // by y, then x0
   std::vector<VRule> vertical;   // by x, then y0
+  std::vector<FillBox> fills;    // in drawing order
 };
 
 // White bars on no coloured fill among the captured rectangles: invisible
@@ -35,6 +41,7 @@ std::vector<char> invisibleBars(const std::vector<pdfcore::GfxRuleRecord> &captu
 
 // The visible rules of the captured rectangles, read before table detection
 // marks any of them dropped; the invisible bars (invisibleBars) are left out.
+// The filled boxes come with them.
 PageRules pageRules(const std::vector<pdfcore::GfxRuleRecord> &captured, const std::vector<char> &invisible);
 
 // One word of a text line: a word of a page text (index into its words), or

@@ -102,6 +102,36 @@ std::string noteBesideFiguresTable() {
   return s;
 }
 
+// A sheet printed with a box round it and a rule under its head only, whose
+// head of three rows the fills behind it set apart: "Quarterly figures" over
+// two columns on navy; "Volume" over "Planned" and "Actual" on light blue,
+// those two on a lighter blue; "Branch" on navy beside them all, "Reported"
+// and "Share" on light blue set between the second and the third row. With
+// plain false the head has no fills.
+std::string headPartedByFills(bool plain) {
+  const std::vector<double> e = {60, 150, 230, 310, 390, 470};
+  const double top = 96, body = 144, foot = body + 12.0 * kBodyRows;
+  auto box = [plain](const char *colour, double x0, double y0, double x1, double y1) {
+    return plain ? std::string() : std::string(colour) + " rg\n" + fillBox(x0, y0, x1 - x0, y1 - y0);
+  };
+  std::string s = box("0.12 0.22 0.39", e[0], top, e[5], 112) + box("0.12 0.22 0.39", e[0], 112, e[1], body);
+  s += box("0.71 0.78 0.91", e[1], 112, e[5], 128) + box("0.71 0.78 0.91", e[1], 128, e[2], body);
+  s += box("0.85 0.88 0.95", e[2], 128, e[4], body) + box("0.71 0.78 0.91", e[4], 128, e[5], body) + "0 0 0 rg\n";
+  s += hfill(e[0], e[5], top) + hfill(e[0], e[5], body, 1.5) + hfill(e[0], e[5], foot);
+  s += vfill(e[0], top, foot) + vfill(e[5], top, foot);
+  s += centredAt(e[2], 107, "Quarterly figures") + centredAt((e[0] + e[1]) / 2, 123, "Branch");
+  s += centredAt(e[3], 123, "Volume") + centredAt((e[1] + e[2]) / 2, 131, "Reported");
+  s += centredAt((e[4] + e[5]) / 2, 131, "Share");
+  s += centredAt((e[2] + e[3]) / 2, 139, "Planned") + centredAt((e[3] + e[4]) / 2, 139, "Actual");
+  for (int r = 0; r < kBodyRows; ++r) {
+    const double baseline = body + 10 + 12.0 * r;
+    s += textAt(e[0] + 2, baseline, "Place " + std::to_string(r + 1), kSize);
+    for (int c = 1; c < 5; ++c)
+      s += endingAt(e[c + 1], baseline, figure(r, c));
+  }
+  return s;
+}
+
 // The cell records of the first table's head rows: "row,column[ csN][ rsN]=text;" each
 // (a cell over two rows has a record in each).
 std::string headOf(const std::string &tables, int rows) {
@@ -139,6 +169,31 @@ TEST(TableGroupedHead, HeadsOverGroupsOfColumnsAreCellsOverThem) {
     EXPECT_EQ(shape(tables), c.shape) << tables;
     EXPECT_EQ(headOf(tables, 2), c.head) << tables;
     EXPECT_NE(tables.find("3,1=Place 1; 3,2=" + figure(0, 1) + ";"), std::string::npos) << tables;
+  }
+}
+
+// Head rows set apart by fills are rows, as head rows set apart by rules are:
+// each head over the columns under it, a head set between two rows beside them
+// as high as both. Without fills the head stays one row.
+TEST(TableGroupedHead, HeadRowsSetApartByFillsAreRows) {
+  const struct Case {
+    const char *name;
+    bool plain;
+    std::string shape, head;
+  } cases[] = {
+      {"fills part three rows", false, std::to_string(kBodyRows + 3) + "x5",
+       "1,1=;1,2 cs2=Quarterly figures;1,4=;1,5=;2,1 rs2=Branch;2,2 rs2=Reported;2,3 cs2=Volume;2,5 rs2=Share;"
+       "3,1 rs2=Branch;3,2 rs2=Reported;3,3=Planned;3,4=Actual;3,5 rs2=Share;"},
+      {"no fills", true, std::to_string(kBodyRows + 1) + "x5", ""},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string tables = detect(headPartedByFills(c.plain));
+    EXPECT_EQ(shape(tables), c.shape) << tables;
+    if (!c.head.empty()) {
+      EXPECT_EQ(headOf(tables, 3), c.head) << tables;
+    }
+    EXPECT_NE(tables.find("=Place 1; "), std::string::npos) << tables;
   }
 }
 
