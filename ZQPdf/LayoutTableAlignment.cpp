@@ -661,9 +661,23 @@ std::vector<size_t> ruleStack(const std::vector<HRule> &free, const std::vector<
   return stack;
 }
 
-// Bands from the top rule of the stack down while each holds lines; the
-// longest run that reads as a table goes to best (bestEnd its last rule, 0
-// for none).
+// A band of lines of one piece each, one of which runs over an edge between
+// the columns read above it: the notes under a table and the title of the next.
+bool notesBetweenTables(const std::vector<Line> &band, const std::vector<double> &edges) {
+  bool over = false;
+  for (const Line &l : band) {
+    const auto pieces = fragments(l, minRiverWidth(std::max(l.height(), kMinLineHeight)));
+    if (pieces.size() != 1)
+      return false;
+    for (size_t e = 1; e + 1 < edges.size(); ++e)
+      over |= pieces.front().first < edges[e] - kCrossTolerance && pieces.front().second > edges[e] + kCrossTolerance;
+  }
+  return over;
+}
+
+// Bands from the top rule of the stack down while each holds lines, up to a
+// band of notes under the table read so far; the longest run that reads as a
+// table goes to best (bestEnd its last rule, 0 for none).
 void readStack(const PageWork &work, const std::vector<HRule> &free, const std::vector<size_t> &stack,
                std::vector<std::vector<Line>> &bands, Grid &best, size_t &bestEnd, const char *&reason) {
   const HRule top = free[stack.front()];
@@ -674,7 +688,8 @@ void readStack(const PageWork &work, const std::vector<HRule> &free, const std::
   for (size_t k = 1; k < stack.size(); ++k) {
     const double y = free[stack[k]].y;
     std::vector<Line> inside;
-    if (!linesInside(flow, left - kSideTolerance, ys.back(), right + kSideTolerance, y, inside) || inside.empty())
+    if (!linesInside(flow, left - kSideTolerance, ys.back(), right + kSideTolerance, y, inside) || inside.empty() ||
+        (bestEnd > 0 && notesBetweenTables(inside, best.xs)))
       break;
     bands.push_back(inside);
     ys.push_back(y);

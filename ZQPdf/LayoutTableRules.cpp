@@ -48,7 +48,15 @@ void collectTableRules(ZQPdfPage &page, size_t firstTable, const std::vector<Gfx
       return r.x0 >= table.x - kInTableReach && r.x1 <= table.x + table.width + kInTableReach &&
              r.y0 >= table.y - kInTableReach && r.y1 <= table.y + table.height + kInTableReach;
     };
+    // A table drawn in one of its cells keeps its own rules.
+    std::vector<const ZQPdfTable *> nested;
+    for (const ZQPdfTable &other : page.tables)
+      if (tableInside(other, table)) nested.push_back(&other);
     auto add = [&](const ZQPdfTableRule &r) {
+      for (const ZQPdfTable *n : nested)
+        if (r.x0 >= n->x - kInTableReach && r.x1 <= n->x + n->width + kInTableReach && r.y0 >= n->y - kInTableReach &&
+            r.y1 <= n->y + n->height + kInTableReach)
+          return;
       if (inside(r)) table.rules.push_back(r);
     };
     for (const GfxRuleRecord &rec : captured) {

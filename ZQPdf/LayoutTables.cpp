@@ -717,8 +717,8 @@ void validateTables(ZQPdfPage &page, size_t first, const TableGrid &grid, TableT
 class CellBuilder {
 public:
   CellBuilder(const TableGrid &grid, ZQPdfPage &page, ZQPdfTable &table,
-              const std::vector<GfxRuleRecord> &captured)
-      : grid_(grid), page_(page), T_(table), captured_(captured) {
+              const std::vector<GfxRuleRecord> &captured, const std::vector<const ZQPdfTable *> &nested)
+      : grid_(grid), page_(page), T_(table), captured_(captured), nested_(nested) {
     const auto &aligned = grid.alignedPoints;
     for (size_t i = 0; i < aligned.size(); ++i) {
       const TableCrossPoint &G = aligned[i];
@@ -742,6 +742,7 @@ private:
   ZQPdfPage &page_;
   ZQPdfTable &T_;
   const std::vector<GfxRuleRecord> &captured_;
+  const std::vector<const ZQPdfTable *> &nested_; // tables inside cells of this one
   std::map<int, std::vector<size_t>> columns_; // aligned points by x, in order
   std::set<int> usedColumns_;                  // x with an aligned point inside the table
   ZQPdfTableCell C_;
@@ -842,8 +843,14 @@ bool CellBuilder::measureCellSpan(int y, int r) {
 }
 
 void CellBuilder::completeCell(int c) {
+  auto nestedHolds = [this](const ZQPdfText *t) {
+    for (const ZQPdfTable *n : nested_)
+      if (n->x < t->xMin && t->xMin < n->x + n->width && n->y < t->yMin && t->yMin < n->y + n->height)
+        return true;
+    return false;
+  };
   for (ZQPdfText *t : page_.texts) {
-    if (t && C_.x0 < t->xMin && t->xMin < C_.x1 && C_.y0 < t->yMin && t->yMin < C_.y1) {
+    if (t && C_.x0 < t->xMin && t->xMin < C_.x1 && C_.y0 < t->yMin && t->yMin < C_.y1 && !nestedHolds(t)) {
       C_.texts.push_back(t);
       t->inTable = true;
       placedText_ = true;
@@ -889,6 +896,25 @@ void CellBuilder::completeCell(int c) {
   C_.row = 0;
   C_.column = 0;
   C_.borderColor = border;
+}
+
+// The grid points of the page outside the boxes of the tables nested in a
+// table, with their positions: the rows and columns of those tables are none
+// of its own.
+TableGrid gridWithout(const TableGrid &grid, const std::vector<const ZQPdfTable *> &nested) {
+  TableGrid own;
+  for (const TableCrossPoint &p : grid.alignedPoints) {
+    bool inNested = false;
+    for (const ZQPdfTable *n : nested)
+      inNested |= p.x >= n->x - kBoxReach && p.x <= n->x + n->width + kBoxReach && p.y >= n->y - kBoxReach &&
+                  p.y <= n->y + n->height + kBoxReach;
+    if (inNested)
+      continue;
+    own.alignedPoints.push_back(p);
+    own.xPositions.insert(ti(p.x));
+    own.yPositions.insert(ti(p.y));
+  }
+  return own;
 }
 
 void fillTableCells(ZQPdfPage &page, size_t first) {
@@ -984,6 +1010,12 @@ void dropHiddenEdges(std::vector<GfxRuleRecord> &captured, const std::vector<cha
 
 } // namespace
 
+bool tableInside(const ZQPdfTable &inner, const ZQPdfTable &outer) {
+  return &inner != &outer && inner.isTable && outer.isTable && inner.x > outer.x + kBoxReach &&
+         inner.y > outer.y + kBoxReach && inner.x + inner.width < outer.x + outer.width - kBoxReach &&
+         inner.y + inner.height < outer.y + outer.height - kBoxReach;
+}
+
 void detectTables(ZQPdf *model, int pageIndex, std::vector<GfxRuleRecord> &capturedRules) {
   if (!model || pageIndex < 0 || static_cast<size_t>(pageIndex) >= model->pages.size())
     return;
@@ -1007,7 +1039,13 @@ void detectTables(ZQPdf *model, int pageIndex, std::vector<GfxRuleRecord> &captu
   for (size_t t = first; t < page->tables.size(); ++t) {
     if (!page->tables[t].isTable)
       continue;
-    CellBuilder builder(grid, *page, page->tables[t], capturedRules);
+    // A table drawn inside a cell of this one keeps its rows, columns and texts.
+    std::vector<const ZQPdfTable *> nested;
+    for (size_t n = first; n < page->tables.size(); ++n)
+      if (tableInside(page->tables[n], page->tables[t]))
+        nested.push_back(&page->tables[n]);
+    const TableGrid own = nested.empty() ? TableGrid() : gridWithout(grid, nested);
+    CellBuilder builder(nested.empty() ? grid : own, *page, page->tables[t], capturedRules, nested);
     builder.build();
   }
   fillTableCells(*page, first);

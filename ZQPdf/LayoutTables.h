@@ -48,9 +48,14 @@ struct TableGrid {
 void detectTables(ZQPdf *model, int pageIndex,
                   std::vector<pdfcore::GfxRuleRecord> &capturedRules);
 
+// Both valid, inner's box wholly inside outer's, apart from its sides: a table
+// drawn in a cell of another.
+bool tableInside(const ZQPdfTable &inner, const ZQPdfTable &outer);
+
 // Gives each valid table from page->tables[firstTable] on the rules drawn
-// within its box: the bars (thin filled rectangles and stroked lines) and the
-// sides of outlined boxes of the captured rectangles, with their thickness
+// within its box, but for those of a table inside it: the bars (thin filled
+// rectangles and stroked lines) and the sides of outlined boxes of the captured
+// rectangles, with their thickness
 // (a box side takes the width of a stroked path along it, else 1) and colour.
 void collectTableRules(ZQPdfPage &page, size_t firstTable, const std::vector<pdfcore::GfxRuleRecord> &captured);
 
