@@ -24,6 +24,8 @@ constexpr size_t kFewestPieces = 4;
 constexpr double kShortestRow = 8;
 // Pieces of a row lie on one line within this (points).
 constexpr double kSameLine = 0.1;
+// A gap between dashes is at least this share of the shorter piece beside it.
+constexpr double kLeastGapShare = 0.2;
 // Past this many pieces a page is a pattern, not rules: left as it is.
 constexpr size_t kMostPieces = 100000;
 
@@ -101,7 +103,9 @@ void findRows(std::vector<Piece> &pieces, const std::vector<GfxPathRecord> &path
       // Touching pieces go on (a border drawn a cell at a time); a gap no longer than
       // twice a piece or its thickness is one between dashes.
       if (gap < -0.05 || gap > std::max({2 * (p.a1 - p.a0), 2 * (q.a1 - q.a0), 2 * thick, 1.5})) break;
-      gaps += gap > 0.1 ? 1 : 0;
+      // Most gaps of a dotted or dashed row are a fifth of its pieces or more: a line
+      // drawn a cell at a time leaves gaps only where the rules across it run.
+      gaps += gap > std::max(0.1, kLeastGapShare * std::min(p.a1 - p.a0, q.a1 - q.a0)) ? 1 : 0;
       length += q.a1 - q.a0;
       ++j;
     }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -123,13 +124,14 @@ TEST(TableRuleStyles, EachRuleKeepsItsStyle) {
   }
 }
 
-// A dashed box around a table, a browser's: pieces thicker one way, a path of three
-// dashes per row on each side.
+// A dashed box around a table, a browser's: pieces thicker one way, spread to end
+// where the side ends, four dashes per row on each side (one box each).
 TEST(TableRuleStyles, DashedBoxAroundATable) {
-  std::string s = "0 g\n" + piecesAcross(100, 400, 100, 4.5, 3, 1.5, true) +
-                  piecesAcross(100, 400, 158.5, 4.5, 3, 1.5, true);
-  s += piecesUpright(100, 100, 130, 4.5, 2.6, 1.5) + piecesUpright(100, 130, 160, 4.5, 2.6, 1.5);
-  s += piecesUpright(398.5, 100, 130, 4.5, 2.6, 1.5) + piecesUpright(398.5, 130, 160, 4.5, 2.6, 1.5);
+  const double gap = (300 - 40 * 4.5) / 39;
+  std::string s = "0 g\n" + piecesAcross(100, 400, 100, 4.5, gap, 1.5, true) +
+                  piecesAcross(100, 400, 158.5, 4.5, gap, 1.5, true);
+  s += piecesUpright(100, 100, 130, 4.5, 4, 1.5) + piecesUpright(100, 130, 160, 4.5, 4, 1.5);
+  s += piecesUpright(398.5, 100, 130, 4.5, 4, 1.5) + piecesUpright(398.5, 130, 160, 4.5, 4, 1.5);
   s += hfill(100, 400, 130) + vfill(250, 100, 160);
   const Result r = run(s + words(kXs, {100, 130, 160}));
   EXPECT_EQ(shape(r.tables), "2x2") << r.tables;
@@ -155,6 +157,9 @@ TEST(TableRuleStyles, RowsOfPiecesOutsideTables) {
       {"short row", piecesAcross(100, 107, 300, 0.75, 0.75, 0.75, false), ""},
       // Pieces end to end draw one solid bar: each stays a line of its own.
       {"touching", piecesAcross(100, 130, 300, 6, 0, 1, false), "solid:1 solid:1 solid:1 solid:1 solid:1"},
+      // A solid line drawn a cell at a time, with gaps only where rules cross it.
+      {"gaps at crossings", piecesAcross(100, 200, 300, 11.9, 0.45, 0.5, false),
+       "solid:1 solid:1 solid:1 solid:1 solid:1 solid:1 solid:1 solid:1"},
       // Far apart they are no row.
       {"far apart", piecesAcross(100, 300, 300, 3, 20, 1, true), ""},
   };
