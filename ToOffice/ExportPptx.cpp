@@ -265,6 +265,16 @@ void pathBoundingBox(const ZQPdfGraphicPath &path, double &minX, double &minY, d
   }
 }
 
+namespace {
+
+// A line's preset dash and compound kind for its style (ZQPdfLineStyle).
+const char *presetDash(int style) {
+  return style == kDottedLine ? "sysDot" : style == kDashedLine ? "sysDash" : "solid";
+}
+const char *compound(int style) { return style == kDoubleLine ? "dbl" : "sng"; }
+
+}  // namespace
+
 std::string pptxFreeform(const ZQPdfGraphicPath &path) {
   if (path.segments.empty()) return std::string();
   double minX = 0, minY = 0, maxX = 0, maxY = 0;
@@ -284,8 +294,10 @@ std::string pptxFreeform(const ZQPdfGraphicPath &path) {
     s += "<a:lnTo>  <a:pt x=\"" + emu(seg.x1 - minX) + "\" y=\"" + emu(seg.y1 - minY) + "\"/></a:lnTo>";
   }
   s += "</a:path></a:pathLst></a:custGeom><a:ln w=\"" + num(truncateToInt(path.lineWidth * 13229.0)) +
-       "\"><a:solidFill><a:srgbClr val=\"" + rgbToHex(path.red, path.green, path.blue) + "\">";
-  s += "<a:alpha val=\"100000\" /></a:srgbClr></a:solidFill><a:prstDash val=\"solid\" /></a:ln></p:spPr>\n"
+       (path.lineStyle == kDoubleLine ? "\" cmpd=\"dbl\"" : "\"") + "><a:solidFill><a:srgbClr val=\"" +
+       rgbToHex(path.red, path.green, path.blue) + "\">";
+  s += "<a:alpha val=\"100000\" /></a:srgbClr></a:solidFill><a:prstDash val=\"" +
+       std::string(presetDash(path.lineStyle)) + "\" /></a:ln></p:spPr>\n"
        "<p:style><a:lnRef idx=\"1\"><a:schemeClr val=\"accent1\" /></a:lnRef><a:fillRef idx=\"0\">"
        "<a:schemeClr val=\"accent1\" />\n"
        "</a:fillRef><a:effectRef idx=\"0\"><a:schemeClr val=\"accent1\" /></a:effectRef>\n"
@@ -402,9 +414,9 @@ namespace {
 std::string cellSide(const char *side, const ZQPdfTableRule *rule) {
   if (!rule) return std::string("<a:") + side + " w=\"0\"><a:noFill/></a:" + side + ">";
   return std::string("<a:") + side + " w=\"" + num(std::max(1, emuFromPoints(rule->width))) +
-         "\" cap=\"flat\" cmpd=\"sng\" algn=\"ctr\"><a:solidFill><a:srgbClr val=\"" + colorToHex(rule->color) +
-         "\"/></a:solidFill><a:prstDash val=\"solid\"/><a:round/><a:headEnd type=\"none\" w=\"med\" len=\"med\"/>"
-         "<a:tailEnd type=\"none\" w=\"med\" len=\"med\"/></a:" + side + ">";
+         "\" cap=\"flat\" cmpd=\"" + compound(rule->style) + "\" algn=\"ctr\"><a:solidFill><a:srgbClr val=\"" +
+         colorToHex(rule->color) + "\"/></a:solidFill><a:prstDash val=\"" + presetDash(rule->style) +
+         "\"/><a:round/><a:headEnd type=\"none\" w=\"med\" len=\"med\"/><a:tailEnd type=\"none\" w=\"med\" len=\"med\"/></a:" + side + ">";
 }
 
 // A cell's margin beside its text, EMU (a point).
@@ -472,6 +484,7 @@ std::string rulesOffTheSides(const ZQPdfTable &table, const OfficeTableGrid &gri
     line.green = (r.color >> 8) & 255;
     line.blue = (r.color >> 16) & 255;
     line.lineWidth = r.width > 0 ? r.width : 0.5;
+    line.lineStyle = r.style;
     ZQPdfPathSegment seg;
     seg.kind = ZQPdfPathSegment::kLine;
     seg.x0 = r.x0;

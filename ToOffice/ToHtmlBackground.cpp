@@ -204,6 +204,9 @@ void drawPath(Background &image, const ZQPdfGraphicPath &path) {
     width = std::min(width, 2 * kMaxSide);
     for (const ZQPdfPathSegment &segment : path.segments) {
       if (segment.kind != ZQPdfPathSegment::kLine) continue;
+      // A dotted or dashed line across or upright is a line of its own over the page.
+      const bool axis = std::fabs(segment.x1 - segment.x0) < 0.01 || std::fabs(segment.y1 - segment.y0) < 0.01;
+      if (path.lineStyle != kSolidLine && axis) continue;
       strokeLine(image, {strokePixel(segment.x0), strokePixel(segment.y0)},
                  {strokePixel(segment.x1), strokePixel(segment.y1)}, width,
                  {component(segment.red), component(segment.green), component(segment.blue)});

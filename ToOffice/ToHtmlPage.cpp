@@ -289,13 +289,28 @@ double lineWidth(double width) {
   return std::min(width, 4.0);
 }
 
+// The border style of a line of a style (ZQPdfLineStyle).
+const char *borderStyle(int style) {
+  switch (style) {
+    case kDottedLine: return "dotted";
+    case kDashedLine: return "dashed";
+    case kDoubleLine: return "double";
+    default: return "solid";
+  }
+}
+
+// The width a line of a style is drawn with: a double line takes the three pixels its
+// two lines and the space between need.
+double styledWidth(double width, int style) { return style == kDoubleLine ? std::max(width, 2.25) : width; }
+
 // A line across or upright from (x0, y0) to (x1, y1), points, w wide: a div of one
 // border, which prints without background graphics.
-std::string ruleDiv(double x0, double y0, double x1, double y1, double w, int colour) {
+std::string ruleDiv(double x0, double y0, double x1, double y1, double w, int colour, int style = kSolidLine) {
   const bool across = x1 - x0 >= y1 - y0;
+  w = styledWidth(w, style);
   return "\n<div style=\"left:" + points(across ? x0 : x0 - w / 2) + ";top:" + points(across ? y0 - w / 2 : y0) +
          ";width:" + points(across ? x1 - x0 : 0) + ";height:" + points(across ? 0 : y1 - y0) + ";border-" +
-         (across ? "top" : "left") + ":" + points(w) + " solid " + rgb(colour) + "\"></div>";
+         (across ? "top" : "left") + ":" + points(w) + " " + borderStyle(style) + " " + rgb(colour) + "\"></div>";
 }
 
 std::string pictures(const ZQPdfPage &page, const std::string &siteFolder, HtmlPictureNames &names) {
@@ -330,7 +345,9 @@ std::string pictures(const ZQPdfPage &page, const std::string &siteFolder, HtmlP
 // The page's lines across or upright that lie over or against a picture, each a line
 // of its own over the pictures: the page background, which draws every line, lies under
 // them all, and a fill's picture would hide a rule the PDF draws along it (rows shaded
-// between their rules). Other lines are the background's alone.
+// between their rules). Dotted and dashed lines are lines of their own too, of their
+// style, wherever they lie (the background draws them not). Other lines are the
+// background's alone.
 std::string linesOverPictures(const ZQPdfPage &page) {
   // Pictures and background lines lie on whole points: a line this near a picture (points)
   // may be set under it.
@@ -351,9 +368,10 @@ std::string linesOverPictures(const ZQPdfPage &page) {
         return image && image->x < x1 + reach && x0 - reach < image->x + image->width && image->y < y1 + reach &&
                y0 - reach < image->y + image->height;
       });
-      if (!covered) continue;
+      if (!covered && path.lineStyle == kSolidLine) continue;
       const int colour = (s.red & 255) | ((s.green & 255) << 8) | ((s.blue & 255) << 16);
-      out += across ? ruleDiv(x0, y0, x1, y0, w, colour) : ruleDiv(x0, y0, x0, y1, w, colour);
+      out += across ? ruleDiv(x0, y0, x1, y0, w, colour, path.lineStyle)
+                    : ruleDiv(x0, y0, x0, y1, w, colour, path.lineStyle);
     }
   }
   return out;
@@ -472,12 +490,13 @@ CellTexts textsByCell(const ZQPdfPage &page, const std::vector<SetText> &ordered
 }
 
 // The width of a cell side for a rule of the PDF.
-double sideWidth(const ZQPdfTableRule &rule) { return lineWidth(rule.width); }
+double sideWidth(const ZQPdfTableRule &rule) { return styledWidth(lineWidth(rule.width), rule.style); }
 
 // A cell side's border: the PDF's rule along it, nothing where it draws none.
 std::string cellSide(const char *side, const ZQPdfTableRule *rule) {
   if (!rule) return "";
-  return std::string("border-") + side + ":" + points(sideWidth(*rule)) + " solid " + rgb(rule->color) + ";";
+  return std::string("border-") + side + ":" + points(sideWidth(*rule)) + " " + borderStyle(rule->style) + " " +
+         rgb(rule->color) + ";";
 }
 
 // A table on its regular grid (makeOfficeTableGrid): each column and row as
@@ -562,7 +581,7 @@ std::string table(const ZQPdfTable &table, const CellTexts &cellTexts) {
   out += "\n</table>";
   // Rules along no cell side, where the PDF draws them: a line of their width.
   for (const ZQPdfTableRule &r : tableRulesOffSides(table, drawn))
-    out += ruleDiv(r.x0, r.y0, r.x1, r.y1, sideWidth(r), r.color);
+    out += ruleDiv(r.x0, r.y0, r.x1, r.y1, lineWidth(r.width), r.color, r.style);
   return out;
 }
 

@@ -7,6 +7,7 @@
 
 #include "ExportWord.h"
 #include "GlobalSettings.h"
+#include "LayoutDashes.h"
 #include "LayoutLinks.h"
 #include "LayoutPictures.h"
 #include "LayoutTables.h"
@@ -86,6 +87,7 @@ void runLayoutPasses(pdfcore::GlobalSettings *settings, ZQPdf *model, int pageIn
   if (!settings || !model || pageIndex < 0 || static_cast<size_t>(pageIndex) >= model->pages.size()) return;
   PictureWork ownWork;  // both passes share one page's drawing time
   if (!work) work = &ownWork;
+  joinDashedPieces(settings);
   if (settings->capturedImages.size() <= 100 || settings->capturedPaths.size() <= 1000)
     convertPagePaths(settings, model, pageIndex, raster, nFormat, tempDir, work);
   exportPageImages(settings, model, pageIndex, raster, nFormat, tempDir, work);

@@ -773,6 +773,7 @@ void convertPagePaths(pdfcore::GlobalSettings *settings, ZQPdf *model, int pageI
     vector.green = rec.green;
     vector.blue = rec.blue;
     vector.lineWidth = rec.lineWidth;
+    vector.lineStyle = rec.lineStyle;
     page->graphicPaths.push_back(std::move(vector));
   }
   if (queue.boxes.empty()) return;

@@ -7,6 +7,10 @@
 
 using pdfcore::GfxRuleRecord;
 
+static_assert(int{kDottedLine} == int{pdfcore::kLineDotted} && int{kDashedLine} == int{pdfcore::kLineDashed} &&
+                  int{kDoubleLine} == int{pdfcore::kLineDouble},
+              "a captured rule's style is the table rule's");
+
 namespace {
 
 enum { kOutlined = 1, kBar = 2 };
@@ -38,6 +42,54 @@ double strokeWidthAlong(const ZQPdfPage &page, double x0, double y0, double x1, 
   return 1;
 }
 
+// Two thin rules side by side this close (points, middle to middle) with space
+// between them are one double rule.
+const double kDoubleSpan = 3.5;
+const double kDoubleThinnest = 1.5;
+
+bool across(const ZQPdfTableRule &r) { return r.x1 - r.x0 >= r.y1 - r.y0; }
+
+// Each pair of thin solid rules running side by side along the same stretch, with
+// a little space between them, becomes one double rule as wide as both and the
+// space together.
+void joinDoubleRules(std::vector<ZQPdfTableRule> &rules) {
+  std::vector<bool> gone(rules.size(), false);
+  std::vector<ZQPdfTableRule> doubles;
+  for (size_t i = 0; i < rules.size(); ++i) {
+    const ZQPdfTableRule &a = rules[i];
+    if (gone[i] || a.style != kSolidLine || a.width > kDoubleThinnest) continue;
+    const bool ax = across(a);
+    for (size_t j = i + 1; j < rules.size(); ++j) {
+      const ZQPdfTableRule &b = rules[j];
+      if (gone[j] || b.style != kSolidLine || b.width > kDoubleThinnest || across(b) != ax ||
+          b.color != a.color)
+        continue;
+      const double at = ax ? a.y0 : a.x0, bt = ax ? b.y0 : b.x0;
+      const double apart = std::fabs(at - bt);
+      if (apart > kDoubleSpan || apart - (a.width + b.width) / 2 < 0.1) continue;
+      const double a0 = ax ? a.x0 : a.y0, a1 = ax ? a.x1 : a.y1, b0 = ax ? b.x0 : b.y0, b1 = ax ? b.x1 : b.y1;
+      const double overlap = std::min(a1, b1) - std::max(a0, b0);
+      if (overlap < 0.9 * (a1 - a0) || overlap < 0.9 * (b1 - b0)) continue;
+      ZQPdfTableRule d = a;
+      const double middle = (at + bt) / 2;
+      (ax ? d.y0 : d.x0) = (ax ? d.y1 : d.x1) = middle;
+      (ax ? d.x0 : d.y0) = std::min(a0, b0);
+      (ax ? d.x1 : d.y1) = std::max(a1, b1);
+      d.width = apart + (a.width + b.width) / 2;
+      d.style = kDoubleLine;
+      doubles.push_back(d);
+      gone[i] = gone[j] = true;
+      break;
+    }
+  }
+  if (doubles.empty()) return;
+  std::vector<ZQPdfTableRule> kept;
+  for (size_t i = 0; i < rules.size(); ++i)
+    if (!gone[i]) kept.push_back(rules[i]);
+  kept.insert(kept.end(), doubles.begin(), doubles.end());
+  rules.swap(kept);
+}
+
 }  // namespace
 
 void collectTableRules(ZQPdfPage &page, size_t firstTable, const std::vector<GfxRuleRecord> &captured) {
@@ -67,6 +119,7 @@ void collectTableRules(ZQPdfPage &page, size_t firstTable, const std::vector<Gfx
       if (rec.kind == kBar) {
         ZQPdfTableRule r;
         r.color = color;
+        r.style = rec.lineStyle;
         if (right - left >= bottom - top) {  // across
           r.x0 = left;
           r.x1 = right;
@@ -89,10 +142,12 @@ void collectTableRules(ZQPdfPage &page, size_t firstTable, const std::vector<Gfx
           r.x1 = side[2];
           r.y1 = side[3];
           r.color = color;
+          r.style = rec.lineStyle;
           r.width = strokeWidthAlong(page, r.x0, r.y0, r.x1, r.y1);
           add(r);
         }
       }
     }
+    joinDoubleRules(table.rules);
   }
 }

@@ -2,6 +2,9 @@
 #pragma once
 #include <vector>
 
+// How a line is drawn (the values of pdfcore::GfxLineStyle).
+enum ZQPdfLineStyle { kSolidLine = 0, kDottedLine = 1, kDashedLine = 2, kDoubleLine = 3 };
+
 // One segment; plain record.
 struct ZQPdfPathSegment {
   enum { kUnset = -1, kLine = 0, kCurve = 1 };
@@ -18,5 +21,6 @@ struct ZQPdfGraphicPath {
   int kind = -1; // painting kind: 0 stroke, 1 close and stroke; -1 unset
   int red = 255, green = 255, blue = 255; // stroke colour
   double lineWidth = 1.0;                 // user-space units
+  int lineStyle = kSolidLine;             // ZQPdfLineStyle: solid, dotted or dashed
   std::vector<ZQPdfPathSegment> segments; // drawing order
 };

@@ -2,6 +2,8 @@
 #pragma once
 #include <vector>
 
+#include "ZQPdfGraphicPath.h"
+
 class ZQPdfText;
 
 // A grid point of table detection; plain record.
@@ -39,6 +41,7 @@ struct ZQPdfTableRule {
   double x0 = 0, y0 = 0, x1 = 0, y1 = 0; // its middle line, points (x0 <= x1, y0 <= y1)
   double width = 0;                      // thickness, points
   int color = 0;                         // r | g<<8 | b<<16
+  int style = kSolidLine;                // ZQPdfLineStyle
 };
 
 // A detected table; plain record held by value in ZQPdfPage::tables.

@@ -36,6 +36,10 @@ make_table_pages.py OUTDIR [--seed N] [--only KIND,...]
                            the same three without their cells' rules: only the fills show the
                            cells
   census-wrapped-heads.pdf the census table 11 cm wide: its heads wrap to two lines
+  calc-rule-styles.pdf     Calc: rows ruled under by dotted, dashed, double, thin, medium dashed,
+                           hair and dash-dot borders (dash arrays, two parallel lines)
+  browser-rule-styles.pdf  Chromium: rows ruled under by dotted, dashed and double borders (rows
+                           of small filled boxes, two thin bars) and a table in a dashed box
 Each kind is written as soon as it is made; the exit status is 1 when one could not be.
 Needs LibreOffice (Writer and Calc), chromium and python3-openpyxl (pdflatex with booktabs for the
 LaTeX kind).
@@ -619,6 +623,43 @@ def timetable(rng, out, work, grid=True):
     calc_pdf(wb, 'timetable' if grid else 'timetable-no-grid', out, work)
 
 
+def calc_rule_styles(rng, out, work):
+    """A Calc sheet whose rows are ruled under by borders of each line style."""
+    import openpyxl
+    from openpyxl.styles import Border, Font, Side
+    wb = openpyxl.Workbook()
+    ws = wb.active
+    ws.title = 'Styles'
+    for c, t in enumerate(['Border', 'Region', 'Cases', 'Rate %'], 1):
+        ws.cell(row=1, column=c, value=t).font = Font(bold=True)
+    styles = ['dotted', 'dashed', 'double', 'thin', 'mediumDashed', 'hair', 'dashDot']
+    for i, style in enumerate(styles):
+        row = [style, rng.choice(PLACES), rng.randint(50, 9000), round(rng.uniform(0, 100), 1)]
+        for c, v in enumerate(row, 1):
+            cell = ws.cell(row=2 + 2 * i, column=c, value=v)
+            cell.border = Border(bottom=Side(style=style, color='000000'))
+    for col, w in zip('ABCD', (16, 18, 10, 10)):
+        ws.column_dimensions[col].width = w
+    calc_pdf(wb, 'calc-rule-styles', out, work)
+
+
+def browser_rule_styles(rng, out, work):
+    """A web page's table whose rows are ruled under dotted, dashed and double, and a table in a dashed box."""
+    kinds = ['dot', 'dash', 'dbl', 'plain']
+    rows = ''.join('<tr class="%s"><td>%s</td><td>%s</td><td class="n">%d</td></tr>' % (
+        kinds[r % 4], escape(rng.choice(PLACES)), escape(words(rng, 2, 5)), rng.randint(1, 9999)) for r in range(8))
+    boxed = ''.join('<tr><td>%s</td><td class="n">%d</td></tr>' % (escape(rng.choice(PLACES)), rng.randint(1, 99))
+                    for _ in range(3))
+    page = ('<!DOCTYPE html><html><head><meta charset="utf-8"><title>Rule styles</title><style>'
+            'body{font-family:"Liberation Sans",Arial,sans-serif;font-size:10pt;margin:0}'
+            'table{border-collapse:collapse;width:90%%;margin:10pt 0}td{padding:4px 6px}td.n{text-align:right}'
+            'tr.dot td{border-bottom:1px dotted #000}tr.dash td{border-bottom:1px dashed #000}'
+            'tr.dbl td{border-bottom:3px double #000}table.box{border:2px dashed #000}'
+            '@page{size:letter;margin:0.6in}</style></head><body><h2>Rule styles</h2><table>%s</table>'
+            '<table class="box">%s</table></body></html>') % (rows, boxed)
+    chromium_pdf(page, 'browser-rule-styles', out, work)
+
+
 KINDS = [('calc-ruled-shaded', calc), ('browser-long-table', browser), ('latex-booktabs', latex),
          ('writer-statistics', statistics), ('writer-page-of-table', page_of_table),
          ('calc-merged-head-by-value', calc_merged_head), ('browser-spans-zebra', browser_spans),
@@ -627,7 +668,8 @@ KINDS = [('calc-ruled-shaded', calc), ('browser-long-table', browser), ('latex-b
          ('calc-merged-head-no-grid', functools.partial(calc_merged_head, grid=False)),
          ('browser-zebra-no-rules', functools.partial(browser_spans, rules=False)),
          ('timetable-no-grid', functools.partial(timetable, grid=False)),
-         ('census-wrapped-heads', functools.partial(census, width=11))]
+         ('census-wrapped-heads', functools.partial(census, width=11)),
+         ('calc-rule-styles', calc_rule_styles), ('browser-rule-styles', browser_rule_styles)]
 
 
 def main():

@@ -10,6 +10,10 @@
 
 namespace pdfcore {
 
+// How a line is drawn: whole, dotted or dashed (a dash array, or a row of short
+// pieces), or as two thin parallel lines.
+enum GfxLineStyle { kLineSolid = 0, kLineDotted = 1, kLineDashed = 2, kLineDouble = 3 };
+
 // One segment of a captured path.
 struct GfxPathSegment {
   double x0 = 0, y0 = 0, x1 = 0, y1 = 0;  // straight segment (kind 0)
@@ -35,6 +39,7 @@ struct GfxPathRecord {
   std::vector<GfxPathSegment> segments;  // in path order
   // Set by the raster device when the clip hides the whole path: the record is not kept.
   bool clippedAway = false;
+  int lineStyle = kLineSolid;  // a stroke's dash array
 };
 
 // One rectangle painted from an "re" path.
@@ -50,6 +55,7 @@ struct GfxRuleRecord {
   int fillRed = 0, fillGreen = 0, fillBlue = 0;  // kind 3
   int lineRed = 0, lineGreen = 0, lineBlue = 0;  // kinds 1 and 2
   bool snapLeft = false, snapRight = false, snapTop = false, snapBottom = false;
+  int lineStyle = kLineSolid;  // kinds 1 and 2
 };
 
 // One box to cut from the raster: a drawn image's, or that of a stroke too wide to be a

@@ -209,13 +209,37 @@ void blackFor(SplashColorMode mode, SplashColorPtr c) {
   if (mode == splashModeXBGR8) c[3] = 255;
 }
 
+// How the state's dash array draws a stroke: whole without one (or without gaps),
+// dotted when its dashes are no longer than about the line's width, else dashed.
+int strokeLineStyle(const GfxGraphicsState *state) {
+  const std::vector<double> &dash = state->getLineDash();
+  if (dash.empty()) return kLineSolid;
+  double on = 0, off = 0;
+  int dashes = 0;
+  // An odd count repeats with dashes and gaps swapped.
+  const size_t n = dash.size() % 2 ? 2 * dash.size() : dash.size();
+  for (size_t i = 0; i < n; ++i) {
+    const double d = dash[i % dash.size()];
+    if (!std::isfinite(d) || d < 0) return kLineSolid;
+    if (i % 2) {
+      off += d;
+    } else {
+      on += d;
+      ++dashes;
+    }
+  }
+  if (!(off > 0)) return kLineSolid;
+  const double width = std::max(state->getLineWidth(), 0.0);
+  return on / dashes <= std::max(1.5 * width, 1.0) ? kLineDotted : kLineDashed;
+}
+
 // Appends a bar for a stroked straight segment (in points) that runs along
 // an axis and paints a line thinner than the bar limit, like a thin filled
 // rectangle of the painted area. Equal bars are kept once (seen holds the
 // page's stroke bars); past the page's limit no more are kept, since table
 // detection refuses such pages anyway.
 void appendStrokeRule(std::vector<GfxRuleRecord> &rules, std::set<std::array<double, 4>> &seen, double x0,
-                      double y0, double x1, double y1, double thickness, int r, int g, int b) {
+                      double y0, double x1, double y1, double thickness, int r, int g, int b, int style) {
   const size_t kMaxStrokeRules = 20000;
   if (seen.size() >= kMaxStrokeRules) return;
   const double kAxisTolerance = 0.5;
@@ -240,6 +264,7 @@ void appendStrokeRule(std::vector<GfxRuleRecord> &rules, std::set<std::array<dou
   rule.lineRed = r;
   rule.lineGreen = g;
   rule.lineBlue = b;
+  rule.lineStyle = style;
   rules.push_back(rule);
 }
 
@@ -663,6 +688,7 @@ SplashPath *SplashOutputDev::convertPath(GfxGraphicsState *state, GfxPathRecord 
   const bool strokeRules = capture && stroking;
   double strokeThickness = 0;
   int strokeR = 0, strokeG = 0, strokeB = 0;
+  const int strokeStyle = stroking ? strokeLineStyle(state) : kLineSolid;
   if (strokeRules) {
     strokeThickness = std::max(state->getTransformedLineWidth(), 1.0) * s;
     patternRGB(rasterizer->getStrokePattern(), 0, 0, &strokeR, &strokeG, &strokeB);
@@ -749,6 +775,7 @@ SplashPath *SplashOutputDev::convertPath(GfxGraphicsState *state, GfxPathRecord 
               rule.lineRed = r;
               rule.lineGreen = g;
               rule.lineBlue = b;
+              rule.lineStyle = strokeStyle;
               if (!alreadyThere()) globalSettings->capturedRules.push_back(rule);
             } else {
               rule.kind = 3;
@@ -762,6 +789,7 @@ SplashPath *SplashOutputDev::convertPath(GfxGraphicsState *state, GfxPathRecord 
             rule.lineRed = r;
             rule.lineGreen = g;
             rule.lineBlue = b;
+            if (strokeKind) rule.lineStyle = strokeStyle;
             if (!alreadyThere()) globalSettings->capturedRules.push_back(rule);
           }
         }
@@ -769,7 +797,7 @@ SplashPath *SplashOutputDev::convertPath(GfxGraphicsState *state, GfxPathRecord 
 
       if (strokeRules && !curve && !rectCaptured) {
         appendStrokeRule(globalSettings->capturedRules, strokeRuleKeys, segX * s, segY * s, px[0] * s, py[0] * s, strokeThickness,
-                         strokeR, strokeG, strokeB);
+                         strokeR, strokeG, strokeB, strokeStyle);
       }
       segX = px[count - 1];
       segY = py[count - 1];
@@ -824,6 +852,7 @@ SplashPath *SplashOutputDev::convertPath(GfxGraphicsState *state, GfxPathRecord 
     } else {
       if (record->shadingKind != 3) record->shadingKind = state->inShadingFill ? 1 : 0;
       record->kind = state->pathKind;
+      if (state->pathKind <= 1) record->lineStyle = strokeStyle;
     }
   }
   return path;

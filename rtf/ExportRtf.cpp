@@ -161,6 +161,7 @@ private:
     RtfShape *shape = doc_.lastShape();
     shape->kind = path.kind;
     shape->lineWidth = path.lineWidth;
+    shape->lineStyle = path.lineStyle;
     shape->red = path.red;
     shape->green = path.green;
     shape->blue = path.blue;

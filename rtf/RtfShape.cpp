@@ -17,6 +17,17 @@ std::string property(const char *name, const std::string &value) {
   return std::string("{\\sp{\\sn ") + name + "}{\\sv " + value + "}}\n";
 }
 
+// The line's dashing and, for a double line, its compound style.
+std::string lineStyleProperties(int style) {
+  // Office's dashes that scale with the line: dots as long as it is wide, dashes
+  // three times that, gaps of one width.
+  static const char *const kDashing[4] = {"0", "2", "1", "0"};
+  const int s = style >= 0 && style <= 3 ? style : 0;
+  std::string out = property("lineDashing", kDashing[s]);
+  if (s == 3) out += property("lineStyle", "1");
+  return out;
+}
+
 std::string head(int l, int t, int r, int b) {
   return "{\\shp{\\*\\shpinst\\shpleft" + std::to_string(l) + "\\shptop" + std::to_string(t) +
          "\\shpright" + std::to_string(r) + "\\shpbottom" + std::to_string(b) +
@@ -95,7 +106,7 @@ std::string RtfShape::toRtf() const {
     out += property("lineColor", "0");
     out += property("lineWidth", lineWidthValue);
     out += property("lineColor", std::to_string(packColor(s.red, s.green, s.blue)));
-    out += property("lineDashing", "0");
+    out += lineStyleProperties(lineStyle);
     out += property("posrelh", "1");
     out += property("posrelv", "1");
     out += property("fArrowheadsOK", "1");
@@ -139,7 +150,7 @@ std::string RtfShape::toRtf() const {
     out += property("lineWidth", lineWidthValue);
     out += property("fLine", "0");
   }
-  out += property("lineDashing", "0");
+  out += lineStyleProperties(lineStyle);
   out += property("fArrowheadsOK", "1");
   out += property("fLayoutInCell", "1");
   out += property("fBehindDocument", "1");

@@ -16,6 +16,7 @@ public:
   std::vector<RtfShapeSegment> segments;
   int kind = 0;          // painting operator: 0/1 stroke, 2-7 fill
   double lineWidth = 0;  // points
+  int lineStyle = 0;     // 0 solid, 1 dotted, 2 dashed, 3 double (ZQPdfLineStyle)
   int red = 0, green = 0, blue = 0;
 
   // Empty when the shape is not written (a curved segment or an unknown kind).

@@ -1,5 +1,7 @@
 #include "RtfTable.h"
 
+#include <algorithm>
+
 std::string RtfCell::propertiesRtf() const {
   std::string out;
   if (mergeFirst) out += "\\clmgf";
@@ -12,7 +14,12 @@ std::string RtfCell::propertiesRtf() const {
     const RtfBorder &b = borders[side];
     if (!b.drawn) continue;
     out += kSides[side];
-    out += "\\brdrs\\brdrw" + std::to_string(b.width);
+    // A double border's width is that of each of its lines, a third of the whole.
+    static const char *const kStyles[4] = {"\\brdrs", "\\brdrdot", "\\brdrdash", "\\brdrdb"};
+    const int style = b.style >= RtfBorder::kSingle && b.style <= RtfBorder::kDouble ? b.style : RtfBorder::kSingle;
+    const int width = style == RtfBorder::kDouble ? std::max(1, b.width / 3) : b.width;
+    out += kStyles[style];
+    out += "\\brdrw" + std::to_string(width);
     if (b.color >= 0) out += "\\brdrcf" + std::to_string(b.color);
     out += ' ';
   }

@@ -6,11 +6,13 @@
 
 #include "RtfText.h"
 
-// One side of a cell's border: a single line of a width and colour, or none.
+// One side of a cell's border: a line of a width, colour and style, or none.
 struct RtfBorder {
+  enum Style { kSingle = 0, kDotted = 1, kDashed = 2, kDouble = 3 };
   bool drawn = true;
-  int width = 15;  // twips
+  int width = 15;  // twips, as drawn (a double line's two lines and the space between them)
   int color = -1;  // colour table number; -1 leaves the reader's (black)
+  int style = kSingle;
 };
 
 // A cell is a text block with its merge flags, geometry (twips) and borders. A

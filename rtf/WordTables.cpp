@@ -11,6 +11,10 @@
 #include "WordRuns.h"
 #include "ZQPdf/ZQPdf.h"
 
+static_assert(int{RtfBorder::kDotted} == int{kDottedLine} && int{RtfBorder::kDashed} == int{kDashedLine} &&
+                  int{RtfBorder::kDouble} == int{kDoubleLine},
+              "a border's style is its rule's");
+
 namespace wordexport {
 
 namespace {
@@ -299,6 +303,7 @@ public:
       const bool across = side == RtfCell::kTop || side == RtfCell::kBottom;
       drawn.push_back(across ? ZQPdfTableSide{true, s[1], s[0], s[2]} : ZQPdfTableSide{false, s[0], s[1], s[3]});
       border.width = borderTwips(*rule);
+      border.style = rule->style;
       const int color = rule->color & 0xFFFFFF;
       border.color = color == 0 ? -1 : runs_.colorNumber(color);
     }
@@ -320,6 +325,7 @@ public:
       RtfShape *shape = doc_.lastShape();
       shape->kind = 0;
       shape->lineWidth = r.width > 0 ? r.width : 0.5;
+      shape->lineStyle = r.style;
       shape->red = r.color & 255;
       shape->green = (r.color >> 8) & 255;
       shape->blue = (r.color >> 16) & 255;

@@ -536,6 +536,75 @@ TEST_F(HtmlPage, RulesOffTheCellSidesAreDrawnAsLines) {
   }
 }
 
+// Cell sides and lines off them keep the style of the PDF's rules; a double rule is
+// at least the three pixels its two lines and the space between them take.
+TEST_F(HtmlPage, RulesKeepTheirStyles) {
+  struct Case {
+    int style;
+    std::string side, line;
+  };
+  const Case cases[] = {
+      {kDottedLine, "border-bottom:1pt dotted RGB(0,0,0)", "border-top:1pt dotted RGB(0,0,0)"},
+      {kDashedLine, "border-bottom:1pt dashed RGB(0,0,0)", "border-top:1pt dashed RGB(0,0,0)"},
+      {kDoubleLine, "border-bottom:2.25pt double RGB(0,0,0)", "border-top:2.25pt double RGB(0,0,0)"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.style);
+    ZQPdfTable table;
+    table.x = 100;
+    table.y = 200;
+    table.width = 200;
+    table.height = 40;
+    ZQPdfTableCell head = cell(1, 1, 100, 200, 300, 220);
+    head.columnSpan = 2;
+    table.cells = {head, cell(2, 1, 100, 220, 200, 240), cell(2, 2, 200, 220, 300, 240)};
+    table.rules = {tableRule(100, 220, 300, 220, 1), tableRule(150, 210, 250, 210, 1)};
+    for (ZQPdfTableRule &r : table.rules) r.style = c.style;
+    page_.tables = {table};
+    const std::string b = body();
+    EXPECT_EQ(cellStyles(b)[0], c.side) << b;
+    const size_t end = b.find("</table>");
+    ASSERT_NE(end, std::string::npos) << b;
+    EXPECT_NE(b.find(c.line, end), std::string::npos) << b;
+  }
+}
+
+// A dotted or dashed line of the page is a div of its style wherever it lies, and the
+// background leaves it out; a solid one is the background's.
+TEST_F(HtmlPage, DottedAndDashedLinesAreDivsOfTheirStyle) {
+  struct Case {
+    int style;
+    std::string line;  // the line's div, empty for none
+  };
+  const Case cases[] = {
+      {kSolidLine, ""},
+      {kDottedLine, "<div style=\"left:100pt;top:99.5pt;width:200pt;height:0pt;border-top:1pt dotted RGB(0,0,0)\"></div>"},
+      {kDashedLine, "<div style=\"left:99.5pt;top:100pt;width:0pt;height:50pt;border-left:1pt dashed RGB(0,0,0)\"></div>"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.style);
+    ZQPdfGraphicPath path;
+    path.kind = 0;
+    path.lineWidth = 1;
+    path.lineStyle = c.style;
+    ZQPdfPathSegment seg;
+    seg.kind = ZQPdfPathSegment::kLine;
+    seg.x0 = 100;
+    seg.y0 = 100;
+    seg.x1 = c.style == kDashedLine ? 100 : 300;
+    seg.y1 = c.style == kDashedLine ? 150 : 100;
+    seg.red = seg.green = seg.blue = 0;
+    path.segments = {seg};
+    page_.graphicPaths = {path};
+    const std::string b = body();
+    EXPECT_EQ(b.find("border-top:") != std::string::npos || b.find("border-left:") != std::string::npos,
+              !c.line.empty()) << b;
+    if (!c.line.empty()) {
+      EXPECT_NE(b.find(c.line), std::string::npos) << b;
+    }
+  }
+}
+
 // A cell the PDF fills is shaded, under its own words; a block folded together
 // from parts filled in different colours, or only partly filled, is left
 // clear for what the page draws there.

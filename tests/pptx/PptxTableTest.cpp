@@ -381,6 +381,42 @@ TEST(PptxTable, RulesOffTheCellSidesAreDrawnAsLines) {
   }
 }
 
+// A cell side and a line off the sides keep the style of the PDF's rule: a preset dash
+// for dots and dashes, a compound line for a double rule.
+TEST(PptxTable, SidesAndLinesKeepTheirRulesStyles) {
+  struct Case {
+    int style;
+    const char *side, *line;
+  };
+  const Case cases[] = {
+      {kSolidLine, "cmpd=\"sng\" algn=\"ctr\"><a:solidFill><a:srgbClr val=\"000000\"/></a:solidFill><a:prstDash val=\"solid\"/>",
+       "<a:ln w=\"13229\"><a:solidFill>"},
+      {kDottedLine, "cmpd=\"sng\" algn=\"ctr\"><a:solidFill><a:srgbClr val=\"000000\"/></a:solidFill><a:prstDash val=\"sysDot\"/>",
+       "<a:prstDash val=\"sysDot\" />"},
+      {kDashedLine, "cmpd=\"sng\" algn=\"ctr\"><a:solidFill><a:srgbClr val=\"000000\"/></a:solidFill><a:prstDash val=\"sysDash\"/>",
+       "<a:prstDash val=\"sysDash\" />"},
+      {kDoubleLine, "cmpd=\"dbl\" algn=\"ctr\"><a:solidFill><a:srgbClr val=\"000000\"/></a:solidFill><a:prstDash val=\"solid\"/>",
+       "<a:ln w=\"13229\" cmpd=\"dbl\"><a:solidFill>"},
+  };
+  const auto rule = testsupport::tableRule;
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.style);
+    // A head over two columns of 100 from (50, 60), a row of two cells under it; the
+    // rule under the head along the sides, the one inside the head off them.
+    ZQPdfTable t = table({cell(1, 1, 200, 20, 2), cell(2, 1), cell(2, 2)}, 2);
+    t.height = 80;
+    t.rules = {rule(50, 80, 250, 80, 1, 0), rule(100, 70, 200, 70, 1, 0)};
+    for (ZQPdfTableRule &r : t.rules) r.style = c.style;
+    const std::string frame = pptxTable(t, {});
+    const size_t end = frame.find("</p:graphicFrame>");
+    ASSERT_NE(end, std::string::npos);
+    EXPECT_EQ(countOf(frame.substr(0, end), c.side), 3u) << frame;
+    EXPECT_NE(frame.find(c.line, end), std::string::npos) << frame.substr(end);
+    std::string why;
+    EXPECT_TRUE(tableWellFormed(frame, &why)) << why;
+  }
+}
+
 // A cell's text stands where the PDF has it: its line against the cell's
 // left side at its indent, against the right side, or centred; its baseline
 // on the PDF's, where a text box of the line would have it (its size below

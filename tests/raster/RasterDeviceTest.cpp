@@ -177,6 +177,37 @@ TEST_F(RasterFixture, StrokedSegmentsAlongAnAxisAreBars) {
   EXPECT_TRUE(gs().capturedRules.empty());
 }
 
+// A stroke's dash array says how its rules and path are drawn; a fill has none.
+TEST_F(RasterFixture, StrokedRulesKeepTheirDashArrays) {
+  struct Case {
+    const char *content;
+    int kind;   // of the one rule captured
+    int style;  // of the rule and of the stroked path
+  };
+  const Case cases[] = {
+      {"1 w [3 1] 0 d 100 100 m 300 100 l S", 2, pdfcore::kLineDashed},
+      {"0.74 w [0.5 1] 0 d 100 100 m 300 100 l S", 2, pdfcore::kLineDotted},
+      // Zero-length dashes of round caps are dots.
+      {"2 w 1 J [0 4] 0 d 100 100 m 100 300 l S", 2, pdfcore::kLineDotted},
+      // An odd count repeats: dashes and gaps of 2.
+      {"0.5 w [2] 0 d 100 100 m 300 100 l S", 2, pdfcore::kLineDashed},
+      {"1 w [] 0 d 100 100 m 300 100 l S", 2, pdfcore::kLineSolid},
+      // Dashes without gaps draw the whole line.
+      {"1 w [3 0] 0 d 100 100 m 300 100 l S", 2, pdfcore::kLineSolid},
+      {"1 w [4 2] 0 d 100 100 200 50 re S", 1, pdfcore::kLineDashed},
+      {"[4 2] 0 d 100 100 200 1 re f", 2, pdfcore::kLineSolid},
+  };
+  for (const Case &c : cases) {
+    gs().clearCaptureLists();
+    runPage(c.content);
+    ASSERT_EQ(gs().capturedRules.size(), 1u) << c.content;
+    EXPECT_EQ(gs().capturedRules[0].kind, c.kind) << c.content;
+    EXPECT_EQ(gs().capturedRules[0].lineStyle, c.style) << c.content;
+    ASSERT_EQ(gs().capturedPaths.size(), 1u) << c.content;
+    EXPECT_EQ(gs().capturedPaths[0].lineStyle, c.style) << c.content;
+  }
+}
+
 TEST_F(RasterFixture, StrokeBarsOfAPageAreLimited) {
   // 21000 different short lines in one stroked path.
   std::string content = "0.1 w\n";

@@ -217,7 +217,13 @@ TEST(RtfTableText, CellBorderSides) {
     const char *rtf;
   };
   const RtfBorder none{false, 15, -1}, thin{true, 15, -1}, wide{true, 40, -1}, grey{true, 10, 3};
+  const RtfBorder dotted{true, 15, -1, RtfBorder::kDotted}, dashed{true, 20, 3, RtfBorder::kDashed},
+      twoLines{true, 45, -1, RtfBorder::kDouble}, thinTwoLines{true, 2, -1, RtfBorder::kDouble};
   const SideCase cases[] = {
+      // Each style its word; a double border's width is each line's, a third of the whole.
+      {dotted, dashed, twoLines, none,
+       "\\clbrdrl\\brdrdot\\brdrw15 \\clbrdrt\\brdrdash\\brdrw20\\brdrcf3 \\clbrdrr\\brdrdb\\brdrw15 "},
+      {none, none, none, thinTwoLines, "\\clbrdrb\\brdrdb\\brdrw1 "},
       {thin, thin, thin, thin, kBorders},
       {none, none, none, none, ""},
       {none, wide, none, thin, "\\clbrdrt\\brdrs\\brdrw40 \\clbrdrb\\brdrs\\brdrw15 "},
@@ -307,6 +313,29 @@ TEST(RtfShapeText, StraightLine) {
             "{\\sp{\\sn fArrowheadsOK}{\\sv 1}}\n"
             "{\\sp{\\sn fBehindDocument}{\\sv 1}}\n"
             "}}\n");
+}
+
+// A line's or an outline's style is its dashing, and a double line's compound style.
+TEST(RtfShapeText, LineStyles) {
+  struct Case {
+    int style;
+    const char *properties;
+  };
+  const Case cases[] = {
+      {0, "{\\sp{\\sn lineDashing}{\\sv 0}}\n{\\sp{\\sn posrelh}"},
+      {1, "{\\sp{\\sn lineDashing}{\\sv 2}}\n{\\sp{\\sn posrelh}"},
+      {2, "{\\sp{\\sn lineDashing}{\\sv 1}}\n{\\sp{\\sn posrelh}"},
+      {3, "{\\sp{\\sn lineDashing}{\\sv 0}}\n{\\sp{\\sn lineStyle}{\\sv 1}}\n{\\sp{\\sn posrelh}"},
+  };
+  for (const Case &c : cases) {
+    RtfShape line = shape(0, 1, {seg(10, 20, 110, 20, 0, 0, 0)});
+    line.lineStyle = c.style;
+    EXPECT_NE(line.toRtf().find(c.properties), std::string::npos) << c.style << "\n" << line.toRtf();
+    RtfShape box = shape(0, 1, {seg(10, 20, 110, 20, 0, 0, 0), seg(110, 20, 110, 40, 0, 0, 0)});
+    box.lineStyle = c.style;
+    const std::string dashing = std::string(c.properties).substr(0, std::string(c.properties).find('\n') + 1);
+    EXPECT_NE(box.toRtf().find(dashing), std::string::npos) << c.style << "\n" << box.toRtf();
+  }
 }
 
 TEST(RtfShapeText, LineDetails) {
