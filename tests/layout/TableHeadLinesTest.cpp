@@ -88,10 +88,12 @@ TEST(TableHeadLines, BoxesOnEitherSideOfTheirBaselinesGiveRowsOfThePdfsHeights) 
 // the rules over and under it.
 TEST(TableHeadLines, TheCaseFileKeepsItsHeadRows) {
   passPages(testsupport::corpusPath("../cases/head-lines-boxes-reversed.pdf"), 1, [](int, const ZQPdfPage &model) {
-    for (const ZQPdfTable &t : model.tables)
-      if (t.isTable)
-        for (const ZQPdfTableCell &c : t.cells)
-          EXPECT_LE(c.y1 - c.y0, 18 + 3) << describeTables(model);
+    for (const ZQPdfTable &t : model.tables) {
+      if (!t.isTable)
+        continue;
+      for (const ZQPdfTableCell &c : t.cells)
+        EXPECT_LE(c.y1 - c.y0, 18 + 3) << describeTables(model);
+    }
   });
 }
 
