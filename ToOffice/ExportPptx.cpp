@@ -79,7 +79,9 @@ std::string styleProperties(const OfficeTextRun &run, int spacing) {
   if (run.bold) s += "b=\"1\" ";
   if (run.italic) s += "i=\"1\" ";
   if (spacing != 0) s += "spc=\"" + num(spacing) + "\" ";
-  s += "><a:solidFill><a:srgbClr val=\"" + colorToHex(run.color) + "\"/></a:solidFill>\n<a:latin typeface=\"" +
+  // Text out of sight keeps its colour, fully transparent.
+  s += "><a:solidFill><a:srgbClr val=\"" + colorToHex(run.color) +
+       (run.hidden ? "\"><a:alpha val=\"0\"/></a:srgbClr>" : "\"/>") + "</a:solidFill>\n<a:latin typeface=\"" +
        escapeXmlAttribute(run.family) + "\"/>";
   return s;
 }
@@ -396,8 +398,9 @@ void writePptxSlides(const std::string &slidesDir, const std::string &mediaDir, 
       for (const ZQPdfTable &table : page->tables)
         if (!table.cells.empty()) slide += pptxTable(table, links);
       int k = 0;
-      for (const ZQPdfText *text : page->texts)
-        if (text) slide += pptxTextBox(*text, ++k, links);
+      for (const std::vector<ZQPdfText *> *list : {&page->texts, &page->hiddenTexts})
+        for (const ZQPdfText *text : *list)
+          if (text) slide += pptxTextBox(*text, ++k, links);
     }
     rels += "</Relationships>";
     slide += "</p:spTree>\n</p:cSld>\n<p:clrMapOvr><a:masterClrMapping/>\n</p:clrMapOvr>\n</p:sld>";

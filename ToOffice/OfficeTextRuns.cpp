@@ -14,8 +14,10 @@ struct CharStyle {
   bool italic = false;
   double size = 0;
   int color = 0;
+  bool hidden = false;
   bool operator==(const CharStyle &o) const {
-    return family == o.family && bold == o.bold && italic == o.italic && size == o.size && color == o.color;
+    return family == o.family && bold == o.bold && italic == o.italic && size == o.size && color == o.color &&
+           hidden == o.hidden;
   }
 };
 
@@ -33,6 +35,7 @@ OfficeTextRun lineStyle(const ZQPdfText &text) {
   run.italic = text.italic;
   run.size = text.exactFontSize();
   run.color = text.color;
+  run.hidden = text.hidden;
   return run;
 }
 
@@ -50,14 +53,14 @@ std::vector<OfficeTextRun> officeTextRuns(const ZQPdfText &text) {
   // The style of every character: the line's, then each word's from where it
   // is found on.
   std::vector<CharStyle> styles;
-  styles.push_back({text.fontName, text.bold, text.italic, text.exactFontSize(), text.color});
+  styles.push_back({text.fontName, text.bold, text.italic, text.exactFontSize(), text.color, text.hidden});
   std::vector<size_t> styleAt(chars.size(), 0);
   size_t from = 0;
   for (const ZQPdfSubText &w : text.words) {
     if (w.wideText.empty()) continue;
     const size_t at = chars.find(w.wideText, from);
     if (at == std::wstring::npos) continue;
-    CharStyle s{w.fontName, w.bold, w.italic, w.fontSize, w.color};
+    CharStyle s{w.fontName, w.bold, w.italic, w.fontSize, w.color, w.hidden};
     if (isSymbolFamily(s.family)) s.family = text.fontName;
     if (!std::isfinite(s.size) || s.size <= 0) s.size = styles[0].size;
     if (!(s == styles.back())) styles.push_back(s);
@@ -88,6 +91,7 @@ std::vector<OfficeTextRun> officeTextRuns(const ZQPdfText &text) {
     run.italic = s.italic;
     run.size = s.size;
     run.color = s.color;
+    run.hidden = s.hidden;
     if (linkAt[i] >= 0) {
       run.isLink = true;
       run.url = text.linkSpans[static_cast<size_t>(linkAt[i])].url;
@@ -116,7 +120,7 @@ struct StretchSpacing {
 // and spacing.
 bool sameRun(const OfficeTextRun &a, const OfficeTextRun &b) {
   return a.family == b.family && a.bold == b.bold && a.italic == b.italic && a.size == b.size &&
-         a.color == b.color && a.isLink == b.isLink && a.url == b.url && a.spacing == b.spacing;
+         a.color == b.color && a.hidden == b.hidden && a.isLink == b.isLink && a.url == b.url && a.spacing == b.spacing;
 }
 
 }  // namespace

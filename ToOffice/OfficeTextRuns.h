@@ -14,6 +14,7 @@ struct OfficeTextRun {
   bool italic = false;
   double size = 0;  // points
   int color = 0;    // r | g<<8 | b<<16
+  bool hidden = false;  // of words that paint nothing: written out of sight
   bool isLink = false;
   std::string url;  // UTF-8, when isLink
   double spacing = 0;  // points added after each character
@@ -22,12 +23,12 @@ struct OfficeTextRun {
 // The font families that stand for symbols rather than letters.
 bool isSymbolFamily(const std::string &family);
 
-// The style of a line as a whole: its own family, weight, exact size and colour,
-// with no text.
+// The style of a line as a whole: its own family, weight, exact size, colour and
+// visibility (hidden when all of it is), with no text.
 OfficeTextRun lineStyle(const ZQPdfText &text);
 
 // The runs of a line: its characters cut where the style of its words (family,
-// bold, italic, size, colour) or its link spans change. The characters between
+// bold, italic, size, colour, visibility) or its link spans change. The characters between
 // two words take the style of the word before; a word in a symbol family takes
 // the line's own family. A line without words is one run in its own style.
 // A line cut at links has the characters of its spans. Runs carry no empty

@@ -64,9 +64,13 @@ std::string fontFamily(const std::string &family) {
   return name;
 }
 
-// One positioned text div (points), its colour only when not black.
-std::string textDiv(double left, double top, double size, const std::string &font, int colour) {
+// One positioned text div (points), its colour only when not black; hidden
+// text transparent.
+std::string textDiv(double left, double top, double size, const std::string &font, int colour, bool hidden) {
   const std::string name = htmlFontName(font);
+  if (hidden)
+    return htmlFormat("\n<div style=\"left:%fpt;top:%fpt;FONT-SIZE:%fpt; COLOR:transparent;font-family:%s\">", left,
+                      top, size, name.c_str());
   if (isBlack(colour))
     return htmlFormat("\n<div style=\"left:%fpt;top:%fpt;FONT-SIZE:%fpt;font-family:%s\">", left, top, size,
                       name.c_str());
@@ -75,14 +79,17 @@ std::string textDiv(double left, double top, double size, const std::string &fon
 }
 
 // The opening div of a text line set in the style of its first run: place,
-// exact size, colour, family, weight and slant, and the character spacing
+// exact size, colour (transparent for a hidden style), family, weight and slant, and the character spacing
 // that keeps its words at their places. The line neither wraps nor kerns
 // (its spacing is fitted to unkerned widths). A turn, when given, is the
 // transform that turns the line about its middle.
 std::string lineDiv(double left, double top, const OfficeTextRun &style, int colour, double spacing,
                     const std::string &turn = std::string()) {
   std::string css = htmlFormat("left:%fpt;top:%fpt;FONT-SIZE:%s;", left, top, points(style.size).c_str());
-  if (!isBlack(colour)) css += " COLOR:" + rgb(colour) + ";";
+  if (style.hidden)
+    css += " COLOR:transparent;";
+  else if (!isBlack(colour))
+    css += " COLOR:" + rgb(colour) + ";";
   css += "font-family:" + fontFamily(style.family);
   if (style.bold) css += ";font-weight:bold";
   if (style.italic) css += ";font-style:italic";
@@ -100,7 +107,10 @@ std::string runSpan(const OfficeTextRun &run, const OfficeTextRun &line, int lin
   if (run.family != line.family) css += "font-family:" + fontFamily(run.family) + ";";
   if (run.bold != line.bold) css += run.bold ? "font-weight:bold;" : "font-weight:normal;";
   if (run.italic != line.italic) css += run.italic ? "font-style:italic;" : "font-style:normal;";
-  if (run.color != lineColour) css += "color:" + rgb(run.color) + ";";
+  if (run.hidden && !line.hidden)
+    css += "color:transparent;";
+  else if (run.color != lineColour || run.hidden != line.hidden)
+    css += "color:" + rgb(run.color) + ";";
   if (run.spacing != 0) css += "letter-spacing:" + points(run.spacing) + ";";
   const std::string text = WideToUtf8(htmlEscapeWide(run.text));
   if (css.empty()) return text;
@@ -263,15 +273,16 @@ private:
   long long o_ = 0;                // characters of r_ the parts cover
 };
 
-// The page's texts, those that table detection moved into its tables
-// included, ordered by truncated baseline, then xMin; of texts equal in both
-// only the first (flow texts before table texts, each in list order).
+// The page's texts, those that table detection moved into its tables and the
+// hidden ones set aside included, ordered by truncated baseline, then xMin; of
+// texts equal in both only the first (flow texts, then table texts, then hidden
+// ones, each in list order).
 std::vector<SetText> orderedTexts(const ZQPdfPage &page) {
   struct Less {
     bool operator()(const ZQPdfText *a, const ZQPdfText *b) const { return compareTextsByPosition(*a, *b); }
   };
   std::set<const ZQPdfText *, Less> ordered;
-  for (const std::vector<ZQPdfText *> *list : {&page.texts, &page.tableTexts})
+  for (const std::vector<ZQPdfText *> *list : {&page.texts, &page.tableTexts, &page.hiddenTexts})
     for (const ZQPdfText *text : *list)
       if (text) ordered.insert(text);
   std::vector<SetText> out;
@@ -404,7 +415,7 @@ std::string textMarkup(const SetText &entry, double originX, double originY) {
   if (isSymbolFont(t)) {
     for (const ZQPdfSubText &word : t.words) {
       const std::string font = word.fontName == "Symbol" ? std::string() : word.fontName;
-      out += textDiv(word.xMin - originX, word.yMin - originY, word.yMax - word.yMin, font, t.color);
+      out += textDiv(word.xMin - originX, word.yMin - originY, word.yMax - word.yMin, font, t.color, word.hidden);
       out += WideToUtf8(htmlEscapeWide(word.wideText));
       out += "</div>\n";
     }
@@ -435,6 +446,8 @@ std::string textMarkup(const SetText &entry, double originX, double originY) {
   if (runs.empty()) runs.push_back(lineStyle(line));
   OfficeTextRun style = runs.front();
   style.family = line.fontName;
+  // The div is out of sight only when all of the line is; its runs say the rest.
+  style.hidden = t.hidden;
   // Raised (in the upright line) onto the PDF's baseline, which moves a turned
   // line across the page the way its top faces.
   double dx = 0, dy = 0;

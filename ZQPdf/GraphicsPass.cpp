@@ -103,6 +103,8 @@ ZQPdfPage *runTextPass(pdfcore::PdfDocument &doc, pdfcore::TextOutputDev &textDe
   doc.displayPage(&textDev, page, 72, 72, 0, false, true, withLinks);
   if (model.pages.size() != before + 1 || !model.pages.back()) return nullptr;
   if (nFormat == kFormatText || nFormat == kFormatImage) return model.pages.back();
+  // Text out of sight neither turns the page nor takes part in its layout.
+  model.pages.back()->setHiddenTextsAside();
   // A word read top to bottom (1) reads upright once the page turns a quarter
   // counter-clockwise, that is three quarters clockwise.
   const int direction = readingDirection(*model.pages.back());
@@ -113,6 +115,7 @@ ZQPdfPage *runTextPass(pdfcore::PdfDocument &doc, pdfcore::TextOutputDev &textDe
   const int turn = (4 - direction) * 90;
   doc.displayPage(&textDev, page, 72, 72, turn, false, true, withLinks);
   if (model.pages.size() != before + 1 || !model.pages.back()) return nullptr;
+  model.pages.back()->setHiddenTextsAside();
   model.pages.back()->readingTurn = turn;
   return model.pages.back();
 }

@@ -12,7 +12,7 @@
 class ZQPdf;
 
 // Allocated one by one and owned by ZQPdf::pages. The page owns the texts of
-// texts, frameTexts and tableTexts and the pictures of images; the destructor
+// texts, frameTexts, tableTexts and hiddenTexts and the pictures of images; the destructor
 // deletes each of them once. Not copyable.
 class ZQPdfPage {
 public:
@@ -24,6 +24,12 @@ public:
   // Moves every text of texts with inTable set to tableTexts, keeping the
   // order of both lists. Table cells keep pointing at the moved texts.
   void keepTableTexts();
+
+  // On a page that shows text, moves every wholly hidden text of texts to
+  // hiddenTexts, keeping the order of both lists: the layout passes then place
+  // the visible text alone. A page whose text is all hidden (a scan's text
+  // layer) keeps it in texts.
+  void setHiddenTextsAside();
 
   // Deletes the owned texts and pictures and empties every list, freeing its
   // storage; the size and the column edges stay.
@@ -48,6 +54,9 @@ public:
   int readingTurn = 0;
   // owned: texts that table detection moved out of texts into table cells
   std::vector<ZQPdfText *> tableTexts;
+  // owned: wholly hidden texts set aside from texts (setHiddenTextsAside),
+  // written out of sight at their places
+  std::vector<ZQPdfText *> hiddenTexts;
 
 private:
   void deleteOwned();

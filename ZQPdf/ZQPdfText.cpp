@@ -19,6 +19,7 @@ ZQPdfText &ZQPdfText::operator=(const ZQPdfText &other) {
   bold = other.bold;
   italic = other.italic;
   baseline = other.baseline;
+  hidden = other.hidden;
   startsLayout = other.startsLayout;
   columnIndex = other.columnIndex;
   layoutIndex = other.layoutIndex;

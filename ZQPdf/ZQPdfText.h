@@ -34,6 +34,8 @@ public:
   // matrix, as flipped Type 3 fonts give) or more than 10 degrees off its axis
   // (text set at a slant). It does not read turned as its rotation says.
   bool offAxis = false;
+  // Drawn in a render mode that paints nothing (3 or 7): kept as text, out of sight.
+  bool hidden = false;
 };
 
 // A stretch of a text line cut at link borders.
@@ -65,6 +67,8 @@ public:
   bool bold = false;
   bool italic = false;
   double baseline = 0;
+  // Every word is hidden (ZQPdfSubText::hidden).
+  bool hidden = false;
 
   // Set by the Word writer's column analysis.
   bool startsLayout = false;

@@ -223,6 +223,7 @@ TextLayoutWord::TextLayoutWord(const TextLayoutState &state, int rot, double x, 
   colorR = rgb[0];
   colorG = rgb[1];
   colorB = rgb[2];
+  hidden = state.paintsNothing();
 }
 
 void TextLayoutWord::appendChar(double x, double y, double dx, double dy, unsigned int u) {
@@ -545,9 +546,10 @@ bool TextLayoutPage::attachMark(const TextLayoutState &state, double x, double y
   return true;
 }
 
-bool TextLayoutPage::repeatsDrawnChar(double x1, double y1, unsigned int u) {
+bool TextLayoutPage::repeatsDrawnChar(double x1, double y1, unsigned int u, bool hidden) {
   auto sameSpot = [&](const TextLayoutWord &w, size_t k) {
-    if (w.text[k] != u) return false;
+    // A hidden copy of visible text adds nothing; a visible copy of hidden text shows it.
+    if (w.text[k] != u || (w.hidden && !hidden)) return false;
     const bool horiz = horizontal(w.rotation);
     return std::fabs((horiz ? x1 : y1) - w.edges[k]) < 0.1 * w.fontSize &&
            std::fabs((horiz ? y1 : x1) - w.baseline) < 0.2 * w.fontSize;
@@ -562,7 +564,7 @@ bool TextLayoutPage::repeatsDrawnChar(double x1, double y1, unsigned int u) {
     overdrawnWord = nullptr;
   }
   const TextLayoutWord *ref = open ? currentWord.get() : lastStoredWord;
-  if (!ref || ref->font != currentFont || ref->text.empty()) return false;
+  if (!ref || ref->font != currentFont || ref->text.empty() || (ref->hidden && !hidden)) return false;
   // Only a character that steps back inside the word can repeat one of it;
   // the last character of the open word is left to the overlap rule.
   const bool horiz = horizontal(ref->rotation);
@@ -631,12 +633,19 @@ void TextLayoutPage::appendChar(const TextLayoutState &state, double x, double y
     return;
   }
 
+  // Text that paints nothing and text that shows never share a word.
+  if (currentWord && currentWord->length() > 0 && type3Depth == 0 &&
+      currentWord->hidden != state.paintsNothing()) {
+    closeWord();
+    lastCharOverlap = false;
+  }
+
   if (uLen == 1) {
     if (attachMark(state, x, y, x1, y1, w1, h1, u[0], nBytes)) {
       lastCharOverlap = false;
       return;
     }
-    if (repeatsDrawnChar(x1, y1, u[0])) {
+    if (repeatsDrawnChar(x1, y1, u[0], state.paintsNothing())) {
       charPos += nBytes;
       lastCharOverlap = false;
       return;

@@ -92,6 +92,8 @@ struct TextLayoutState {
   double fontTransMat[4] = {1, 0, 0, 1};
   double transformedFontSize = 0;
   int render = 0;                    // text render mode
+  // Modes 3 (neither filled nor stroked) and 7 (clip only) paint no glyph.
+  bool paintsNothing() const { return (render & 3) == 3; }
   double fillRGB[3] = {0, 0, 0};     // 0..1
   double strokeRGB[3] = {0, 0, 0};   // 0..1
   const TextLayoutFontDesc *font = nullptr;  // not owned; null = no font
@@ -143,6 +145,9 @@ public:
   // at a slant).
   bool offAxis = false;
   double colorR = 0, colorG = 0, colorB = 0;
+  // Drawn in a render mode that paints nothing (text kept out of sight: the
+  // text layer over a scan); set for the whole word.
+  bool hidden = false;
 };
 
 // Words of one rotation, bucketed by baseline (4 units per bucket); each
@@ -290,7 +295,8 @@ private:
                   double w1, double h1, unsigned int u, int nBytes);
   // True for a character that repeats, at the same spot, one of the open
   // word or of the word stored last (text drawn twice to look bold).
-  bool repeatsDrawnChar(double x1, double y1, unsigned int u);
+  // hidden: the character paints nothing; a visible one repeats only visible ones.
+  bool repeatsDrawnChar(double x1, double y1, unsigned int u, bool hidden);
 };
 
 // The combining form of an accent (a spacing accent or a combining mark),

@@ -153,8 +153,11 @@ void TextLayoutPage::emitPage(void *stream, TextOutputFunc outputFunction, int p
       sub.fontBreakAfter = w->fontBreakAfter != 0;
       sub.rotation = w->rotation;
       sub.offAxis = w->offAxis;
+      sub.hidden = w->hidden;
       text->words.push_back(std::move(sub));
     }
+    text->hidden = !line.words.empty() && std::all_of(line.words.begin(), line.words.end(),
+                               [](const std::unique_ptr<TextLayoutWord> &w) { return w->hidden; });
     if (!text->text.empty()) currentPage->texts.push_back(text.release());
   }
   if (currentPage) {

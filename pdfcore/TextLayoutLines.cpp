@@ -128,7 +128,7 @@ void TextLayoutLine::joinWords(const TextLayoutEncoder *map) {
       if (!runsOn && (gap >= space || (w0.spaceDrawnAfter && gap >= 0.03 * f))) {
         w0.spaceAfter = true;
         ++i;
-      } else if (w0.font == w1.font && std::fabs(w0.fontSize - w1.fontSize) < 0.05 * f &&
+      } else if (w0.font == w1.font && w0.hidden == w1.hidden && std::fabs(w0.fontSize - w1.fontSize) < 0.05 * f &&
                  w1.charPos == w0.charPos + w0.charLen) {
         w0.absorb(w1);
         words.erase(words.begin() + static_cast<std::ptrdiff_t>(i + 1));
@@ -181,11 +181,11 @@ void TextLayoutBlock::appendWord(std::unique_ptr<TextLayoutWord> word) {
 }
 
 void TextLayoutBlock::buildLines(const TextLayoutEncoder *map) {
-  // Duplicated words (fake bold, drop shadows).
+  // Duplicated words (fake bold, drop shadows); the word kept shows when either copy does.
   if (!pool.empty()) {
     for (int i = pool.minIndex; i <= pool.maxIndex; ++i) {
       for (size_t p = 0; p < pool.bucket(i).size(); ++p) {
-        const TextLayoutWord &w0 = *pool.bucket(i)[p];
+        TextLayoutWord &w0 = *pool.bucket(i)[p];
         const double pri = 0.1 * w0.fontSize, sec = 0.2 * w0.fontSize;
         const int last = (rotation == 0 || rotation == 3) ? pool.baseIndexOf(w0.baseline + sec)
                                                           : pool.baseIndexOf(w0.baseline - sec);
@@ -206,6 +206,7 @@ void TextLayoutBlock::buildLines(const TextLayoutEncoder *map) {
                         std::fabs(w.yMin - w0.yMin) < pri && std::fabs(w.yMax - w0.yMax) < pri;
               }
               if (match) {
+                w0.hidden = w0.hidden && w.hidden;
                 pool.remove(j, q);
                 removed = true;
                 break;

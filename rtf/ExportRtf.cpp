@@ -387,8 +387,63 @@ private:
     for (const auto &texts : onLines)
       lines.push_back(flowLine(texts));
     const std::vector<FlowParagraph> paragraphs = paragraphsOf(lines);
-    for (size_t i = 0; i < paragraphs.size(); ++i)
+    std::vector<const ZQPdfText *> hidden(page_->hiddenTexts.begin(), page_->hiddenTexts.end());
+    hidden.erase(std::remove(hidden.begin(), hidden.end(), nullptr), hidden.end());
+    std::stable_sort(hidden.begin(), hidden.end(), [](const ZQPdfText *a, const ZQPdfText *b) {
+      return compareTextsByPosition(*a, *b);
+    });
+    size_t nextHidden = 0;
+    for (size_t i = 0; i < paragraphs.size(); ++i) {
+      if (i > 0)
+        nextHidden = addHiddenTexts(hidden, nextHidden, lines[paragraphs[i].first].t->baseline);
       writeParagraph(lines, paragraphs[i], std::string(), i + 1 == paragraphs.size());
+    }
+    addHiddenTexts(hidden, nextHidden, HUGE_VAL);
+    if (endsOutOfSight()) {
+      // An empty paragraph a point high holds them.
+      if (RtfParagraph *last = block_->lastParagraph())
+        if (!last->blank)
+          last->parAfter = true;
+      block_->addParagraph(std::wstring(), 0, 0, false, false, 0, false, false);
+      block_->lastParagraph()->pardPlain = true;
+      block_->lastParagraph()->lineSpacing = lineSpacingOf(toTwipsRounded(kMinLinePoints));
+    }
+  }
+
+  // Writes the hidden texts from `from` on whose baselines lie above `before`, each as a
+  // paragraph of hidden text ended by a hidden mark, which takes no room: Word joins it to
+  // the next paragraph, LibreOffice leaves it out. Returns the first text not written.
+  size_t addHiddenTexts(const std::vector<const ZQPdfText *> &hidden, size_t from, double before) {
+    size_t end = from;
+    for (; end < hidden.size() && (hidden[end]->baseline < before || !std::isfinite(hidden[end]->baseline)); ++end) {
+      RtfParagraph *last = block_->lastParagraph();
+      const size_t first = block_->paragraphs.size();
+      addRuns(block_, hidden[end], lineSpacingOf(toTwipsRounded(kMinLinePoints)), false);
+      if (block_->paragraphs.size() == first)
+        continue;
+      if (last && !last->blank)
+        last->parAfter = true;
+      block_->paragraphs[first]->pardPlain = true;
+      block_->lastParagraph()->parAfter = true;
+    }
+    return end;
+  }
+
+  // Whether the page's flow ends in a paragraph of hidden text alone, or has none: the
+  // page's pictures, shapes and tables go with its last paragraph, and LibreOffice leaves
+  // them out with it.
+  bool endsOutOfSight() const {
+    const auto &runs = block_->paragraphs;
+    if (runs.empty() || runs.back()->blank)
+      return false;
+    for (size_t k = runs.size(); k-- > 0;) {
+      const RtfParagraph &run = *runs[k];
+      if (k + 1 < runs.size() && (run.blank || run.parAfter))
+        break;
+      if (!run.hidden)
+        return false;
+    }
+    return true;
   }
 
   // The bottom of what is written of the page so far, points.
@@ -578,6 +633,7 @@ private:
         text += L' ';
       line.addParagraph(text, fontNumber(w.fontName), halfPoints(w.fontSize), w.bold, w.italic,
                         colorNumber(w.color), false, false);
+      line.lastParagraph()->hidden = w.hidden;
       size = std::max(size, w.fontSize);
       chars += text.size();
     }

@@ -124,6 +124,7 @@ std::string RtfParagraph::toRtf() const {
   out += std::to_string(size != 0 ? size : 18);
   if (bold) out += "\\b";
   if (italic) out += "\\i";
+  if (hidden && !blank) out += "\\v";
   if (raise > 0) {
     out += "\\up";
     out += std::to_string(raise);

@@ -24,6 +24,7 @@ public:
   int color = 0;           // colour index; 0 writes no \cf
   bool bold = false;
   bool italic = false;
+  bool hidden = false;     // hidden text (\v): kept, but neither shown nor printed
   bool inTable = false;
   bool parAfter = false;     // ends its paragraph
   bool columnBefore = false; // column break before the run

@@ -224,6 +224,7 @@ RtfParagraph *WordRuns::addRuns(RtfTextBlock *block, const ZQPdfText *t, double 
     block->addParagraph(text, fontNumber(w.fontName), halfPoints(w.fontSize), w.bold, w.italic,
                         colorNumber(w.color), false, false);
     RtfParagraph *run = block->lastParagraph();
+    run->hidden = w.hidden;
     run->lineSpacing = lineSpacing;
     if (inTable)
       run->setInTable(true);
@@ -248,6 +249,7 @@ void WordRuns::addWordFrame(const ZQPdfSubText &w, int color) {
   p->size = halfPoints(w.fontSize);
   p->bold = w.bold;
   p->italic = w.italic;
+  p->hidden = w.hidden;
   p->color = colorNumber(color);
   double x0 = w.xMin, y0 = w.yMin, x1 = w.xMax, y1 = w.yMax;
   const double room = static_cast<double>(w.wideText.size()) * w.fontSize;

@@ -59,4 +59,21 @@ inline testing::AssertionResult toolsInstalled() {
   return testsupport::officeInstalled("impress");
 }
 
+// Pixels darker than middle grey on the first page of pdf drawn at 72 dpi; -1 when it
+// cannot be drawn.
+inline long darkPixels(const std::string &pdf, testsupport::TempDir &dir) {
+  const std::string prefix = dir.file("dark");
+  testsupport::capture("pdftoppm -r 72 -gray -f 1 -l 1 -singlefile '" + pdf + "' '" + prefix + "' 2>&1");
+  const std::string pgm = testsupport::readFile(prefix + ".pgm");
+  std::remove((prefix + ".pgm").c_str());
+  // "P5 width height maxval" and one byte a pixel.
+  int width = 0, height = 0, maxval = 0, used = 0;
+  if (std::sscanf(pgm.c_str(), "P5 %d %d %d%n", &width, &height, &maxval, &used) != 3 || maxval != 255 ||
+      width <= 0 || height <= 0 || pgm.size() < static_cast<size_t>(used) + 1 + static_cast<size_t>(width) * height)
+    return -1;
+  long dark = 0;
+  for (size_t i = static_cast<size_t>(used) + 1; i < pgm.size(); ++i) dark += static_cast<unsigned char>(pgm[i]) < 128;
+  return dark;
+}
+
 }  // namespace printout

@@ -97,6 +97,41 @@ TEST_F(HtmlPage, TextDivsCarryPositionSizeFontAndColour) {
 
 // Letter spacing sets a line at the width it has in the PDF; the spaces take
 // the room a wider gap leaves, and a word in another style is a span of its own.
+// Text the PDF keeps out of sight is written transparent at its place: a line set aside
+// as hidden, and a hidden word in a visible line.
+TEST_F(HtmlPage, HiddenTextIsTransparentText) {
+  ZQPdfText *aside = addText(page_, L"yxwvuts", 100, 300, 400, 340, "Arial", 40, 255);
+  aside->hidden = aside->words[0].hidden = true;
+  page_.texts.pop_back();
+  page_.hiddenTexts.push_back(aside);
+  ZQPdfText *mixed = addText(page_, L"shown gone", 100, 100, 220, 112, "Arial", 12, 255);
+  mixed->words[0].wideText = L"shown";
+  mixed->words[0].xMax = 150;
+  ZQPdfSubText second = mixed->words[0];
+  second.wideText = L"gone";
+  second.xMin = 160;
+  second.xMax = 220;
+  second.hidden = true;
+  mixed->words.push_back(second);
+  const std::string html = body();
+  ASSERT_NE(html.find(">yxwvuts</div>"), std::string::npos);
+  const size_t open = html.rfind("<div", html.find(">yxwvuts</div>"));
+  const std::string div = html.substr(open, html.find('>', open) - open);
+  EXPECT_NE(div.find("COLOR:transparent"), std::string::npos) << div;
+  // The visible word keeps the line's red; the hidden one is a transparent span.
+  const size_t shown = html.find("shown");
+  ASSERT_NE(shown, std::string::npos);
+  const size_t lineOpen = html.rfind("<div", shown);
+  EXPECT_NE(html.substr(lineOpen, shown - lineOpen).find("COLOR:RGB(255,0,0)"), std::string::npos)
+      << html.substr(lineOpen, shown - lineOpen);
+  const size_t gone = html.find("gone</span>");
+  ASSERT_NE(gone, std::string::npos) << html;
+  EXPECT_NE(html.substr(html.rfind("<span", gone), gone - html.rfind("<span", gone)).find("color:transparent"),
+            std::string::npos)
+      << html;
+  EXPECT_EQ(html.substr(lineOpen, shown - lineOpen).find("transparent"), std::string::npos);
+}
+
 TEST_F(HtmlPage, LinesTakeTheirWidthFromThePdf) {
   ZQPdfText *t = addText(page_, L"Name Value", 100, 100, 300, 110, "Arial", 10);
   t->words = {htmltest::word(L"Name", 100, 100, 130, 110, "Arial"),

@@ -148,6 +148,29 @@ TEST_F(PageOwnership, KeepTableTextsMovesPlacedTextsInOrder) {
   EXPECT_EQ(page->tableTexts.size(), 3u);
 }
 
+TEST_F(PageOwnership, HiddenTextsGoAsideOnlyBesideVisibleText) {
+  ZQPdf doc;
+  ZQPdfPage *page = addPage(doc);
+  std::vector<ZQPdfText *> all = page->texts;
+  all[1]->hidden = true;
+  all[3]->hidden = true;
+  page->setHiddenTextsAside();
+  EXPECT_EQ(page->texts, (std::vector<ZQPdfText *>{all[0], all[2], all[4]}));
+  EXPECT_EQ(page->hiddenTexts, (std::vector<ZQPdfText *>{all[1], all[3]}));
+
+  // A page whose text is all hidden (a scan's text layer) keeps it where it is;
+  // the set-aside texts die with their page either way.
+  ZQPdfPage *scan = addPage(doc);
+  for (ZQPdfText *t : scan->texts)
+    t->hidden = true;
+  scan->setHiddenTextsAside();
+  EXPECT_EQ(scan->texts.size(), 5u);
+  EXPECT_TRUE(scan->hiddenTexts.empty());
+  page->releaseContents();
+  EXPECT_TRUE(page->hiddenTexts.empty());
+  EXPECT_EQ(liveTexts, 5);
+}
+
 // Texts placed into cells: a cell split in two parts shares its texts, the
 // writers copy whole tables; every text is deleted exactly once, by the page.
 TEST_F(PageOwnership, TableTextsOutliveTableCopiesAndDieWithThePage) {

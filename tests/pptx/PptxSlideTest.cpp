@@ -40,6 +40,51 @@ TEST(PptxTextBox, PlacesTheRunStyleAndBox) {
   EXPECT_TRUE(pptxtest::wellFormed("<r xmlns:a=\"a\" xmlns:p=\"p\" xmlns:r=\"r\">" + box + "</r>", &why)) << why;
 }
 
+// The text of a box's runs, the transparent ones and the others apart.
+struct RunTexts {
+  std::string clear, opaque;
+};
+RunTexts runTexts(const std::string &box) {
+  RunTexts out;
+  for (size_t at = box.find("<a:r>"); at != std::string::npos; at = box.find("<a:r>", at + 1)) {
+    const size_t end = box.find("</a:r>", at);
+    const std::string run = box.substr(at, end - at);
+    const size_t t = run.find("<a:t>") + 5;
+    (run.find("<a:alpha val=\"0\"/>") != std::string::npos ? out.clear : out.opaque) +=
+        run.substr(t, run.find("</a:t>") - t);
+  }
+  return out;
+}
+
+// Words the PDF keeps out of sight stay text, in runs of their own filled fully transparent.
+TEST(PptxTextBox, HiddenWordsAreTransparentRunsOfTheirOwn) {
+  ZQPdfText t = makeText(72, 72, 216, 86, L"shown gone", 12, 255);
+  ZQPdfSubText second = t.words[0];
+  t.words[0].wideText = L"shown";
+  t.words[0].xMax = 144;
+  second.wideText = L"gone";
+  second.xMin = 150;
+  second.hidden = true;
+  t.words.push_back(second);
+  const std::string box = pptxTextBox(t, 1, {});
+  const RunTexts mixed = runTexts(box);
+  EXPECT_EQ(mixed.opaque, "shown ");
+  EXPECT_EQ(mixed.clear, "gone");
+  EXPECT_TRUE(contains(box, "<a:srgbClr val=\"FF0000\"><a:alpha val=\"0\"/></a:srgbClr>"));
+
+  // A line hidden throughout: its runs and its paragraph's end.
+  t.hidden = t.words[0].hidden = true;
+  const std::string allHidden = pptxTextBox(t, 1, {});
+  const RunTexts clear = runTexts(allHidden);
+  EXPECT_EQ(clear.opaque, "");
+  EXPECT_EQ(clear.clear, "shown gone");
+  const std::string end = allHidden.substr(allHidden.find("<a:endParaRPr"));
+  EXPECT_TRUE(contains(end.substr(0, end.find("</a:endParaRPr>")), "<a:alpha val=\"0\"/>"));
+  std::string why;
+  EXPECT_TRUE(pptxtest::wellFormed("<r xmlns:a=\"a\" xmlns:p=\"p\" xmlns:r=\"r\">" + allHidden + "</r>", &why))
+      << why;
+}
+
 TEST(PptxTextBox, HostileTextAndFontNamesStayWellFormed) {
   const std::wstring hostile = std::wstring(L"A<B & \"C\" </a:t>") + wchar_t(1) + L"]]>";
   ZQPdfText t = makeText(0, 0, 10, 10, hostile, 10, 0, "Evil\" x=\"<&");

@@ -936,3 +936,81 @@ TEST(TextLayoutEmit, ReusedPageIsEmptyAfterReset) {
   EXPECT_TRUE(s.chunks.empty());
   EXPECT_EQ(s.page.blockCount, 0);
 }
+
+// ---------------------------------------------------------------------------
+// Text that paints nothing
+
+TEST(TextLayoutHidden, RenderModesThatPaintNothingHideTheirWords) {
+  struct Case {
+    int render;
+    bool hidden;
+  };
+  const Case cases[] = {{0, false}, {1, false}, {2, false}, {3, true}, {4, false}, {5, false}, {6, false}, {7, true}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.render);
+    Synth s;
+    s.state.render = c.render;
+    s.str(L"word", 100, 100);
+    ZQPdfPage &p = s.finish();
+    ASSERT_EQ(p.texts.size(), 1u);
+    ASSERT_EQ(p.texts[0]->words.size(), 1u);
+    EXPECT_EQ(p.texts[0]->words[0].hidden, c.hidden);
+    EXPECT_EQ(p.texts[0]->hidden, c.hidden);
+    // Plain text keeps it either way.
+    EXPECT_NE(s.plainText().find("word"), std::string::npos);
+  }
+}
+
+TEST(TextLayoutHidden, VisibleAndHiddenCharactersNeverShareAWord) {
+  // Adjoining characters in one font, the visibility changing at "c": two words,
+  // which the line's joining of adjoining words keeps apart.
+  Synth s;
+  double x = s.str(L"ab", 100, 100);
+  s.state.render = 3;
+  x = s.str(L"cd", x, 100);
+  s.state.render = 0;
+  s.str(L"ef", x, 100);
+  ZQPdfPage &p = s.finish();
+  ASSERT_EQ(p.texts.size(), 1u);
+  const ZQPdfText &t = *p.texts[0];
+  ASSERT_EQ(t.words.size(), 3u);
+  EXPECT_EQ(t.words[0].text, "ab");
+  EXPECT_FALSE(t.words[0].hidden);
+  EXPECT_EQ(t.words[1].text, "cd");
+  EXPECT_TRUE(t.words[1].hidden);
+  EXPECT_EQ(t.words[2].text, "ef");
+  EXPECT_FALSE(t.words[2].hidden);
+  // Only a line hidden throughout is.
+  EXPECT_FALSE(t.hidden);
+}
+
+TEST(TextLayoutHidden, CopiesDrawnOverEachOther) {
+  // A text drawn twice at one place is read once, and shows when either copy does.
+  struct Case {
+    const char *name;
+    int firstRender, secondRender;
+    size_t visible, hidden;
+  };
+  const Case cases[] = {{"visible twice", 0, 0, 1, 0},
+                        {"hidden over visible", 0, 3, 1, 0},
+                        {"visible over hidden", 3, 0, 1, 0},
+                        {"hidden twice", 7, 3, 0, 1}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    Synth s;
+    s.state.render = c.firstRender;
+    s.str(L"scan", 100, 100);
+    s.page.closeWord();
+    s.state.render = c.secondRender;
+    s.str(L"scan", 100, 100);
+    ZQPdfPage &p = s.finish();
+    size_t visible = 0, hidden = 0;
+    for (const ZQPdfText *t : p.texts)
+      for (const ZQPdfSubText &w : t->words) {
+        EXPECT_EQ(w.text, "scan");
+        ++(w.hidden ? hidden : visible);
+      }
+    EXPECT_EQ(visible, c.visible);
+    EXPECT_EQ(hidden, c.hidden);
+  }
+}

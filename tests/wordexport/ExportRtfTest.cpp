@@ -154,6 +154,8 @@ std::vector<double> baselinesOf(const RtfTextBlock *block) {
   int y = 0; // twips
   bool open = false;
   for (const auto &p : block->paragraphs) {
+    if (p->hidden) // hidden text, its paragraph mark too, takes no room
+      continue;
     const int height = static_cast<int>(-p->lineSpacing * 567.0);
     if (p->blank) {
       y += p->spaceBefore + height;
@@ -212,6 +214,73 @@ TEST(ExportRtf, ParagraphsStartAtTheirPlaces) {
       EXPECT_EQ(runs[k]->parAfter, k + 1 < runs.size()) << k; // the page's last run ends no paragraph
     }
   }
+}
+
+// Text the PDF keeps out of sight (set aside from the flow) goes into the flow as
+// paragraphs of hidden text, marks included, which take no room: each before the visible
+// paragraph under it (one over the first paragraph after that one). A hidden line 40 points
+// high, before, between and after the visible ones, moves none of them, and the page ends
+// in a visible paragraph, which holds what the page anchors.
+TEST(ExportRtf, HiddenTextsTakeNoRoomInTheFlow) {
+  struct Hidden {
+    double top;
+    const wchar_t *words;
+  };
+  const Hidden hiddenLines[] = {{5, L"over all"}, {60, L"between"}, {300, L"under all"}};
+  auto build = [&](bool withHidden, RtfDocument &doc) {
+    Model m;
+    ZQPdfPage *page = m.addPage();
+    m.add(page, 72, 30, 300, 42, L"first visible line");
+    m.add(page, 72, 44, 300, 56, L"second visible line");
+    m.add(page, 72, 120, 300, 132, L"third visible line");
+    if (withHidden)
+      for (const Hidden &h : hiddenLines) {
+        ZQPdfText *t = wordtest::makeText(72, h.top, 500, h.top + 48, h.words);
+        t->baseline = h.top + 40;
+        t->hidden = true;
+        for (ZQPdfSubText &w : t->words) {
+          w.hidden = true;
+          w.fontSize = 40;
+        }
+        page->hiddenTexts.push_back(t);
+      }
+    buildRtfDocument(m.pdf.get(), doc);
+  };
+  RtfDocument plain, hidden;
+  build(false, plain);
+  build(true, hidden);
+  const RtfTextBlock *a = plain.textBlocks[0].get(), *b = hidden.textBlocks[0].get();
+  // The visible lines where they are without the hidden ones; the empty paragraph that
+  // ends the page under them.
+  std::vector<double> baselines = baselinesOf(b);
+  ASSERT_EQ(baselines.size(), baselinesOf(a).size() + 1);
+  EXPECT_GT(baselines.back(), baselinesOf(a).back());
+  baselines.pop_back();
+  EXPECT_EQ(baselines, baselinesOf(a));
+  // The runs in order, hidden ones in brackets, "|" for a paragraph mark.
+  auto outline = [](const RtfTextBlock *block) {
+    std::wstring out;
+    for (const auto &run : block->paragraphs) {
+      if (run->blank)
+        continue;
+      out += run->hidden ? L"[" + run->text + L"]" : run->text;
+      if (run->parAfter)
+        out += L"|";
+      if (run->hidden) {
+        EXPECT_NE(run->toRtf().find("\\v"), std::string::npos);
+      }
+    }
+    return out;
+  };
+  const std::wstring shown = outline(a);
+  EXPECT_EQ(shown, L"first visible line second visible line |third visible line ");
+  EXPECT_EQ(outline(b), L"first visible line second visible line |[over ][all ]|[between ]|"
+                        L"third visible line |[under ][all ]|");
+  // The page's last paragraph is visible: an empty one after the hidden text.
+  ASSERT_FALSE(b->paragraphs.empty());
+  EXPECT_FALSE(b->paragraphs.back()->hidden);
+  EXPECT_TRUE(b->paragraphs.back()->pardPlain);
+  EXPECT_FALSE(b->paragraphs.back()->parAfter);
 }
 
 TEST(ExportRtf, SecondPageMeasuresFromItsTop) {

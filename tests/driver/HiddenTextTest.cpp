@@ -1,0 +1,108 @@
+// Text the PDF keeps out of sight (render mode 3, neither filled nor stroked, and 7, clip
+// only): a line 40 pt high across a page of visible lines. As users see the documents
+// (LibreOffice prints Word and PowerPoint, Chromium prints HTML) it stays out of sight and
+// moves no visible line; it stays in the files as text.
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <sstream>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "PrintedOutput.h"
+#include "TestSupport.h"
+
+namespace {
+
+const char kHidden[] = "Quartz hidden sample";
+
+// Visible lines of 12 pt at these baselines (points from the top), each starting with its
+// own marker letter; the hidden line between the second and the third.
+struct Visible {
+  char marker;
+  double baseline;
+  const char *text;
+};
+const Visible kVisible[] = {{'A', 100, "A line of visible text at the top"},
+                            {'B', 116, "Before the hidden line, another one"},
+                            {'C', 260, "Closing line under the hidden one"},
+                            {'D', 276, "Down here the page ends"}};
+
+std::string hiddenPagePdf(int render) {
+  std::string s;
+  char buf[256];
+  for (const Visible &v : kVisible) {
+    std::snprintf(buf, sizeof buf, "BT /F1 12 Tf 72 %g Td (%s) Tj ET\n", 792 - v.baseline, v.text);
+    s += buf;
+  }
+  std::snprintf(buf, sizeof buf, "q BT %d Tr /F1 40 Tf 60 %g Td (%s) Tj ET Q\n", render, 792.0 - 190, kHidden);
+  s += buf;
+  testsupport::TestPage page;
+  page.content = s;
+  page.resources = "<< /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> >>";
+  return testsupport::buildPdf({page});
+}
+
+// The origin of the first of each character on the first page of pdf.
+std::map<char, double> firstBaselines(const std::string &pdf) {
+  std::istringstream out(testsupport::capture("/usr/bin/python3 '" + std::string(QUORBEL_TEST_DIR) +
+                                              "/common/char_origins.py' '" + pdf + "' 2>&1"));
+  std::map<char, double> baselines;
+  int pages = 0;
+  for (std::string line; std::getline(out, line);) {
+    if (line.rfind("page ", 0) == 0 && ++pages > 1) break;
+    double x, y;
+    int upright;
+    char c[8] = {};
+    if (std::sscanf(line.c_str(), "%lf %lf %d %7s", &x, &y, &upright, c) == 4 && c[0] && !c[1] &&
+        !baselines.count(c[0]))
+      baselines[c[0]] = y;
+  }
+  return baselines;
+}
+
+// The text of the files a conversion wrote: the Word file, the PowerPoint slide, the
+// HTML page.
+std::string writtenText(const printout::Format &f, testsupport::TempDir &dir) {
+  if (f.format == kFormatPowerPoint)
+    return testsupport::capture("unzip -p '" + dir.file("out.pptx") + "' ppt/slides/slide1.xml 2>&1");
+  if (f.format == kFormatHtml) return testsupport::readFile(dir.file("out_html/page1.html"));
+  return testsupport::readFile(dir.file("out.doc"));
+}
+
+TEST(HiddenText, StaysOutOfSightAndInTheFileInEveryFormat) {
+  ASSERT_TRUE(printout::toolsInstalled());
+  ASSERT_TRUE(testsupport::installed({"python3", "unzip"}));
+  for (int render : {3, 7}) {
+    SCOPED_TRACE("render mode " + std::to_string(render));
+    testsupport::TempDir dir;
+    printout::Quiet quiet;
+    const std::string pdf = dir.file("page.pdf");
+    testsupport::writeFile(pdf, hiddenPagePdf(render));
+    const long pdfInk = printout::darkPixels(pdf, dir);
+    ASSERT_GT(pdfInk, 0);
+    const std::map<char, double> source = firstBaselines(pdf);
+    for (const printout::Format &f : printout::kFormats) {
+      SCOPED_TRACE(f.name);
+      const std::string printed = printout::convertAndPrint(pdf, f, dir);
+      if (printed.empty()) continue;
+      // The visible lines print as in the PDF, give or take a face's widths; the
+      // hidden line (some five times their ink) does not.
+      const long ink = printout::darkPixels(printed, dir);
+      EXPECT_LE(ink, pdfInk * 1.25) << "printed " << ink << " dark pixels, the PDF " << pdfInk;
+      EXPECT_GE(ink, pdfInk * 0.75) << "printed " << ink << " dark pixels, the PDF " << pdfInk;
+      const std::map<char, double> shown = firstBaselines(printed);
+      for (const Visible &v : kVisible) {
+        ASSERT_TRUE(source.count(v.marker) && shown.count(v.marker)) << v.marker;
+        EXPECT_NEAR(shown.at(v.marker), source.at(v.marker), 2.0) << "the line of '" << v.marker << "' moved";
+      }
+      // Out of sight, but still text of the file.
+      const std::string written = writtenText(f, dir);
+      EXPECT_NE(written.find("Quartz"), std::string::npos);
+      EXPECT_NE(written.find("sample"), std::string::npos);
+    }
+  }
+}
+
+}  // namespace
