@@ -619,9 +619,12 @@ std::string joiningSpace(const ZQPdfText &before, const ZQPdfText &after, bool f
 // The paragraphs of a cell's texts: a text more than 3 points above or below
 // the one before starts a paragraph, one beside it apart from it is parted by
 // a space. With the cell's box, each paragraph is set where the PDF has it and
-// `place` tells where in the cell they stand.
+// `place` tells where in the cell they stand; an anchor given is taken, and
+// with leadIn the first line's height takes in the room above it, which is
+// otherwise the top margin.
 std::string cellParagraphs(const std::vector<ZQPdfText *> &texts, const std::vector<std::string> &links,
-                           const BlockBox *box, CellAnchor *place, const char *anchor = nullptr) {
+                           const BlockBox *box, CellAnchor *place, const char *anchor = nullptr,
+                           bool leadIn = false) {
   std::vector<ZQPdfText> ordered = cellTexts(texts);
   if (ordered.empty()) return kEmptyParagraph;
   // The paragraphs as ranges of the ordered texts.
@@ -682,7 +685,10 @@ std::string cellParagraphs(const std::vector<ZQPdfText *> &texts, const std::vec
       depth = lineDepth(style);
       double top = lineTop(ordered[from], style.size);
       if (!std::isfinite(top)) top = reached;
-      if (p == 0) {
+      if (p == 0 && leadIn) {
+        start = reached = box->top;
+        heights[p] = std::max(depth + 0.5 * style.size, top + style.size + depth - reached);
+      } else if (p == 0) {
         start = reached = std::max(box->top, top);
         heights[p] = std::max(depth + 0.5 * style.size, style.size + depth + std::min(0.0, top - box->top));
       } else {
@@ -768,6 +774,9 @@ std::string cellContent(const ZQPdfTable &table, const OfficeTableGrid &grid, co
     // whose margins turn with it. LibreOffice sets such lines against the
     // cell's left side whatever the anchor: the anchor names that side (the
     // frame's top for lines read upwards, its bottom for lines read down).
+    // It also makes the row as tall as the frame's top and bottom margins and
+    // the lines' length: the room before lines read upwards goes into their
+    // first line's height instead.
     BlockBox frame;
     frame.right = box.bottom - box.top;
     frame.bottom = frame.lastRow = box.right - box.left;
@@ -777,7 +786,7 @@ std::string cellContent(const ZQPdfTable &table, const OfficeTableGrid &grid, co
       if (t) upright.push_back(t->uprightInBox(box.left, box.top, box.right, box.bottom));
     std::vector<ZQPdfText *> texts;
     for (ZQPdfText &t : upright) texts.push_back(&t);
-    const std::string paragraphs = cellParagraphs(texts, links, &frame, &place, turn == 270 ? "t" : "b");
+    const std::string paragraphs = cellParagraphs(texts, links, &frame, &place, turn == 270 ? "t" : "b", turn == 270);
     return "<a:txBody><a:bodyPr/><a:lstStyle/>" + paragraphs + "</a:txBody>\n" +
            cellProperties(table, grid, block, place, turn == 270 ? "vert270" : "vert");
   }

@@ -644,13 +644,20 @@ TEST(PptxTable, LinesReadUpOrDownMakeTurnedCells) {
     EXPECT_LT(first.find("<a:t>Fire</a:t>"), first.find("<a:t>safety</a:t>")) << c.name;
     EXPECT_NE(first.find("<a:t>safety</a:t>"), std::string::npos) << c.name;
     // The line's height fits the cell's width.
-    EXPECT_LE(attributeIn(first, "<a:spcPts", "val"), 3000) << c.name;
+    const double height = attributeIn(first, "<a:spcPts", "val") / 100;
+    EXPECT_LE(height, 30) << c.name;
     const double start = attributeIn(first, "<a:pPr", "marL") + attributeIn(first, "<a:tcPr", "marL");
     EXPECT_NEAR(start / 12700, c.start, 0.01) << c.name;
-    // The line stands 8 points from the cell's left side, its tops or feet there.
+    // The line stands 8 points from the cell's left side, its tops or feet there. LibreOffice
+    // makes the row as tall as the top and bottom margins and the line's length: the room
+    // before a line read upwards is in its height, not in the top margin.
     const double side = attributeIn(first, "<a:tcPr", c.rotation == 3 ? "marT" : "marB") / 12700;
     EXPECT_GE(side, 0) << c.name;
     EXPECT_LE(side, 8) << c.name;
+    if (c.rotation == 3) {
+      EXPECT_EQ(side, 0) << c.name;
+      EXPECT_GE(height, 8 + 10) << c.name;
+    }
   }
 }
 
