@@ -514,13 +514,13 @@ struct CellAnchor {
 // lie under words the PDF sets on another.
 
 std::string cellProperties(const ZQPdfTable &table, const OfficeTableGrid &grid, const OfficeTableBlock &block,
-                           const CellAnchor &place) {
+                           const CellAnchor &place, const char *vert = nullptr) {
   // Narrow margins: the PDF's rows leave no room for the default ones, and
   // rows that grow push the table off the slide.
   std::string s = "<a:tcPr marL=\"" + num(emuFromPoints(place.left)) + "\" marR=\"" +
                   num(emuFromPoints(place.right)) + "\" marT=\"" +
                   num(emuFromPoints(place.top)) + "\" marB=\"" + num(emuFromPoints(place.bottom)) + "\" anchor=\"" +
-                  place.anchor + "\">";
+                  place.anchor + "\"" + (vert ? std::string(" vert=\"") + vert + "\"" : std::string()) + ">";
   const SideRules rules = sideRules(table, blockBox(table, grid, block));
   s += cellSide("lnL", rules.left);
   s += cellSide("lnR", rules.right);
@@ -635,9 +635,12 @@ std::string joiningSpace(const ZQPdfText &before, const ZQPdfText &after, bool f
 // The paragraphs of a cell's texts: a text more than 3 points above or below
 // the one before starts a paragraph, one beside it apart from it is parted by
 // a space. With the cell's box, each paragraph is set where the PDF has it and
-// `place` tells where in the cell they stand.
+// `place` tells where in the cell they stand; an anchor given is taken, and
+// with leadIn the first line's height takes in the room above it, which is
+// otherwise the top margin.
 std::string cellParagraphs(const std::vector<ZQPdfText *> &texts, const std::vector<std::string> &links,
-                           const BlockBox *box, CellAnchor *place) {
+                           const BlockBox *box, CellAnchor *place, const char *anchor = nullptr,
+                           bool leadIn = false) {
   std::vector<ZQPdfText> ordered = cellTexts(texts);
   if (ordered.empty()) return kEmptyParagraph;
   // The paragraphs as ranges of the ordered texts.
@@ -676,7 +679,10 @@ std::string cellParagraphs(const std::vector<ZQPdfText *> &texts, const std::vec
     const double above = ordered.front().yMin - box->top, below = box->bottom - bottom;
     const double size = ordered.front().exactFontSize();
     *place = CellAnchor();
-    if (!(std::fabs(above - below) <= std::max(2.0, 0.2 * size))) place->anchor = above < below ? "t" : "b";
+    if (anchor)
+      place->anchor = anchor;
+    else if (!(std::fabs(above - below) <= std::max(2.0, 0.2 * size)))
+      place->anchor = above < below ? "t" : "b";
   }
   // With the box, each line takes an exact height that sets its baseline where
   // a text box would, its size below its top (lineTop); the first line as high as its
@@ -695,7 +701,10 @@ std::string cellParagraphs(const std::vector<ZQPdfText *> &texts, const std::vec
       depth = lineDepth(style);
       double top = lineTop(ordered[from], style.size);
       if (!std::isfinite(top)) top = reached;
-      if (p == 0) {
+      if (p == 0 && leadIn) {
+        start = reached = box->top;
+        heights[p] = std::max(depth + 0.5 * style.size, top + style.size + depth - reached);
+      } else if (p == 0) {
         start = reached = std::max(box->top, top);
         heights[p] = std::max(depth + 0.5 * style.size, style.size + depth + std::min(0.0, top - box->top));
       } else {
@@ -775,6 +784,28 @@ std::string cellContent(const ZQPdfTable &table, const OfficeTableGrid &grid, co
                         const std::vector<std::string> &links) {
   const BlockBox box = blockBox(table, grid, block);
   CellAnchor place;
+  const std::vector<const ZQPdfText *> own(block.texts.begin(), block.texts.end());
+  if (const int turn = sidewaysTurn(own)) {
+    // Lines read up or down are laid out upright in the cell's turned frame,
+    // whose margins turn with it. LibreOffice sets such lines against the
+    // cell's left side whatever the anchor: the anchor names that side (the
+    // frame's top for lines read upwards, its bottom for lines read down).
+    // It also makes the row as tall as the frame's top and bottom margins and
+    // the lines' length: the room before lines read upwards goes into their
+    // first line's height instead.
+    BlockBox frame;
+    frame.right = box.bottom - box.top;
+    frame.bottom = frame.lastRow = box.right - box.left;
+    std::vector<ZQPdfText> upright;
+    upright.reserve(own.size());
+    for (const ZQPdfText *t : own)
+      if (t) upright.push_back(t->uprightInBox(box.left, box.top, box.right, box.bottom));
+    std::vector<ZQPdfText *> texts;
+    for (ZQPdfText &t : upright) texts.push_back(&t);
+    const std::string paragraphs = cellParagraphs(texts, links, &frame, &place, turn == 270 ? "t" : "b", turn == 270);
+    return "<a:txBody><a:bodyPr/><a:lstStyle/>" + paragraphs + "</a:txBody>\n" +
+           cellProperties(table, grid, block, place, turn == 270 ? "vert270" : "vert");
+  }
   const std::string paragraphs = cellParagraphs(block.texts, links, &box, &place);
   return "<a:txBody><a:bodyPr/><a:lstStyle/>" + paragraphs + "</a:txBody>\n" +
          cellProperties(table, grid, block, place);

@@ -120,6 +120,44 @@ ZQPdfText ZQPdfText::uprightCopy() const {
   return out;
 }
 
+ZQPdfText ZQPdfText::uprightInBox(double left, double top, double right, double bottom) const {
+  ZQPdfText out = uprightCopy();
+  const int turn = lineTurn();
+  if (turn != 90 && turn != 270)
+    return out;
+  // uprightCopy turns about the middle of the box: the middle moves to its
+  // place in the box's frame.
+  const double cx = (xMin + xMax) / 2, cy = (yMin + yMax) / 2;
+  const double dx = (turn == 270 ? bottom - cy : cy - top) - cx;
+  const double dy = (turn == 270 ? cx - left : right - cx) - cy;
+  out.xMin += dx;
+  out.xMax += dx;
+  out.yMin += dy;
+  out.yMax += dy;
+  out.baseline += dy;
+  for (ZQPdfSubText &w : out.words) {
+    w.xMin += dx;
+    w.xMax += dx;
+    w.yMin += dy;
+    w.yMax += dy;
+    w.baseline += dy;
+  }
+  return out;
+}
+
+int sidewaysTurn(const std::vector<const ZQPdfText *> &texts) {
+  int turn = 0;
+  for (const ZQPdfText *t : texts) {
+    if (!t)
+      continue;
+    const int own = t->lineTurn();
+    if ((own != 90 && own != 270) || (turn != 0 && own != turn))
+      return 0;
+    turn = own;
+  }
+  return turn;
+}
+
 namespace {
 
 // a < b with NaN after every number and all NaNs equivalent.

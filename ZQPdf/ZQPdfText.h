@@ -109,7 +109,17 @@ public:
   // that the line's box turned by lineTurn() about its middle is where the
   // page has it. A copy of the line as it is when it is not turned.
   ZQPdfText uprightCopy() const;
+  // The line read up or down (lineTurn() 270 or 90) upright in the frame of a
+  // box turned with it, the box given on the page (left, top, right, bottom):
+  // x along the line from the box's side it starts at (its bottom for a line
+  // read upwards, its top for one read downwards), y across from the side its
+  // glyphs' tops face. An upright copy when the line is not read so.
+  ZQPdfText uprightInBox(double left, double top, double right, double bottom) const;
 };
+
+// The turn every one of the texts reads in when they all read upwards (270) or
+// all downwards (90); 0 otherwise and for none. Null texts are passed over.
+int sidewaysTurn(const std::vector<const ZQPdfText *> &texts);
 
 // Position order of texts: baseline band (baseline truncated toward zero),
 // then xMin. Texts equal in both are equivalent. A NaN baseline band or xMin

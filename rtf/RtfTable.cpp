@@ -23,7 +23,8 @@ std::string RtfCell::propertiesRtf() const {
     if (b.color >= 0) out += "\\brdrcf" + std::to_string(b.color);
     out += ' ';
   }
-  out += "\\cltxlrtb\\clftsWidth" + std::to_string(widthType) + "\\clwWidth" +
+  out += textFlow == 1 ? "\\cltxbtlr" : textFlow == 2 ? "\\cltxtbrl" : "\\cltxlrtb";
+  out += "\\clftsWidth" + std::to_string(widthType) + "\\clwWidth" +
          std::to_string(width) + "\\cellx" + std::to_string(cellx);
   out += " \n";
   return out;

@@ -30,6 +30,8 @@ public:
   int width = 0;     // preferred width in widthType units
   int widthType = 0; // 3: twips
   RtfBorder borders[4]; // left, top, right, bottom
+  // How its lines run: 0 left to right, 1 bottom to top, 2 top to bottom.
+  int textFlow = 0;
 
   std::string propertiesRtf() const;
   std::string contentRtf() const;

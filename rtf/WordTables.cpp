@@ -160,12 +160,15 @@ public:
       for (const ZQPdfText *ct : table.cells[i].texts) {
         if (!ct)
           continue;
+        // A line read up or down stands in the row of its middle.
+        const int turn = ct->lineTurn();
+        const double at = turn == 90 || turn == 270 ? (ct->yMin + ct->yMax) / 2 : ct->baseline;
         size_t current = table.cells.size();
         for (size_t n = 0; n < ct->words.size(); ++n) {
           const ZQPdfSubText &w = ct->words[n];
           if (!placed.insert({ct, n}).second)
             continue;
-          size_t k = cellOf(i, w, ct->baseline);
+          size_t k = cellOf(i, w, at);
           if (k == none) {
             loose.emplace_back(w, ct->color);
             current = none;
@@ -272,7 +275,29 @@ public:
           first = &part;
         partLeft = partRight;
       }
-      addCellTexts(first, placed, cellTexts[i], rowBorderWidth(table, cell.y0));
+      std::vector<const ZQPdfText *> own;
+      for (const ZQPdfText &t : cellTexts[i])
+        own.push_back(&t);
+      if (const int turn = sidewaysTurn(own)) {
+        // Lines read up or down are set upright in the cell's turned frame:
+        // the cell's height is their width, its width their height.
+        first->textFlow = turn == 270 ? 1 : 2;
+        const double bottom = mergedBottom(table, i);
+        ZQPdfTableCell frame = placed;
+        frame.x0 = frame.y0 = 0;
+        frame.x1 = bottom - placed.y0;
+        frame.y1 = placed.x1 - placed.x0;
+        frame.width = frame.x1;
+        frame.height = frame.y1;
+        frame.mergeFirst = false;
+        std::vector<ZQPdfText> upright;
+        for (const ZQPdfText &t : cellTexts[i])
+          upright.push_back(t.uprightInBox(placed.x0, placed.y0, placed.x1, bottom));
+        std::stable_sort(upright.begin(), upright.end(), compareTextsByPosition);
+        addCellTexts(first, frame, upright, 0);
+      } else {
+        addCellTexts(first, placed, cellTexts[i], rowBorderWidth(table, cell.y0));
+      }
     }
     addRulesOffTheGrid(table, drawn);
     // Each row is at least as tall as on the page, up to the next row's top:
@@ -283,6 +308,20 @@ public:
       if (height > 0)
         rtfTable->rows[r]->height = toTwips(height);
     }
+  }
+
+  // The bottom of the cell at index i, over the later parts it is merged with.
+  static double mergedBottom(const ZQPdfTable &table, size_t i) {
+    const ZQPdfTableCell &c = table.cells[i];
+    double bottom = c.y1;
+    if (!c.mergeFirst)
+      return bottom;
+    for (size_t k = i + 1; k < table.cells.size(); ++k) {
+      const ZQPdfTableCell &d = table.cells[k];
+      if (d.mergeNext && std::fabs(d.x0 - c.x0) < 1 && std::fabs(d.x1 - c.x1) < 1 && std::fabs(d.y0 - bottom) < 1)
+        bottom = d.y1;
+    }
+    return bottom;
   }
 
   // The width of the border a rule of the PDF is written as, twips.
@@ -309,12 +348,35 @@ public:
     }
   }
 
+  // The room a cell text leaves in its cell's width once it has its end room.
+  static double cellRoom(const ZQPdfText &ct, const ZQPdfTableCell &cell) {
+    return (cell.x1 - cell.x0) - (ct.xMax - ct.xMin) - endRoom(ct.xMax - ct.xMin);
+  }
+
   // A cell text's indent from the cell's left edge, kept small enough for the
   // text to end its room inside the cell (right-aligned figures otherwise wrap).
   static double cellIndent(const ZQPdfText &ct, const ZQPdfTableCell &cell) {
-    double indent = ct.xMin - cell.x0;
-    double room = (cell.x1 - cell.x0) - (ct.xMax - ct.xMin) - endRoom(ct.xMax - ct.xMin);
-    return std::min(indent, std::max(room, 0.0));
+    return std::min(ct.xMin - cell.x0, std::max(cellRoom(ct, cell), 0.0));
+  }
+
+  // The right indent of the cell line that starts with texts[from] (the texts
+  // after it on its baseline go on it), set from `indent`: less than none by
+  // what the line lacks of its room when it is wider than that leaves (a
+  // sheet's text running on past its column's side in the PDF), so that it
+  // stays on one line reaching past the side as there; none otherwise, and
+  // none for a line that does not start inside the cell (a cell detection
+  // left narrower than its texts).
+  static double cellRightIndent(const std::vector<ZQPdfText> &texts, size_t from, const ZQPdfTableCell &cell,
+                                double indent) {
+    if (!(texts[from].xMin >= cell.x0 - 1 && texts[from].xMin < cell.x1))
+      return 0;
+    double end = texts[from].xMax;
+    for (size_t k = from + 1; k < texts.size() && std::fabs(std::trunc(texts[k - 1].baseline - texts[k].baseline)) < 2;
+         ++k)
+      end = std::max(end, texts[k].xMax);
+    const double width = end - texts[from].xMin;
+    const double rightIndent = cell.x1 - (cell.x0 + indent + width + endRoom(width));
+    return std::isfinite(rightIndent) ? std::min(0.0, rightIndent) : 0.0;
   }
 
   // Stretches of the table's rules that no cell side draws are drawn as lines where
@@ -408,9 +470,11 @@ public:
         written += lineHeight;
         float spacing = static_cast<float>(-lineHeight / kPointsPerCm);
         lineFrom = rtfCell->paragraphs.size();
+        const double rightIndent = cellRightIndent(texts, current, cell, indent * kPointsPerCm);
         if (RtfParagraph *first = runs_.addRuns(rtfCell, ct, spacing, true)) {
           first->pardPlain = true;
           first->indent = indent;
+          first->rightIndent = toCmF(rightIndent);
           lineFirst = first;
         }
         bottom = ct->yMax;
@@ -443,10 +507,12 @@ public:
           written += lineHeight;
           double spacing = -lineHeight / kPointsPerCm;
           lineFrom = rtfCell->paragraphs.size();
+          const double rightIndent = cellRightIndent(texts, current, cell, std::max(0.0f, indent) * kPointsPerCm);
           if (RtfParagraph *first = runs_.addRuns(rtfCell, ct, spacing, true)) {
             first->pardPlain = true;
             if (indent > 0)
               first->indent = indent;
+            first->rightIndent = toCmF(rightIndent);
             lineFirst = first;
           }
         }

@@ -291,6 +291,54 @@ TEST(TextTurn, UprightCopyLiesAboutTheSameMiddle) {
   EXPECT_EQ(same.baseline, 3.5);
 }
 
+// The lines of UprightCopyLiesAboutTheSameMiddle in a box from (190, 290) to (230, 420) turned
+// with them: set from the box's side they start at, across from the side their tops face.
+TEST(TextTurn, UprightInBoxStandsInTheTurnedBoxsFrame) {
+  struct Case {
+    const char *name;
+    ZQPdfText line;
+    double xMin, yMin;  // the line's 100 by 10 box in the box's frame
+  } cases[] = {
+      {"down: from the box's top, tops to its right side",
+       turnedLine(1, 200, 300, 210, 400, 202, {{200, 300, 210, 340}, {200, 350, 210, 400}}), 10, 20},
+      {"up: from the box's bottom, tops to its left side",
+       turnedLine(3, 200, 300, 210, 400, 208, {{200, 360, 210, 400}, {200, 300, 210, 350}}), 20, 10},
+  };
+  for (const Case &c : cases) {
+    const ZQPdfText up = c.line.uprightInBox(190, 290, 230, 420);
+    EXPECT_EQ(up.lineTurn(), 0) << c.name;
+    EXPECT_DOUBLE_EQ(up.xMin, c.xMin) << c.name;
+    EXPECT_DOUBLE_EQ(up.xMax, c.xMin + 100) << c.name;
+    EXPECT_DOUBLE_EQ(up.yMin, c.yMin) << c.name;
+    EXPECT_DOUBLE_EQ(up.yMax, c.yMin + 10) << c.name;
+    EXPECT_DOUBLE_EQ(up.baseline, c.yMin + 8) << c.name;
+    ASSERT_EQ(up.words.size(), 2u) << c.name;
+    EXPECT_DOUBLE_EQ(up.words[0].xMin, c.xMin) << c.name;
+    EXPECT_DOUBLE_EQ(up.words[1].xMax, c.xMin + 100) << c.name;
+    EXPECT_DOUBLE_EQ(up.words[1].baseline, c.yMin + 8) << c.name;
+    EXPECT_EQ(up.words[0].wideText, L"w0") << c.name;
+  }
+  // An upside-down line is its upright copy.
+  const ZQPdfText down = turnedLine(2, 200, 300, 300, 310, 302, {{260, 300, 300, 310}, {200, 300, 250, 310}});
+  EXPECT_DOUBLE_EQ(down.uprightInBox(0, 0, 500, 500).xMin, down.uprightCopy().xMin);
+}
+
+TEST(TextTurn, SidewaysTurnIsSharedByAllTexts) {
+  struct Case {
+    std::vector<int> rotations;  // one word per text
+    int turn;
+  } cases[] = {
+      {{}, 0}, {{3}, 270}, {{1, 1}, 90}, {{3, 3, 3}, 270}, {{3, 1}, 0}, {{3, 0}, 0}, {{2}, 0}, {{0}, 0},
+  };
+  for (const Case &c : cases) {
+    std::vector<ZQPdfText> texts;
+    for (int r : c.rotations) texts.push_back(turnedLine(r, 0, 0, 10, 10, 8, {{0, 0, 10, 10}}));
+    std::vector<const ZQPdfText *> pointers{nullptr};
+    for (const ZQPdfText &t : texts) pointers.push_back(&t);
+    EXPECT_EQ(sidewaysTurn(pointers), c.turn) << ::testing::PrintToString(c.rotations);
+  }
+}
+
 // A line stands on the baseline of its largest words: a footnote's line keeps its text's baseline,
 // not its raised number's.
 TEST(TextBaseline, TheLineStandsOnItsLargestWords) {

@@ -634,4 +634,67 @@ TEST_F(PptxCellText, LinkedTextsAndSymbolFonts) {
   EXPECT_TRUE(pptxtest::wellFormed("<r xmlns:a=\"a\" xmlns:r=\"r\">" + p + "</r>", &why)) << why;
 }
 
+// A head cell whose line reads up or down is a cell of that text direction, its line
+// upright in the turned frame: the margins turn with it (marL from the side the line
+// starts at, marT or marB from the cell's left side, against which LibreOffice sets it).
+// Written flat, the line broke into words whose letters collided. A cell that also holds
+// an upright text stays flat.
+TEST(PptxTable, LinesReadUpOrDownMakeTurnedCells) {
+  struct Case {
+    const char *name;
+    int rotation;
+    bool withUpright;
+    const char *vert, *anchor;
+    double start;  // from the side the line starts at, points
+  } cases[] = {
+      {"read up", 3, false, "vert270", "t", 160 - 150},
+      {"read down", 1, false, "vert", "b", 90 - 60},
+      {"read up beside an upright text", 3, true, nullptr, nullptr, 0},
+  };
+  for (const Case &c : cases) {
+    // The head cell from (50, 60) to (80, 160); the line 12 points thick, 60 long.
+    ZQPdfText line = c.rotation == 3 ? pptxtest::makeText(58, 90, 70, 150, L"Fire safety", 10)
+                                     : pptxtest::makeText(58, 90, 70, 150, L"Fire safety", 10);
+    line.words[0].xMin = line.xMin;
+    line.words[0].xMax = line.xMax;
+    line.words[0].yMin = line.yMin;
+    line.words[0].yMax = line.yMax;
+    line.words[0].rotation = c.rotation;
+    line.baseline = line.words[0].baseline = c.rotation == 3 ? 68 : 60;
+    ZQPdfText upright = pptxtest::makeText(52, 62, 78, 74, L"All", 10);
+    ZQPdfTableCell head = cell(1, 1, 30, 100), name = cell(1, 2, 100, 100);
+    head.texts.push_back(&line);
+    if (c.withUpright) head.texts.push_back(&upright);
+    ZQPdfText flat = pptxtest::makeText(90, 140, 150, 152, L"Employee", 10);
+    name.texts.push_back(&flat);
+    const std::string frame = pptxTable(table({head, name}, 2), {});
+    std::string why;
+    EXPECT_TRUE(tableWellFormed(frame, &why)) << c.name << ": " << why;
+    const size_t second = frame.find("</a:tc>");
+    ASSERT_NE(second, std::string::npos) << c.name;
+    const std::string first = frame.substr(0, second);
+    EXPECT_EQ(countOf(frame, " vert="), c.vert ? 1u : 0u) << c.name;
+    if (!c.vert) continue;
+    EXPECT_TRUE(contains(first, std::string(" anchor=\"") + c.anchor + "\" vert=\"" + c.vert + "\">")) << c.name;
+    EXPECT_EQ(countOf(first, "<a:p>"), 1u) << c.name;
+    EXPECT_LT(first.find("<a:t>Fire</a:t>"), first.find("<a:t>safety</a:t>")) << c.name;
+    EXPECT_NE(first.find("<a:t>safety</a:t>"), std::string::npos) << c.name;
+    // The line's height fits the cell's width.
+    const double height = attributeIn(first, "<a:spcPts", "val") / 100;
+    EXPECT_LE(height, 30) << c.name;
+    const double start = attributeIn(first, "<a:pPr", "marL") + attributeIn(first, "<a:tcPr", "marL");
+    EXPECT_NEAR(start / 12700, c.start, 0.01) << c.name;
+    // The line stands 8 points from the cell's left side, its tops or feet there. LibreOffice
+    // makes the row as tall as the top and bottom margins and the line's length: the room
+    // before a line read upwards is in its height, not in the top margin.
+    const double side = attributeIn(first, "<a:tcPr", c.rotation == 3 ? "marT" : "marB") / 12700;
+    EXPECT_GE(side, 0) << c.name;
+    EXPECT_LE(side, 8) << c.name;
+    if (c.rotation == 3) {
+      EXPECT_EQ(side, 0) << c.name;
+      EXPECT_GE(height, 8 + 10) << c.name;
+    }
+  }
+}
+
 }  // namespace

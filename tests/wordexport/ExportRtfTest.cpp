@@ -1668,3 +1668,133 @@ TEST(ExportRtf, WordsNoFaceHasTakeTheirPdfWidth) {
     pos += space * r.spaceScale / 100.0 + r.spaceSpacing / 20.0;
   }
 }
+
+namespace {
+
+// A line read up (turn 270) or down (90) over the box, its words following each other
+// along the box's height from the end it starts at, its baseline 2 points inside the
+// side its glyphs' feet face.
+ZQPdfText *turnedText(double x0, double y0, double x1, double y1, const std::wstring &words, int turn) {
+  ZQPdfText *t = wordtest::makeText(x0, y0, x1, y1, words);
+  const double step = (y1 - y0) / static_cast<double>(t->words.size());
+  t->baseline = turn == 270 ? x1 - 2 : x0 + 2;
+  for (size_t k = 0; k < t->words.size(); ++k) {
+    ZQPdfSubText &w = t->words[k];
+    w.xMin = x0;
+    w.xMax = x1;
+    w.yMin = turn == 270 ? y1 - static_cast<double>(k + 1) * step : y0 + static_cast<double>(k) * step;
+    w.yMax = w.yMin + step;
+    w.rotation = turn / 90;
+    w.baseline = t->baseline;
+  }
+  return t;
+}
+
+}  // namespace
+
+// A head cell whose line reads up or down is a cell of that text flow: the line is set
+// whole, upright in the cell's turned frame (from the side it starts at, no line taller
+// than the cell is wide). Written flat, its words broke in the narrow cell and its row
+// grew to the line's length. A cell that also holds an upright text stays flat.
+TEST(ExportRtf, LinesReadUpOrDownMakeTurnedCells) {
+  struct Case {
+    const char *name;
+    int turn;
+    bool withUpright;
+    int flow;
+    double start;  // where the line starts from its side of the cell, points
+  } cases[] = {
+      {"read up", 270, false, 1, 200 - 195},
+      {"read down", 90, false, 2, 135 - 100},
+      {"read up beside an upright text", 270, true, 0, 0},
+  };
+  for (const Case &c : cases) {
+    Model m;
+    ZQPdfPage *page = m.addPage();
+    ZQPdfTable table;
+    table.x = 100;
+    table.y = 100;
+    table.width = 130;
+    table.height = 100;
+    ZQPdfTableCell head = cellAt(1, 100, 130, 100, 200), name = cellAt(1, 130, 230, 100, 200);
+    name.column = 2;
+    ZQPdfText *turned = c.turn == 270 ? turnedText(108, 125, 120, 195, L"Fire safety", 270)
+                                      : turnedText(108, 135, 120, 195, L"Fire safety", 90);
+    std::vector<ZQPdfText *> texts{turned};
+    if (c.withUpright) texts.push_back(wordtest::makeText(102, 102, 128, 114, L"All"));
+    for (ZQPdfText *t : texts) {
+      t->inTable = true;
+      page->tableTexts.push_back(t);
+      head.texts.push_back(t);
+    }
+    ZQPdfText *flat = wordtest::makeText(140, 180, 200, 192, L"Employee");
+    flat->inTable = true;
+    page->tableTexts.push_back(flat);
+    name.texts.push_back(flat);
+    table.cells = {head, name};
+    page->tables.push_back(table);
+    RtfDocument doc;
+    buildRtfDocument(m.pdf.get(), doc);
+    ASSERT_EQ(doc.tables.size(), 1u) << c.name;
+    const RtfRow &row = *doc.tables[0]->rows[0];
+    ASSERT_EQ(row.cells.size(), 2u) << c.name;
+    EXPECT_EQ(row.cells[0]->textFlow, c.flow) << c.name;
+    EXPECT_EQ(row.cells[1]->textFlow, 0) << c.name;
+    EXPECT_EQ(row.height, 2000) << c.name;
+    if (c.flow == 0) continue;
+    std::wstring line;
+    const auto runs = textRuns(row.cells[0].get());
+    for (const RtfParagraph *r : runs) {
+      line += r->text;
+      EXPECT_FALSE(r->parAfter) << c.name;
+      EXPECT_LE(-r->lineSpacing * kCm, 30 + 1e-6) << c.name;
+    }
+    EXPECT_EQ(line, L"Fire safety ") << c.name;
+    ASSERT_FALSE(runs.empty()) << c.name;
+    EXPECT_NEAR(runs[0]->indent * kCm, c.start, 0.01) << c.name;
+    EXPECT_NE(row.cells[0]->propertiesRtf().find(c.flow == 1 ? "\\cltxbtlr" : "\\cltxtbrl"), std::string::npos)
+        << c.name;
+  }
+}
+
+// A line the PDF sets wider than its cell leaves it (a sheet's text running on past
+// its last column's side) gets a right indent below none that leaves it its room on
+// one line: written inside the cell, it wrapped and its row grew, moving the rows under
+// it. A line of two texts takes the room of both; a line that fits has none, nor has one
+// that starts outside its cell (a cell detected narrower than its text).
+TEST(ExportRtf, CellLinesWiderThanTheirCellReachPastItsSide) {
+  struct Case {
+    const char *name;
+    std::vector<std::pair<double, double>> texts;  // from, to, on one baseline
+    bool past;
+  } cases[] = {
+      {"past the side", {{102, 121.2}}, true},
+      {"two texts past the side", {{102, 113.7}, {115, 121.2}}, true},
+      {"inside", {{102, 112}}, false},
+      {"starting left of the cell", {{90, 121.2}}, false},
+  };
+  for (const Case &c : cases) {
+    Model m;
+    ZQPdfPage *page = m.addPage();
+    ZQPdfTableCell cell = cellAt(1, 100, 120, 100, 110);
+    std::vector<ZQPdfText *> texts;
+    for (const auto &span : c.texts) texts.push_back(wordtest::makeText(span.first, 100, span.second, 109, L"w"));
+    RtfDocument doc;
+    const RtfCell *written = nullptr;
+    if (texts.size() == 1)
+      written = &buildOneCellTable(m, page, cell, {texts[0]}, doc);
+    else
+      written = &buildOneCellTable(m, page, cell, {texts[0], texts[1]}, doc);
+    const auto runs = textRuns(written);
+    ASSERT_FALSE(runs.empty()) << c.name;
+    const double right = runs[0]->rightIndent * kCm;
+    if (!c.past) {
+      EXPECT_EQ(right, 0) << c.name;
+      continue;
+    }
+    const double width = c.texts.back().second - c.texts.front().first;
+    EXPECT_LT(right, 0) << c.name;
+    EXPECT_GE(120 - right + 1e-3, 100 + runs[0]->indent * kCm + width + 1 + 0.05 * width) << c.name;
+    EXPECT_NE(runs[0]->toRtf().find("\\ri-"), std::string::npos) << c.name;
+  }
+}
