@@ -17,6 +17,6 @@ struct ZQPdfPathSegment {
 struct ZQPdfGraphicPath {
   int kind = -1; // painting kind: 0 stroke, 1 close and stroke; -1 unset
   int red = 255, green = 255, blue = 255; // stroke colour
-  double lineWidth = 1.0;                 // user-space units
+  double lineWidth = 1.0;                 // points on the page
   std::vector<ZQPdfPathSegment> segments; // drawing order
 };
