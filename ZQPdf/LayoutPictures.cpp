@@ -261,11 +261,13 @@ public:
 
   double points = 0, subpaths = 0;
   double rowsRun = 0;  // rows crossed, summed over the pieces
+  double length = 0;   // of the pieces and control polygons: no less than the path's
 
 private:
   void rise(Pt a, Pt b) {
     const double d = std::fabs(std::clamp(b.y, 0.0, rows_) - std::clamp(a.y, 0.0, rows_));
     rowsRun += std::isfinite(d) ? d : rows_;
+    length += std::hypot(b.x - a.x, b.y - a.y);
   }
   int maxSteps_;
   double rows_;
@@ -543,10 +545,82 @@ double strokeWidth(const GfxPathRecord &rec, bool inGroup) {
   return !inGroup && rec.lineWidth == 0 ? 1.0 : rec.lineWidth;
 }
 
+// A dash pattern draws its dashes unless it has more runs than this along a path.
+constexpr double kMostDashes = 100000;
+
+// The dash pattern's period, and its runs along the given length; zero when it draws
+// the path solid (no dash, a length that is no number or below zero, a zero period).
+double dashPeriod(const std::vector<double> &dash) {
+  double period = 0;
+  for (double d : dash) {
+    if (!(d >= 0) || !std::isfinite(d)) return 0;
+    period += d;
+  }
+  return std::isfinite(period) ? period : 0;
+}
+double dashRuns(const std::vector<double> &dash, double length) {
+  const double period = dashPeriod(dash);
+  if (!(period > 0)) return 0;
+  const double runs = (length / period + 1) * static_cast<double>(dash.size());
+  return std::isfinite(runs) ? runs : HUGE_VAL;
+}
+
+// The dashes of the path: each subpath starts the pattern at its phase, and each
+// dash is a polyline of its own. The path itself when the pattern draws it solid or
+// would make more than kMostDashes dashes.
+PicturePath dashedPath(const PicturePath &path, const std::vector<double> &dash, double phase) {
+  const double period = dashPeriod(dash);
+  double length = 0;
+  for (const auto &poly : path.subpaths)
+    for (size_t i = 1; i < poly.size(); ++i) length += std::hypot(poly[i].x - poly[i - 1].x, poly[i].y - poly[i - 1].y);
+  if (!(period > 0) || !(dashRuns(dash, length) <= kMostDashes)) return path;
+  phase = std::isfinite(phase) ? phase - period * std::floor(phase / period) : 0;
+  PicturePath out;
+  for (const auto &poly : path.subpaths) {
+    size_t entry = 0;
+    double left = phase;  // of the pattern to pass over before the subpath starts
+    while (left >= dash[entry]) {
+      left -= dash[entry];
+      entry = (entry + 1) % dash.size();
+    }
+    double rest = dash[entry] - left;  // of the current entry
+    bool on = entry % 2 == 0;
+    if (on && !poly.empty()) out.moveTo(poly[0]);
+    for (size_t i = 1; i < poly.size(); ++i) {
+      Pt a = poly[i - 1];
+      const Pt b = poly[i];
+      double piece = std::hypot(b.x - a.x, b.y - a.y);
+      while (piece > rest) {
+        const double t = rest / piece;
+        a = {a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t};
+        piece -= rest;
+        if (on)
+          out.lineTo(a);
+        else
+          out.moveTo(a);
+        on = !on;
+        entry = (entry + 1) % dash.size();
+        rest = dash[entry];
+      }
+      rest -= piece;
+      if (on) out.lineTo(b);
+    }
+  }
+  return out;
+}
+
 // What drawRecord costs with curves of at most maxSteps pieces, in a picture of the rows.
 DrawCost recordCost(const GfxPathRecord &rec, const PointMap &map, bool inGroup, int maxSteps, double rows) {
-  if (rec.kind == 0 || rec.kind == 1)
-    return strokeCost(recordTally(rec, map, maxSteps, rows), strokeWidth(rec, inGroup), rows);
+  if (rec.kind == 0 || rec.kind == 1) {
+    PathTally tally = recordTally(rec, map, maxSteps, rows);
+    // Each dash adds a polyline of two points at most.
+    const double runs = dashRuns(rec.dash, tally.length);
+    if (runs <= kMostDashes) {
+      tally.points += 2 * runs;
+      tally.subpaths += runs;
+    }
+    return strokeCost(tally, strokeWidth(rec, inGroup), rows);
+  }
   if (rec.shadingKind != 0) {
     // One fill of each group's segments, without antialiasing: all of them bound it.
     PathTally tally(maxSteps, rows);
@@ -568,8 +642,12 @@ DrawCost recordCost(const GfxPathRecord &rec, const PointMap &map, bool inGroup,
 bool drawRecord(Canvas &canvas, const GfxPathRecord &rec, const PointMap &map, bool inGroup,
                 int maxSteps = kCurveSteps[0]) {
   const Rgb color = clampRgb(rec.red, rec.green, rec.blue);
-  if (rec.kind == 0 || rec.kind == 1)
+  if (rec.kind == 0 || rec.kind == 1) {
+    if (!rec.dash.empty())
+      return canvas.stroke(dashedPath(recordPath(rec, map, maxSteps), rec.dash, rec.dashPhase), color,
+                           strokeWidth(rec, inGroup), true);
     return canvas.stroke(recordPath(rec, map, maxSteps), color, strokeWidth(rec, inGroup), true);
+  }
   if (rec.shadingKind != 0) {
     const size_t n = rec.segmentGroups.size();
     auto drawGroup = [&](const std::vector<int> &group, bool straightOnly) {

@@ -2,6 +2,7 @@
 // grouped paths become drawn pictures, huge filled paths are cut from the page raster.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -154,6 +155,44 @@ TEST(PicturesPaths, CurvePicturesAreNamedUniquelyAndBoxedByControlPoints) {
   const Px top = pixel(img, 20, 0);
   EXPECT_GT(top.r, 150);
   EXPECT_LT(top.b, 150);
+}
+
+// A dashed curve is drawn in its dashes (points on the page), the pattern starting at
+// its phase; a solid one runs unbroken.
+TEST(PicturesPaths, DashedCurvesAreDrawnInTheirDashes) {
+  struct Case {
+    const char *name;
+    std::vector<double> dash;
+    double phase;
+    bool startsInked;
+    double leastShare, mostShare;  // of the picture's columns that hold ink
+  } cases[] = {
+      {"solid", {}, 0, true, 0.95, 1.0},
+      {"dashed", {10, 10}, 0, true, 0.35, 0.65},
+      {"dashed from a gap", {10, 10}, 10, false, 0.35, 0.65},
+      {"dash entries that are no length", {-1, 10}, 0, true, 0.95, 1.0},
+  };
+  for (const Case &c : cases) {
+    PictureFixture f;
+    GfxPathRecord rec = record(0, {curve({10, 20, 40, 30, 80, 30, 110, 20})}, 0, 255, 0, 0, 2);
+    rec.dash = c.dash;
+    rec.dashPhase = c.phase;
+    f.settings.capturedPaths.push_back(rec);
+    convertPagePaths(&f.settings, &f.model, 0, raster(10, 10), kFormatWord, f.tempDir);
+    ASSERT_EQ(f.page().images.size(), 1u) << c.name;
+    const platform::RgbImage img = platform::readImage(f.page().images[0]->pngPath);
+    ASSERT_EQ(img.width, 100) << c.name;
+    std::vector<bool> inked(static_cast<size_t>(img.width), false);
+    for (int x = 0; x < img.width; ++x)
+      for (int y = 0; y < img.height; ++y) {
+        const Px p = pixel(img, x, y);
+        if (p.r > 150 && p.g < 150) inked[static_cast<size_t>(x)] = true;
+      }
+    const double share = std::count(inked.begin(), inked.end(), true) / static_cast<double>(img.width);
+    EXPECT_GE(share, c.leastShare) << c.name;
+    EXPECT_LE(share, c.mostShare) << c.name;
+    EXPECT_EQ(inked[2], c.startsInked) << c.name;
+  }
 }
 
 TEST(PicturesPaths, FilledCurveIsFilledInside) {
