@@ -527,16 +527,27 @@ void addSegment(Path &path, const GfxPathSegment &s, bool first, const PointMap 
   path.lineTo(map(s.x1, s.y1));
 }
 
+// Whether segment i of a stroke starts a subpath: it starts away from where the one
+// before ends (a stroke draws no line between its subpaths).
+bool startsSubpath(const GfxPathRecord &rec, size_t i) {
+  if (i == 0) return true;
+  if (rec.kind != 0 && rec.kind != 1) return false;
+  const GfxPathSegment &a = rec.segments[i - 1], &b = rec.segments[i];
+  const double ax = a.kind == 1 ? a.curvePoints[6] : a.x1, ay = a.kind == 1 ? a.curvePoints[7] : a.y1;
+  const double bx = b.kind == 1 ? b.curvePoints[0] : b.x0, by = b.kind == 1 ? b.curvePoints[1] : b.y0;
+  return ax != bx || ay != by;
+}
+
 PicturePath recordPath(const GfxPathRecord &rec, const PointMap &map, int maxSteps = kCurveSteps[0]) {
   // One polyline; a straight segment adds at most two points.
   PicturePath path(rec.segments.empty() || rec.segments.front().kind == 1 ? 0 : 2 * rec.segments.size(), maxSteps);
-  for (size_t i = 0; i < rec.segments.size(); ++i) addSegment(path, rec.segments[i], i == 0, map);
+  for (size_t i = 0; i < rec.segments.size(); ++i) addSegment(path, rec.segments[i], startsSubpath(rec, i), map);
   return path;
 }
 
 PathTally recordTally(const GfxPathRecord &rec, const PointMap &map, int maxSteps, double rows) {
   PathTally tally(maxSteps, rows);
-  for (size_t i = 0; i < rec.segments.size(); ++i) addSegment(tally, rec.segments[i], i == 0, map);
+  for (size_t i = 0; i < rec.segments.size(); ++i) addSegment(tally, rec.segments[i], startsSubpath(rec, i), map);
   return tally;
 }
 
@@ -823,6 +834,12 @@ void convertPagePaths(pdfcore::GlobalSettings *settings, ZQPdf *model, int pageI
     ZQPdfGraphicPath vector;
     // Only a straight path of a stroke is kept: it has as many segments as the record.
     if (rec.kind <= 1 && rec.shadingKind <= 0) vector.segments.reserve(rec.segments.size());
+    // Where its subpaths start: each becomes a path of its own (the writers draw a path
+    // as one line through its points), unless there are more than a busy page's paths.
+    std::vector<size_t> starts;
+    for (size_t k = 0; k < rec.segments.size() && rec.kind <= 1 && starts.size() <= kMostBarsAsLines; ++k)
+      if (startsSubpath(rec, k)) starts.push_back(k);
+    if (starts.size() > kMostBarsAsLines) starts = {0};
     for (const GfxPathSegment &s : rec.segments) {
       if (s.kind == 1 || rec.shadingKind > 0) {
         queuePathBox(settings, static_cast<int>(i), queue);
@@ -851,7 +868,22 @@ void convertPagePaths(pdfcore::GlobalSettings *settings, ZQPdf *model, int pageI
     vector.green = rec.green;
     vector.blue = rec.blue;
     vector.lineWidth = rec.lineWidth;
-    page->graphicPaths.push_back(std::move(vector));
+    if (starts.size() < 2) {
+      page->graphicPaths.push_back(std::move(vector));
+      continue;
+    }
+    starts.push_back(vector.segments.size());
+    for (size_t k = 0; k + 1 < starts.size(); ++k) {
+      ZQPdfGraphicPath sub;
+      sub.kind = vector.kind;
+      sub.red = vector.red;
+      sub.green = vector.green;
+      sub.blue = vector.blue;
+      sub.lineWidth = vector.lineWidth;
+      sub.segments.assign(vector.segments.begin() + static_cast<std::ptrdiff_t>(starts[k]),
+                          vector.segments.begin() + static_cast<std::ptrdiff_t>(starts[k + 1]));
+      page->graphicPaths.push_back(std::move(sub));
+    }
   }
   if (queue.boxes.empty()) return;
   groupTouchingBoxes(queue);

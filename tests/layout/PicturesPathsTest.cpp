@@ -87,6 +87,35 @@ TEST(PicturesPaths, StrokedStraightPathKeepsStyleAndSegments) {
   EXPECT_TRUE(f.files().empty()) << "a straight stroked path writes no file";
 }
 
+// A stroke draws no line between its subpaths: a straight one becomes a path for each
+// (a box and its tick marks), and a curved one's picture leaves the gap between them.
+TEST(PicturesPaths, StrokedSubpathsStayApart) {
+  {
+    PictureFixture f;
+    auto segments = concat(rect(100, 100, 50, 30), {line(150, 100, 155, 100)});
+    segments.push_back(line(150, 130, 155, 130));
+    f.settings.capturedPaths.push_back(record(0, segments, 0));
+    convertPagePaths(&f.settings, &f.model, 0, raster(10, 10), kFormatWord, f.tempDir);
+    ASSERT_EQ(f.page().graphicPaths.size(), 3u);
+    EXPECT_EQ(f.page().graphicPaths[0].segments.size(), 4u);
+    EXPECT_EQ(f.page().graphicPaths[1].segments.size(), 1u);
+    EXPECT_DOUBLE_EQ(f.page().graphicPaths[2].segments[0].y0, 130);
+  }
+  {
+    // Two arcs side by side, 60 points apart: nothing is drawn between them.
+    PictureFixture f;
+    f.settings.capturedPaths.push_back(record(
+        0, {curve({10, 40, 20, 10, 30, 10, 40, 40}), curve({100, 40, 110, 10, 120, 10, 130, 40})}, 0, 255, 0, 0, 2));
+    convertPagePaths(&f.settings, &f.model, 0, raster(10, 10), kFormatWord, f.tempDir);
+    ASSERT_EQ(f.page().images.size(), 1u);
+    const platform::RgbImage img = platform::readImage(f.page().images[0]->pngPath);
+    ASSERT_EQ(img.width, 120);
+    for (int x = 40; x < 80; ++x)
+      for (int y = 0; y < img.height; ++y) EXPECT_TRUE(isWhite(pixel(img, x, y))) << x << "," << y;
+    EXPECT_FALSE(isWhite(pixel(img, 0, img.height - 1)));
+  }
+}
+
 // A rule drawn as a filled box becomes the line along its middle, as wide as the box is
 // thin, in the fill's colour; a path of such bars (two rules 20 points apart) is drawn
 // as no picture.
