@@ -209,6 +209,10 @@ void blackFor(SplashColorMode mode, SplashColorPtr c) {
   if (mode == splashModeXBGR8) c[3] = 255;
 }
 
+// A length on the page without the last bits of its conversion (a 0.5 pt line is not
+// 0.49999999 pt): to a millionth of a point.
+double pagePoints(double v) { return std::fabs(v) < 1e9 ? std::round(v * 1e6) / 1e6 : v; }
+
 // Whether lines are stroked with a pen of the user space (SplashRasterState::pen): under a
 // matrix that does not keep angles and has an inverse. Otherwise their width is turned
 // into device pixels alike in every direction.
@@ -867,10 +871,10 @@ SplashPath *SplashOutputDev::convertPath(GfxGraphicsState *state, GfxPathRecord 
     if (record->shadingKind != 3) record->segmentGroups.push_back(std::move(group));
     // The width on the page, in points: the pieces' mean where it differs by direction.
     if (evenPen || !(lengthSum > 0)) {
-      record->lineWidth = evenPen ? evenWidth * s : state->transformWidthMost(state->getLineWidth()) * s;
+      record->lineWidth = pagePoints(evenPen ? evenWidth * s : state->transformWidthMost(state->getLineWidth()) * s);
       widest = std::max(widest, record->lineWidth);
     } else {
-      record->lineWidth = widthSum / lengthSum;
+      record->lineWidth = pagePoints(widthSum / lengthSum);
     }
     // Dash lengths likewise: stretched as the pieces are, on the whole.
     record->dash.clear();
@@ -878,8 +882,8 @@ SplashPath *SplashOutputDev::convertPath(GfxGraphicsState *state, GfxPathRecord 
     if (state->pathKind <= 1 && !state->getLineDash().empty()) {
       const double stretch = evenPen || !(userLengthSum > 0) ? state->transformWidth(1) : lengthSum / userLengthSum;
       const double k = stretch * s;
-      for (double d : state->getLineDash()) record->dash.push_back(d * k);
-      record->dashPhase = state->getLineDashStart() * k;
+      for (double d : state->getLineDash()) record->dash.push_back(pagePoints(d * k));
+      record->dashPhase = pagePoints(state->getLineDashStart() * k);
     }
     // A wide straight stroke is left to the raster, not to the vector paths, and so is a
     // wide curve whose pen paints it wider one way than another: one width draws neither.
