@@ -577,14 +577,10 @@ double dashRuns(const std::vector<double> &dash, double length) {
 }
 
 // The dashes of the path: each subpath starts the pattern at its phase, and each
-// dash is a polyline of its own. The path itself when the pattern draws it solid or
-// would make more than kMostDashes dashes.
+// dash is a polyline of its own. The path itself when the pattern draws it solid.
 PicturePath dashedPath(const PicturePath &path, const std::vector<double> &dash, double phase) {
   const double period = dashPeriod(dash);
-  double length = 0;
-  for (const auto &poly : path.subpaths)
-    for (size_t i = 1; i < poly.size(); ++i) length += std::hypot(poly[i].x - poly[i - 1].x, poly[i].y - poly[i - 1].y);
-  if (!(period > 0) || !(dashRuns(dash, length) <= kMostDashes)) return path;
+  if (!(period > 0)) return path;
   phase = std::isfinite(phase) ? phase - period * std::floor(phase / period) : 0;
   PicturePath out;
   for (const auto &poly : path.subpaths) {
@@ -654,7 +650,8 @@ bool drawRecord(Canvas &canvas, const GfxPathRecord &rec, const PointMap &map, b
                 int maxSteps = kCurveSteps[0]) {
   const Rgb color = clampRgb(rec.red, rec.green, rec.blue);
   if (rec.kind == 0 || rec.kind == 1) {
-    if (!rec.dash.empty())
+    // Dashed unless there are more dashes than kMostDashes along it, as its cost counts them.
+    if (!rec.dash.empty() && dashRuns(rec.dash, recordTally(rec, map, maxSteps, 0).length) <= kMostDashes)
       return canvas.stroke(dashedPath(recordPath(rec, map, maxSteps), rec.dash, rec.dashPhase), color,
                            strokeWidth(rec, inGroup), true);
     return canvas.stroke(recordPath(rec, map, maxSteps), color, strokeWidth(rec, inGroup), true);
