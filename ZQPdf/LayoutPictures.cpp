@@ -261,11 +261,13 @@ public:
 
   double points = 0, subpaths = 0;
   double rowsRun = 0;  // rows crossed, summed over the pieces
+  double length = 0;   // of the pieces and control polygons: no less than the path's
 
 private:
   void rise(Pt a, Pt b) {
     const double d = std::fabs(std::clamp(b.y, 0.0, rows_) - std::clamp(a.y, 0.0, rows_));
     rowsRun += std::isfinite(d) ? d : rows_;
+    length += std::hypot(b.x - a.x, b.y - a.y);
   }
   int maxSteps_;
   double rows_;
@@ -525,16 +527,27 @@ void addSegment(Path &path, const GfxPathSegment &s, bool first, const PointMap 
   path.lineTo(map(s.x1, s.y1));
 }
 
+// Whether segment i of a stroke starts a subpath: it starts away from where the one
+// before ends (a stroke draws no line between its subpaths).
+bool startsSubpath(const GfxPathRecord &rec, size_t i) {
+  if (i == 0) return true;
+  if (rec.kind != 0 && rec.kind != 1) return false;
+  const GfxPathSegment &a = rec.segments[i - 1], &b = rec.segments[i];
+  const double ax = a.kind == 1 ? a.curvePoints[6] : a.x1, ay = a.kind == 1 ? a.curvePoints[7] : a.y1;
+  const double bx = b.kind == 1 ? b.curvePoints[0] : b.x0, by = b.kind == 1 ? b.curvePoints[1] : b.y0;
+  return ax != bx || ay != by;
+}
+
 PicturePath recordPath(const GfxPathRecord &rec, const PointMap &map, int maxSteps = kCurveSteps[0]) {
   // One polyline; a straight segment adds at most two points.
   PicturePath path(rec.segments.empty() || rec.segments.front().kind == 1 ? 0 : 2 * rec.segments.size(), maxSteps);
-  for (size_t i = 0; i < rec.segments.size(); ++i) addSegment(path, rec.segments[i], i == 0, map);
+  for (size_t i = 0; i < rec.segments.size(); ++i) addSegment(path, rec.segments[i], startsSubpath(rec, i), map);
   return path;
 }
 
 PathTally recordTally(const GfxPathRecord &rec, const PointMap &map, int maxSteps, double rows) {
   PathTally tally(maxSteps, rows);
-  for (size_t i = 0; i < rec.segments.size(); ++i) addSegment(tally, rec.segments[i], i == 0, map);
+  for (size_t i = 0; i < rec.segments.size(); ++i) addSegment(tally, rec.segments[i], startsSubpath(rec, i), map);
   return tally;
 }
 
@@ -543,10 +556,78 @@ double strokeWidth(const GfxPathRecord &rec, bool inGroup) {
   return !inGroup && rec.lineWidth == 0 ? 1.0 : rec.lineWidth;
 }
 
+// A dash pattern draws its dashes unless it has more runs than this along a path.
+constexpr double kMostDashes = 100000;
+
+// The dash pattern's period, and its runs along the given length; zero when it draws
+// the path solid (no dash, a length that is no number or below zero, a zero period).
+double dashPeriod(const std::vector<double> &dash) {
+  double period = 0;
+  for (double d : dash) {
+    if (!(d >= 0) || !std::isfinite(d)) return 0;
+    period += d;
+  }
+  return std::isfinite(period) ? period : 0;
+}
+double dashRuns(const std::vector<double> &dash, double length) {
+  const double period = dashPeriod(dash);
+  if (!(period > 0)) return 0;
+  const double runs = (length / period + 1) * static_cast<double>(dash.size());
+  return std::isfinite(runs) ? runs : HUGE_VAL;
+}
+
+// The dashes of the path: each subpath starts the pattern at its phase, and each
+// dash is a polyline of its own. The path itself when the pattern draws it solid.
+PicturePath dashedPath(const PicturePath &path, const std::vector<double> &dash, double phase) {
+  const double period = dashPeriod(dash);
+  if (!(period > 0)) return path;
+  phase = std::isfinite(phase) ? phase - period * std::floor(phase / period) : 0;
+  PicturePath out;
+  for (const auto &poly : path.subpaths) {
+    size_t entry = 0;
+    double left = phase;  // of the pattern to pass over before the subpath starts
+    while (left >= dash[entry]) {
+      left -= dash[entry];
+      entry = (entry + 1) % dash.size();
+    }
+    double rest = dash[entry] - left;  // of the current entry
+    bool on = entry % 2 == 0;
+    if (on && !poly.empty()) out.moveTo(poly[0]);
+    for (size_t i = 1; i < poly.size(); ++i) {
+      Pt a = poly[i - 1];
+      const Pt b = poly[i];
+      double piece = std::hypot(b.x - a.x, b.y - a.y);
+      while (piece > rest) {
+        const double t = rest / piece;
+        a = {a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t};
+        piece -= rest;
+        if (on)
+          out.lineTo(a);
+        else
+          out.moveTo(a);
+        on = !on;
+        entry = (entry + 1) % dash.size();
+        rest = dash[entry];
+      }
+      rest -= piece;
+      if (on) out.lineTo(b);
+    }
+  }
+  return out;
+}
+
 // What drawRecord costs with curves of at most maxSteps pieces, in a picture of the rows.
 DrawCost recordCost(const GfxPathRecord &rec, const PointMap &map, bool inGroup, int maxSteps, double rows) {
-  if (rec.kind == 0 || rec.kind == 1)
-    return strokeCost(recordTally(rec, map, maxSteps, rows), strokeWidth(rec, inGroup), rows);
+  if (rec.kind == 0 || rec.kind == 1) {
+    PathTally tally = recordTally(rec, map, maxSteps, rows);
+    // Each dash adds a polyline of two points at most.
+    const double runs = dashRuns(rec.dash, tally.length);
+    if (runs <= kMostDashes) {
+      tally.points += 2 * runs;
+      tally.subpaths += runs;
+    }
+    return strokeCost(tally, strokeWidth(rec, inGroup), rows);
+  }
   if (rec.shadingKind != 0) {
     // One fill of each group's segments, without antialiasing: all of them bound it.
     PathTally tally(maxSteps, rows);
@@ -568,8 +649,13 @@ DrawCost recordCost(const GfxPathRecord &rec, const PointMap &map, bool inGroup,
 bool drawRecord(Canvas &canvas, const GfxPathRecord &rec, const PointMap &map, bool inGroup,
                 int maxSteps = kCurveSteps[0]) {
   const Rgb color = clampRgb(rec.red, rec.green, rec.blue);
-  if (rec.kind == 0 || rec.kind == 1)
+  if (rec.kind == 0 || rec.kind == 1) {
+    // Dashed unless there are more dashes than kMostDashes along it, as its cost counts them.
+    if (!rec.dash.empty() && dashRuns(rec.dash, recordTally(rec, map, maxSteps, 0).length) <= kMostDashes)
+      return canvas.stroke(dashedPath(recordPath(rec, map, maxSteps), rec.dash, rec.dashPhase), color,
+                           strokeWidth(rec, inGroup), true);
     return canvas.stroke(recordPath(rec, map, maxSteps), color, strokeWidth(rec, inGroup), true);
+  }
   if (rec.shadingKind != 0) {
     const size_t n = rec.segmentGroups.size();
     auto drawGroup = [&](const std::vector<int> &group, bool straightOnly) {
@@ -745,6 +831,12 @@ void convertPagePaths(pdfcore::GlobalSettings *settings, ZQPdf *model, int pageI
     ZQPdfGraphicPath vector;
     // Only a straight path of a stroke is kept: it has as many segments as the record.
     if (rec.kind <= 1 && rec.shadingKind <= 0) vector.segments.reserve(rec.segments.size());
+    // Where its subpaths start: each becomes a path of its own (the writers draw a path
+    // as one line through its points), unless there are more than a busy page's paths.
+    std::vector<size_t> starts;
+    for (size_t k = 0; k < rec.segments.size() && rec.kind <= 1 && starts.size() <= kMostBarsAsLines; ++k)
+      if (startsSubpath(rec, k)) starts.push_back(k);
+    if (starts.size() > kMostBarsAsLines) starts = {0};
     for (const GfxPathSegment &s : rec.segments) {
       if (s.kind == 1 || rec.shadingKind > 0) {
         queuePathBox(settings, static_cast<int>(i), queue);
@@ -774,7 +866,23 @@ void convertPagePaths(pdfcore::GlobalSettings *settings, ZQPdf *model, int pageI
     vector.blue = rec.blue;
     vector.lineWidth = rec.lineWidth;
     vector.lineStyle = rec.lineStyle;
-    page->graphicPaths.push_back(std::move(vector));
+    if (starts.size() < 2) {
+      page->graphicPaths.push_back(std::move(vector));
+      continue;
+    }
+    starts.push_back(vector.segments.size());
+    for (size_t k = 0; k + 1 < starts.size(); ++k) {
+      ZQPdfGraphicPath sub;
+      sub.kind = vector.kind;
+      sub.red = vector.red;
+      sub.green = vector.green;
+      sub.blue = vector.blue;
+      sub.lineWidth = vector.lineWidth;
+      sub.lineStyle = vector.lineStyle;
+      sub.segments.assign(vector.segments.begin() + static_cast<std::ptrdiff_t>(starts[k]),
+                          vector.segments.begin() + static_cast<std::ptrdiff_t>(starts[k + 1]));
+      page->graphicPaths.push_back(std::move(sub));
+    }
   }
   if (queue.boxes.empty()) return;
   groupTouchingBoxes(queue);

@@ -20,7 +20,7 @@ struct ZQPdfPathSegment {
 struct ZQPdfGraphicPath {
   int kind = -1; // painting kind: 0 stroke, 1 close and stroke; -1 unset
   int red = 255, green = 255, blue = 255; // stroke colour
-  double lineWidth = 1.0;                 // user-space units
+  double lineWidth = 1.0;                 // points on the page
   int lineStyle = kSolidLine;             // ZQPdfLineStyle: solid, dotted or dashed
   std::vector<ZQPdfPathSegment> segments; // drawing order
 };

@@ -29,7 +29,12 @@ struct GfxPathRecord {
   // 4 "B", 5 "b", 6 "B*", 7 "b*"; -1 until the raster device fills the record.
   int kind = -1;
   int red = 255, green = 255, blue = 255;
-  double lineWidth = 1.0;  // user-space units, not scaled
+  // Points on the page: how wide the line paints across its pieces (their mean by length
+  // where the matrix stretches one direction more than another).
+  double lineWidth = 1.0;
+  // A stroke's dash lengths and phase, points on the page; empty: solid.
+  std::vector<double> dash;
+  double dashPhase = 0;
   // 0 ordinary path; 1 painted inside a shading fill; 3 axial shading fill bands.
   int shadingKind = -1;
   int order = 0;  // GlobalSettings::captureCounter when appended

@@ -536,6 +536,48 @@ double GfxGraphicsState::transformWidth(double w) const {
   return std::sqrt((a * a + b * b) / 2) * w;
 }
 
+bool GfxGraphicsState::ctmKeepsAngles() const {
+  const double a = ctm[0], b = ctm[1], c = ctm[2], d = ctm[3];
+  const double scale = a * a + b * b + c * c + d * d;
+  if (!(scale > 0) || !std::isfinite(scale)) return true;
+  // The images of the two axes are as long and at right angles.
+  return std::fabs(a * a + b * b - c * c - d * d) <= 1e-6 * scale && std::fabs(a * c + b * d) <= 1e-6 * scale;
+}
+
+namespace {
+
+// The largest and smallest stretch of the 2 x 2 matrix [a c; b d], squared.
+void stretches(double a, double b, double c, double d, double *most, double *least) {
+  const double sum = a * a + b * b + c * c + d * d, det = a * d - b * c;
+  const double root = std::sqrt(std::max(0.0, (sum - 2 * det) * (sum + 2 * det)));
+  *most = (sum + root) / 2;
+  *least = std::max(0.0, (sum - root) / 2);
+  // Far apart, the difference loses the smaller one: det^2 = most * least.
+  if (*most > 0 && std::isfinite(*most)) *least = det * det / *most;
+}
+
+}  // namespace
+
+double GfxGraphicsState::transformWidthAcross(double w, double dx, double dy) const {
+  const double len = std::hypot(dx, dy);
+  if (!(len > 0) || !std::isfinite(len)) return transformWidthMost(w);
+  // The unit normal n of the direction: the pen spans |M^T n| * w across it.
+  const double nx = -dy / len, ny = dx / len;
+  return std::hypot(ctm[0] * nx + ctm[1] * ny, ctm[2] * nx + ctm[3] * ny) * std::fabs(w);
+}
+
+double GfxGraphicsState::transformWidthMost(double w) const {
+  double most, least;
+  stretches(ctm[0], ctm[1], ctm[2], ctm[3], &most, &least);
+  return std::sqrt(most) * std::fabs(w);
+}
+
+double GfxGraphicsState::transformWidthLeast(double w) const {
+  double most, least;
+  stretches(ctm[0], ctm[1], ctm[2], ctm[3], &most, &least);
+  return std::sqrt(least) * std::fabs(w);
+}
+
 double GfxGraphicsState::getTransformedFontSize() const {
   const double x1 = textMat[2] * fontSize;
   const double y1 = textMat[3] * fontSize;

@@ -222,6 +222,15 @@ public:
   void textTransformDelta(double x1, double y1, double *x2, double *y2) const;
   double transformWidth(double w) const;
   double getTransformedLineWidth() const { return transformWidth(lineWidth); }
+  // Whether the matrix keeps angles (a turn, a mirror and one scale): a line then
+  // paints as wide in every direction.
+  bool ctmKeepsAngles() const;
+  // How wide a line w wide in user space paints across the device direction (dx, dy):
+  // its pen's extent at right angles to it. The widest extent for no direction.
+  double transformWidthAcross(double w, double dx, double dy) const;
+  // The pen's widest and narrowest extent in device space.
+  double transformWidthMost(double w) const;
+  double transformWidthLeast(double w) const;
   double getTransformedFontSize() const;
   void getFontTransMat(double *m11, double *m12, double *m21, double *m22) const;
 

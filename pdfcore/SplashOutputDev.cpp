@@ -233,6 +233,19 @@ int strokeLineStyle(const GfxGraphicsState *state) {
   return on / dashes <= std::max(1.5 * width, 1.0) ? kLineDotted : kLineDashed;
 }
 
+// A length on the page without the last bits of its conversion (a 0.5 pt line is not
+// 0.49999999 pt): to a millionth of a point.
+double pagePoints(double v) { return std::fabs(v) < 1e9 ? std::round(v * 1e6) / 1e6 : v; }
+
+// Whether lines are stroked with a pen of the user space (SplashRasterState::pen): under a
+// matrix that does not keep angles and has an inverse. Otherwise their width is turned
+// into device pixels alike in every direction.
+bool strokesByPen(const GfxGraphicsState *state) {
+  const double *m = state->getCTM();
+  const double det = m[0] * m[3] - m[1] * m[2];
+  return !state->ctmKeepsAngles() && det != 0 && std::isfinite(det);
+}
+
 // Appends a bar for a stroked straight segment (in points) that runs along
 // an axis and paints a line thinner than the bar limit, like a thin filled
 // rectangle of the painted area. Equal bars are kept once (seen holds the
@@ -570,6 +583,13 @@ void SplashOutputDev::updateLineDash(GfxGraphicsState *state) {
   const std::vector<double> &dash = state->getLineDash();
   const int n = std::min(static_cast<int>(dash.size()), 20);
   double lengths[20];
+  if (strokesByPen(state)) {
+    // Under the stroke pen (updateLineWidth), in user space; a pixel at least.
+    const double least = 1 / state->transformWidthMost(1);
+    for (int i = 0; i < n; ++i) lengths[i] = dash[i] >= least ? dash[i] : least;
+    rasterizer->setLineDash(lengths, n, state->getLineDashStart());
+    return;
+  }
   for (int i = 0; i < n; ++i) {
     lengths[i] = state->transformWidth(dash[i]);
     if (!(lengths[i] >= 1)) lengths[i] = 1;
@@ -588,7 +608,15 @@ void SplashOutputDev::updateMiterLimit(GfxGraphicsState *state) {
 }
 
 void SplashOutputDev::updateLineWidth(GfxGraphicsState *state) {
-  rasterizer->setLineWidth(state->getTransformedLineWidth());
+  if (!strokesByPen(state)) {
+    rasterizer->setStrokePen(nullptr);
+    rasterizer->setLineWidth(state->getTransformedLineWidth());
+    return;
+  }
+  // A matrix that stretches one way more than the other: the pen is the user space's.
+  const double *m = state->getCTM();
+  rasterizer->setStrokePen(m);
+  rasterizer->setLineWidth(state->getLineWidth());
 }
 
 void SplashOutputDev::updateFillColor(GfxGraphicsState *state) {
@@ -686,13 +714,32 @@ SplashPath *SplashOutputDev::convertPath(GfxGraphicsState *state, GfxPathRecord 
   const bool recordSegments = capture && record && !hidden;
   // Stroked straight segments along an axis are rules too.
   const bool strokeRules = capture && stroking;
-  double strokeThickness = 0;
   int strokeR = 0, strokeG = 0, strokeB = 0;
   const int strokeStyle = stroking ? strokeLineStyle(state) : kLineSolid;
-  if (strokeRules) {
-    strokeThickness = std::max(state->getTransformedLineWidth(), 1.0) * s;
-    patternRGB(rasterizer->getStrokePattern(), 0, 0, &strokeR, &strokeG, &strokeB);
-  }
+  if (strokeRules) patternRGB(rasterizer->getStrokePattern(), 0, 0, &strokeR, &strokeG, &strokeB);
+  // How wide the line paints across a piece running (dx, dy) in device pixels: alike in
+  // every direction unless the matrix stretches one way more than the other.
+  const bool evenPen = state->ctmKeepsAngles();
+  const double evenWidth = state->getTransformedLineWidth();
+  auto widthAcross = [&](double dx, double dy) {
+    return evenPen ? evenWidth : state->transformWidthAcross(state->getLineWidth(), dx, dy);
+  };
+  // Page widths (points) of the pieces: their sum weighted by length, and the widest; and
+  // the pieces' lengths in device pixels and in user space.
+  double widthSum = 0, lengthSum = 0, userLengthSum = 0, widest = 0;
+  const double *ctm = state->getCTM();
+  const double det = ctm[0] * ctm[3] - ctm[1] * ctm[2];
+  auto addPiece = [&](double x0, double y0, double x1, double y1) {
+    const double dx = x1 - x0, dy = y1 - y0;
+    const double across = widthAcross(dx, dy) * s, length = std::hypot(dx, dy);
+    const double userLength = std::hypot(ctm[3] * dx - ctm[2] * dy, ctm[0] * dy - ctm[1] * dx) / std::fabs(det);
+    widest = std::max(widest, across);
+    if (length > 0 && std::isfinite(length) && std::isfinite(across) && std::isfinite(userLength)) {
+      widthSum += across * length;
+      lengthSum += length;
+      userLengthSum += userLength;
+    }
+  };
 
   auto *path = new SplashPath();
   GfxPath *gpath = state->getPath();
@@ -796,8 +843,14 @@ SplashPath *SplashOutputDev::convertPath(GfxGraphicsState *state, GfxPathRecord 
       }
 
       if (strokeRules && !curve && !rectCaptured) {
-        appendStrokeRule(globalSettings->capturedRules, strokeRuleKeys, segX * s, segY * s, px[0] * s, py[0] * s, strokeThickness,
-                         strokeR, strokeG, strokeB, strokeStyle);
+        const double thickness = std::max(widthAcross(px[0] - segX, py[0] - segY), 1.0) * s;
+        appendStrokeRule(globalSettings->capturedRules, strokeRuleKeys, segX * s, segY * s, px[0] * s, py[0] * s,
+                         thickness, strokeR, strokeG, strokeB, strokeStyle);
+      }
+      if (recordSegments && !evenPen) {
+        // A curve by the legs of its control polygon.
+        addPiece(segX, segY, px[0], py[0]);
+        for (int k = 1; k < count; ++k) addPiece(px[k - 1], py[k - 1], px[k], py[k]);
       }
       segX = px[count - 1];
       segY = py[count - 1];
@@ -844,9 +897,26 @@ SplashPath *SplashOutputDev::convertPath(GfxGraphicsState *state, GfxPathRecord 
                  &record->blue);
     }
     if (record->shadingKind != 3) record->segmentGroups.push_back(std::move(group));
-    record->lineWidth = state->getLineWidth();
-    if (anyLine && !anyCurve && record->lineWidth > 4.0 && state->pathKind <= 1) {
-      // A wide straight stroke is left to the raster, not to the vector paths.
+    // The width on the page, in points: the pieces' mean where it differs by direction.
+    if (evenPen || !(lengthSum > 0)) {
+      record->lineWidth = pagePoints(evenPen ? evenWidth * s : state->transformWidthMost(state->getLineWidth()) * s);
+      widest = std::max(widest, record->lineWidth);
+    } else {
+      record->lineWidth = pagePoints(widthSum / lengthSum);
+    }
+    // Dash lengths likewise: stretched as the pieces are, on the whole.
+    record->dash.clear();
+    record->dashPhase = 0;
+    if (state->pathKind <= 1 && !state->getLineDash().empty()) {
+      const double stretch = evenPen || !(userLengthSum > 0) ? state->transformWidth(1) : lengthSum / userLengthSum;
+      const double k = stretch * s;
+      for (double d : state->getLineDash()) record->dash.push_back(pagePoints(d * k));
+      record->dashPhase = pagePoints(state->getLineDashStart() * k);
+    }
+    // A wide straight stroke is left to the raster, not to the vector paths, and so is a
+    // wide curve whose pen paints it wider one way than another: one width draws neither.
+    const bool wide = widest > 4.0 && (anyCurve ? !evenPen : anyLine);
+    if (wide && state->pathKind <= 1) {
       state->capturePaint = 0;
       captureWideStroke(state, *record, s);
     } else {
@@ -895,27 +965,61 @@ SplashOutputDev::Hidden SplashOutputDev::clippedAway(GfxGraphicsState *state, bo
 }
 
 void SplashOutputDev::captureWideStroke(GfxGraphicsState *state, const GfxPathRecord &record, double s) {
-  // Rule bars are thinner than this on the page (points); a stroke as wide is none.
-  constexpr double kBarLimit = 4;
-  const double width = state->getTransformedLineWidth();
-  if (!(s > 0) || !(width * s >= kBarLimit) || record.segments.empty()) return;
-  double xMin = HUGE_VAL, yMin = HUGE_VAL, xMax = -HUGE_VAL, yMax = -HUGE_VAL;
-  for (const GfxPathSegment &seg : record.segments) {
-    xMin = std::min({xMin, seg.x0 / s, seg.x1 / s});
-    xMax = std::max({xMax, seg.x0 / s, seg.x1 / s});
-    yMin = std::min({yMin, seg.y0 / s, seg.y1 / s});
-    yMax = std::max({yMax, seg.y0 / s, seg.y1 / s});
-  }
-  // As far as a square cap reaches past an end, or a miter past a join.
+  if (!(s > 0) || record.segments.empty()) return;
+  // The pen in device pixels: a user-space disc of the line's width through the matrix.
+  const double *m = state->getCTM();
+  const double h = std::fabs(state->getLineWidth()) / 2;
+  const double det = m[0] * m[3] - m[1] * m[2];
+  const double sign = det < 0 ? -1 : 1;
+  // Half the pen's extent along x and along y.
+  const double penX = h * std::hypot(m[0], m[2]), penY = h * std::hypot(m[1], m[3]);
   const bool miters = state->getLineJoin() == 0 && record.segments.size() > 1;
-  const double reach = width / 2 * std::max(std::sqrt(2.0), miters ? state->getMiterLimit() : 0.0);
+  // How far past a point its cap or join may reach, in pens.
+  const double capReach = state->getLineCap() == 0 ? 0 : state->getLineCap() == 1 ? 1 : std::sqrt(2.0);
+  const double joinReach = miters ? std::max(1.0, state->getMiterLimit()) : 1;
+  double xMin = HUGE_VAL, yMin = HUGE_VAL, xMax = -HUGE_VAL, yMax = -HUGE_VAL;
+  auto add = [&](double x, double y, double rx, double ry) {
+    xMin = std::min(xMin, x - rx);
+    xMax = std::max(xMax, x + rx);
+    yMin = std::min(yMin, y - ry);
+    yMax = std::max(yMax, y + ry);
+  };
+  const size_t n = record.segments.size();
+  for (size_t i = 0; i < n; ++i) {
+    const GfxPathSegment &seg = record.segments[i];
+    if (seg.kind == 1) {
+      // A curve: its control points, with a whole pen round each.
+      for (int k = 0; k < 8; k += 2)
+        add(seg.curvePoints[k] / s, seg.curvePoints[k + 1] / s, penX * joinReach, penY * joinReach);
+      continue;
+    }
+    const double x0 = seg.x0 / s, y0 = seg.y0 / s, x1 = seg.x1 / s, y1 = seg.y1 / s;
+    // The band's side: the user-space normal of the piece's direction, through the matrix.
+    const double dx = x1 - x0, dy = y1 - y0;
+    const double u = sign * (m[3] * dx - m[2] * dy), v = sign * (m[0] * dy - m[1] * dx);
+    const double len = std::hypot(u, v);
+    double ox = penX, oy = penY;  // a piece without a direction: the whole pen
+    if (len > 0 && std::isfinite(len)) {
+      ox = std::fabs(m[0] * -v + m[2] * u) / len * h;
+      oy = std::fabs(m[1] * -v + m[3] * u) / len * h;
+    }
+    add(x0, y0, ox, oy);
+    add(x1, y1, ox, oy);
+    // Ends: a cap where no piece goes on, else a join.
+    const bool joinedBefore = i > 0 && record.segments[i - 1].kind == 0 && record.segments[i - 1].x1 == seg.x0 &&
+                              record.segments[i - 1].y1 == seg.y0;
+    const bool joinedAfter = i + 1 < n && record.segments[i + 1].x0 == seg.x1 && record.segments[i + 1].y0 == seg.y1;
+    const double before = joinedBefore ? joinReach : capReach, after = joinedAfter ? joinReach : capReach;
+    add(x0, y0, penX * before, penY * before);
+    add(x1, y1, penX * after, penY * after);
+  }
   // What the stroke can paint: its box within the clip (a line 1e30 wide, the clip).
   const SplashRasterClip &clip = rasterizer->getState()->clip;
   if (clip.isEmpty()) return;
-  const double x0 = std::max(xMin - reach, static_cast<double>(clip.getXMinI()));
-  const double y0 = std::max(yMin - reach, static_cast<double>(clip.getYMinI()));
-  const double x1 = std::min(xMax + reach, clip.getXMaxI() + 1.0);
-  const double y1 = std::min(yMax + reach, clip.getYMaxI() + 1.0);
+  const double x0 = std::max(xMin, static_cast<double>(clip.getXMinI()));
+  const double y0 = std::max(yMin, static_cast<double>(clip.getYMinI()));
+  const double x1 = std::min(xMax, clip.getXMaxI() + 1.0);
+  const double y1 = std::min(yMax, clip.getYMaxI() + 1.0);
   if (!(x1 - x0 > 3) || !(y1 - y0 > 3)) return;
   GfxImageRecord box;
   box.x = static_cast<int>(std::floor(x0));
@@ -991,6 +1095,7 @@ void SplashOutputDev::drawLink(AnnotLink *link, Catalog *catalog) {
   }
   const int gray = static_cast<int>(0.299 * r + 0.587 * g + 0.114 * b);
   rasterizer->setStrokePattern(makePattern(gray, r, g, b));
+  rasterizer->setStrokePen(nullptr);
   rasterizer->setLineWidth(border->getWidth());
   if (border->getStyle() == AnnotBorder::borderDashed) {
     const std::vector<double> &dash = border->getDash();

@@ -24,6 +24,7 @@ SplashRasterState::SplashRasterState(const SplashRasterState &o)
       strokeAlpha(o.strokeAlpha),
       fillAlpha(o.fillAlpha),
       lineWidth(o.lineWidth),
+      pen{o.pen[0], o.pen[1], o.pen[2], o.pen[3]},
       lineCap(o.lineCap),
       lineJoin(o.lineJoin),
       miterLimit(o.miterLimit),

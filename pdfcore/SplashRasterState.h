@@ -37,6 +37,10 @@ public:
   double strokeAlpha = 1;
   double fillAlpha = 1;
   double lineWidth = 0;
+  // The stroke's pen: a line's width, its caps, joins and dash lengths are measured in
+  // its units, and an offset (u, v) of them is (pen[0] u + pen[2] v, pen[1] u + pen[3] v)
+  // in device pixels. A matrix that does not keep angles paints lines wider one way.
+  double pen[4] = {1, 0, 0, 1};
   int lineCap = 0;   // 0 butt, 1 round, 2 projecting square
   int lineJoin = 0;  // 0 miter, 1 round, 2 bevel
   double miterLimit = 10;

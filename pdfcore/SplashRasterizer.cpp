@@ -15,6 +15,25 @@ namespace {
 // Units of drawing work between two looks at the stop check: a fraction of a millisecond.
 constexpr long kWorkPerCheck = 4096;
 
+bool devicePen(const double *pen) { return pen[0] == 1 && pen[1] == 0 && pen[2] == 0 && pen[3] == 1; }
+
+// The pen's largest and smallest stretch of a length.
+void penStretches(const double *pen, double *most, double *least) {
+  const double a = pen[0], b = pen[1], c = pen[2], d = pen[3];
+  const double sum = a * a + b * b + c * c + d * d, det = a * d - b * c;
+  const double root = std::sqrt(std::max(0.0, (sum - 2 * det) * (sum + 2 * det)));
+  const double most2 = (sum + root) / 2;
+  *most = std::sqrt(most2);
+  *least = most2 > 0 ? std::fabs(det) / *most : 0;
+}
+
+// The length in pen units of a device offset: |pen^-1 (dx, dy)|.
+double penLength(const double *pen, double dx, double dy) {
+  if (devicePen(pen)) return std::hypot(dx, dy);
+  const double det = pen[0] * pen[3] - pen[1] * pen[2];
+  return std::hypot(pen[3] * dx - pen[2] * dy, pen[0] * dy - pen[1] * dx) / std::fabs(det);
+}
+
 }  // namespace
 
 int rasterComponents(SplashColorMode mode) {
@@ -68,6 +87,14 @@ void SplashRasterizer::setBlendFunction(SplashBlendFunc func) { state->blendFunc
 void SplashRasterizer::setStrokeAlpha(double alpha) { state->strokeAlpha = alpha; }
 void SplashRasterizer::setFillAlpha(double alpha) { state->fillAlpha = alpha; }
 void SplashRasterizer::setLineWidth(double width) { state->lineWidth = width; }
+
+void SplashRasterizer::setStrokePen(const double *m) {
+  const double det = m ? m[0] * m[3] - m[1] * m[2] : 0;
+  const bool usable = m && det != 0 && std::isfinite(det) && std::isfinite(m[0] * m[0] + m[1] * m[1]) &&
+                      std::isfinite(m[2] * m[2] + m[3] * m[3]);
+  const double identity[4] = {1, 0, 0, 1};
+  std::copy(usable ? m : identity, (usable ? m : identity) + 4, state->pen);
+}
 void SplashRasterizer::setLineCap(int cap) { state->lineCap = cap; }
 void SplashRasterizer::setLineJoin(int join) { state->lineJoin = join; }
 void SplashRasterizer::setMiterLimit(double limit) { state->miterLimit = limit; }
@@ -209,10 +236,16 @@ SplashError SplashRasterizer::stroke(SplashPath *path) {
     dashFlatPath(xpath, dashed);
     xpath = std::move(dashed);
   }
-  if (state->lineWidth <= 1)
+  double most, least;
+  penStretches(state->pen, &most, &least);
+  if (state->lineWidth * most <= 1) {
     strokeThin(xpath);
-  else if (!strokeOverClip(xpath))
-    strokeOutlined(xpath);
+  } else if (!strokeOverClip(xpath)) {
+    if (devicePen(state->pen))
+      strokeOutlined(xpath);
+    else
+      strokeOutlinedByPen(xpath);
+  }
   if (stopped) ++pathsCut;
   return splashOk;
 }
@@ -224,8 +257,18 @@ bool SplashRasterizer::strokeOverClip(const SplashRasterXPath &xpath) {
   // The clip's pixels as one box.
   const double x0 = clip.getXMinI(), y0 = clip.getYMinI();
   const double x1 = clip.getXMaxI() + 1.0, y1 = clip.getYMaxI() + 1.0;
-  const double h = state->lineWidth / 2;
+  // The disc the pen holds at least; ends and joins are those of the disc only when round.
+  double most, least;
+  penStretches(state->pen, &most, &least);
+  const double h = state->lineWidth / 2 * least;
   if (!(h >= std::hypot(x1 - x0, y1 - y0))) return false;  // every ordinary stroke
+  if (!devicePen(state->pen)) {
+    const bool joins = std::any_of(xpath.segments.begin(), xpath.segments.end(),
+                                   [](const SplashRasterSegment &s) { return !(s.flags & rasterSegFirst); });
+    const bool ends = std::any_of(xpath.segments.begin(), xpath.segments.end(),
+                                  [](const SplashRasterSegment &s) { return (s.flags & rasterSegOpenEnd) != 0; });
+    if ((joins && state->lineJoin != 1) || (ends && state->lineCap != 1)) return false;
+  }
   StrokeLines lines;
   for (const SplashRasterSegment &s : xpath.segments) {
     if (s.flags & rasterSegFirst) lines.moveTo(s.x0, s.y0);
@@ -260,8 +303,10 @@ void SplashRasterizer::dashFlatPath(const SplashRasterXPath &in, SplashRasterXPa
     }
     total += d;
   }
+  // Lengths in the pen's units.
+  const double *pen = state->pen;
   double pathLength = 0;
-  for (const auto &s : in.segments) pathLength += std::hypot(s.x1 - s.x0, s.y1 - s.y0);
+  for (const auto &s : in.segments) pathLength += penLength(pen, s.x1 - s.x0, s.y1 - s.y0);
   // A zero total, or more dash periods than can be drawn sensibly, draws undashed.
   if (!(total > 0) || !std::isfinite(total) || !std::isfinite(pathLength) ||
       pathLength / total > 1e6) {
@@ -299,7 +344,7 @@ void SplashRasterizer::dashFlatPath(const SplashRasterXPath &in, SplashRasterXPa
       subStart = out.segments.size();
     }
     double x0 = seg.x0, y0 = seg.y0;
-    double L = std::hypot(seg.x1 - x0, seg.y1 - y0);
+    double L = penLength(pen, seg.x1 - x0, seg.y1 - y0);
     for (;;) {
       double ex, ey;
       bool entryEnds, segDone;
@@ -427,6 +472,32 @@ void arcCWTo(SplashPath &path, double x1, double y1, double xc, double yc) {
   }
 }
 
+// arcCWTo for a pen that is not device pixels: from the current point, (xc, yc) plus the
+// pen offset (u0, v0), to the pen offset (u1, v1), turning in the pen's units.
+void penArcTo(SplashPath &path, const double *pen, double xc, double yc, double u0, double v0, double u1,
+              double v1) {
+  const double r = std::hypot(u0, v0);
+  const double a0 = std::atan2(v0, u0);
+  double sweep = std::atan2(v1, u1) - a0;
+  if (!std::isfinite(sweep) || !std::isfinite(r)) return;
+  while (sweep <= 1e-12) sweep += 2 * M_PI;
+  const int pieces = std::max(1, static_cast<int>(std::ceil(sweep / (M_PI / 2))));
+  const double step = sweep / pieces;
+  const double k = 4.0 / 3.0 * std::tan(step / 4);
+  auto x = [&](double u, double v) { return xc + pen[0] * u + pen[2] * v; };
+  auto y = [&](double u, double v) { return yc + pen[1] * u + pen[3] * v; };
+  double a = a0;
+  for (int i = 0; i < pieces; ++i) {
+    const double b = a + step;
+    const double ca = std::cos(a), sa = std::sin(a), cb = std::cos(b), sb = std::sin(b);
+    const double p1u = r * (ca - k * sa), p1v = r * (sa + k * ca);
+    const double p2u = r * (cb + k * sb), p2v = r * (sb - k * cb);
+    const double eu = i == pieces - 1 ? u1 : r * cb, ev = i == pieces - 1 ? v1 : r * sb;
+    path.curveTo(x(p1u, p1v), y(p1u, p1v), x(p2u, p2v), y(p2u, p2v), x(eu, ev), y(eu, ev));
+    a = b;
+  }
+}
+
 void unitDirection(const SplashRasterSegment &s, double *dx, double *dy) {
   double len = std::hypot(s.x1 - s.x0, s.y1 - s.y0);
   if (len == 0 || !std::isfinite(len)) {
@@ -538,6 +609,134 @@ void SplashRasterizer::strokeOutlined(const SplashRasterXPath &xpath) {
     }
     if (haveJoin) fillPathEO(&joinPath, pattern, alpha);
   }
+}
+
+void SplashRasterizer::strokeOutlinedByPen(const SplashRasterXPath &xpath) {
+  SplashPattern *pattern = state->strokePattern.get();
+  const double alpha = state->strokeAlpha;
+  const double h = state->lineWidth / 2;
+  const int cap = state->lineCap, join = state->lineJoin;
+  const double *pen = state->pen;
+  const double sign = pen[0] * pen[3] - pen[1] * pen[2] < 0 ? -1 : 1;
+  // A segment's direction in pen units: the pen's inverse of it (its adjugate, which
+  // stays finite for a nearly singular pen).
+  auto direction = [&](const SplashRasterSegment &s, double *tx, double *ty) {
+    const double dx = s.x1 - s.x0, dy = s.y1 - s.y0;
+    const double u = sign * (pen[3] * dx - pen[2] * dy), v = sign * (pen[0] * dy - pen[1] * dx);
+    const double len = std::hypot(u, v);
+    if (len == 0 || !std::isfinite(len)) {
+      *tx = 0;
+      *ty = 1;
+    } else {
+      *tx = u / len;
+      *ty = v / len;
+    }
+  };
+  // A device point plus a pen offset.
+  auto px = [&](double x, double u, double v) { return x + pen[0] * u + pen[2] * v; };
+  auto py = [&](double y, double u, double v) { return y + pen[1] * u + pen[3] * v; };
+  SplashRasterXPath hairs;  // pieces less than a pixel across, drawn as thin lines too
+  const auto &segs = xpath.segments;
+  double dxp = 0, dyp = 0;
+  for (size_t i = 0; i < segs.size(); ++i) {
+    if (stopNow(1)) return;
+    const SplashRasterSegment &s = segs[i];
+    const double x0 = s.x0, y0 = s.y0, x1 = s.x1, y1 = s.y1;
+    double dx, dy;
+    direction(s, &dx, &dy);
+    if (s.flags & rasterSegFirst) {
+      for (size_t j = i + 1; j < segs.size(); ++j) {
+        if ((segs[j].flags & rasterSegLast) && !(segs[j].flags & rasterSegOpenEnd)) {
+          direction(segs[j], &dxp, &dyp);
+          break;
+        }
+      }
+    } else if (i > 0) {
+      direction(segs[i - 1], &dxp, &dyp);
+    }
+    const double wdx = h * dx, wdy = h * dy, wdxp = h * dxp, wdyp = h * dyp;
+
+    SplashPath outline;
+    outline.moveTo(px(x0, -wdy, wdx), py(y0, -wdy, wdx));
+    auto lineTo = [&](SplashPath &path, double x, double y, double u, double v) {
+      path.lineTo(px(x, u, v), py(y, u, v));
+    };
+    const bool openStart = (s.flags & rasterSegOpenStart) != 0;
+    const bool openEnd = (s.flags & rasterSegOpenEnd) != 0;
+    if (openStart && cap == 1) {
+      penArcTo(outline, pen, x0, y0, -wdy, wdx, wdy, -wdx);
+    } else if (openStart && cap == 2) {
+      lineTo(outline, x0, y0, -wdx - wdy, wdx - wdy);
+      lineTo(outline, x0, y0, -wdx + wdy, -wdx - wdy);
+      lineTo(outline, x0, y0, wdy, -wdx);
+    } else {
+      lineTo(outline, x0, y0, wdy, -wdx);
+    }
+    lineTo(outline, x1, y1, wdy, -wdx);
+    if (openEnd && cap == 2) {
+      lineTo(outline, x1, y1, wdx + wdy, -wdx + wdy);
+      lineTo(outline, x1, y1, wdx - wdy, wdx + wdy);
+      lineTo(outline, x1, y1, -wdy, wdx);
+    } else if (openEnd && cap == 1) {
+      penArcTo(outline, pen, x1, y1, wdy, -wdx, -wdy, wdx);
+    } else {
+      lineTo(outline, x1, y1, -wdy, wdx);
+    }
+    lineTo(outline, x0, y0, -wdy, wdx);
+    fillPathEO(&outline, pattern, alpha);
+    if (stopped) return;
+    // Its width across in pixels: the side offset at right angles to the piece, twice.
+    const double len = std::hypot(x1 - x0, y1 - y0);
+    const double ox = px(0, -wdy, wdx), oy = py(0, -wdy, wdx);
+    if (len > 0 && std::isfinite(len) && !(2 * std::fabs(ox * (y1 - y0) - oy * (x1 - x0)) / len >= 1))
+      hairs.addSegment(x0, y0, x1, y1, s.flags);
+
+    if (openStart) continue;
+    const double dot = dxp * dx + dyp * dy;
+    const bool left = (dxp * dy) <= (dyp * dx);
+    SplashPath joinPath;
+    bool haveJoin = false;
+    auto bevel = [&]() {
+      if (left) {
+        lineTo(joinPath, x0, y0, -wdyp, wdxp);
+        lineTo(joinPath, x0, y0, -wdy, wdx);
+      } else {
+        lineTo(joinPath, x0, y0, wdyp, -wdxp);
+        lineTo(joinPath, x0, y0, wdy, -wdx);
+      }
+    };
+    if (join == 0) {
+      if (std::fabs(std::fabs(dot) - 1) > 0.01) {
+        joinPath.moveTo(x0, y0);
+        const double r = 2 / (dot + 1);
+        if (std::sqrt(r) <= state->miterLimit) {
+          const double q = std::sqrt(r - 1);
+          if (left) {
+            lineTo(joinPath, x0, y0, -wdyp, wdxp);
+            lineTo(joinPath, x0, y0, -wdy - q * wdx, wdx - q * wdy);
+            lineTo(joinPath, x0, y0, -wdy, wdx);
+          } else {
+            lineTo(joinPath, x0, y0, wdyp, -wdxp);
+            lineTo(joinPath, x0, y0, wdy - q * wdx, -wdx - q * wdy);
+            lineTo(joinPath, x0, y0, wdy, -wdx);
+          }
+        } else {
+          bevel();
+        }
+        haveJoin = true;
+      }
+    } else if (join == 1) {
+      joinPath.moveTo(px(x0, wdy, -wdx), py(y0, wdy, -wdx));
+      penArcTo(joinPath, pen, x0, y0, wdy, -wdx, wdy, -wdx);
+      haveJoin = true;
+    } else if (join == 2) {
+      joinPath.moveTo(x0, y0);
+      bevel();
+      haveJoin = true;
+    }
+    if (haveJoin) fillPathEO(&joinPath, pattern, alpha);
+  }
+  if (!hairs.segments.empty()) strokeThin(hairs);
 }
 
 }  // namespace pdfcore

@@ -90,6 +90,8 @@ public:
   void setStrokeAlpha(double alpha);
   void setFillAlpha(double alpha);
   void setLineWidth(double width);
+  // The stroke pen's matrix (SplashRasterState::pen); null or not invertible: device pixels.
+  void setStrokePen(const double *matrix);
   void setLineCap(int cap);
   void setLineJoin(int join);
   void setMiterLimit(double limit);
@@ -153,6 +155,8 @@ private:
   void dashFlatPath(const SplashRasterXPath &in, SplashRasterXPath &out);
   void strokeThin(const SplashRasterXPath &xpath);
   void strokeOutlined(const SplashRasterXPath &xpath);
+  // strokeOutlined with a pen that is not device pixels: offsets in its units, mapped.
+  void strokeOutlinedByPen(const SplashRasterXPath &xpath);
   // Fills the clip in place of the stroke when the stroke covers all of it.
   bool strokeOverClip(const SplashRasterXPath &xpath);
   // True once the stop check said so; asks it after about kWorkPerCheck units of work

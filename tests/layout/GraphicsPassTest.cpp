@@ -298,19 +298,23 @@ TEST(GraphicsPass, AStrokeWideOnThePageIsCutFromTheRaster) {
   run.run(1);
   ASSERT_EQ(run.model.pages[0]->images.size(), 1u);
   const ZQPdfImage &picture = *run.model.pages[0]->images[0];
-  EXPECT_NEAR(picture.x, 100 - 4 * std::sqrt(2.0), 1.5);  // as far as a square cap could reach
-  EXPECT_NEAR(picture.width, 300 + 8 * std::sqrt(2.0), 1.5);
-  EXPECT_NEAR(picture.y + picture.height / 2, 492, 1.5);
+  // Butt ends: the band's own box.
+  EXPECT_NEAR(picture.x, 100, 1.5);
+  EXPECT_NEAR(picture.width, 300, 1.5);
+  EXPECT_NEAR(picture.y, 488, 1.5);
+  EXPECT_NEAR(picture.height, 8, 1.5);
   const platform::RgbImage cut = platform::readImage(picture.pngPath);
   ASSERT_FALSE(cut.empty());
   EXPECT_EQ(pixel(cut, cut.width / 2, cut.height / 2), (Px{255, 0, 0}));
 
+  // Wide in user space, 2 points on the page: a path of that width.
   testsupport::TestPage thin;
   thin.content = "0.2 0 0 0.2 0 0 cm 1 0 0 RG 10 w 500 1500 m 2000 1600 l S";
   PageRun thinRun({thin});
   thinRun.run(1);
   EXPECT_TRUE(thinRun.model.pages[0]->images.empty());
-  EXPECT_TRUE(thinRun.model.pages[0]->graphicPaths.empty());
+  ASSERT_EQ(thinRun.model.pages[0]->graphicPaths.size(), 1u);
+  EXPECT_NEAR(thinRun.model.pages[0]->graphicPaths[0].lineWidth, 2, 1e-6);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // grouped paths become drawn pictures, huge filled paths are cut from the page raster.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -86,6 +87,35 @@ TEST(PicturesPaths, StrokedStraightPathKeepsStyleAndSegments) {
   EXPECT_TRUE(f.files().empty()) << "a straight stroked path writes no file";
 }
 
+// A stroke draws no line between its subpaths: a straight one becomes a path for each
+// (a box and its tick marks), and a curved one's picture leaves the gap between them.
+TEST(PicturesPaths, StrokedSubpathsStayApart) {
+  {
+    PictureFixture f;
+    auto segments = concat(rect(100, 100, 50, 30), {line(150, 100, 155, 100)});
+    segments.push_back(line(150, 130, 155, 130));
+    f.settings.capturedPaths.push_back(record(0, segments, 0));
+    convertPagePaths(&f.settings, &f.model, 0, raster(10, 10), kFormatWord, f.tempDir);
+    ASSERT_EQ(f.page().graphicPaths.size(), 3u);
+    EXPECT_EQ(f.page().graphicPaths[0].segments.size(), 4u);
+    EXPECT_EQ(f.page().graphicPaths[1].segments.size(), 1u);
+    EXPECT_DOUBLE_EQ(f.page().graphicPaths[2].segments[0].y0, 130);
+  }
+  {
+    // Two arcs side by side, 60 points apart: nothing is drawn between them.
+    PictureFixture f;
+    f.settings.capturedPaths.push_back(record(
+        0, {curve({10, 40, 20, 10, 30, 10, 40, 40}), curve({100, 40, 110, 10, 120, 10, 130, 40})}, 0, 255, 0, 0, 2));
+    convertPagePaths(&f.settings, &f.model, 0, raster(10, 10), kFormatWord, f.tempDir);
+    ASSERT_EQ(f.page().images.size(), 1u);
+    const platform::RgbImage img = platform::readImage(f.page().images[0]->pngPath);
+    ASSERT_EQ(img.width, 120);
+    for (int x = 40; x < 80; ++x)
+      for (int y = 0; y < img.height; ++y) EXPECT_TRUE(isWhite(pixel(img, x, y))) << x << "," << y;
+    EXPECT_FALSE(isWhite(pixel(img, 0, img.height - 1)));
+  }
+}
+
 // A rule drawn as a filled box becomes the line along its middle, as wide as the box is
 // thin, in the fill's colour; a path of such bars (two rules 20 points apart) is drawn
 // as no picture.
@@ -154,6 +184,44 @@ TEST(PicturesPaths, CurvePicturesAreNamedUniquelyAndBoxedByControlPoints) {
   const Px top = pixel(img, 20, 0);
   EXPECT_GT(top.r, 150);
   EXPECT_LT(top.b, 150);
+}
+
+// A dashed curve is drawn in its dashes (points on the page), the pattern starting at
+// its phase; a solid one runs unbroken.
+TEST(PicturesPaths, DashedCurvesAreDrawnInTheirDashes) {
+  struct Case {
+    const char *name;
+    std::vector<double> dash;
+    double phase;
+    bool startsInked;
+    double leastShare, mostShare;  // of the picture's columns that hold ink
+  } cases[] = {
+      {"solid", {}, 0, true, 0.95, 1.0},
+      {"dashed", {10, 10}, 0, true, 0.35, 0.65},
+      {"dashed from a gap", {10, 10}, 10, false, 0.35, 0.65},
+      {"dash entries that are no length", {-1, 10}, 0, true, 0.95, 1.0},
+  };
+  for (const Case &c : cases) {
+    PictureFixture f;
+    GfxPathRecord rec = record(0, {curve({10, 20, 40, 30, 80, 30, 110, 20})}, 0, 255, 0, 0, 2);
+    rec.dash = c.dash;
+    rec.dashPhase = c.phase;
+    f.settings.capturedPaths.push_back(rec);
+    convertPagePaths(&f.settings, &f.model, 0, raster(10, 10), kFormatWord, f.tempDir);
+    ASSERT_EQ(f.page().images.size(), 1u) << c.name;
+    const platform::RgbImage img = platform::readImage(f.page().images[0]->pngPath);
+    ASSERT_EQ(img.width, 100) << c.name;
+    std::vector<bool> inked(static_cast<size_t>(img.width), false);
+    for (int x = 0; x < img.width; ++x)
+      for (int y = 0; y < img.height; ++y) {
+        const Px p = pixel(img, x, y);
+        if (p.r > 150 && p.g < 150) inked[static_cast<size_t>(x)] = true;
+      }
+    const double share = std::count(inked.begin(), inked.end(), true) / static_cast<double>(img.width);
+    EXPECT_GE(share, c.leastShare) << c.name;
+    EXPECT_LE(share, c.mostShare) << c.name;
+    EXPECT_EQ(inked[2], c.startsInked) << c.name;
+  }
 }
 
 TEST(PicturesPaths, FilledCurveIsFilledInside) {

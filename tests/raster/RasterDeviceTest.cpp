@@ -399,6 +399,115 @@ TEST_F(RasterFixture, WideStraightStrokesAreLeftToTheRaster) {
   }
 }
 
+// A line's width is recorded as it paints on the page: its pen's extent across it, in
+// points, whatever the matrix it is stroked under. Only one wider than a rule's bar there
+// is left to the raster.
+TEST_F(RasterFixture, StrokesAreRecordedByTheirWidthOnThePage) {
+  struct Case {
+    const char *content;
+    size_t records;
+    double width;  // of the record, points
+  } cases[] = {
+      // Pages drawn at ten or five times their size, their widths set in that space.
+      {"q 0.1 0 0 0.1 0 0 cm 10 w 1000 6000 m 5000 6000 l S Q", 1, 1.0},
+      {"q 0.2 0 0 0.2 0 0 cm 5 w 500 3000 m 2500 3000 l S Q", 1, 1.0},
+      {"q 0.3 0 0 0.3 0 0 cm 3 w 400 2000 m 1600 2000 l S Q", 1, 0.9},
+      {"q 0.1 0 0 0.1 0 0 cm 20 w 1000 6000 m 2000 7000 4000 5000 5000 6000 c S Q", 1, 2.0},
+      // Turned a quarter, and drawn at twice the size: wide on the page.
+      {"q 0 0.1 -0.1 0 600 0 cm 10 w 1000 1000 m 5000 1000 l S Q", 1, 1.0},
+      {"q 2 0 0 2 0 0 cm 3 w 50 300 m 150 300 l S Q", 0, 0},
+      // One axis shrunk: the pen is thin across a line along the other.
+      {"q 1 0 0 0.1 0 0 cm 20 w 100 6000 m 300 6000 l S Q", 1, 2.0},
+      {"q 0.1 0 0 1 0 0 cm 20 w 4500 200 m 4500 450 l S Q", 1, 2.0},
+      // A hairline on the page, however wide in user space.
+      {"q 1 0 0 0.000000001 0 0 cm 100000 w 100 600000000000 m 300 600000000000 l S Q", 1, 0.0},
+  };
+  for (const Case &c : cases) {
+    gs().clearCaptureLists();
+    runPage(c.content);
+    ASSERT_EQ(gs().capturedPaths.size(), c.records) << c.content;
+    if (c.records == 0) continue;
+    EXPECT_NEAR(gs().capturedPaths[0].lineWidth, c.width, 1e-3) << c.content;
+  }
+  // The hairline is drawn, one pixel high.
+  EXPECT_FALSE(isWhite(at(200, 600)));
+  EXPECT_TRUE(isWhite(at(200, 602)));
+  EXPECT_TRUE(isWhite(at(200, 598)));
+}
+
+// A wide stroke under a matrix that stretches one way more than the other paints with
+// the user space's pen: bars as thick as the matrix makes them, a skewed one a
+// parallelogram. The raster draws them so, and their cut is their box.
+TEST_F(RasterFixture, WideStrokesUnderStretchedMatricesPaintTheirOutline) {
+  struct Case {
+    const char *content;
+    std::vector<std::pair<double, double>> ink, paper;  // page points
+    double left, top, width, height;                     // the cut, points from the top left
+  } cases[] = {
+      {"q 1 0 0 0.1 0 0 cm 100 w 0 0.5 0 RG 100 6000 m 300 6000 l S Q",
+       {{200, 604}, {200, 596}, {101, 600}, {299, 600}},
+       {{200, 607}, {200, 593}, {98, 600}, {302, 600}},
+       100, 187, 200, 10},
+      {"q 0.1 0 0 1 0 0 cm 100 w 0 0.5 0 RG 4500 200 m 4500 450 l S Q",
+       {{454, 300}, {446, 300}},
+       {{457, 300}, {443, 300}, {450, 197}, {450, 453}},
+       445, 342, 10, 250},
+      // Skewed: the band leans with the matrix's y axis, its ends too.
+      {"q 1 0 0.5 1 0 0 cm 12 w 0 0 1 RG 100 100 m 300 100 l S Q",
+       {{149, 96}, {351, 104}, {250, 100}},
+       {{149, 104}, {351, 96}, {250, 108}},
+       147, 686, 206, 12},
+  };
+  for (const Case &c : cases) {
+    gs().clearCaptureLists();
+    runPage(c.content);
+    EXPECT_TRUE(gs().capturedPaths.empty()) << c.content;
+    for (const auto &p : c.ink) EXPECT_FALSE(isWhite(at(p.first, p.second))) << c.content << " at " << p.first << "," << p.second;
+    for (const auto &p : c.paper) EXPECT_TRUE(isWhite(at(p.first, p.second))) << c.content << " at " << p.first << "," << p.second;
+    ASSERT_EQ(gs().capturedImages.size(), 1u) << c.content;
+    const auto &box = gs().capturedImages[0];
+    const double s = gs().captureScale;
+    EXPECT_NEAR(box.x * s, c.left, 1.5) << c.content;
+    EXPECT_NEAR(box.y * s, c.top, 1.5) << c.content;
+    EXPECT_NEAR(box.width * s, c.width, 2) << c.content;
+    EXPECT_NEAR(box.height * s, c.height, 2) << c.content;
+  }
+}
+
+// Dash lengths stretch as the line does: along it under a one-axis matrix, by the scale
+// under an even one. The record keeps them in points.
+TEST_F(RasterFixture, DashesAreMeasuredAlongTheLineOnThePage) {
+  struct Case {
+    const char *content;
+    std::vector<double> dash;
+    double phase;
+  } cases[] = {
+      {"q 1 0 0 0.1 0 0 cm 20 w [80 40] 0 d 100 6000 m 500 6000 l S Q", {80, 40}, 0},
+      {"q 0.1 0 0 0.1 0 0 cm 20 w [800 400] 200 d 1000 6000 m 5000 6000 l S Q", {80, 40}, 20},
+  };
+  for (const Case &c : cases) {
+    gs().clearCaptureLists();
+    runPage(c.content);
+    ASSERT_EQ(gs().capturedPaths.size(), 1u) << c.content;
+    const auto &rec = gs().capturedPaths[0];
+    EXPECT_NEAR(rec.lineWidth, 2, 1e-6) << c.content;
+    ASSERT_EQ(rec.dash.size(), c.dash.size()) << c.content;
+    for (size_t i = 0; i < c.dash.size(); ++i) EXPECT_NEAR(rec.dash[i], c.dash[i], 1e-6) << c.content;
+    EXPECT_NEAR(rec.dashPhase, c.phase, 1e-6) << c.content;
+  }
+  // The first: dashes 100-180 and 220-300, a gap between.
+  gs().clearCaptureLists();
+  runPage(cases[0].content);
+  EXPECT_FALSE(isWhite(at(150, 600)));
+  EXPECT_TRUE(isWhite(at(200, 600)));
+  EXPECT_FALSE(isWhite(at(250, 600)));
+  // A solid line records no dash.
+  gs().clearCaptureLists();
+  runPage("2 w 100 100 m 300 100 l S");
+  ASSERT_EQ(gs().capturedPaths.size(), 1u);
+  EXPECT_TRUE(gs().capturedPaths[0].dash.empty());
+}
+
 TEST_F(RasterFixture, CurvesAndSubpathsKeepTheirStartPoints) {
   runPage("1 0 0 rg 100 100 m 100 200 200 200 200 100 c h 300 100 m 400 100 l 400 150 l f");
   ASSERT_EQ(gs().capturedPaths.size(), 1u);
