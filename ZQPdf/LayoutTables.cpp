@@ -196,6 +196,96 @@ long continuations(const std::vector<GfxRuleRecord> &list, const GfxRuleRecord &
   return count;
 }
 
+// Rules drawn a cell side at a time, with the squares where they meet left out
+// (too small to be captured), stop short of the rules across them by the
+// thickness of those (or of a fill's edge strip laid along them): more than a
+// junction's reach when the rule across is drawn from its far edge. An end of
+// a bar that a bar across touches edge to edge, running across it or ending
+// at its side, moves onto that bar's line when it lies 0.75 points or more from
+// it (nearer, the junction's reach finds it as it is).
+void bridgeBarEnds(std::vector<GfxRuleRecord> &rules) {
+  const double kEdgeTouch = 0.5;
+  const double kMinMove = 0.75;
+  struct Span {
+    double a0, a1; // along the bar
+    double c0, c1; // across it
+  };
+  auto spanOf = [](const GfxRuleRecord &r, bool vertical) {
+    const double x0 = std::min(r.x, r.x + r.width), x1 = std::max(r.x, r.x + r.width);
+    const double y0 = std::min(r.y, r.y + r.height), y1 = std::max(r.y, r.y + r.height);
+    return vertical ? Span{y0, y1, x0, x1} : Span{x0, x1, y0, y1};
+  };
+  auto isBar = [](const GfxRuleRecord &r, bool vertical) {
+    return r.kind == kBar && (vertical ? r.lineX0 == r.lineX1 && r.lineY0 != r.lineY1
+                                       : r.lineY0 == r.lineY1 && r.lineX0 != r.lineX1);
+  };
+  std::vector<std::pair<size_t, double>> moves; // applied once both directions are read
+  for (bool vertical : {true, false}) {
+    // Bars across, by the truncated coordinates of their two edges along
+    // this direction.
+    KeyIndex byLow, byHigh, sameWay;
+    for (size_t i = 0; i < rules.size(); ++i)
+      if (isBar(rules[i], !vertical)) {
+        const Span s = spanOf(rules[i], !vertical);
+        byLow.add(ti(s.c0), i);
+        byHigh.add(ti(s.c1), i);
+      } else if (isBar(rules[i], vertical)) {
+        sameWay.add(ti(vertical ? rules[i].lineX0 : rules[i].lineY0), i);
+      }
+    byLow.finish();
+    byHigh.finish();
+    sameWay.finish();
+    // Another bar on the line of bar i covers part of [from, to]: the pieces
+    // already meet there.
+    std::vector<size_t> near, along;
+    auto pieceWithin = [&](size_t i, double from, double to) {
+      const double at = vertical ? rules[i].lineX0 : rules[i].lineY0;
+      along.clear();
+      sameWay.collect(ti(at) - 1, ti(at) + 1, along);
+      for (size_t k : along) {
+        if (k == i)
+          continue;
+        const Span s = spanOf(rules[k], vertical);
+        if (s.a1 > from + kEdgeTouch && s.a0 < to - kEdgeTouch)
+          return true;
+      }
+      return false;
+    };
+    for (size_t i = 0; i < rules.size(); ++i) {
+      const GfxRuleRecord &r = rules[i];
+      if (!isBar(r, vertical))
+        continue;
+      const Span own = spanOf(r, vertical);
+      for (bool lowEnd : {true, false}) {
+        const double end = lowEnd ? own.a0 : own.a1;
+        near.clear();
+        (lowEnd ? byHigh : byLow).collect(ti(end) - 1, ti(end) + 1, near);
+        std::sort(near.begin(), near.end());
+        for (size_t j : near) {
+          const GfxRuleRecord &q = rules[j];
+          const Span s = spanOf(q, !vertical);
+          if (std::fabs((lowEnd ? s.c1 : s.c0) - end) > kEdgeTouch)
+            continue;
+          if (s.a0 > own.c1 + kEdgeTouch || s.a1 < own.c0 - kEdgeTouch)
+            continue;
+          const double line = vertical ? q.lineY0 : q.lineX0;
+          const double current = lowEnd ? (vertical ? r.lineY0 : r.lineX0) : (vertical ? r.lineY1 : r.lineX1);
+          if ((lowEnd ? line <= current - kMinMove : line >= current + kMinMove) &&
+              !pieceWithin(i, std::min(line, current), std::max(line, current)))
+            moves.emplace_back(2 * i + (lowEnd ? 0 : 1), line);
+          break;
+        }
+      }
+    }
+  }
+  for (const auto &m : moves) {
+    GfxRuleRecord &r = rules[m.first / 2];
+    const bool vertical = r.lineX0 == r.lineX1;
+    const bool lowEnd = m.first % 2 == 0;
+    (vertical ? (lowEnd ? r.lineY0 : r.lineY1) : (lowEnd ? r.lineX0 : r.lineX1)) = m.second;
+  }
+}
+
 } // namespace
 
 void collectRules(TableGrid &grid, std::vector<GfxRuleRecord> &captured) {
@@ -260,6 +350,7 @@ void collectRules(TableGrid &grid, std::vector<GfxRuleRecord> &captured) {
     }
     grid.rules.push_back(c);
   }
+  bridgeBarEnds(grid.rules);
 }
 
 void snapRulesToRects(TableGrid &grid) {
