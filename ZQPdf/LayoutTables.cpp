@@ -131,8 +131,40 @@ private:
 
 int packColor(int r, int g, int b) { return (r & 0xff) | ((g & 0xff) << 8) | ((b & 0xff) << 16); }
 
+// The length (truncated) of the line each rule of the list belongs to: the
+// rules on its line (within kEdgeTouch across) that meet or overlap it end to
+// end, and so on, taken as one.
+std::vector<double> runLengths(const std::vector<GfxRuleRecord> &list, bool horizontal) {
+  const double kEdgeTouch = 0.5;
+  auto across = [horizontal](const GfxRuleRecord &r) { return horizontal ? r.lineY0 : r.lineX0; };
+  auto a0 = [horizontal](const GfxRuleRecord &r) { return horizontal ? r.lineX0 : r.lineY0; };
+  auto a1 = [horizontal](const GfxRuleRecord &r) { return horizontal ? r.lineX1 : r.lineY1; };
+  std::vector<size_t> order(list.size());
+  for (size_t i = 0; i < order.size(); ++i)
+    order[i] = i;
+  std::sort(order.begin(), order.end(), [&](size_t p, size_t q) {
+    return std::make_tuple(ti(across(list[p])), a0(list[p]), p) < std::make_tuple(ti(across(list[q])), a0(list[q]), q);
+  });
+  std::vector<double> lengths(list.size(), 0);
+  for (size_t k = 0; k < order.size();) {
+    size_t end = k + 1;
+    double reach = a1(list[order[k]]);
+    while (end < order.size() && std::fabs(across(list[order[end]]) - across(list[order[k]])) <= kEdgeTouch &&
+           a0(list[order[end]]) <= reach + kEdgeTouch) {
+      reach = std::max(reach, a1(list[order[end]]));
+      ++end;
+    }
+    for (size_t m = k; m < end; ++m)
+      lengths[order[m]] = tr(reach) - tr(a0(list[order[k]]));
+    k = end;
+  }
+  return lengths;
+}
+
 // Drops the shorter of two overlapping rules on one line and rules that touch
-// too few rules of the other direction. `along` reads the coordinate along
+// too few rules of the other direction. Of two equally long, the one on the
+// shorter line goes (of the two lines of a double border drawn a row at a
+// time, the same one in every row), else the later. `along` reads the coordinate along
 // the rule (x for horizontal rules), `across` the other one.
 template <typename Touch>
 void pruneDirection(std::vector<GfxRuleRecord> &list, bool horizontal, Touch touches) {
@@ -143,6 +175,7 @@ void pruneDirection(std::vector<GfxRuleRecord> &list, bool horizontal, Touch tou
   for (size_t i = 0; i < list.size(); ++i)
     band.add(ti(across(list[i])), i);
   band.finish();
+  const std::vector<double> lines = runLengths(list, horizontal);
   std::vector<size_t> near;
   for (size_t i = 0; i < list.size(); ++i) {
     GfxRuleRecord &hi = list[i];
@@ -166,7 +199,7 @@ void pruneDirection(std::vector<GfxRuleRecord> &list, bool horizontal, Touch tou
           tr(a0(hi)) <= tr(a1(hi)) - kSameLine) {
         double li = tr(a1(hi)) - tr(a0(hi));
         double lj = tr(a1(hj)) - tr(a0(hj));
-        if (li < lj) {
+        if (li < lj || (li == lj && lines[i] < lines[j])) {
           hi.kind = kDropped;
           break;
         }

@@ -132,6 +132,24 @@ std::string rulesAcrossStopAtAWideRule() {
   return s + words({101, 300, 399}, ys);
 }
 
+// Two columns in a double frame (lines 2 apart), every line drawn a row at a
+// time, the inner line's pieces first: the outer line's pieces of the first and
+// last rows are the longer (they reach the outer rules across), those of the
+// rows between as long as the inner line's.
+std::string doubleFrameByRows() {
+  const std::vector<double> ys = {100, 125, 150, 180};
+  std::string s = "0 g\n" + hfill(100, 500, 100) + hfill(102, 498, 102) + hfill(102, 498, 178) + hfill(100, 500, 180);
+  for (double y : {125.0, 150.0})
+    s += hfill(102, 498, y);
+  for (size_t r = 0; r + 1 < ys.size(); ++r) {
+    const double top = r == 0 ? 102 : ys[r], bottom = r + 2 == ys.size() ? 178 : ys[r + 1];
+    const double outerTop = r == 0 ? 100 : ys[r], outerBottom = ys[r + 1];
+    s += vfill(102, top, bottom) + vfill(100, outerTop, outerBottom) + vfill(300, top, bottom) +
+         vfill(497.25, top, bottom) + vfill(499.25, outerTop, outerBottom);
+  }
+  return s + words({102, 300, 498}, {102, 125, 150, 178});
+}
+
 TEST(TableRulesPage, DrawnRulesGiveTheirCellGrid) {
   const struct Case {
     const char *name;
@@ -153,6 +171,8 @@ TEST(TableRulesPage, DrawnRulesGiveTheirCellGrid) {
        "3x2: 1,1=A1; 1,2=B1; 2,1=A2; 2,2=B2; 3,1=A3; 3,2=B3;"},
       {"cell sides drawn apart, edge strips", cellSideRules({100, 200, 300, 400}, {100, 115, 130, 145}, 1.44, 1.6),
        "3x3: 1,1=A1; 1,2=B1; 1,3=C1; 2,1=A2; 2,2=B2; 2,3=C2; 3,1=A3; 3,2=B3; 3,3=C3;"},
+      {"double frame drawn a row at a time", doubleFrameByRows(),
+       "3x2: 1,1=A1; 1,2=B1; 2,1=A2; 2,2=B2; 3,1=A3; 3,2=B3;"},
       {"cell sides drawn apart, no strips", cellSideRules({100, 200, 300, 400}, {100, 115, 130, 145}, 1.44, 0),
        "3x3: 1,1=A1; 1,2=B1; 1,3=C1; 2,1=A2; 2,2=B2; 2,3=C2; 3,1=A3; 3,2=B3; 3,3=C3;"},
   };
