@@ -131,8 +131,40 @@ private:
 
 int packColor(int r, int g, int b) { return (r & 0xff) | ((g & 0xff) << 8) | ((b & 0xff) << 16); }
 
+// The length (truncated) of the line each rule of the list belongs to: the
+// rules on its line (within kEdgeTouch across) that meet or overlap it end to
+// end, and so on, taken as one.
+std::vector<double> runLengths(const std::vector<GfxRuleRecord> &list, bool horizontal) {
+  const double kEdgeTouch = 0.5;
+  auto across = [horizontal](const GfxRuleRecord &r) { return horizontal ? r.lineY0 : r.lineX0; };
+  auto a0 = [horizontal](const GfxRuleRecord &r) { return horizontal ? r.lineX0 : r.lineY0; };
+  auto a1 = [horizontal](const GfxRuleRecord &r) { return horizontal ? r.lineX1 : r.lineY1; };
+  std::vector<size_t> order(list.size());
+  for (size_t i = 0; i < order.size(); ++i)
+    order[i] = i;
+  std::sort(order.begin(), order.end(), [&](size_t p, size_t q) {
+    return std::make_tuple(ti(across(list[p])), a0(list[p]), p) < std::make_tuple(ti(across(list[q])), a0(list[q]), q);
+  });
+  std::vector<double> lengths(list.size(), 0);
+  for (size_t k = 0; k < order.size();) {
+    size_t end = k + 1;
+    double reach = a1(list[order[k]]);
+    while (end < order.size() && std::fabs(across(list[order[end]]) - across(list[order[k]])) <= kEdgeTouch &&
+           a0(list[order[end]]) <= reach + kEdgeTouch) {
+      reach = std::max(reach, a1(list[order[end]]));
+      ++end;
+    }
+    for (size_t m = k; m < end; ++m)
+      lengths[order[m]] = tr(reach) - tr(a0(list[order[k]]));
+    k = end;
+  }
+  return lengths;
+}
+
 // Drops the shorter of two overlapping rules on one line and rules that touch
-// too few rules of the other direction. `along` reads the coordinate along
+// too few rules of the other direction. Of two equally long, the one on the
+// shorter line goes (of the two lines of a double border drawn a row at a
+// time, the same one in every row), else the later. `along` reads the coordinate along
 // the rule (x for horizontal rules), `across` the other one.
 template <typename Touch>
 void pruneDirection(std::vector<GfxRuleRecord> &list, bool horizontal, Touch touches) {
@@ -143,6 +175,7 @@ void pruneDirection(std::vector<GfxRuleRecord> &list, bool horizontal, Touch tou
   for (size_t i = 0; i < list.size(); ++i)
     band.add(ti(across(list[i])), i);
   band.finish();
+  const std::vector<double> lines = runLengths(list, horizontal);
   std::vector<size_t> near;
   for (size_t i = 0; i < list.size(); ++i) {
     GfxRuleRecord &hi = list[i];
@@ -166,7 +199,7 @@ void pruneDirection(std::vector<GfxRuleRecord> &list, bool horizontal, Touch tou
           tr(a0(hi)) <= tr(a1(hi)) - kSameLine) {
         double li = tr(a1(hi)) - tr(a0(hi));
         double lj = tr(a1(hj)) - tr(a0(hj));
-        if (li < lj) {
+        if (li < lj || (li == lj && lines[i] < lines[j])) {
           hi.kind = kDropped;
           break;
         }
@@ -194,6 +227,96 @@ long continuations(const std::vector<GfxRuleRecord> &list, const GfxRuleRecord &
     }
   }
   return count;
+}
+
+// Rules drawn a cell side at a time, with the squares where they meet left out
+// (too small to be captured), stop short of the rules across them by the
+// thickness of those (or of a fill's edge strip laid along them): more than a
+// junction's reach when the rule across is drawn from its far edge. An end of
+// a bar that a bar across touches edge to edge, running across it or ending
+// at its side, moves onto that bar's line when it lies 0.75 points or more from
+// it (nearer, the junction's reach finds it as it is).
+void bridgeBarEnds(std::vector<GfxRuleRecord> &rules) {
+  const double kEdgeTouch = 0.5;
+  const double kMinMove = 0.75;
+  struct Span {
+    double a0, a1; // along the bar
+    double c0, c1; // across it
+  };
+  auto spanOf = [](const GfxRuleRecord &r, bool vertical) {
+    const double x0 = std::min(r.x, r.x + r.width), x1 = std::max(r.x, r.x + r.width);
+    const double y0 = std::min(r.y, r.y + r.height), y1 = std::max(r.y, r.y + r.height);
+    return vertical ? Span{y0, y1, x0, x1} : Span{x0, x1, y0, y1};
+  };
+  auto isBar = [](const GfxRuleRecord &r, bool vertical) {
+    return r.kind == kBar && (vertical ? r.lineX0 == r.lineX1 && r.lineY0 != r.lineY1
+                                       : r.lineY0 == r.lineY1 && r.lineX0 != r.lineX1);
+  };
+  std::vector<std::pair<size_t, double>> moves; // applied once both directions are read
+  for (bool vertical : {true, false}) {
+    // Bars across, by the truncated coordinates of their two edges along
+    // this direction.
+    KeyIndex byLow, byHigh, sameWay;
+    for (size_t i = 0; i < rules.size(); ++i)
+      if (isBar(rules[i], !vertical)) {
+        const Span s = spanOf(rules[i], !vertical);
+        byLow.add(ti(s.c0), i);
+        byHigh.add(ti(s.c1), i);
+      } else if (isBar(rules[i], vertical)) {
+        sameWay.add(ti(vertical ? rules[i].lineX0 : rules[i].lineY0), i);
+      }
+    byLow.finish();
+    byHigh.finish();
+    sameWay.finish();
+    // Another bar on the line of bar i covers part of [from, to]: the pieces
+    // already meet there.
+    std::vector<size_t> near, along;
+    auto pieceWithin = [&](size_t i, double from, double to) {
+      const double at = vertical ? rules[i].lineX0 : rules[i].lineY0;
+      along.clear();
+      sameWay.collect(ti(at) - 1, ti(at) + 1, along);
+      for (size_t k : along) {
+        if (k == i)
+          continue;
+        const Span s = spanOf(rules[k], vertical);
+        if (s.a1 > from + kEdgeTouch && s.a0 < to - kEdgeTouch)
+          return true;
+      }
+      return false;
+    };
+    for (size_t i = 0; i < rules.size(); ++i) {
+      const GfxRuleRecord &r = rules[i];
+      if (!isBar(r, vertical))
+        continue;
+      const Span own = spanOf(r, vertical);
+      for (bool lowEnd : {true, false}) {
+        const double end = lowEnd ? own.a0 : own.a1;
+        near.clear();
+        (lowEnd ? byHigh : byLow).collect(ti(end) - 1, ti(end) + 1, near);
+        std::sort(near.begin(), near.end());
+        for (size_t j : near) {
+          const GfxRuleRecord &q = rules[j];
+          const Span s = spanOf(q, !vertical);
+          if (std::fabs((lowEnd ? s.c1 : s.c0) - end) > kEdgeTouch)
+            continue;
+          if (s.a0 > own.c1 + kEdgeTouch || s.a1 < own.c0 - kEdgeTouch)
+            continue;
+          const double line = vertical ? q.lineY0 : q.lineX0;
+          const double current = lowEnd ? (vertical ? r.lineY0 : r.lineX0) : (vertical ? r.lineY1 : r.lineX1);
+          if ((lowEnd ? line <= current - kMinMove : line >= current + kMinMove) &&
+              !pieceWithin(i, std::min(line, current), std::max(line, current)))
+            moves.emplace_back(2 * i + (lowEnd ? 0 : 1), line);
+          break;
+        }
+      }
+    }
+  }
+  for (const auto &m : moves) {
+    GfxRuleRecord &r = rules[m.first / 2];
+    const bool vertical = r.lineX0 == r.lineX1;
+    const bool lowEnd = m.first % 2 == 0;
+    (vertical ? (lowEnd ? r.lineY0 : r.lineY1) : (lowEnd ? r.lineX0 : r.lineX1)) = m.second;
+  }
 }
 
 } // namespace
@@ -260,6 +383,7 @@ void collectRules(TableGrid &grid, std::vector<GfxRuleRecord> &captured) {
     }
     grid.rules.push_back(c);
   }
+  bridgeBarEnds(grid.rules);
 }
 
 void snapRulesToRects(TableGrid &grid) {

@@ -93,6 +93,63 @@ std::string ruledBars(const std::vector<double> &xs, const std::vector<double> &
   return s + words(xs, ys);
 }
 
+// Rules drawn a cell side at a time, as some report writers do: each side a bar
+// thickness t wide filled up from its bottom edge (its line on its far edge), a
+// strip of the cell's light fill along the inside of each rule across, the
+// vertical pieces between them, and the squares where they meet (t by t + strip,
+// too small to be captured) filled black.
+std::string cellSideRules(const std::vector<double> &xs, const std::vector<double> &ys, double t, double strip) {
+  auto up = [](double x, double y, double w, double h) {
+    return num(x) + " " + num(kPageHeight - y - h) + " " + num(w) + " " + num(h) + " re f\n";
+  };
+  std::string s;
+  for (size_t r = 0; r < ys.size(); ++r) {
+    const bool last = r + 1 == ys.size();
+    for (size_t c = 0; c < xs.size(); ++c) {
+      s += "0 g\n" + up(xs[c], ys[r], t, last ? t : t + strip);
+      if (c + 1 < xs.size()) {
+        s += up(xs[c] + t, ys[r], xs[c + 1] - xs[c] - t, t);
+        if (!last)
+          s += "0.9 g\n" + up(xs[c] + t, ys[r] + t, xs[c + 1] - xs[c] - t, strip);
+      }
+      if (!last)
+        s += "0 g\n" + up(xs[c], ys[r] + t + strip, t, ys[r + 1] - ys[r] - t - strip);
+    }
+  }
+  return s + words(xs, ys);
+}
+
+// Two columns parted by a rule 1 unit wide in the head row and 3 wide under it,
+// their right edges (where a filled bar's line lies) together; the rules across
+// the body stop at the wide rule's sides, 3 units from its line.
+std::string rulesAcrossStopAtAWideRule() {
+  const std::vector<double> ys = {100, 120, 140, 160};
+  std::string s = "0 g\n" + hfill(100, 400, 100) + vfill(100, 100, 160, 1) + vfill(399, 100, 160, 1);
+  s += vfill(299, 100, 120, 1) + hfill(100, 400, 120);
+  s += vfill(297, 120, 160, 3);
+  for (double y : {140.0, 160.0})
+    s += hfill(100, 297, y) + hfill(300, 400, y);
+  return s + words({101, 300, 399}, ys);
+}
+
+// Two columns in a double frame (lines 2 apart), every line drawn a row at a
+// time, the inner line's pieces first: the outer line's pieces of the first and
+// last rows are the longer (they reach the outer rules across), those of the
+// rows between as long as the inner line's.
+std::string doubleFrameByRows() {
+  const std::vector<double> ys = {100, 125, 150, 180};
+  std::string s = "0 g\n" + hfill(100, 500, 100) + hfill(102, 498, 102) + hfill(102, 498, 178) + hfill(100, 500, 180);
+  for (double y : {125.0, 150.0})
+    s += hfill(102, 498, y);
+  for (size_t r = 0; r + 1 < ys.size(); ++r) {
+    const double top = r == 0 ? 102 : ys[r], bottom = r + 2 == ys.size() ? 178 : ys[r + 1];
+    const double outerTop = r == 0 ? 100 : ys[r], outerBottom = ys[r + 1];
+    s += vfill(102, top, bottom) + vfill(100, outerTop, outerBottom) + vfill(300, top, bottom) +
+         vfill(497.25, top, bottom) + vfill(499.25, outerTop, outerBottom);
+  }
+  return s + words({102, 300, 498}, {102, 125, 150, 178});
+}
+
 TEST(TableRulesPage, DrawnRulesGiveTheirCellGrid) {
   const struct Case {
     const char *name;
@@ -110,6 +167,14 @@ TEST(TableRulesPage, DrawnRulesGiveTheirCellGrid) {
       {"header and one row, 27 high", ruledBars({100, 200, 300}, {100, 113.5, 127}),
        "2x2: 1,1=A1; 1,2=B1; 2,1=A2; 2,2=B2;"},
       {"one ruled line of text, 16 high", ruledBars({100, 200, 300}, {100, 116}), ""},
+      {"rules across stop at a wider column rule", rulesAcrossStopAtAWideRule(),
+       "3x2: 1,1=A1; 1,2=B1; 2,1=A2; 2,2=B2; 3,1=A3; 3,2=B3;"},
+      {"cell sides drawn apart, edge strips", cellSideRules({100, 200, 300, 400}, {100, 115, 130, 145}, 1.44, 1.6),
+       "3x3: 1,1=A1; 1,2=B1; 1,3=C1; 2,1=A2; 2,2=B2; 2,3=C2; 3,1=A3; 3,2=B3; 3,3=C3;"},
+      {"double frame drawn a row at a time", doubleFrameByRows(),
+       "3x2: 1,1=A1; 1,2=B1; 2,1=A2; 2,2=B2; 3,1=A3; 3,2=B3;"},
+      {"cell sides drawn apart, no strips", cellSideRules({100, 200, 300, 400}, {100, 115, 130, 145}, 1.44, 0),
+       "3x3: 1,1=A1; 1,2=B1; 1,3=C1; 2,1=A2; 2,2=B2; 2,3=C2; 3,1=A3; 3,2=B3; 3,3=C3;"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
