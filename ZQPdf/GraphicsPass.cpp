@@ -94,6 +94,7 @@ void runLayoutPasses(pdfcore::GlobalSettings *settings, ZQPdf *model, int pageIn
   uniquePageImages(model, pageIndex);
   splitRunsAtLinks(model, pageIndex);
   detectTables(model, pageIndex, settings->capturedRules);
+  dropBlankFills(model, pageIndex);
 }
 
 ZQPdfPage *runTextPass(pdfcore::PdfDocument &doc, pdfcore::TextOutputDev &textDev, int page, int nFormat,

@@ -1032,6 +1032,21 @@ int rasterizePathGroups(pdfcore::GlobalSettings *settings, PathBoxQueue &queue, 
   return 0;
 }
 
+namespace {
+
+bool isWhite(const Rgb &c) { return c.r == 255 && c.g == 255 && c.b == 255; }
+
+// A picture of the page drawn before order overlaps the box.
+bool pictureBeneath(const ZQPdfPage &page, const IntBox &c, int order) {
+  for (const ZQPdfImage *image : page.images)
+    if (image && image->id < order && image->x < c.x1 && image->x + image->width > c.x0 && image->y < c.y1 &&
+        image->y + image->height > c.y0)
+      return true;
+  return false;
+}
+
+}  // namespace
+
 void exportPageImages(pdfcore::GlobalSettings *settings, ZQPdf *model, int pageIndex,
                       const platform::RgbImage &raster, int nFormat, const std::string &tempDir,
                       PictureWork *work) {
@@ -1104,6 +1119,23 @@ void exportPageImages(pdfcore::GlobalSettings *settings, ZQPdf *model, int pageI
     auto paint = [&](Canvas &canvas, int) {
       return canvas.fill(recordPath(rec, map), clampRgb(rec.red, rec.green, rec.blue), true);
     };
+    const size_t before = page->images.size();
     if (!out.draw(c, rec.order, "GraphicFillImg_", 1, cost, paint)) return;
+    if (page->images.size() > before && rec.shadingKind == 0 && isWhite(clampRgb(rec.red, rec.green, rec.blue)))
+      page->images.back()->blank = !pictureBeneath(*page, c, rec.order);
   }
+}
+
+void dropBlankFills(ZQPdf *model, int pageIndex) {
+  ZQPdfPage *page = pageAt(model, pageIndex);
+  if (!page) return;
+  std::vector<ZQPdfImage *> kept;
+  kept.reserve(page->images.size());
+  for (ZQPdfImage *image : page->images) {
+    if (image && image->blank)
+      delete image;
+    else
+      kept.push_back(image);
+  }
+  page->images.swap(kept);
 }

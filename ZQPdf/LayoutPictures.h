@@ -127,3 +127,6 @@ int rasterizePathGroups(pdfcore::GlobalSettings *settings, PathBoxQueue &queue, 
 void exportPageImages(pdfcore::GlobalSettings *settings, ZQPdf *model, int pageIndex,
                       const platform::RgbImage &raster, int nFormat, const std::string &tempDir,
                       PictureWork *work = nullptr);
+// Drops the page's blank pictures (ZQPdfImage::blank): white fills over nothing
+// drawn before them. Table detection reads them first (a frame round a table).
+void dropBlankFills(ZQPdf *model, int pageIndex);

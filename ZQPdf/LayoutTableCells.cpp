@@ -585,6 +585,128 @@ void completeRuledTables(PageWork &work, size_t firstTable, size_t ruledEnd) {
   }
 }
 
+namespace {
+
+// A frame holds words of at least this many lines (a fill behind a word or a
+// row is no frame).
+constexpr size_t kMinFrameLines = 2;
+// Lines of words within this (points) of each other are one.
+constexpr double kFrameSameLine = 1.0;
+// A word lies inside a frame with this slack (points) at its sides.
+constexpr double kFrameSlack = 1.0;
+
+struct Frame {
+  double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+};
+
+double wordBaseline(const ZQPdfSubText &w) { return w.baseline != 0 ? w.baseline : w.yMax; }
+
+bool insideFrame(const Frame &f, const ZQPdfSubText &w) {
+  const double mid = (w.yMin + w.yMax) * 0.5;
+  return w.xMin >= f.x0 - kFrameSlack && w.xMax <= f.x1 + kFrameSlack && mid >= f.y0 && mid <= f.y1;
+}
+
+// The page's texts hold words of at least kMinFrameLines lines inside the box.
+bool holdsLines(const ZQPdfPage &page, const Frame &f) {
+  std::vector<double> baselines;
+  for (const ZQPdfText *t : page.texts)
+    if (t)
+      for (const ZQPdfSubText &w : t->words)
+        if (w.rotation == 0 && insideFrame(f, w))
+          baselines.push_back(wordBaseline(w));
+  std::sort(baselines.begin(), baselines.end());
+  size_t lines = 0;
+  for (size_t i = 0; i < baselines.size() && lines < kMinFrameLines; ++i)
+    if (i == 0 || baselines[i] - baselines[i - 1] > kFrameSameLine)
+      ++lines;
+  return lines >= kMinFrameLines;
+}
+
+// The word indexes of t parted at the sides of a frame: the words inside it
+// and those wholly beside it, a gap apart, in runs of word order. Empty when t
+// does not reach out of any frame so.
+std::vector<std::vector<int>> partsAtFrame(const ZQPdfPage &page, const std::vector<Frame> &frames,
+                                           std::vector<signed char> &isFrame, const ZQPdfText &t) {
+  for (size_t f = 0; f < frames.size(); ++f) {
+    const Frame &box = frames[f];
+    if (t.xMin >= box.x0 - kFrameSlack && t.xMax <= box.x1 + kFrameSlack)
+      continue; // wholly inside across
+    if (t.xMax <= box.x0 || t.xMin >= box.x1 || t.yMax <= box.y0 || t.yMin >= box.y1)
+      continue;
+    std::vector<int> side(t.words.size(), 0); // -1 left of the frame, 0 inside, 1 right of it
+    double insideLo = HUGE_VAL, insideHi = -HUGE_VAL, leftHi = -HUGE_VAL, rightLo = HUGE_VAL;
+    bool parted = true, inside = false;
+    for (size_t i = 0; i < t.words.size() && parted; ++i) {
+      const ZQPdfSubText &w = t.words[i];
+      if (w.xMax <= box.x0) {
+        side[i] = -1;
+        leftHi = std::max(leftHi, w.xMax);
+      } else if (w.xMin >= box.x1) {
+        side[i] = 1;
+        rightLo = std::min(rightLo, w.xMin);
+      } else if (insideFrame(box, w)) {
+        inside = true;
+        insideLo = std::min(insideLo, w.xMin);
+        insideHi = std::max(insideHi, w.xMax);
+      } else {
+        parted = false;
+      }
+    }
+    const double gap = minRiverWidth(std::max(t.yMax - t.yMin, kMinLineHeight));
+    if (!parted || !inside || insideLo - leftHi < gap || rightLo - insideHi < gap)
+      continue;
+    if (isFrame[f] < 0)
+      isFrame[f] = holdsLines(page, box) ? 1 : 0;
+    if (!isFrame[f])
+      continue;
+    std::vector<std::vector<int>> parts;
+    for (size_t i = 0; i < side.size(); ++i) {
+      if (i == 0 || side[i] != side[i - 1])
+        parts.emplace_back();
+      parts.back().push_back(static_cast<int>(i));
+    }
+    return parts;
+  }
+  return {};
+}
+
+} // namespace
+
+void cutTextsAtFrames(PageWork &work) {
+  ZQPdfPage &page = work.page;
+  std::vector<Frame> frames;
+  for (const ZQPdfImage *image : page.images)
+    if (image && finite(image->x) && finite(image->y) && image->width >= kMinFrameWidth &&
+        image->height >= kMinFrameHeight && finite(image->width) && finite(image->height))
+      frames.push_back({image->x, image->y, image->x + image->width, image->y + image->height});
+  if (frames.empty())
+    return;
+  std::vector<signed char> isFrame(frames.size(), -1);
+  std::vector<ZQPdfText *> texts;
+  texts.reserve(page.texts.size());
+  for (ZQPdfText *t : page.texts) {
+    std::vector<std::vector<int>> parts;
+    if (t && !t->inTable && !t->hasLinks && t->words.size() >= 2 && !turned(*t) && finite(t->xMin) &&
+        finite(t->xMax) && finite(t->yMin) && finite(t->yMax))
+      parts = partsAtFrame(page, frames, isFrame, *t);
+    if (parts.size() < 2) {
+      texts.push_back(t);
+      continue;
+    }
+    // Each part a text of its own, on its own words' baseline.
+    for (const std::vector<int> &part : parts) {
+      ZQPdfText *p = pieceOf(*t, part, true);
+      p->inTable = false;
+      const ZQPdfSubText &first = t->words[static_cast<size_t>(part.front())];
+      if (first.baseline != 0 && finite(first.baseline))
+        p->baseline = first.baseline;
+      texts.push_back(p);
+    }
+    delete t;
+  }
+  page.texts.swap(texts);
+}
+
 void replaceCutTexts(PageWork &work) {
   if (work.pieces.empty())
     return;

@@ -86,10 +86,18 @@ bool shadesLine(const ZQPdfTable &ruled, double x0, double y0, double x1, double
   return false;
 }
 
+// A horizontal rule at y (within kShadingReach) reaching over [x0, x1].
+bool ruleAlong(const PageRules &rules, double y, double x0, double x1) {
+  for (const HRule &h : rules.horizontal)
+    if (std::fabs(h.y - y) <= kShadingReach && h.x0 <= x0 + kShadingReach && h.x1 >= x1 - kShadingReach)
+      return true;
+  return false;
+}
+
 // A picture inside the box or over much of it, not shading cells of the
-// ruled table; reason says which.
-bool pictureInside(const ZQPdfPage &page, double x0, double y0, double x1, double y1, const ZQPdfTable *ruled,
-                   const char *&reason) {
+// ruled table nor a band between two rules (a row's fill); reason says which.
+bool pictureInside(const ZQPdfPage &page, const PageRules &rules, double x0, double y0, double x1, double y1,
+                   const ZQPdfTable *ruled, const char *&reason) {
   int onBorders = 0;
   for (const ZQPdfImage *image : page.images) {
     if (!image || image->width <= kMinPictureSide || image->height <= kMinPictureSide)
@@ -124,6 +132,8 @@ bool pictureInside(const ZQPdfPage &page, double x0, double y0, double x1, doubl
     // Otherwise only pictures inside the box count, and not those shading cells.
     if (ix0 < x0 - kBorderReach || iy0 < y0 - kBorderReach || ix1 > x1 + kBorderReach || iy1 > y1 + kBorderReach ||
         (ruled && shadesCells(*ruled, ix0, iy0, ix1, iy1)))
+      continue;
+    if (!ruled && ruleAlong(rules, iy0, ix0, ix1) && ruleAlong(rules, iy1, ix0, ix1))
       continue;
     if (!ruled) {
       reason = "a picture inside it";
@@ -304,7 +314,7 @@ bool PageWork::drawingInside(double x0, double y0, double x1, double y1, bool ve
                              const char **reason) const {
   const char *unused = nullptr;
   const char *&why = reason ? *reason : unused;
-  if (pictureInside(page, x0, y0, x1, y1, ruled, why) || slantedInside(page, x0, y0, x1, y1, why))
+  if (pictureInside(page, rules, x0, y0, x1, y1, ruled, why) || slantedInside(page, x0, y0, x1, y1, why))
     return true;
   if (!verticalRules)
     return false;

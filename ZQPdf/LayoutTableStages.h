@@ -188,6 +188,15 @@ void completeRuledTables(PageWork &work, size_t firstTable, size_t ruledEnd);
 // Cut texts: the pieces take the places of the texts in the page's list and
 // in the cells naming them.
 void replaceCutTexts(PageWork &work);
+// A picture at least this large (points) may be a frame.
+constexpr double kMinFrameWidth = 30;
+constexpr double kMinFrameHeight = 20;
+// Texts of the flow that join words inside a frame (a picture, a filled box
+// drawn as one, holding words of two lines or more: a table floating in
+// running text) to words wholly beside it, a gap apart (the text wrapped round
+// it), cut at its sides: each part a text of its own, with its words' box and
+// baseline.
+void cutTextsAtFrames(PageWork &work);
 
 // ---- Splitting ruled bodies (LayoutTableSplitBodies.cpp) ----
 

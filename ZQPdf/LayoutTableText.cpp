@@ -10,6 +10,8 @@ void detectTextTables(ZQPdfPage &page, size_t firstTable, const PageRules &rules
                       int pageNumber) {
   PageWork work{page, rules, {}, {}, trace, pageNumber};
   const size_t ruledEnd = page.tables.size();
+  // Texts joining a frame's words to the text wrapped beside it part there.
+  cutTextsAtFrames(work);
   // Ruled grids that are a chart's gridlines or a figure's lines go.
   dropFigureGrids(work, firstTable, ruledEnd);
   // Ruled tables: words to the cells holding them, cells holding aligned

@@ -18,4 +18,7 @@ public:
   double height = 0;
   int id = 0;        // capture order number; equal ids are duplicates
   std::string pngPath;
+  // A white fill drawn over no earlier picture: on the white page it shows
+  // nothing, and in a writer it would only hide the pictures drawn after it.
+  bool blank = false;
 };
