@@ -498,6 +498,18 @@ void penArcTo(SplashPath &path, const double *pen, double xc, double yc, double 
   }
 }
 
+// The segment a join at the start of segment i turns from: the one before it, or for a
+// subpath's first segment the one closing the subpath (none when it is open).
+template <typename Segments>
+const SplashRasterSegment *segmentBefore(const Segments &segs, size_t i) {
+  if (segs[i].flags & rasterSegFirst) {
+    for (size_t j = i + 1; j < segs.size(); ++j)
+      if ((segs[j].flags & rasterSegLast) && !(segs[j].flags & rasterSegOpenEnd)) return &segs[j];
+    return nullptr;
+  }
+  return i > 0 ? &segs[i - 1] : nullptr;
+}
+
 void unitDirection(const SplashRasterSegment &s, double *dx, double *dy) {
   double len = std::hypot(s.x1 - s.x0, s.y1 - s.y0);
   if (len == 0 || !std::isfinite(len)) {
@@ -524,17 +536,7 @@ void SplashRasterizer::strokeOutlined(const SplashRasterXPath &xpath) {
     const double x0 = s.x0, y0 = s.y0, x1 = s.x1, y1 = s.y1;
     double dx, dy;
     unitDirection(s, &dx, &dy);
-    if (s.flags & rasterSegFirst) {
-      // The segment closing this subpath comes before the first one.
-      for (size_t j = i + 1; j < segs.size(); ++j) {
-        if ((segs[j].flags & rasterSegLast) && !(segs[j].flags & rasterSegOpenEnd)) {
-          unitDirection(segs[j], &dxp, &dyp);
-          break;
-        }
-      }
-    } else if (i > 0) {
-      unitDirection(segs[i - 1], &dxp, &dyp);
-    }
+    if (const SplashRasterSegment *before = segmentBefore(segs, i)) unitDirection(*before, &dxp, &dyp);
     const double wdx = h * dx, wdy = h * dy, wdxp = h * dxp, wdyp = h * dyp;
 
     SplashPath outline;
@@ -644,16 +646,7 @@ void SplashRasterizer::strokeOutlinedByPen(const SplashRasterXPath &xpath) {
     const double x0 = s.x0, y0 = s.y0, x1 = s.x1, y1 = s.y1;
     double dx, dy;
     direction(s, &dx, &dy);
-    if (s.flags & rasterSegFirst) {
-      for (size_t j = i + 1; j < segs.size(); ++j) {
-        if ((segs[j].flags & rasterSegLast) && !(segs[j].flags & rasterSegOpenEnd)) {
-          direction(segs[j], &dxp, &dyp);
-          break;
-        }
-      }
-    } else if (i > 0) {
-      direction(segs[i - 1], &dxp, &dyp);
-    }
+    if (const SplashRasterSegment *before = segmentBefore(segs, i)) direction(*before, &dxp, &dyp);
     const double wdx = h * dx, wdy = h * dy, wdxp = h * dxp, wdyp = h * dyp;
 
     SplashPath outline;
