@@ -78,27 +78,6 @@ std::string linesPdf() {
   return testsupport::buildPdf({page});
 }
 
-struct Origin {
-  double x = NAN, y = NAN;
-};
-
-// The origin of the first of each character on the first page of pdf.
-std::map<char, Origin> firstOrigins(const std::string &pdf) {
-  std::istringstream out(testsupport::capture("/usr/bin/python3 '" + std::string(QUORBEL_TEST_DIR) +
-                                              "/common/char_origins.py' '" + pdf + "' 2>&1"));
-  std::map<char, Origin> origins;
-  int pages = 0;
-  for (std::string line; std::getline(out, line);) {
-    if (line.rfind("page ", 0) == 0 && ++pages > 1) break;
-    double x, y;
-    int upright;
-    char c[8] = {};
-    if (std::sscanf(line.c_str(), "%lf %lf %d %7s", &x, &y, &upright, c) == 4 && c[0] && !c[1] && !origins.count(c[0]))
-      origins[c[0]] = {x, y};
-  }
-  return origins;
-}
-
 TEST(Baselines, LinesStandOnThePdfsBaselinesInPowerPointAndHtml) {
   ASSERT_TRUE(printout::toolsInstalled());
   ASSERT_TRUE(testsupport::installed({"python3"}));
@@ -106,14 +85,14 @@ TEST(Baselines, LinesStandOnThePdfsBaselinesInPowerPointAndHtml) {
   printout::Quiet quiet;
   const std::string pdf = dir.file("page.pdf");
   testsupport::writeFile(pdf, linesPdf());
-  const std::map<char, Origin> source = firstOrigins(pdf);
+  const std::map<char, printout::Origin> source = printout::firstOrigins(pdf);
   ASSERT_GE(source.size(), 12u) << "the PDF's characters were not read";
   for (const printout::Format &f : printout::kFormats) {
     if (f.format == kFormatWord) continue;  // flowing text, placed by its paragraphs
     SCOPED_TRACE(f.name);
     const std::string printed = printout::convertAndPrint(pdf, f, dir);
     if (printed.empty()) continue;
-    const std::map<char, Origin> shown = firstOrigins(printed);
+    const std::map<char, printout::Origin> shown = printout::firstOrigins(printed);
     std::string markers;
     for (const Line &l : kLines) markers += l.marker;
     markers += kHeavy[0];
@@ -122,7 +101,7 @@ TEST(Baselines, LinesStandOnThePdfsBaselinesInPowerPointAndHtml) {
     for (char m : markers) {
       const bool turned = m == 'W';
       ASSERT_TRUE(source.count(m) && shown.count(m)) << m;
-      const Origin &a = source.at(m), &b = shown.at(m);
+      const printout::Origin &a = source.at(m), &b = shown.at(m);
       // Across the line: y of an upright one, x of the turned one.
       const double off = turned ? b.x - a.x : b.y - a.y;
       EXPECT_LE(std::fabs(off), 1.0) << "the line of '" << m << "' stands " << off << " pt off the PDF's baseline";

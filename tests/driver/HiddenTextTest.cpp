@@ -44,24 +44,6 @@ std::string hiddenPagePdf(int render) {
   return testsupport::buildPdf({page});
 }
 
-// The origin of the first of each character on the first page of pdf.
-std::map<char, double> firstBaselines(const std::string &pdf) {
-  std::istringstream out(testsupport::capture("/usr/bin/python3 '" + std::string(QUORBEL_TEST_DIR) +
-                                              "/common/char_origins.py' '" + pdf + "' 2>&1"));
-  std::map<char, double> baselines;
-  int pages = 0;
-  for (std::string line; std::getline(out, line);) {
-    if (line.rfind("page ", 0) == 0 && ++pages > 1) break;
-    double x, y;
-    int upright;
-    char c[8] = {};
-    if (std::sscanf(line.c_str(), "%lf %lf %d %7s", &x, &y, &upright, c) == 4 && c[0] && !c[1] &&
-        !baselines.count(c[0]))
-      baselines[c[0]] = y;
-  }
-  return baselines;
-}
-
 // The text of the files a conversion wrote: the Word file, the PowerPoint slide, the
 // HTML page.
 std::string writtenText(const printout::Format &f, testsupport::TempDir &dir) {
@@ -82,7 +64,7 @@ TEST(HiddenText, StaysOutOfSightAndInTheFileInEveryFormat) {
     testsupport::writeFile(pdf, hiddenPagePdf(render));
     const long pdfInk = printout::darkPixels(pdf, dir);
     ASSERT_GT(pdfInk, 0);
-    const std::map<char, double> source = firstBaselines(pdf);
+    const std::map<char, printout::Origin> source = printout::firstOrigins(pdf);
     for (const printout::Format &f : printout::kFormats) {
       SCOPED_TRACE(f.name);
       const std::string printed = printout::convertAndPrint(pdf, f, dir);
@@ -92,10 +74,10 @@ TEST(HiddenText, StaysOutOfSightAndInTheFileInEveryFormat) {
       const long ink = printout::darkPixels(printed, dir);
       EXPECT_LE(ink, pdfInk * 1.25) << "printed " << ink << " dark pixels, the PDF " << pdfInk;
       EXPECT_GE(ink, pdfInk * 0.75) << "printed " << ink << " dark pixels, the PDF " << pdfInk;
-      const std::map<char, double> shown = firstBaselines(printed);
+      const std::map<char, printout::Origin> shown = printout::firstOrigins(printed);
       for (const Visible &v : kVisible) {
         ASSERT_TRUE(source.count(v.marker) && shown.count(v.marker)) << v.marker;
-        EXPECT_NEAR(shown.at(v.marker), source.at(v.marker), 2.0) << "the line of '" << v.marker << "' moved";
+        EXPECT_NEAR(shown.at(v.marker).y, source.at(v.marker).y, 2.0) << "the line of '" << v.marker << "' moved";
       }
       // Out of sight, but still text of the file.
       const std::string written = writtenText(f, dir);

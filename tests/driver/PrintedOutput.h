@@ -1,7 +1,10 @@
 // Converted documents as their users see them: LibreOffice prints Word and PowerPoint, Chromium
 // prints HTML.
 #pragma once
+#include <cmath>
 #include <cstdio>
+#include <map>
+#include <sstream>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -74,6 +77,28 @@ inline long darkPixels(const std::string &pdf, testsupport::TempDir &dir) {
   long dark = 0;
   for (size_t i = static_cast<size_t>(used) + 1; i < pgm.size(); ++i) dark += static_cast<unsigned char>(pgm[i]) < 128;
   return dark;
+}
+
+// A character's origin on a page, points from its top left.
+struct Origin {
+  double x = NAN, y = NAN;
+};
+
+// The origin of the first of each character on the first page of pdf (pdfminer).
+inline std::map<char, Origin> firstOrigins(const std::string &pdf) {
+  std::istringstream out(testsupport::capture("/usr/bin/python3 '" + std::string(QUORBEL_TEST_DIR) +
+                                              "/common/char_origins.py' '" + pdf + "' 2>&1"));
+  std::map<char, Origin> origins;
+  int pages = 0;
+  for (std::string line; std::getline(out, line);) {
+    if (line.rfind("page ", 0) == 0 && ++pages > 1) break;
+    double x, y;
+    int upright;
+    char c[8] = {};
+    if (std::sscanf(line.c_str(), "%lf %lf %d %7s", &x, &y, &upright, c) == 4 && c[0] && !c[1] && !origins.count(c[0]))
+      origins[c[0]] = {x, y};
+  }
+  return origins;
 }
 
 }  // namespace printout
