@@ -431,6 +431,19 @@ ZQPdfTableCell cell(int row, int column, double x0, double y0, double x1, double
   return c;
 }
 
+// A 200 x 40 table at (100, 200): a head over two columns, two cells under it.
+ZQPdfTable headOverTwoCells() {
+  ZQPdfTable table;
+  table.x = 100;
+  table.y = 200;
+  table.width = 200;
+  table.height = 40;
+  ZQPdfTableCell head = cell(1, 1, 100, 200, 300, 220);
+  head.columnSpan = 2;
+  table.cells = {head, cell(2, 1, 100, 220, 200, 240), cell(2, 2, 200, 220, 300, 240)};
+  return table;
+}
+
 // The style of each cell of the page's first table, in the order written ("" for none).
 std::vector<std::string> cellStyles(const std::string &body) {
   std::vector<std::string> styles;
@@ -551,14 +564,7 @@ TEST_F(HtmlPage, RulesOffTheCellSidesAreDrawnAsLines) {
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
-    ZQPdfTable table;
-    table.x = 100;
-    table.y = 200;
-    table.width = 200;
-    table.height = 40;
-    ZQPdfTableCell head = cell(1, 1, 100, 200, 300, 220);
-    head.columnSpan = 2;
-    table.cells = {head, cell(2, 1, 100, 220, 200, 240), cell(2, 2, 200, 220, 300, 240)};
+    ZQPdfTable table = headOverTwoCells();
     table.rules = {c.rule};
     page_.tables = {table};
     const std::string b = body();
@@ -585,14 +591,7 @@ TEST_F(HtmlPage, RulesKeepTheirStyles) {
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.style);
-    ZQPdfTable table;
-    table.x = 100;
-    table.y = 200;
-    table.width = 200;
-    table.height = 40;
-    ZQPdfTableCell head = cell(1, 1, 100, 200, 300, 220);
-    head.columnSpan = 2;
-    table.cells = {head, cell(2, 1, 100, 220, 200, 240), cell(2, 2, 200, 220, 300, 240)};
+    ZQPdfTable table = headOverTwoCells();
     table.rules = {tableRule(100, 220, 300, 220, 1), tableRule(150, 210, 250, 210, 1)};
     for (ZQPdfTableRule &r : table.rules) r.style = c.style;
     page_.tables = {table};
