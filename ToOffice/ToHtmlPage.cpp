@@ -645,10 +645,13 @@ void writeHtmlPage(const ZQPdfPage &page, int pageNumber, const std::string &sit
            points(page.height) + ";transform-origin:0 0;transform:" + turn;
     if (!background.empty()) out += ";background-image:url('" + background + "');background-repeat:no-repeat";
     out += "\">\n";
-  } else if (!background.empty()) {
-    out += "<body background=\"" + background + "\" style=\"background-repeat:no-repeat\">\n";
   } else {
-    out += "<body>\n";
+    out += background.empty() ? "<body>\n"
+                              : "<body background=\"" + background + "\" style=\"background-repeat:no-repeat\">\n";
+    // What runs past the page's right edge (a line the PDF keeps out of sight, set larger
+    // than the page) is cut there, as the PDF cuts it, so a printer sees nothing wider than
+    // the page and does not shrink it; below the page nothing is cut.
+    out += "<div style=\"left:0pt;top:0pt;width:" + points(page.width) + ";overflow-x:clip\">\n";
   }
   out += pictures(page, siteFolder, names);
   out += linesOverPictures(page);
@@ -657,7 +660,7 @@ void writeHtmlPage(const ZQPdfPage &page, int pageNumber, const std::string &sit
   const CellTexts cellTexts = textsByCell(page, ordered, inCells);
   out += texts(ordered, inCells);
   for (const ZQPdfTable &t : page.tables) out += table(t, cellTexts);
-  if (!turn.empty()) out += "\n</div>\n</div>\n";
+  out += turn.empty() ? "\n</div>\n" : "\n</div>\n</div>\n";
   out += "<br/><br/><br/></body>\n</html>";
   platform::writeBytes(out, siteFolder + "page" + std::to_string(pageNumber) + ".html");
 }

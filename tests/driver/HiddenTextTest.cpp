@@ -1,7 +1,7 @@
 // Text the PDF keeps out of sight (render mode 3, neither filled nor stroked, and 7, clip
-// only): a line 40 pt high across a page of visible lines. As users see the documents
-// (LibreOffice prints Word and PowerPoint, Chromium prints HTML) it stays out of sight and
-// moves no visible line; it stays in the files as text.
+// only): a line 40 pt high across a page of visible lines, or running past its right edge.
+// As users see the documents (LibreOffice prints Word and PowerPoint, Chromium prints HTML)
+// it stays out of sight and moves no visible line; it stays in the files as text.
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -29,14 +29,14 @@ const Visible kVisible[] = {{'A', 100, "A line of visible text at the top"},
                             {'C', 260, "Closing line under the hidden one"},
                             {'D', 276, "Down here the page ends"}};
 
-std::string hiddenPagePdf(int render) {
+std::string hiddenPagePdf(int render, double left) {
   std::string s;
   char buf[256];
   for (const Visible &v : kVisible) {
     std::snprintf(buf, sizeof buf, "BT /F1 12 Tf 72 %g Td (%s) Tj ET\n", 792 - v.baseline, v.text);
     s += buf;
   }
-  std::snprintf(buf, sizeof buf, "q BT %d Tr /F1 40 Tf 60 %g Td (%s) Tj ET Q\n", render, 792.0 - 190, kHidden);
+  std::snprintf(buf, sizeof buf, "q BT %d Tr /F1 40 Tf %g %g Td (%s) Tj ET Q\n", render, left, 792.0 - 190, kHidden);
   s += buf;
   testsupport::TestPage page;
   page.content = s;
@@ -56,12 +56,20 @@ std::string writtenText(const printout::Format &f, testsupport::TempDir &dir) {
 TEST(HiddenText, StaysOutOfSightAndInTheFileInEveryFormat) {
   ASSERT_TRUE(printout::toolsInstalled());
   ASSERT_TRUE(testsupport::installed({"python3", "unzip"}));
-  for (int render : {3, 7}) {
-    SCOPED_TRACE("render mode " + std::to_string(render));
+  // The line across the page, and one from its middle far past its right edge (a page
+  // printed wider than itself is shrunk to fit: every visible line moves).
+  // The page cuts the last case's last word, and no format keeps it whole.
+  const struct {
+    int render;
+    double left;
+    const char *lastWord;
+  } kCases[] = {{3, 60, "sample"}, {7, 60, "sample"}, {3, 300, "hidden"}};
+  for (const auto &c : kCases) {
+    SCOPED_TRACE("render mode " + std::to_string(c.render) + ", from x " + std::to_string(c.left));
     testsupport::TempDir dir;
     printout::Quiet quiet;
     const std::string pdf = dir.file("page.pdf");
-    testsupport::writeFile(pdf, hiddenPagePdf(render));
+    testsupport::writeFile(pdf, hiddenPagePdf(c.render, c.left));
     const long pdfInk = printout::darkPixels(pdf, dir);
     ASSERT_GT(pdfInk, 0);
     const std::map<char, printout::Origin> source = printout::firstOrigins(pdf);
@@ -78,11 +86,12 @@ TEST(HiddenText, StaysOutOfSightAndInTheFileInEveryFormat) {
       for (const Visible &v : kVisible) {
         ASSERT_TRUE(source.count(v.marker) && shown.count(v.marker)) << v.marker;
         EXPECT_NEAR(shown.at(v.marker).y, source.at(v.marker).y, 2.0) << "the line of '" << v.marker << "' moved";
+        EXPECT_NEAR(shown.at(v.marker).x, source.at(v.marker).x, 2.0) << "the line of '" << v.marker << "' moved";
       }
       // Out of sight, but still text of the file.
       const std::string written = writtenText(f, dir);
       EXPECT_NE(written.find("Quartz"), std::string::npos);
-      EXPECT_NE(written.find("sample"), std::string::npos);
+      EXPECT_NE(written.find(c.lastWord), std::string::npos);
     }
   }
 }

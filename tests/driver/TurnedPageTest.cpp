@@ -108,12 +108,12 @@ std::string htmlBody(const std::string &page, std::string *transform) {
   }
   if (body == std::string::npos) return page;
   std::string s = page.substr(page.find('>', body) + 1);
-  // The turned page's two layer openings and closings.
-  if (transform && !transform->empty()) {
-    for (int i = 0; i < 2; ++i) s = s.substr(s.find('>') + 1);
-    const size_t end = s.rfind("\n</div>\n</div>\n");
-    if (end != std::string::npos) s.erase(end, 15);
-  }
+  // The layers' openings and closings: the turned page's two, the upright page's one.
+  const bool turned = transform && !transform->empty();
+  for (int i = 0; i < (turned ? 2 : 1); ++i) s = s.substr(s.find('>') + 1);
+  const std::string closings = turned ? "\n</div>\n</div>\n" : "\n</div>\n";
+  const size_t end = s.rfind(closings);
+  if (end != std::string::npos) s.erase(end, closings.size());
   return s;
 }
 
