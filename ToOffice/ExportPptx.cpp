@@ -841,7 +841,12 @@ std::string pptxTableRow(const ZQPdfTable &table, const OfficeTableGrid &grid, i
   return s;
 }
 
-std::string pptxTable(const ZQPdfTable &table, const std::vector<std::string> &links) {
+std::string pptxTable(const ZQPdfTable &detected, const std::vector<std::string> &links) {
+  ZQPdfTable table = detected;
+  OfficeTableGrid grid = makeOfficeTableGrid(table);
+  joinCoveredRows(grid);
+  splitRowsAtRules(grid, table);
+  layEdgesOnRules(grid, table);
   std::string s = std::string("<p:graphicFrame><p:nvGraphicFramePr><p:cNvPr id=\"4\" name=\"Table 4\"/>"
                               "<p:cNvGraphicFramePr><a:graphicFrameLocks noGrp=\"1\"/></p:cNvGraphicFramePr><p:nvPr>"
                               "<p:extLst><p:ext uri=\"{D42A27DB-BD31-4B8C-83A1-F6EECF244321}\"><p14:modId xmlns:p14=\"") +
@@ -850,9 +855,6 @@ std::string pptxTable(const ZQPdfTable &table, const std::vector<std::string> &l
        "\" cy=\"" + emu(table.height) + "\"/></p:xfrm><a:graphic><a:graphicData uri=\"" + kTableNs +
        "\"><a:tbl><a:tblPr><a:tableStyleId>{616DA210-FB5B-4158-B5E0-FEB733F419BA}</a:tableStyleId></a:tblPr>"
        "<a:tblGrid>\n";
-  OfficeTableGrid grid = makeOfficeTableGrid(table);
-  joinCoveredRows(grid);
-  splitRowsAtRules(grid, table);
   for (double width : grid.columnWidths) s += "<a:gridCol w=\"" + emu(width) + "\"/>\n";
   s += "</a:tblGrid>\n";
   for (int row = 1; row <= grid.rows; ++row) {

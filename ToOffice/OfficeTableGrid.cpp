@@ -356,3 +356,84 @@ void splitRowsAtRules(OfficeTableGrid &grid, const ZQPdfTable &table) {
   }
   if (split) sortBlocks(grid);
 }
+
+namespace {
+
+// The narrowest column or row an edge moved onto a rule may leave, points.
+const double kMinTrack = 1;
+// Rules this close across are at one place, points.
+const double kSamePlace = 0.5;
+
+// The place of the rules along an edge at `at` running the way of the edge
+// (upright for a column edge), the longest together where rules lie at
+// several places within reach; `at` itself when none runs along `least`.
+double rulePlace(const ZQPdfTable &table, bool upright, double at, double least) {
+  struct Place {
+    double sum = 0, length = 0;  // length-weighted places, length
+  };
+  std::vector<Place> places;
+  for (const ZQPdfTableRule &rule : table.rules) {
+    const double along = upright ? rule.y1 - rule.y0 : rule.x1 - rule.x0;
+    const double across = upright ? (rule.x0 + rule.x1) / 2 : (rule.y0 + rule.y1) / 2;
+    if (!(along > (upright ? rule.x1 - rule.x0 : rule.y1 - rule.y0)) || !std::isfinite(across) ||
+        std::fabs(across - at) > tableRuleReach(rule))
+      continue;
+    auto same = std::find_if(places.begin(), places.end(),
+                             [across](const Place &p) { return std::fabs(p.sum / p.length - across) <= kSamePlace; });
+    if (same == places.end()) same = places.insert(places.end(), Place());
+    same->sum += across * along;
+    same->length += along;
+  }
+  const Place *best = nullptr;
+  for (const Place &p : places)
+    if (p.length >= least && (!best || p.length > best->length ||
+                              (p.length == best->length && std::fabs(p.sum / p.length - at) <
+                                                               std::fabs(best->sum / best->length - at))))
+      best = &p;
+  return best ? best->sum / best->length : at;
+}
+
+// The edges of tracks of the given sizes from `start`, each moved onto the
+// rules along it where that leaves every track kMinTrack or more; the sizes
+// are set from the edges.
+double layTrackEdges(const ZQPdfTable &table, bool upright, double start, std::vector<double> &sizes,
+                     double least) {
+  std::vector<double> edges{start}, moved;
+  for (double size : sizes) edges.push_back(edges.back() + size);
+  for (double edge : edges) moved.push_back(rulePlace(table, upright, edge, least));
+  // An edge too near the one before it keeps its place, and so does that one.
+  for (bool settled = false; !settled;) {
+    settled = true;
+    for (size_t i = 1; i < moved.size(); ++i) {
+      if (moved[i] - moved[i - 1] >= std::min(kMinTrack, edges[i] - edges[i - 1])) continue;
+      if (moved[i] == edges[i] && moved[i - 1] == edges[i - 1]) continue;
+      moved[i] = edges[i];
+      moved[i - 1] = edges[i - 1];
+      settled = false;
+    }
+  }
+  for (size_t i = 0; i < sizes.size(); ++i) sizes[i] = moved[i + 1] - moved[i];
+  return moved.front();
+}
+
+}  // namespace
+
+void layEdgesOnRules(OfficeTableGrid &grid, ZQPdfTable &table) {
+  if (grid.columns <= 0 || grid.rows <= 0 || table.rules.empty()) return;
+  auto shortest = [](const std::vector<double> &sizes) {
+    double least = sizes.front();
+    for (double s : sizes) least = std::min(least, s);
+    return least / 2;
+  };
+  const double leastUpright = shortest(grid.rowHeights), leastAcross = shortest(grid.columnWidths);
+  auto sum = [](const std::vector<double> &sizes) {
+    double total = 0;
+    for (double s : sizes) total += s;
+    return total;
+  };
+  const double width = sum(grid.columnWidths), height = sum(grid.rowHeights);
+  table.x = layTrackEdges(table, true, table.x, grid.columnWidths, leastUpright);
+  table.y = layTrackEdges(table, false, table.y, grid.rowHeights, leastAcross);
+  table.width += sum(grid.columnWidths) - width;
+  table.height += sum(grid.rowHeights) - height;
+}

@@ -50,3 +50,12 @@ void joinCoveredRows(OfficeTableGrid &grid);
 // of a box drawn inside the row parts nothing. The table gives the grid's
 // place and rules; a row crossed by no such rule stays whole.
 void splitRowsAtRules(OfficeTableGrid &grid, const ZQPdfTable &table);
+
+// Moves the grid's column and row edges, laid from the table's corner by the
+// records' whole-point sizes, onto the PDF's rules along them: an edge takes
+// the place of the rules within reach of it that run its way, the longest
+// together where there are several places, when they run along at least half
+// of the shortest track beside it. An edge that would leave a column or row
+// less than a point keeps its place. The table's corner and size follow the
+// outer edges.
+void layEdgesOnRules(OfficeTableGrid &grid, ZQPdfTable &table);

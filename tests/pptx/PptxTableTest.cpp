@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -412,6 +413,86 @@ TEST(PptxTable, SidesAndLinesKeepTheirRulesStyles) {
     ASSERT_NE(end, std::string::npos);
     EXPECT_EQ(countOf(frame.substr(0, end), c.side), 3u) << frame;
     EXPECT_NE(frame.find(c.line, end), std::string::npos) << frame.substr(end);
+    std::string why;
+    EXPECT_TRUE(tableWellFormed(frame, &why)) << why;
+  }
+}
+
+// The numbers that follow each `key` in the frame, EMU as points.
+std::vector<double> numbersAfter(const std::string &frame, const std::string &key) {
+  std::vector<double> out;
+  for (size_t at = frame.find(key); at != std::string::npos; at = frame.find(key, at + 1))
+    out.push_back(std::atof(frame.c_str() + at + key.size()) / 12700.0);
+  return out;
+}
+
+// The grid's edges lie on the PDF's rules: detection gives the cells whole-point
+// sizes, and a border drawn where they reach from the table's corner stands up
+// to a point or two off the PDF's rule (a thick white column rule between
+// shaded columns shows it). An edge keeps its place where moving it would leave
+// a column no room, and by a rule along less than half of a cell.
+TEST(PptxTable, GridEdgesLieOnThePdfsRules) {
+  const auto rule = testsupport::tableRule;
+  struct Case {
+    const char *name;
+    std::vector<double> widths;         // of the cells, whole points, from the corner (50.6, 60.7)
+    std::vector<ZQPdfTableRule> rules;  // besides the outline's
+    std::vector<double> columns, rows;  // as written
+    double left, top;                   // the table's corner as written
+  };
+  const Case cases[] = {
+      {"a 3 pt column rule and a 3 pt row rule",
+       {100, 50},
+       {rule(150, 60.7, 150, 80.7, 3, 0xFFFFFF), rule(50.6, 71.5, 200, 71.5, 3, 0xFFFFFF)},
+       {99.4, 50.6},
+       {10.8, 9.2},
+       50.6,
+       60.7},
+      {"outline rules a point off the corner",
+       {100, 50},
+       {rule(49.8, 59.9, 49.8, 80.7, 1, 0), rule(49.8, 59.9, 200, 59.9, 1, 0)},
+       {100.8, 50},
+       {10.8, 10},
+       49.8,
+       59.9},
+      {"a rule between the edges of a column 2 pt wide",
+       {100, 2, 48},
+       {rule(151.6, 60.7, 151.6, 80.7, 3, 0xFFFFFF)},
+       {100, 2, 48},
+       {10, 10},
+       50.6,
+       60.7},
+      {"a rule along a third of a row", {100, 50}, {rule(150, 60.7, 150, 64, 1, 0)}, {100, 50}, {10, 10}, 50.6, 60.7},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<ZQPdfTableCell> cells;
+    for (int row = 1; row <= 2; ++row)
+      for (size_t column = 0; column < c.widths.size(); ++column)
+        cells.push_back(cell(row, static_cast<int>(column) + 1, c.widths[column], 10));
+    ZQPdfTable t = table(cells, static_cast<int>(c.widths.size()));
+    t.x = 50.6;
+    t.y = 60.7;
+    t.width = 150;
+    t.height = 20;
+    // The outline's right side and foot, on the grid.
+    t.rules = {rule(200.6, 60.7, 200.6, 80.7, 1, 0), rule(50.6, 80.7, 200.6, 80.7, 1, 0)};
+    t.rules.insert(t.rules.end(), c.rules.begin(), c.rules.end());
+    const std::string frame = pptxTable(t, {});
+    // Sizes and places in points, to a hundredth.
+    auto near = [](const std::vector<double> &written, const std::vector<double> &expected) {
+      if (written.size() != expected.size()) return false;
+      for (size_t i = 0; i < written.size(); ++i)
+        if (std::fabs(written[i] - expected[i]) > 0.01) return false;
+      return true;
+    };
+    EXPECT_TRUE(near(numbersAfter(frame, "<a:gridCol w=\""), c.columns)) << frame;
+    EXPECT_TRUE(near(numbersAfter(frame, "<a:tr h=\""), c.rows)) << frame;
+    const size_t corner = frame.find("<p:xfrm>");
+    ASSERT_NE(corner, std::string::npos);
+    EXPECT_TRUE(near({numbersAfter(frame.substr(corner), "<a:off x=\"").at(0),
+                      numbersAfter(frame.substr(corner), "\" y=\"").at(0)},
+                     {c.left, c.top}));
     std::string why;
     EXPECT_TRUE(tableWellFormed(frame, &why)) << why;
   }
