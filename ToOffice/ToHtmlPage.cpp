@@ -512,27 +512,76 @@ std::string cellSide(const char *side, const ZQPdfTableRule *rule) {
          rgb(rule->color) + ";";
 }
 
+// The grid lines of a table on the page (xs left to right, ys top to bottom,
+// points), each moved onto the middle line of the PDF's rule along it: the
+// detected cells lie on whole points, the rules seldom do. A line takes the
+// rule along the most of the cell sides on it (the rule a side's border is
+// drawn for); a line along no rule stays, and so does one the move would put
+// at or past a line beside it.
+void linesOntoRules(const OfficeTableGrid &grid, const ZQPdfTable &table, std::vector<double> &xs,
+                    std::vector<double> &ys) {
+  // Per line, the length of the sides along each rule middle.
+  std::vector<std::map<double, double>> alongX(xs.size()), alongY(ys.size());
+  auto add = [&table](std::map<double, double> &along, bool across, double at, double from, double to) {
+    const ZQPdfTableRule *rule =
+        across ? tableRuleAlong(table, from, at, to, at) : tableRuleAlong(table, at, from, at, to);
+    if (!rule) return;
+    const double middle = across ? (rule->y0 + rule->y1) / 2 : (rule->x0 + rule->x1) / 2;
+    if (std::isfinite(middle)) along[middle] += to - from;
+  };
+  for (const OfficeTableBlock &k : grid.blocks) {
+    const size_t left = k.column - 1, right = left + k.columnSpan, top = k.row - 1, bottom = top + k.rowSpan;
+    if (right >= xs.size() || bottom >= ys.size()) continue;
+    add(alongY[top], true, ys[top], xs[left], xs[right]);
+    add(alongY[bottom], true, ys[bottom], xs[left], xs[right]);
+    add(alongX[left], false, xs[left], ys[top], ys[bottom]);
+    add(alongX[right], false, xs[right], ys[top], ys[bottom]);
+  }
+  auto move = [](std::vector<double> &at, const std::vector<std::map<double, double>> &along) {
+    const std::vector<double> was = at;
+    for (size_t i = 0; i < at.size(); ++i) {
+      double best = 0;
+      for (const auto &rule : along[i]) {
+        if (rule.second <= best) continue;
+        best = rule.second;
+        at[i] = rule.first;
+      }
+      // The line keeps its side of its neighbours.
+      if ((i > 0 && at[i] <= at[i - 1]) || (i + 1 < at.size() && at[i] >= was[i + 1])) at[i] = was[i];
+    }
+  };
+  move(xs, alongX);
+  move(ys, alongY);
+}
+
 // A table on its regular grid (makeOfficeTableGrid): each column and row as
-// wide and high as in the PDF, cells without padding, a border only along a
-// side the PDF draws a rule on, a fill where the PDF fills the cell. Rows take
-// the height given: nothing in a cell takes room, for its texts keep their
-// places on the page, placed from the table's corner (the table is positioned,
-// so it is what they are placed in). Borders collapse onto the grid lines, and
-// the table's own outer half borders are set off before its corner.
+// wide and high as in the PDF, its grid lines on the PDF's rules, cells without
+// padding, a border only along a side the PDF draws a rule on, a fill where the
+// PDF fills the cell. Rows take the height given: nothing in a cell takes room,
+// for its texts keep their places on the page, placed from the table's first
+// grid lines (the table is positioned, so it is what they are placed in).
+// Borders collapse onto the grid lines, and the table's own outer half borders
+// are set off before its corner.
 std::string table(const ZQPdfTable &table, const CellTexts &cellTexts) {
   const OfficeTableGrid grid = makeOfficeTableGrid(table);
-  // Grid lines from the table's corner, rounded as written so that the sizes
-  // add up to them.
-  auto lines = [](const std::vector<double> &sizes) {
-    std::vector<double> at{0};
-    double sum = 0;
-    for (double size : sizes) {
-      sum += size;
-      at.push_back(std::round(sum * 100) / 100);
-    }
+  // Grid lines on the page from the table's corner and the sizes, moved onto
+  // the PDF's rules.
+  auto lines = [](double from, const std::vector<double> &sizes) {
+    std::vector<double> at{from};
+    for (double size : sizes) at.push_back(at.back() + size);
     return at;
   };
-  const std::vector<double> xs = lines(grid.columnWidths), ys = lines(grid.rowHeights);
+  std::vector<double> pageXs = lines(table.x, grid.columnWidths), pageYs = lines(table.y, grid.rowHeights);
+  linesOntoRules(grid, table, pageXs, pageYs);
+  // The table's texts and grid lines are placed from its first lines; the
+  // lines rounded as written so that the sizes add up to them.
+  const double originX = pageXs.front(), originY = pageYs.front();
+  auto fromOrigin = [](const std::vector<double> &at) {
+    std::vector<double> out;
+    for (double v : at) out.push_back(std::round((v - at.front()) * 100) / 100);
+    return out;
+  };
+  const std::vector<double> xs = fromOrigin(pageXs), ys = fromOrigin(pageYs);
 
   // Each block's texts.
   std::vector<std::string> contents(grid.blocks.size()), styles(grid.blocks.size());
@@ -542,7 +591,7 @@ std::string table(const ZQPdfTable &table, const CellTexts &cellTexts) {
     if (block < 0) continue;
     auto it = cellTexts.find(&cell);
     if (it == cellTexts.end()) continue;
-    for (const SetText *entry : it->second) contents[block] += textMarkup(*entry, table.x, table.y);
+    for (const SetText *entry : it->second) contents[block] += textMarkup(*entry, originX, originY);
   }
   double leftHalf = 0, topHalf = 0;
   std::vector<ZQPdfTableSide> drawn;
@@ -552,8 +601,8 @@ std::string table(const ZQPdfTable &table, const CellTexts &cellTexts) {
   };
   for (size_t b = 0; b < grid.blocks.size(); ++b) {
     const OfficeTableBlock &k = grid.blocks[b];
-    const double left = table.x + xs[k.column - 1], right = table.x + xs[k.column - 1 + k.columnSpan];
-    const double top = table.y + ys[k.row - 1], bottom = table.y + ys[k.row - 1 + k.rowSpan];
+    const double left = originX + xs[k.column - 1], right = originX + xs[k.column - 1 + k.columnSpan];
+    const double top = originY + ys[k.row - 1], bottom = originY + ys[k.row - 1 + k.rowSpan];
     const ZQPdfTableRule *leftRule = side(tableRuleAlong(table, left, top, left, bottom), false, left, top, bottom);
     const ZQPdfTableRule *topRule = side(tableRuleAlong(table, left, top, right, top), true, top, left, right);
     if (leftRule && k.column == 1) leftHalf = std::max(leftHalf, sideWidth(*leftRule) / 2);
@@ -566,7 +615,7 @@ std::string table(const ZQPdfTable &table, const CellTexts &cellTexts) {
     if (k.sameFill && k.cell && k.cell->hasFill) style += "background-color:" + rgb(k.cell->fillColor) + ";";
   }
 
-  std::string out = "<table style=\"left:" + points(table.x - leftHalf) + ";top:" + points(table.y - topHalf) +
+  std::string out = "<table style=\"left:" + points(originX - leftHalf) + ";top:" + points(originY - topHalf) +
                     ";width:" + points(xs.back()) +
                     ";table-layout:fixed;border-collapse:collapse\" cellpadding=\"0\" cellspacing=\"0\">\n";
   for (int c = 1; c <= grid.columns; ++c) out += "<col style=\"width:" + points(xs[c] - xs[c - 1]) + "\" />";

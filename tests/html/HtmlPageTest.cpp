@@ -547,6 +547,55 @@ TEST_F(HtmlPage, CellSidesAreDrawnWhereThePdfHasRules) {
   }
 }
 
+// The detected cells lie on whole points, the PDF's rules between them: each grid line
+// is set on the middle of the rule along it, the texts placed from the first lines; a
+// line along no rule stays. The writer once took the rows from the cells and set the
+// borders up to two points above the rules as the cut-off fractions added up.
+TEST_F(HtmlPage, GridLinesLieOnTheRulesBetweenWholePoints) {
+  struct Case {
+    const char *name;
+    std::vector<double> across;  // the rules' heights
+    std::vector<std::string> rows;
+  };
+  const Case cases[] = {
+      {"every line ruled", {199.6, 214.5, 228.9, 241.7}, {"14.9pt", "14.4pt", "12.8pt"}},
+      {"a line without a rule", {199.6, 214.5, 241.7}, {"14.9pt", "13.5pt", "13.7pt"}},
+  };
+  int number = 0;
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    ZQPdfPage page;
+    page.width = 612;
+    page.height = 792;
+    // Two columns of 100 pt and three rows of 14 pt from (100, 200), a word in the first cell.
+    ZQPdfTable table;
+    table.x = 100;
+    table.y = 200;
+    table.width = 200;
+    table.height = 42;
+    for (int r = 0; r < 3; ++r)
+      for (int k = 0; k < 2; ++k)
+        table.cells.push_back(cell(r + 1, k + 1, 100 + 100 * k, 200 + 14 * r, 200 + 100 * k, 214 + 14 * r));
+    for (double x : {100.4, 200.7, 299.5}) table.rules.push_back(tableRule(x, 199.6, x, 241.7, 1));
+    for (double y : c.across) table.rules.push_back(tableRule(100, y, 300, y, 1));
+    ZQPdfText *t = addText(page, L"word", 120, 203, 150, 211, "Arial", 8, 0);
+    t->inTable = true;
+    table.cells[0].texts = {t};
+    page.keepTableTexts();
+    page.tables = {table};
+    writeHtmlPage(page, ++number, site_, names_);
+    const std::string b = htmltest::pageBody(readFile(site_ + "page" + std::to_string(number) + ".html"));
+    // Set off by the rules' half width before the first lines.
+    EXPECT_NE(b.find("<table style=\"left:99.9pt;top:199.1pt;width:199.1pt;"), std::string::npos) << b;
+    EXPECT_NE(b.find("<col style=\"width:100.3pt\" /><col style=\"width:98.8pt\" />"), std::string::npos) << b;
+    std::vector<std::string> rows;
+    for (size_t at = b.find("<tr style=\"height:"); at != std::string::npos; at = b.find("<tr style=\"height:", at + 1))
+      rows.push_back(b.substr(at + 18, b.find('"', at + 18) - at - 18));
+    EXPECT_EQ(rows, c.rows);
+    EXPECT_NE(b.find("<div style=\"left:19.600000pt;" + topFor(211, "Arial", 8, 199.6)), std::string::npos) << b;
+  }
+}
+
 // A rule along no cell side (under a head spanning columns, inside a cell) is drawn as a
 // line of its own where the PDF has it; rules along cell sides add none.
 TEST_F(HtmlPage, RulesOffTheCellSidesAreDrawnAsLines) {

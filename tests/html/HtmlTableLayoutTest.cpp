@@ -1,8 +1,9 @@
 // A ruled table whose rows differ in height and whose header is shaded, written
 // to HTML from a hand-written PDF and laid out by Chromium: every cell lies on
 // the PDF's grid, the header's cells are shaded and the body's are not, and
-// each word lies in its own cell, on an upright page and on one turned by its
-// rotation (the table inside the turned page layer).
+// each word lies in its own cell, on an upright page, on one turned by its
+// rotation (the table inside the turned page layer) and with its rules between
+// whole points.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -20,36 +21,42 @@ using testsupport::TempDir;
 
 namespace {
 
-// The grid, points from the page's top left: four columns and five rows of
-// unequal heights.
-const double kXs[] = {72, 172, 262, 382, 472};
-const double kYs[] = {100, 124, 138, 176, 190, 222};
+// A grid, points from the page's top left: four columns and five rows of
+// unequal heights, and the width of its rules.
+struct Grid {
+  double xs[5], ys[6];
+  double width;
+};
+const Grid kWholePoints = {{72, 172, 262, 382, 472}, {100, 124, 138, 176, 190, 222}, 0.8};
+// Its lines between whole points, where the cells are detected, and wider.
+const Grid kBetweenPoints = {{72.1, 172.05, 262.1, 382.05, 472.1}, {100.1, 124.05, 138.1, 176.05, 190.1, 222.05}, 1.6};
 const char *const kWords[] = {"harbour", "ledger",  "quarry", "meadow",  "lantern", "copper", "orchard",
                               "thistle", "granite", "willow", "saddle",  "beacon",  "furrow", "pebble",
                               "timber",  "cobalt",  "anchor", "bramble", "cinder",  "dapple"};
 
 // Each header cell filled grey, every grid line stroked, a word near the top
 // of each cell (a row spread to another height puts rules across them).
-std::string tablePdf(const std::string &rotation) {
+std::string tablePdf(const std::string &rotation, const Grid &grid) {
   std::string s;
   char buffer[160];
   for (int k = 0; k < 4; ++k) {
-    std::snprintf(buffer, sizeof buffer, "0.85 g %g %g %g %g re f\n", kXs[k], 792 - kYs[1], kXs[k + 1] - kXs[k],
-                  kYs[1] - kYs[0]);
+    std::snprintf(buffer, sizeof buffer, "0.85 g %g %g %g %g re f\n", grid.xs[k], 792 - grid.ys[1], grid.xs[k + 1] - grid.xs[k],
+                  grid.ys[1] - grid.ys[0]);
     s += buffer;
   }
-  s += "0 g 0 G 0.8 w\n";
-  for (double y : kYs) {
-    std::snprintf(buffer, sizeof buffer, "%g %g m %g %g l S\n", kXs[0], 792 - y, kXs[4], 792 - y);
+  std::snprintf(buffer, sizeof buffer, "0 g 0 G %g w\n", grid.width);
+  s += buffer;
+  for (double y : grid.ys) {
+    std::snprintf(buffer, sizeof buffer, "%g %g m %g %g l S\n", grid.xs[0], 792 - y, grid.xs[4], 792 - y);
     s += buffer;
   }
-  for (double x : kXs) {
-    std::snprintf(buffer, sizeof buffer, "%g %g m %g %g l S\n", x, 792 - kYs[0], x, 792 - kYs[5]);
+  for (double x : grid.xs) {
+    std::snprintf(buffer, sizeof buffer, "%g %g m %g %g l S\n", x, 792 - grid.ys[0], x, 792 - grid.ys[5]);
     s += buffer;
   }
   for (int r = 0; r < 5; ++r)
     for (int k = 0; k < 4; ++k) {
-      std::snprintf(buffer, sizeof buffer, "BT /F1 10 Tf 1 0 0 1 %g %g Tm (%s) Tj ET\n", kXs[k] + 6, 792 - kYs[r] - 11,
+      std::snprintf(buffer, sizeof buffer, "BT /F1 10 Tf 1 0 0 1 %g %g Tm (%s) Tj ET\n", grid.xs[k] + 6, 792 - grid.ys[r] - 11,
                     kWords[r * 4 + k]);
       s += buffer;
     }
@@ -106,6 +113,7 @@ struct Turn {
   const char *name;
   const char *rotation;  // the page's /Rotate
   int degrees;
+  const Grid &grid;
 };
 
 // A box of the upright page as the page is shown after its rotation.
@@ -123,11 +131,15 @@ Box shown(const Box &b, int degrees) {
 TEST(HtmlTableLayout, CellsLieOnThePdfGridWithTheirFillsAndWords) {
   ASSERT_TRUE(testsupport::installed({"chromium"}));
   htmltest::ResourceScope resources;
-  const Turn turns[] = {{"upright", "", 0}, {"rotate 90", "/Rotate 90", 90}, {"rotate 270", "/Rotate 270", 270}};
+  const Turn turns[] = {{"upright", "", 0, kWholePoints},
+                        {"rotate 90", "/Rotate 90", 90, kWholePoints},
+                        {"rotate 270", "/Rotate 270", 270, kWholePoints},
+                        {"between whole points", "", 0, kBetweenPoints}};
   for (const Turn &turn : turns) {
     SCOPED_TRACE(turn.name);
+    const Grid &grid = turn.grid;
     TempDir dir;
-    testsupport::writeFile(dir.file("in.pdf"), tablePdf(turn.rotation));
+    testsupport::writeFile(dir.file("in.pdf"), tablePdf(turn.rotation, grid));
     EXP_WORD_PARAM p = makeParam(dir.file("in.pdf"), dir.file("out.html"), kFormatHtml);
     ExportWord driver;
     ASSERT_EQ(driver.DllExportWord(&p), 1) << driver.failureReason();
@@ -137,14 +149,14 @@ TEST(HtmlTableLayout, CellsLieOnThePdfGridWithTheirFillsAndWords) {
     ASSERT_EQ(words.size(), 20u);
     for (int r = 0; r < 5; ++r)
       for (int k = 0; k < 4; ++k) {
-        const Box want = shown({kXs[k], kYs[r], kXs[k + 1], kYs[r + 1], ""}, turn.degrees);
+        const Box want = shown({grid.xs[k], grid.ys[r], grid.xs[k + 1], grid.ys[r + 1], ""}, turn.degrees);
         const Box &got = cells[r * 4 + k];
         SCOPED_TRACE("row " + std::to_string(r + 1) + ", column " + std::to_string(k + 1));
-        // The grid within half a point (the table's corner as detected, a pixel's rounding).
-        EXPECT_NEAR(got.left, want.left, 0.5);
-        EXPECT_NEAR(got.top, want.top, 0.5);
-        EXPECT_NEAR(got.right, want.right, 0.5);
-        EXPECT_NEAR(got.bottom, want.bottom, 0.5);
+        // The grid on the PDF's rules, within a quarter point.
+        EXPECT_NEAR(got.left, want.left, 0.25);
+        EXPECT_NEAR(got.top, want.top, 0.25);
+        EXPECT_NEAR(got.right, want.right, 0.25);
+        EXPECT_NEAR(got.bottom, want.bottom, 0.25);
         EXPECT_EQ(got.what, r == 0 ? "rgb(217, 217, 217)" : "rgba(0, 0, 0, 0)");
         // The word's line (its box as tall as the line, leading and all) has its middle in the cell.
         bool inside = false;
