@@ -14,6 +14,8 @@
 class ZQPdf;
 class ZQPdfPage;
 class ZQPdfText;
+struct ZQPdfGraphicPath;
+struct ZQPdfPathSegment;
 struct EXP_WORD_PARAM;
 
 // Folder of the HTML site written last, ending in "/"; empty before the first.
@@ -58,15 +60,26 @@ std::wstring htmlLink(const std::string &uri, const std::wstring &text);
 bool isSymbolFont(const ZQPdfText &text);
 
 // One background per page of the model: imagesFolder (ending in "/") + "bg" + k
-// + ".png", white, with the page's straight-line paths drawn at 4/3 scale. A page
-// whose box is empty or too large gets none (pageHasBackground); one that cannot be
-// made, or whose name is taken (it is never replaced), is noted (platform::noteWriteFailure).
+// + ".png", white, with the page's straight-line paths drawn at 4/3 scale but for the
+// lines the page file draws (htmlDrawsAxisLines). A page whose box is empty or too large
+// gets none (pageHasBackground); one that cannot be made, or whose name is taken (it is
+// never replaced), is noted (platform::noteWriteFailure).
 void renderPageBackground(const ZQPdf &model, const std::string &imagesFolder);
 // The background of one page, numbered from 1.
 void renderPageBackground(const ZQPdfPage &page, int pageNumber, const std::string &imagesFolder);
 // Whether the page gets a background: its box at 4/3 scale is at least one pixel and
 // not too large.
 bool pageHasBackground(const ZQPdfPage &page);
+
+// A stroke's straight segment across or upright, its ends finite.
+bool htmlAxisLine(const ZQPdfGraphicPath &path, const ZQPdfPathSegment &segment);
+// Whether the page file draws the page's lines across and upright (htmlAxisLine) itself, each
+// at its width, colour and style, and the background leaves them out: not on a page of more of
+// them than a page file takes (hostile paths of many thousand segments), whose background
+// draws them all, solid.
+bool htmlDrawsAxisLines(const ZQPdfPage &page);
+// The most lines across and upright a page file takes (some 80 bytes each).
+constexpr size_t kHtmlMostAxisLines = 10000;
 
 // Writes the bitmap as a PNG file; false when it is empty or cannot be written.
 bool saveImagehtml(const platform::RgbImage &bitmap, const std::string &path);

@@ -1,5 +1,6 @@
 // Page backgrounds of the HTML site: the straight-line paths of each page drawn
-// on white at 4/3 scale (points to CSS pixels) and saved as PNG.
+// on white at 4/3 scale (points to CSS pixels) and saved as PNG, but for the lines
+// the page file draws itself.
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
@@ -188,7 +189,9 @@ double fillPixel(double points) { return std::trunc(clampCoord(points) * 4.0 / 3
 // its width spans around its true place (sampled at their centres, as fills are).
 double strokePixel(double points) { return clampCoord(points) * 4.0 / 3.0; }
 
-void drawPath(Background &image, const ZQPdfGraphicPath &path) {
+// Lines across and upright the page file draws (htmlDrawsAxisLines) are left out; the others
+// are drawn solid, whatever their style.
+void drawPath(Background &image, const ZQPdfGraphicPath &path, bool axisLinesDrawn) {
   if (path.kind >= 2 && path.kind <= 7) {
     std::vector<Point> outline;
     for (const ZQPdfPathSegment &segment : path.segments) {
@@ -204,9 +207,7 @@ void drawPath(Background &image, const ZQPdfGraphicPath &path) {
     width = std::min(width, 2 * kMaxSide);
     for (const ZQPdfPathSegment &segment : path.segments) {
       if (segment.kind != ZQPdfPathSegment::kLine) continue;
-      // A dotted or dashed line across or upright is a line of its own over the page.
-      const bool axis = std::fabs(segment.x1 - segment.x0) < 0.01 || std::fabs(segment.y1 - segment.y0) < 0.01;
-      if (path.lineStyle != kSolidLine && axis) continue;
+      if (axisLinesDrawn && htmlAxisLine(path, segment)) continue;
       strokeLine(image, {strokePixel(segment.x0), strokePixel(segment.y0)},
                  {strokePixel(segment.x1), strokePixel(segment.y1)}, width,
                  {component(segment.red), component(segment.green), component(segment.blue)});
@@ -242,7 +243,8 @@ void renderPageBackground(const ZQPdfPage &page, int pageNumber, const std::stri
   int width = 0, height = 0;
   if (!pageSize(page, width, height)) return;
   Background background(width, height);
-  for (const ZQPdfGraphicPath &path : page.graphicPaths) drawPath(background, path);
+  const bool axisLinesDrawn = htmlDrawsAxisLines(page);
+  for (const ZQPdfGraphicPath &path : page.graphicPaths) drawPath(background, path, axisLinesDrawn);
   // The page file names exactly this picture: one that cannot be made fails the site.
   background.save(imagesFolder + "bg" + std::to_string(pageNumber) + ".png");
 }

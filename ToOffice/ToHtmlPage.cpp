@@ -353,36 +353,53 @@ std::string pictures(const ZQPdfPage &page, const std::string &siteFolder, HtmlP
   return block;
 }
 
-// The page's lines across or upright that lie over or against a picture, each a line
-// of its own over the pictures: the page background, which draws every line, lies under
-// them all, and a fill's picture would hide a rule the PDF draws along it (rows shaded
-// between their rules). Dotted and dashed lines are lines of their own too, of their
-// style, wherever they lie (the background draws them not). Other lines are the
-// background's alone.
-std::string linesOverPictures(const ZQPdfPage &page) {
-  // Pictures and background lines lie on whole points: a line this near a picture (points)
-  // may be set under it.
-  const double kNear = 1;
-  std::string out;
+// The page's solid lines across and upright, drawn over its pictures as one picture of lines
+// in points, each at its width and colour: a stroke of SVG prints at its width, where a
+// border is cut to whole pixels (a 2 pt rule prints 1.5 pt), and needs no background
+// graphics printed.
+std::string svgLines(const ZQPdfPage &page) {
+  // Lines far past the page are cut to it; none is wider than what covers the page.
+  const double kReach = 1e6;
+  const double widest = 2 * std::max(page.width, page.height);
+  auto number = [&](double value) {
+    const std::string pt = points(std::max(-kReach, std::min(kReach, value)));
+    return pt.substr(0, pt.size() - 2);
+  };
+  std::string lines;
   for (const ZQPdfGraphicPath &path : page.graphicPaths) {
-    if (path.kind != 0 && path.kind != 1) continue;
+    if (path.lineStyle != kSolidLine) continue;
+    // A hairline (no width) takes a pixel.
+    const double w = std::isfinite(path.lineWidth) && path.lineWidth > 0 ? std::min(path.lineWidth, widest) : 0.75;
+    for (const ZQPdfPathSegment &s : path.segments) {
+      if (!htmlAxisLine(path, s)) continue;
+      lines += "\n<line x1=\"" + number(s.x0) + "\" y1=\"" + number(s.y0) + "\" x2=\"" + number(s.x1) + "\" y2=\"" +
+               number(s.y1) + "\" stroke=\"" + htmlFormat("#%02x%02x%02x", s.red & 255, s.green & 255, s.blue & 255) +
+               "\" stroke-width=\"" + number(w) + "\"/>";
+    }
+  }
+  if (lines.empty()) return lines;
+  const std::string width = number(page.width), height = number(page.height);
+  return "\n<svg xmlns=\"http://www.w3.org/2000/svg\" style=\"position:absolute;left:0pt;top:0pt;pointer-events:none\" "
+         "width=\"" + width + "pt\" height=\"" + height + "pt\" viewBox=\"0 0 " + width + " " + height + "\">" + lines +
+         "\n</svg>";
+}
+
+// The page's lines across and upright, over its pictures (htmlDrawsAxisLines): the solid
+// ones svgLines, the dotted, dashed and double ones each a div of its style. None on a page of
+// too many for its file: its background draws them.
+std::string pageLines(const ZQPdfPage &page) {
+  if (!htmlDrawsAxisLines(page)) return std::string();
+  std::string out = svgLines(page);
+  for (const ZQPdfGraphicPath &path : page.graphicPaths) {
+    if (path.lineStyle == kSolidLine) continue;
     const double w = lineWidth(path.lineWidth);
     for (const ZQPdfPathSegment &s : path.segments) {
-      if (s.kind != ZQPdfPathSegment::kLine) continue;
+      if (!htmlAxisLine(path, s)) continue;
       const double x0 = std::min(s.x0, s.x1), x1 = std::max(s.x0, s.x1);
       const double y0 = std::min(s.y0, s.y1), y1 = std::max(s.y0, s.y1);
-      const bool across = y1 - y0 < 0.01, upright = x1 - x0 < 0.01;
-      if (!std::isfinite(x0) || !std::isfinite(x1) || !std::isfinite(y0) || !std::isfinite(y1) || across == upright)
-        continue;
-      const double reach = w / 2 + kNear;
-      const bool covered = std::any_of(page.images.begin(), page.images.end(), [&](const ZQPdfImage *image) {
-        return image && image->x < x1 + reach && x0 - reach < image->x + image->width && image->y < y1 + reach &&
-               y0 - reach < image->y + image->height;
-      });
-      if (!covered && path.lineStyle == kSolidLine) continue;
       const int colour = (s.red & 255) | ((s.green & 255) << 8) | ((s.blue & 255) << 16);
-      out += across ? ruleDiv(x0, y0, x1, y0, w, colour, path.lineStyle)
-                    : ruleDiv(x0, y0, x0, y1, w, colour, path.lineStyle);
+      out += y1 - y0 < 0.01 ? ruleDiv(x0, y0, x1, y0, w, colour, path.lineStyle)
+                            : ruleDiv(x0, y0, x0, y1, w, colour, path.lineStyle);
     }
   }
   return out;
@@ -665,6 +682,22 @@ std::string turnedPageLayer(const ZQPdfPage &page) {
 
 }  // namespace
 
+bool htmlAxisLine(const ZQPdfGraphicPath &path, const ZQPdfPathSegment &s) {
+  if ((path.kind != 0 && path.kind != 1) || s.kind != ZQPdfPathSegment::kLine) return false;
+  if (!std::isfinite(s.x0) || !std::isfinite(s.x1) || !std::isfinite(s.y0) || !std::isfinite(s.y1)) return false;
+  const bool across = std::fabs(s.y1 - s.y0) < 0.01, upright = std::fabs(s.x1 - s.x0) < 0.01;
+  return across != upright;
+}
+
+bool htmlDrawsAxisLines(const ZQPdfPage &page) {
+  if (!(std::isfinite(page.width) && std::isfinite(page.height) && page.width > 0 && page.height > 0)) return false;
+  size_t lines = 0;
+  for (const ZQPdfGraphicPath &path : page.graphicPaths)
+    for (const ZQPdfPathSegment &s : path.segments)
+      if (htmlAxisLine(path, s) && ++lines > kHtmlMostAxisLines) return false;
+  return true;
+}
+
 bool isSymbolFont(const ZQPdfText &text) {
   return text.fontName == "Webdings" || text.fontName == "Wingdings" || text.fontName == "Wingdings 2" ||
          text.fontName == "Wingdings 3";
@@ -703,7 +736,7 @@ void writeHtmlPage(const ZQPdfPage &page, int pageNumber, const std::string &sit
     out += "<div style=\"left:0pt;top:0pt;width:" + points(page.width) + ";overflow-x:clip\">\n";
   }
   out += pictures(page, siteFolder, names);
-  out += linesOverPictures(page);
+  out += pageLines(page);
   // Each text is written once: a table's in its cell, the others on the page.
   std::set<const ZQPdfText *> inCells;
   const CellTexts cellTexts = textsByCell(page, ordered, inCells);

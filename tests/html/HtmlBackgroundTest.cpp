@@ -51,6 +51,13 @@ Rgb at(const platform::RgbImage &image, int x, int y) {
 
 const Rgb kWhite{255, 255, 255};
 
+// Fills the page with more lines across and upright than its file takes (white ones in its
+// top left corner), so that its background draws them.
+void crowd(ZQPdfPage *page) {
+  page->graphicPaths.push_back(
+      path(0, 0, 0, 0, std::vector<ZQPdfPathSegment>(kHtmlMostAxisLines + 1, line(0, 0, 1, 0, 255, 255, 255))));
+}
+
 class HtmlBackground : public ::testing::Test {
 protected:
   platform::RgbImage render(int pageNumber = 1) {
@@ -61,8 +68,44 @@ protected:
   ZQPdf model_;
 };
 
+// The page file draws the page's lines across and upright (a solid one at its width, printed
+// as such, a dotted, dashed or double one in its style): the background leaves them out and
+// draws its slanted lines; on a page of more than its file takes it draws them all, solid.
+TEST_F(HtmlBackground, LinesThePageFileDrawsAreLeftOut) {
+  const struct {
+    const char *name;
+    double x0, y0, x1, y1;
+    int style;
+    bool crowded;
+    bool drawn;  // at its middle
+  } cases[] = {
+      {"solid across", 72, 72, 144, 72, kSolidLine, false, false},
+      {"solid upright", 72, 72, 72, 144, kSolidLine, false, false},
+      {"dashed across", 72, 72, 144, 72, kDashedLine, false, false},
+      {"slanted", 72, 72, 144, 144, kSolidLine, false, true},
+      {"solid across on a crowded page", 72, 72, 144, 72, kSolidLine, true, true},
+      {"dotted upright on a crowded page", 72, 72, 72, 144, kDottedLine, true, true},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    ZQPdf model;
+    ZQPdfPage *page = addPage(model);
+    if (c.crowded) crowd(page);
+    page->graphicPaths.push_back(path(0, 0, 0, 0, {line(c.x0, c.y0, c.x1, c.y1)}, 2));
+    page->graphicPaths.back().lineStyle = c.style;
+    TempDir dir;
+    renderPageBackground(model, dir.path() + "/");
+    const platform::RgbImage image = platform::readImage(dir.file("bg1.png"));
+    ASSERT_EQ(image.width, 816);
+    const int x = static_cast<int>((c.x0 + c.x1) / 2 * 4 / 3), y = static_cast<int>((c.y0 + c.y1) / 2 * 4 / 3);
+    EXPECT_EQ(at(image, x, y) == (Rgb{0, 0, 0}), c.drawn) << at(image, x, y);
+  }
+}
+
+// A crowded page's stroke is drawn in its segment's colour at its width.
 TEST_F(HtmlBackground, StrokedLineIsDrawnInTheSegmentColourAtItsWidth) {
   ZQPdfPage *page = addPage(model_);
+  crowd(page);
   // The path's own colour is not used for strokes: the segment's is.
   page->graphicPaths.push_back(path(0, 0, 255, 0, {line(72, 72, 144, 72, 255, 0, 0)}, 2));
   const platform::RgbImage image = render();
@@ -77,14 +120,15 @@ TEST_F(HtmlBackground, StrokedLineIsDrawnInTheSegmentColourAtItsWidth) {
   EXPECT_EQ(at(image, 193, 96), kWhite);
 }
 
-// A stroke lands on the pixel its place falls in at 4/3 scale, not on the pixel of its whole
-// points (7.7 points is pixel 10.27, not 7 points scaled to pixel 9).
+// A crowded page's stroke lands on the pixel its place falls in at 4/3 scale, not on the pixel
+// of its whole points (7.7 points is pixel 10.27, not 7 points scaled to pixel 9).
 TEST_F(HtmlBackground, StrokesAreScaledBeforeTheyMeetThePixelGrid) {
   const struct {
     double at;
     int inkPixel;
   } cases[] = {{7.7, 10}, {72, 95}, {100.9, 134}};
   ZQPdfPage *page = addPage(model_);
+  crowd(page);
   for (const auto &c : cases) {
     page->graphicPaths.push_back(path(0, 0, 0, 0, {line(c.at, 300, c.at, 400)}));  // down
     page->graphicPaths.push_back(path(0, 0, 0, 0, {line(300, c.at, 400, c.at)}));  // across
@@ -143,6 +187,7 @@ TEST_F(HtmlBackground, EveryColourSurvivesPagesOfManyColours) {
     SCOPED_TRACE(count);
     ZQPdf model;
     ZQPdfPage *page = addPage(model, 300, 400);
+    crowd(page);
     for (int i = 0; i < count; ++i) {
       const double y = i + 1;  // a line one pixel wide on pixel row ceil(y * 4 / 3) - 1
       page->graphicPaths.push_back(path(0, 0, 0, 0, {line(10, y, 200, y, i % 256, i / 256, 7)}, 1));

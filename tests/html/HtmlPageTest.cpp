@@ -364,10 +364,11 @@ TEST_F(HtmlPage, PictureNamesNeverReplaceOtherFilesOfTheSite) {
   EXPECT_TRUE(platform::pathExists(site_ + "page1.html"));
 }
 
-// A line across or upright over a picture, or against its edge, is drawn over the
-// pictures as a line of its own (a rule along a row a fill's picture shades); a line
-// away from every picture, and a slanted one, are the background's alone.
-TEST_F(HtmlPage, LinesOverPicturesAreDrawnOverThem) {
+// A solid line across or upright is a line of the page's picture of lines, in points over the
+// page, at its width (a hairline a pixel, none wider than what covers the page) and in its
+// segment's colour, drawn over the pictures: a stroke prints at its width where a border is cut
+// to whole pixels. A slanted line is the background's.
+TEST_F(HtmlPage, SolidLinesAreStrokesOfTheirWidth) {
   TempDir temp;
   auto *shade = new ZQPdfImage;  // a shaded row from (100, 100), 200 by 20
   shade->x = 100;
@@ -379,17 +380,20 @@ TEST_F(HtmlPage, LinesOverPicturesAreDrawnOverThem) {
   struct Case {
     const char *name;
     double x0, y0, x1, y1, width;
-    std::string line;  // the line's div, empty for none
+    std::string line;  // the line, empty for none
   };
   const Case cases[] = {
-      {"along the row's foot, half a point below", 100, 120.5, 300, 120.5, 1,
-       "<div style=\"left:100pt;top:120pt;width:200pt;height:0pt;border-top:1pt solid RGB(0,0,255)\"></div>"},
-      {"down across the row", 200, 90, 200, 130, 0.5,
-       "<div style=\"left:199.75pt;top:90pt;width:0pt;height:40pt;border-left:0.5pt solid RGB(0,0,255)\"></div>"},
-      {"a hairline over the row", 120, 110.375, 160, 110.375, 0,
-       "<div style=\"left:120pt;top:110pt;width:40pt;height:0pt;border-top:0.75pt solid RGB(0,0,255)\"></div>"},
-      {"two points under the row", 100, 123, 300, 123, 1, ""},
-      {"slanted over the row", 100, 100, 300, 120, 1, ""},
+      {"a grey rule half a point wide", 72, 500.25, 540, 500.25, 0.5,
+       "<line x1=\"72\" y1=\"500.25\" x2=\"540\" y2=\"500.25\" stroke=\"#7f7f7f\" stroke-width=\"0.5\"/>"},
+      {"up, two points wide", 306.5, 700, 306.5, 400, 2,
+       "<line x1=\"306.5\" y1=\"700\" x2=\"306.5\" y2=\"400\" stroke=\"#7f7f7f\" stroke-width=\"2\"/>"},
+      {"along the row's foot", 100, 120.5, 300, 120.5, 1,
+       "<line x1=\"100\" y1=\"120.5\" x2=\"300\" y2=\"120.5\" stroke=\"#7f7f7f\" stroke-width=\"1\"/>"},
+      {"a hairline", 120, 600, 160, 600, 0,
+       "<line x1=\"120\" y1=\"600\" x2=\"160\" y2=\"600\" stroke=\"#7f7f7f\" stroke-width=\"0.75\"/>"},
+      {"a line wider than the page", -1e300, 300, 1e300, 300, 1e9,
+       "<line x1=\"-1000000\" y1=\"300\" x2=\"1000000\" y2=\"300\" stroke=\"#7f7f7f\" stroke-width=\"1584\"/>"},
+      {"slanted", 100, 100, 300, 120, 1, ""},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
@@ -402,17 +406,56 @@ TEST_F(HtmlPage, LinesOverPicturesAreDrawnOverThem) {
     seg.y0 = c.y0;
     seg.x1 = c.x1;
     seg.y1 = c.y1;
-    seg.red = seg.green = 0;
-    seg.blue = 255;
+    seg.red = seg.green = seg.blue = 127;
     path.segments = {seg};
     page_.graphicPaths = {path};
     const std::string b = body();
-    const size_t picture = b.find("src='images/shade.png'");
-    ASSERT_NE(picture, std::string::npos) << b;
-    EXPECT_EQ(b.find("border-", picture) != std::string::npos, !c.line.empty()) << b;
-    if (!c.line.empty()) {
-      EXPECT_NE(b.find(c.line, picture), std::string::npos) << b;
+    EXPECT_EQ(b.find("border-"), std::string::npos) << b;
+    if (c.line.empty()) {
+      EXPECT_EQ(b.find("<svg"), std::string::npos) << b;
+      continue;
     }
+    const size_t picture = b.find("src='images/shade.png'");
+    const size_t svg = b.find(
+        "\n<svg xmlns=\"http://www.w3.org/2000/svg\" style=\"position:absolute;left:0pt;top:0pt;pointer-events:none\" "
+        "width=\"612pt\" height=\"792pt\" viewBox=\"0 0 612 792\">\n" + c.line + "\n</svg>");
+    ASSERT_NE(picture, std::string::npos) << b;
+    EXPECT_NE(svg, std::string::npos) << b;
+    EXPECT_GT(svg, picture) << b;
+  }
+}
+
+// A page file takes so many lines across and upright; a page of more has none of its own, not
+// even over a picture: its background draws them all.
+TEST_F(HtmlPage, APageOfTooManyLinesLeavesThemToItsBackground) {
+  TempDir temp;
+  auto *picture = new ZQPdfImage;  // under the lines
+  picture->x = 0;
+  picture->y = 0;
+  picture->width = 100;
+  picture->height = 100;
+  picture->pngPath = makePng(temp.file("under.png"), 2, 2);
+  page_.images.push_back(picture);
+  for (size_t lines : {kHtmlMostAxisLines, kHtmlMostAxisLines + 1}) {
+    SCOPED_TRACE(lines);
+    ZQPdfGraphicPath solid, dotted;
+    solid.kind = dotted.kind = 0;
+    dotted.lineStyle = kDottedLine;
+    ZQPdfPathSegment seg;
+    seg.kind = ZQPdfPathSegment::kLine;
+    seg.x0 = 10;
+    seg.x1 = 20;
+    seg.y0 = seg.y1 = 50;
+    solid.segments.assign(lines - 1, seg);
+    dotted.segments = {seg};
+    page_.graphicPaths = {solid, dotted};
+    const bool drawn = lines == kHtmlMostAxisLines;
+    EXPECT_EQ(htmlDrawsAxisLines(page_), drawn);
+    const std::string b = body();
+    size_t count = 0;
+    for (size_t at = b.find("<line "); at != std::string::npos; at = b.find("<line ", at + 1)) ++count;
+    EXPECT_EQ(count, drawn ? lines - 1 : 0u);
+    EXPECT_EQ(b.find("border-top:1pt dotted") != std::string::npos, drawn);
   }
 }
 
@@ -652,8 +695,8 @@ TEST_F(HtmlPage, RulesKeepTheirStyles) {
   }
 }
 
-// A dotted or dashed line of the page is a div of its style wherever it lies, and the
-// background leaves it out; a solid one is the background's.
+// A dotted or dashed line of the page is a div of its style wherever it lies; a solid one is
+// no div.
 TEST_F(HtmlPage, DottedAndDashedLinesAreDivsOfTheirStyle) {
   struct Case {
     int style;
