@@ -62,7 +62,7 @@ TEST_F(HtmlPage, EmptyPageIsHeadBodyAndClosingLines) {
   EXPECT_EQ(file.rfind(head, 0), 0u);
   const std::string tail =
       "</style>\n</head><body background=\"images/bg4.png\" style=\"background-repeat:no-repeat\">\n"
-      "<br/><br/><br/></body>\n</html>";
+      "<div style=\"left:0pt;top:0pt;width:612pt;overflow-x:clip\">\n\n</div>\n<br/><br/><br/></body>\n</html>";
   ASSERT_GE(file.size(), tail.size());
   EXPECT_EQ(file.substr(file.size() - tail.size()), tail);
 }

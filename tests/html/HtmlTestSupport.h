@@ -93,7 +93,14 @@ inline std::string pageBody(const std::string &file) {
   const size_t end = file.rfind("<br/><br/><br/></body>");
   if (start == std::string::npos || end == std::string::npos) return "<no body>";
   const size_t from = start + std::string("style=\"background-repeat:no-repeat\">\n").size();
-  return file.substr(from, end - from);
+  std::string body = file.substr(from, end - from);
+  // The layer of the page's width that cuts what runs past its right edge.
+  const std::string layer = "<div style=\"left:0pt;top:0pt;width:", cuts = ";overflow-x:clip\">\n", closing = "\n</div>\n";
+  const size_t opened = body.find(cuts);
+  if (body.rfind(layer, 0) == 0 && opened != std::string::npos && body.size() >= opened + cuts.size() + closing.size() &&
+      body.compare(body.size() - closing.size(), closing.size(), closing) == 0)
+    body = body.substr(opened + cuts.size(), body.size() - closing.size() - opened - cuts.size());
+  return body;
 }
 
 // Points the resource folder at the build's copy while a test runs.

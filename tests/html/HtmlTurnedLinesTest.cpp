@@ -50,7 +50,7 @@ std::vector<Div> lineDivs(const std::string &page) {
       if (!inTag) d.text += page[i];
       if (page[i] == '>') inTag = false;
     }
-    divs.push_back(d);
+    if (d.style.find("overflow-x:clip") == std::string::npos) divs.push_back(d);  // not the page's layer
   }
   return divs;
 }
