@@ -366,16 +366,56 @@ std::string svgLines(const ZQPdfPage &page) {
     return pt.substr(0, pt.size() - 2);
   };
   std::string lines;
+  // Lines that run on from one another in a path, in one colour, are one stroke, so that
+  // their corners join as the PDF's do; a closed run closes.
+  struct Point {
+    double x, y;
+  };
+  std::vector<Point> run;
+  const ZQPdfPathSegment *runColour = nullptr;
+  double runWidth = 0;
+  auto sameColour = [](const ZQPdfPathSegment &a, const ZQPdfPathSegment &b) {
+    return a.red == b.red && a.green == b.green && a.blue == b.blue;
+  };
+  auto near = [](const Point &a, const Point &b) { return std::fabs(a.x - b.x) < 0.01 && std::fabs(a.y - b.y) < 0.01; };
+  auto flush = [&]() {
+    if (run.size() >= 2) {
+      const std::string stroke =
+          "\" stroke=\"" +
+          htmlFormat("#%02x%02x%02x", runColour->red & 255, runColour->green & 255, runColour->blue & 255) +
+          "\" stroke-width=\"" + number(runWidth) + "\"/>";
+      if (run.size() == 2) {
+        lines += "\n<line x1=\"" + number(run[0].x) + "\" y1=\"" + number(run[0].y) + "\" x2=\"" + number(run[1].x) +
+                 "\" y2=\"" + number(run[1].y) + stroke;
+      } else {
+        const bool closed = run.size() > 3 && near(run.front(), run.back());
+        std::string d = "M" + number(run[0].x) + " " + number(run[0].y);
+        for (size_t i = 1; i + (closed ? 1 : 0) < run.size(); ++i)
+          d += " L" + number(run[i].x) + " " + number(run[i].y);
+        if (closed) d += " Z";
+        lines += "\n<path d=\"" + d + "\" fill=\"none" + stroke;
+      }
+    }
+    run.clear();
+  };
   for (const ZQPdfGraphicPath &path : page.graphicPaths) {
     if (path.lineStyle != kSolidLine) continue;
     // A hairline (no width) takes a pixel.
     const double w = std::isfinite(path.lineWidth) && path.lineWidth > 0 ? std::min(path.lineWidth, widest) : 0.75;
     for (const ZQPdfPathSegment &s : path.segments) {
-      if (!htmlAxisLine(path, s)) continue;
-      lines += "\n<line x1=\"" + number(s.x0) + "\" y1=\"" + number(s.y0) + "\" x2=\"" + number(s.x1) + "\" y2=\"" +
-               number(s.y1) + "\" stroke=\"" + htmlFormat("#%02x%02x%02x", s.red & 255, s.green & 255, s.blue & 255) +
-               "\" stroke-width=\"" + number(w) + "\"/>";
+      if (!htmlAxisLine(path, s)) {
+        flush();
+        continue;
+      }
+      if (!run.empty() && !(sameColour(s, *runColour) && near(run.back(), {s.x0, s.y0}))) flush();
+      if (run.empty()) {
+        run.push_back({s.x0, s.y0});
+        runColour = &s;
+        runWidth = w;
+      }
+      run.push_back({s.x1, s.y1});
     }
+    flush();
   }
   if (lines.empty()) return lines;
   const std::string width = number(page.width), height = number(page.height);

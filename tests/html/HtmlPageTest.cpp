@@ -425,6 +425,58 @@ TEST_F(HtmlPage, SolidLinesAreStrokesOfTheirWidth) {
   }
 }
 
+// Lines that run on from one another in a path are one stroke, whose corners join as the
+// PDF's do (separate strokes leave a notch at each corner of a thick box); a closed run
+// closes, and a change of colour or a slanted line ends a run.
+TEST_F(HtmlPage, LinesRunningOnFromOneAnotherAreOneStroke) {
+  auto segment = [](double x0, double y0, double x1, double y1, int grey) {
+    ZQPdfPathSegment seg;
+    seg.kind = ZQPdfPathSegment::kLine;
+    seg.x0 = x0;
+    seg.y0 = y0;
+    seg.x1 = x1;
+    seg.y1 = y1;
+    seg.red = seg.green = seg.blue = grey;
+    return seg;
+  };
+  struct Case {
+    const char *name;
+    std::vector<ZQPdfPathSegment> segments;
+    std::string lines;
+  };
+  const Case cases[] = {
+      {"a box",
+       {segment(100, 200, 300, 200, 0), segment(300, 200, 300, 260, 0), segment(300, 260, 100, 260, 0),
+        segment(100, 260, 100, 200, 0)},
+       "\n<path d=\"M100 200 L300 200 L300 260 L100 260 Z\" fill=\"none\" stroke=\"#000000\" stroke-width=\"4\"/>"},
+      {"an open corner",
+       {segment(100, 200, 300, 200, 0), segment(300, 200, 300, 260, 0)},
+       "\n<path d=\"M100 200 L300 200 L300 260\" fill=\"none\" stroke=\"#000000\" stroke-width=\"4\"/>"},
+      {"two colours",
+       {segment(100, 200, 300, 200, 0), segment(300, 200, 300, 260, 127)},
+       "\n<line x1=\"100\" y1=\"200\" x2=\"300\" y2=\"200\" stroke=\"#000000\" stroke-width=\"4\"/>"
+       "\n<line x1=\"300\" y1=\"200\" x2=\"300\" y2=\"260\" stroke=\"#7f7f7f\" stroke-width=\"4\"/>"},
+      {"a slanted line between",
+       {segment(100, 200, 300, 200, 0), segment(300, 200, 320, 260, 0), segment(320, 260, 320, 300, 0)},
+       "\n<line x1=\"100\" y1=\"200\" x2=\"300\" y2=\"200\" stroke=\"#000000\" stroke-width=\"4\"/>"
+       "\n<line x1=\"320\" y1=\"260\" x2=\"320\" y2=\"300\" stroke=\"#000000\" stroke-width=\"4\"/>"},
+      {"apart",
+       {segment(100, 200, 300, 200, 0), segment(100, 210, 300, 210, 0)},
+       "\n<line x1=\"100\" y1=\"200\" x2=\"300\" y2=\"200\" stroke=\"#000000\" stroke-width=\"4\"/>"
+       "\n<line x1=\"100\" y1=\"210\" x2=\"300\" y2=\"210\" stroke=\"#000000\" stroke-width=\"4\"/>"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    ZQPdfGraphicPath path;
+    path.kind = 0;
+    path.lineWidth = 4;
+    path.segments = c.segments;
+    page_.graphicPaths = {path};
+    const std::string b = body();
+    EXPECT_NE(b.find("viewBox=\"0 0 612 792\">" + c.lines + "\n</svg>"), std::string::npos) << b;
+  }
+}
+
 // A page file takes so many lines across and upright; a page of more has none of its own, not
 // even over a picture: its background draws them all.
 TEST_F(HtmlPage, APageOfTooManyLinesLeavesThemToItsBackground) {
