@@ -121,15 +121,18 @@ void TextLayoutLine::joinWords(const TextLayoutEncoder *map) {
       // still join).
       // A word ended by a change to another font of its size, with the next
       // character adjoining it, runs on into the word drawn next: the
-      // character test already found no word gap there.
+      // character test already found no word gap there. That test spoke of the
+      // character drawn next: beside a word drawn elsewhere (text placed out of
+      // order) the mark is dropped where the line sets a space.
       const double gap = w0.gapTo(w1);
-      const bool runsOn = w0.fontBreakAfter && w1.charPos == w0.charPos + w0.charLen &&
-                          std::fabs(w0.fontSize - w1.fontSize) < 0.05 * f;
+      const bool drawnNext = w1.charPos == w0.charPos + w0.charLen;
+      const bool runsOn = w0.fontBreakAfter && drawnNext && std::fabs(w0.fontSize - w1.fontSize) < 0.05 * f;
       if (!runsOn && (gap >= space || (w0.spaceDrawnAfter && gap >= 0.03 * f))) {
         w0.spaceAfter = true;
+        if (!drawnNext) w0.fontBreakAfter = 0;
         ++i;
       } else if (w0.font == w1.font && w0.hidden == w1.hidden && std::fabs(w0.fontSize - w1.fontSize) < 0.05 * f &&
-                 w1.charPos == w0.charPos + w0.charLen) {
+                 drawnNext) {
         w0.absorb(w1);
         words.erase(words.begin() + static_cast<std::ptrdiff_t>(i + 1));
       } else {

@@ -235,6 +235,7 @@ private:
     double low = 0, high = 0;   // the lines fit up to low and break before high, points
     double right = 0;           // where its lines break, points
     bool justified = false;
+    std::vector<size_t> keptHyphens; // lines whose broken word keeps its hyphen when joined
   };
 
   FlowLine flowLine(std::vector<const ZQPdfText *> texts) const {
@@ -330,9 +331,26 @@ private:
     if (edge != rightEdges_.end() && reach < edge->second - kEdgeSlack)
       return false;
     const double low = std::max(p.low, b.end + b.excess);
-    const double high = std::min({p.high, reach, right + kBreakRoom});
+    double high = std::min({p.high, reach, right + kBreakRoom});
+    // A word broken at its hyphen is written whole. With an optional hyphen the line
+    // breaks there only where the word without it does not fit; a hyphen kept breaks
+    // after itself. A word that would have fitted the PDF's line without its hyphen
+    // keeps it: it is a compound's.
+    bool keepHyphen = false;
+    if (brokenAtHyphen(a, b)) {
+      const double whole = a.end - a.fit.back().hyphen + b.fit.front().breakWidth;
+      keepHyphen = edge != rightEdges_.end() && whole < edge->second - kEdgeSlack;
+      if (!keepHyphen) {
+        high = std::min({p.high, whole, right + kBreakRoom});
+        keepHyphen = high - low < 2 * kBreakRoom;
+      }
+      if (keepHyphen)
+        high = std::min({p.high, a.end + b.fit.front().breakWidth, right + kBreakRoom});
+    }
     if (high - low < 2 * kBreakRoom)
       return false;
+    if (keepHyphen)
+      p.keptHyphens.push_back(p.last);
     p.low = low;
     p.high = high;
     p.left = left;
@@ -459,8 +477,8 @@ private:
 
   // A word the PDF broke at a line's end ("taki-" before "mata") is one word again in a
   // paragraph that flows: its hyphen becomes an optional one, shown only where a line
-  // breaks there.
-  static void joinBrokenWord(RtfParagraph &run, const FlowLine &next) {
+  // breaks there, or stays (a compound, "non-" before "cancer"), without the space.
+  static void joinBrokenWord(RtfParagraph &run, const FlowLine &next, bool keepHyphen) {
     std::wstring &text = run.text;
     if (run.blank || run.hyperlink || next.fit.empty() || next.fit.front().text.empty() ||
         !std::iswalpha(static_cast<wint_t>(next.fit.front().text.front())))
@@ -470,8 +488,18 @@ private:
       --end;
     if (end < 2 || text[end - 1] != L'-' || !std::iswalpha(static_cast<wint_t>(text[end - 2])))
       return;
+    if (keepHyphen) {
+      text.resize(end);
+      return;
+    }
     text.resize(end - 1);
     text += L'\u00AD';
+  }
+
+  // Whether line a ends in a word broken at its hyphen that line b goes on with.
+  static bool brokenAtHyphen(const FlowLine &a, const FlowLine &b) {
+    return !a.fit.empty() && a.fit.back().hyphen > 0 && !b.fit.empty() && !b.fit.front().text.empty() &&
+           std::iswalpha(static_cast<wint_t>(b.fit.front().text.front()));
   }
 
   // Writes the lines of p as one paragraph. Every line is exactly the pitch tall, and a
@@ -596,7 +624,8 @@ private:
       }
       applyFit(block_, from, lines[i].fit, origin, count == 1 ? first : nullptr);
       if (i < p.last)
-        joinBrokenWord(*block_->lastParagraph(), lines[i + 1]);
+        joinBrokenWord(*block_->lastParagraph(), lines[i + 1],
+                       std::find(p.keptHyphens.begin(), p.keptHyphens.end(), i) != p.keptHyphens.end());
     }
     bottom += spaceTwips / 20.0 + double(count) * heightTwips / 20.0;
   }

@@ -193,6 +193,7 @@ void fitLine(std::vector<FitWord> &words) {
     w.spaceSpacing = 0;
     w.spaceScale = 100;
     w.excess = 0;
+    w.hyphen = 0;
     w.start = pos;
     const double spaceEstimate = w.measured ? naturalSpace[k] : 0.25 * w.size;
     // A gap that no space makes is a tab's: several spaces wide and, in a line that
@@ -230,6 +231,12 @@ void fitLine(std::vector<FitWord> &words) {
       if (w.pdfWidth || FontMetrics::measure(w.family, w.bold, w.italic, w.size, w.text.substr(0, c), prefix))
         w.breakWidth = setWidth(prefix, s.scale, w.size) + static_cast<double>(c) * s.spacing / 20.0;
       break;
+    }
+    if (chars >= 2 && w.text[chars - 1] == L'-' && std::iswalpha(static_cast<wint_t>(w.text[chars - 2]))) {
+      double stem = natural[k] * static_cast<double>(chars - 1) / static_cast<double>(chars);
+      if (w.pdfWidth || FontMetrics::measure(w.family, w.bold, w.italic, w.size, w.text.substr(0, chars - 1), stem))
+        w.hyphen = std::max(0.0, w.advance - setWidth(stem, s.scale, w.size) -
+                                     static_cast<double>(chars - 1) * s.spacing / 20.0);
     }
     w.spaceScale = w.scale;
     w.spaceSpacing = w.spacing;

@@ -27,6 +27,7 @@ struct FitWord {
   double space = 0;       // written width of its space as set, spacing included
   double excess = 0;      // how much wider Word sets the word and its space than LibreOffice
   double breakWidth = 0;  // written width up to the word's first place to break a line
+  double hyphen = 0;      // written width of a hyphen that ends the word after a letter, points
 };
 
 // Widths are those LibreOffice sets, which scales a little narrower than Word: scalings

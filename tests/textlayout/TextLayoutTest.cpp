@@ -651,6 +651,27 @@ TEST(TextLayoutLines, FontChangeOfTheSameSizeRunsOn) {
   }
 }
 
+// Words drawn out of order: the character drawn after a word in another font
+// says nothing of the word beside it on the line. An italic "p" drawn before
+// the figures left of it keeps its space before the "<" past a word gap.
+TEST(TextLayoutLines, AWordDrawnBeforeTheTextLeftOfItKeepsItsSpace) {
+  Synth s;
+  s.fonts.push_back(namedFont(1, "Helvetica-Oblique"));
+  s.fonts.push_back(namedFont(2, "Symbol"));
+  s.setFont(1, 10);
+  const double end = s.str(L"p", 200, 100);
+  s.setFont(0, 10);
+  s.str(L"16,", 183, 100);
+  s.page.closeWord();
+  s.setFont(2, 10);
+  s.str(L"<", end + 3, 100);
+  ZQPdfPage &p = s.finish();
+  ASSERT_EQ(texts(p), std::vector<std::string>{"16, p <"});
+  ASSERT_EQ(p.texts[0]->words.size(), 3u);
+  EXPECT_EQ(p.texts[0]->words[1].text, "p");
+  EXPECT_FALSE(p.texts[0]->words[1].fontBreakAfter);
+}
+
 TEST(TextLayoutLines, WordsOnOneBaselineJoinOrSplitByDistance) {
   // A long line below keeps both words in one block. Within the block a word
   // 1.2 sizes away joins the line; 2 sizes away starts another line.

@@ -34,11 +34,17 @@ std::string convertToWord(const std::string &src, const testsupport::TempDir &di
   return testsupport::readFile(doc);
 }
 
-// Whether the document has a bold run of the word, followed by a space in the run (the
-// space may take a group of its own, with its own scaling and spacing) or by none.
-bool hasBoldRun(const std::string &rtf, const std::string &word, bool spaced) {
+// Whether the document has a run of the word in the style ("b" bold, "i" italic), followed
+// by a space in the run (the space may take a group of its own, with its own scaling and
+// spacing) or by none.
+bool hasStyledRun(const std::string &rtf, const std::string &style, const std::string &word, bool spaced) {
   const std::string space = spaced ? "( \\}|\\}(\\\\[a-z]+-?[0-9]*)*\\{ \\})" : "\\}";
-  return std::regex_search(rtf, std::regex("\\\\b(\\\\[a-z]+-?[0-9]*)*\\{" + word + space + "(\\\\par)?\\}"));
+  return std::regex_search(
+      rtf, std::regex("\\\\" + style + "(\\\\[a-z]+-?[0-9]*)*\\{" + word + space + "(\\\\par)?\\}"));
+}
+
+bool hasBoldRun(const std::string &rtf, const std::string &word, bool spaced) {
+  return hasStyledRun(rtf, "b", word, spaced);
 }
 
 }  // namespace
@@ -83,4 +89,25 @@ TEST(WordOutput, FontChangeWithoutGapKeepsWordsTogether) {
   const std::string rtf = convertToWord(src, dir);
   EXPECT_TRUE(hasBoldRun(rtf, "Bold", true));
   EXPECT_TRUE(hasBoldRun(rtf, "Glued", false));
+}
+
+// A statistic set out of order, as a typesetter places it: the italic "p" drawn first, the
+// figures before it drawn after it, then "<" in the symbol font past a word gap. The
+// figures drawn next lie before the "p", so it does not run on into them: it keeps its
+// space before the "<".
+TEST(WordOutput, ALetterDrawnBeforeTheTextItFollowsKeepsItsSpace) {
+  testsupport::TempDir dir;
+  testsupport::TestPage pageDesc;
+  pageDesc.content =
+      "BT /F2 12 Tf 130 700 Td (p) Tj /F1 12 Tf -58 0 Td (16, ) Tj /F3 12 Tf 68 0 Td (<) Tj "
+      "/F1 12 Tf 10 0 Td (0.0005) Tj ET";
+  pageDesc.resources =
+      "<< /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> "
+      "/F2 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica-Oblique >> "
+      "/F3 << /Type /Font /Subtype /Type1 /BaseFont /Symbol >> >> >>";
+  const std::string src = dir.file("src.pdf");
+  testsupport::writeFile(src, testsupport::buildPdf({pageDesc}));
+  const std::string rtf = convertToWord(src, dir);
+  EXPECT_TRUE(hasStyledRun(rtf, "i", "p", true)) << rtf;
+  EXPECT_FALSE(hasStyledRun(rtf, "i", "p", false));
 }

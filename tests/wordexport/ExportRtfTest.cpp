@@ -1621,6 +1621,108 @@ TEST(ExportRtf, LinesInFacesWithoutStandardMetricsFlowFitted) {
   }
 }
 
+// A line of a ragged paragraph that ends in "non-" before "cancer": where "noncancer" would
+// fit the PDF's line but "non-cancer" does not, the hyphen is the compound's own and is kept
+// (an optional one lets the reader set the word whole on the line, and every line after it
+// moves); where neither fits, it becomes an optional hyphen. Either way the lines stay one
+// paragraph and the reader breaks the word where the PDF does.
+TEST(ExportRtf, AWordBrokenAtItsHyphenBreaksWhereThePdfDoes) {
+  struct Case {
+    const char *name;
+    double room; // the PDF's line width less the width of "noncancer" on the first line, points
+    bool kept;
+  } cases[] = {
+      {"whole word fits: a compound", 2, true},
+      {"whole word does not fit: a broken word", -2, false},
+  };
+  const std::string family = "Times New Roman";
+  const double size = 11, left = 72, pitch = 13;
+  auto widthOf = [&](const std::wstring &text) {
+    double w = 0;
+    EXPECT_TRUE(FontMetrics::measure(family, false, false, size, text, w));
+    return w;
+  };
+  const std::vector<std::wstring> first = {L"This", L"approach", L"is", L"similar", L"to", L"that",
+                                           L"used", L"in", L"non-"};
+  const std::vector<std::wstring> rest = {L"cancer", L"human", L"health", L"risk", L"assessment", L"and",
+                                          L"was", L"employed", L"previously", L"to", L"estimate", L"a",
+                                          L"value", L"for", L"mercury", L"in", L"the", L"water."};
+  const double space = widthOf(L" ");
+  double end = left - space;
+  for (const std::wstring &w : first)
+    end += space + widthOf(w);
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    const double right = end - widthOf(L"-") + widthOf(L"cancer") + c.room;
+    // The PDF's lines: the first, then the rest filled up to its width, the second spread
+    // to end a quarter point inside it.
+    std::vector<std::vector<std::wstring>> lines = {first, {}};
+    std::vector<double> used = {0, -space};
+    for (const std::wstring &w : rest) {
+      if (used.back() + space + widthOf(w) > right - left) {
+        lines.emplace_back();
+        used.push_back(-space);
+      }
+      used.back() += space + widthOf(w);
+      lines.back().push_back(w);
+    }
+    ASSERT_GE(lines.size(), 3u);
+    Model m;
+    m.pdf->addFontName(family);
+    ZQPdfPage *page = m.addPage();
+    for (size_t i = 0; i < lines.size(); ++i) {
+      double gap = space;
+      if (i == 1)
+        gap += (right - 0.25 - left - used[1]) / double(lines[i].size() - 1);
+      const double top = 100 + pitch * double(i);
+      ZQPdfText *t = m.add(page, left, top, right, top + size * 1.2, L"");
+      t->words.clear();
+      t->wideText.clear();
+      t->fontName = family;
+      t->fontSize = size;
+      double x = left;
+      for (const std::wstring &text : lines[i]) {
+        ZQPdfSubText w;
+        w.xMin = x;
+        w.xMax = x + widthOf(text);
+        w.yMin = top;
+        w.yMax = top + size * 1.2;
+        w.wideText = text;
+        w.fontName = family;
+        w.fontSize = size;
+        t->words.push_back(w);
+        t->wideText += text + L" ";
+        x = w.xMax + gap;
+      }
+      t->xMax = t->words.back().xMax;
+    }
+    RtfDocument doc;
+    buildRtfDocument(m.pdf.get(), doc);
+    const std::vector<const RtfParagraph *> runs = textRuns(doc.textBlocks[0].get());
+    ASSERT_EQ(runs.size(), first.size() + rest.size());
+    for (size_t r = 0; r < runs.size(); ++r)
+      EXPECT_EQ(runs[r]->pardPlain, r == 0) << "one paragraph, run " << r;
+    const RtfParagraph &broken = *runs[first.size() - 1];
+    EXPECT_EQ(broken.text, c.kept ? L"non-" : L"non\xAD");
+    // Where the first line ends as the reader sets it: with the hyphen shown, within the
+    // paragraph; with the word whole, past it.
+    const double paragraphRight = 612 - runs[0]->rightIndent * kCm;
+    double pos = left;
+    for (size_t r = 0; r + 1 < first.size(); ++r) {
+      const RtfParagraph &run = *runs[r];
+      const std::wstring text = run.text.substr(0, run.text.size() - 1);
+      pos += widthOf(text) * run.charScale / 100.0 + double(text.size()) * run.charSpacing / 20.0;
+      pos += space * run.spaceScale / 100.0 + run.spaceSpacing / 20.0;
+    }
+    const std::wstring stem = c.kept ? L"non-" : L"non";
+    pos += widthOf(stem) * broken.charScale / 100.0 + double(stem.size()) * broken.charSpacing / 20.0;
+    const double hyphen = c.kept ? 0 : widthOf(L"-") * broken.charScale / 100.0;
+    EXPECT_LE(pos + hyphen, paragraphRight) << "the first line with its hyphen fits";
+    const RtfParagraph &next = *runs[first.size()];
+    EXPECT_GT(pos + widthOf(L"cancer") * next.charScale / 100.0, paragraphRight) << "the word does not fit whole";
+  }
+}
+
 // A word with a character no face here has (noncharacters, which no face of any machine has)
 // is measured by its width in the PDF: it keeps its place and width, with spaces and no tab
 // stop around it.
