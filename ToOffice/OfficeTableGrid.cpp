@@ -359,81 +359,118 @@ void splitRowsAtRules(OfficeTableGrid &grid, const ZQPdfTable &table) {
 
 namespace {
 
-// The narrowest column or row an edge moved onto a rule may leave, points.
+// The narrowest column or row a line moved onto a rule may leave, points.
 const double kMinTrack = 1;
 // Rules this close across are at one place, points.
 const double kSamePlace = 0.5;
 
-// The place of the rules along an edge at `at` running the way of the edge
-// (upright for a column edge), the longest together where rules lie at
-// several places within reach; `at` itself when none runs along `least`.
-double rulePlace(const ZQPdfTable &table, bool upright, double at, double least) {
-  struct Place {
-    double sum = 0, length = 0;  // length-weighted places, length
-  };
-  std::vector<Place> places;
-  for (const ZQPdfTableRule &rule : table.rules) {
-    const double along = upright ? rule.y1 - rule.y0 : rule.x1 - rule.x0;
-    const double across = upright ? (rule.x0 + rule.x1) / 2 : (rule.y0 + rule.y1) / 2;
-    if (!(along > (upright ? rule.x1 - rule.x0 : rule.y1 - rule.y0)) || !std::isfinite(across) ||
-        std::fabs(across - at) > tableRuleReach(rule))
-      continue;
-    auto same = std::find_if(places.begin(), places.end(),
-                             [across](const Place &p) { return std::fabs(p.sum / p.length - across) <= kSamePlace; });
-    if (same == places.end()) same = places.insert(places.end(), Place());
-    same->sum += across * along;
-    same->length += along;
-  }
-  const Place *best = nullptr;
-  for (const Place &p : places)
-    if (p.length >= least && (!best || p.length > best->length ||
-                              (p.length == best->length && std::fabs(p.sum / p.length - at) <
-                                                               std::fabs(best->sum / best->length - at))))
-      best = &p;
-  return best ? best->sum / best->length : at;
+// Places of rules along one grid line, each with the length of the cell
+// sides along it.
+struct RulePlace {
+  double sum = 0, length = 0;  // side-length-weighted places, side length
+  double at() const { return sum / length; }
+};
+
+// The middle line of a rule across its run.
+double ruleMiddle(const ZQPdfTableRule &rule, bool across) {
+  return across ? (rule.y0 + rule.y1) / 2 : (rule.x0 + rule.x1) / 2;
 }
 
-// The edges of tracks of the given sizes from `start`, each moved onto the
-// rules along it where that leaves every track kMinTrack or more; the sizes
-// are set from the edges.
-double layTrackEdges(const ZQPdfTable &table, bool upright, double start, std::vector<double> &sizes,
-                     double least) {
-  std::vector<double> edges{start}, moved;
-  for (double size : sizes) edges.push_back(edges.back() + size);
-  for (double edge : edges) moved.push_back(rulePlace(table, upright, edge, least));
-  // An edge too near the one before it keeps its place, and so does that one.
+// Counts the side from (x0, y0) to (x1, y1) for the place of the rule the
+// PDF draws along it, if any: the nearest rule within reach along half of it
+// or more (of two rules a line apart, the one the side stands for), else the
+// one tableRuleAlong finds from pieces.
+void addSide(const ZQPdfTable &table, std::vector<RulePlace> &places, double x0, double y0, double x1, double y1) {
+  const bool across = y0 == y1;
+  const double at = across ? y0 : x0, from = across ? x0 : y0, to = across ? x1 : y1, length = to - from;
+  if (!(length > 0)) return;
+  const ZQPdfTableRule *rule = nullptr;
+  double nearest = 0;
+  for (const ZQPdfTableRule &r : table.rules) {
+    if ((r.y1 - r.y0 < r.x1 - r.x0) != across) continue;
+    const double off = std::fabs(ruleMiddle(r, across) - at);
+    const double overlap = std::min(to, across ? r.x1 : r.y1) - std::max(from, across ? r.x0 : r.y0);
+    if (off <= tableRuleReach(r) && overlap >= 0.5 * length && (!rule || off < nearest)) {
+      rule = &r;
+      nearest = off;
+    }
+  }
+  if (!rule) rule = tableRuleAlong(table, x0, y0, x1, y1);
+  if (!rule) return;
+  const double middle = ruleMiddle(*rule, across);
+  if (!std::isfinite(middle)) return;
+  auto same = std::find_if(places.begin(), places.end(),
+                           [middle](const RulePlace &p) { return std::fabs(p.at() - middle) <= kSamePlace; });
+  if (same == places.end()) same = places.insert(places.end(), RulePlace());
+  same->sum += middle * length;
+  same->length += length;
+}
+
+// Moves each line onto the place along the most side length; a line that
+// would leave a track under kMinTrack (or under its own size, for a narrower
+// one) keeps its place, and so does the line beside it.
+void moveLines(std::vector<double> &lines, const std::vector<std::vector<RulePlace>> &places) {
+  std::vector<double> moved = lines;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    const RulePlace *best = nullptr;
+    for (const RulePlace &p : places[i])
+      if (!best || p.length > best->length ||
+          (p.length == best->length && std::fabs(p.at() - lines[i]) < std::fabs(best->at() - lines[i])))
+        best = &p;
+    if (best) moved[i] = best->at();
+  }
   for (bool settled = false; !settled;) {
     settled = true;
     for (size_t i = 1; i < moved.size(); ++i) {
-      if (moved[i] - moved[i - 1] >= std::min(kMinTrack, edges[i] - edges[i - 1])) continue;
-      if (moved[i] == edges[i] && moved[i - 1] == edges[i - 1]) continue;
-      moved[i] = edges[i];
-      moved[i - 1] = edges[i - 1];
+      if (moved[i] - moved[i - 1] >= std::min(kMinTrack, lines[i] - lines[i - 1])) continue;
+      if (moved[i] == lines[i] && moved[i - 1] == lines[i - 1]) continue;
+      moved[i] = lines[i];
+      moved[i - 1] = lines[i - 1];
       settled = false;
     }
   }
-  for (size_t i = 0; i < sizes.size(); ++i) sizes[i] = moved[i + 1] - moved[i];
-  return moved.front();
+  lines = std::move(moved);
 }
 
 }  // namespace
 
+OfficeGridLines gridLinesOnRules(const OfficeTableGrid &grid, const ZQPdfTable &table) {
+  OfficeGridLines out;
+  out.xs.push_back(table.x);
+  for (double w : grid.columnWidths) out.xs.push_back(out.xs.back() + w);
+  out.ys.push_back(table.y);
+  for (double h : grid.rowHeights) out.ys.push_back(out.ys.back() + h);
+  if (table.rules.empty()) return out;
+  std::vector<std::vector<RulePlace>> alongX(out.xs.size()), alongY(out.ys.size());
+  const std::vector<double> &xs = out.xs, &ys = out.ys;
+  for (const OfficeTableBlock &k : grid.blocks) {
+    if (k.column < 1 || k.row < 1) continue;
+    const size_t left = k.column - 1, right = left + k.columnSpan, top = k.row - 1, bottom = top + k.rowSpan;
+    if (right >= xs.size() || bottom >= ys.size()) continue;
+    addSide(table, alongY[top], xs[left], ys[top], xs[right], ys[top]);
+    addSide(table, alongY[bottom], xs[left], ys[bottom], xs[right], ys[bottom]);
+    addSide(table, alongX[left], xs[left], ys[top], xs[left], ys[bottom]);
+    addSide(table, alongX[right], xs[right], ys[top], xs[right], ys[bottom]);
+  }
+  moveLines(out.xs, alongX);
+  moveLines(out.ys, alongY);
+  return out;
+}
+
 void layEdgesOnRules(OfficeTableGrid &grid, ZQPdfTable &table) {
   if (grid.columns <= 0 || grid.rows <= 0 || table.rules.empty()) return;
-  auto shortest = [](const std::vector<double> &sizes) {
-    double least = sizes.front();
-    for (double s : sizes) least = std::min(least, s);
-    return least / 2;
-  };
-  const double leastUpright = shortest(grid.rowHeights), leastAcross = shortest(grid.columnWidths);
-  auto sum = [](const std::vector<double> &sizes) {
-    double total = 0;
-    for (double s : sizes) total += s;
-    return total;
-  };
-  const double width = sum(grid.columnWidths), height = sum(grid.rowHeights);
-  table.x = layTrackEdges(table, true, table.x, grid.columnWidths, leastUpright);
-  table.y = layTrackEdges(table, false, table.y, grid.rowHeights, leastAcross);
-  table.width += sum(grid.columnWidths) - width;
-  table.height += sum(grid.rowHeights) - height;
+  const OfficeGridLines lines = gridLinesOnRules(grid, table);
+  double width = 0, height = 0;
+  for (size_t i = 0; i < grid.columnWidths.size(); ++i) {
+    width += grid.columnWidths[i];
+    grid.columnWidths[i] = lines.xs[i + 1] - lines.xs[i];
+  }
+  for (size_t i = 0; i < grid.rowHeights.size(); ++i) {
+    height += grid.rowHeights[i];
+    grid.rowHeights[i] = lines.ys[i + 1] - lines.ys[i];
+  }
+  table.width += (lines.xs.back() - lines.xs.front()) - width;
+  table.height += (lines.ys.back() - lines.ys.front()) - height;
+  table.x = lines.xs.front();
+  table.y = lines.ys.front();
 }

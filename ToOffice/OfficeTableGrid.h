@@ -51,11 +51,21 @@ void joinCoveredRows(OfficeTableGrid &grid);
 // place and rules; a row crossed by no such rule stays whole.
 void splitRowsAtRules(OfficeTableGrid &grid, const ZQPdfTable &table);
 
-// Moves the grid's column and row edges, laid from the table's corner by the
-// records' whole-point sizes, onto the PDF's rules along them: an edge takes
-// the place of the rules within reach of it that run its way, the longest
-// together where there are several places, when they run along at least half
-// of the shortest track beside it. An edge that would leave a column or row
-// less than a point keeps its place. The table's corner and size follow the
-// outer edges.
+// The grid lines of the table on the page (xs left to right, ys top to
+// bottom, points), laid from its corner by the records' whole-point sizes and
+// each moved onto the middle of the PDF's rules along it: a line takes the
+// place of the rules along the most length of the block sides on it. A side
+// counts for the nearest rule within reach that runs along half of it or
+// more, else for the rule tableRuleAlong finds from pieces; rules within half
+// a point across are at one place. A line along no rule stays, and so does
+// one the move would leave a column or row less than a point from its
+// neighbour (or less than its size, for a narrower one), together with that
+// neighbour.
+struct OfficeGridLines {
+  std::vector<double> xs, ys;
+};
+OfficeGridLines gridLinesOnRules(const OfficeTableGrid &grid, const ZQPdfTable &table);
+
+// Sets the grid's column widths and row heights from gridLinesOnRules and the
+// table's corner and size from its outer lines.
 void layEdgesOnRules(OfficeTableGrid &grid, ZQPdfTable &table);

@@ -569,48 +569,6 @@ std::string cellSide(const char *side, const ZQPdfTableRule *rule) {
          rgb(rule->color) + ";";
 }
 
-// The grid lines of a table on the page (xs left to right, ys top to bottom,
-// points), each moved onto the middle line of the PDF's rule along it: the
-// detected cells lie on whole points, the rules seldom do. A line takes the
-// rule along the most of the cell sides on it (the rule a side's border is
-// drawn for); a line along no rule stays, and so does one the move would put
-// at or past a line beside it.
-void linesOntoRules(const OfficeTableGrid &grid, const ZQPdfTable &table, std::vector<double> &xs,
-                    std::vector<double> &ys) {
-  // Per line, the length of the sides along each rule middle.
-  std::vector<std::map<double, double>> alongX(xs.size()), alongY(ys.size());
-  auto add = [&table](std::map<double, double> &along, bool across, double at, double from, double to) {
-    const ZQPdfTableRule *rule =
-        across ? tableRuleAlong(table, from, at, to, at) : tableRuleAlong(table, at, from, at, to);
-    if (!rule) return;
-    const double middle = across ? (rule->y0 + rule->y1) / 2 : (rule->x0 + rule->x1) / 2;
-    if (std::isfinite(middle)) along[middle] += to - from;
-  };
-  for (const OfficeTableBlock &k : grid.blocks) {
-    const size_t left = k.column - 1, right = left + k.columnSpan, top = k.row - 1, bottom = top + k.rowSpan;
-    if (right >= xs.size() || bottom >= ys.size()) continue;
-    add(alongY[top], true, ys[top], xs[left], xs[right]);
-    add(alongY[bottom], true, ys[bottom], xs[left], xs[right]);
-    add(alongX[left], false, xs[left], ys[top], ys[bottom]);
-    add(alongX[right], false, xs[right], ys[top], ys[bottom]);
-  }
-  auto move = [](std::vector<double> &at, const std::vector<std::map<double, double>> &along) {
-    const std::vector<double> was = at;
-    for (size_t i = 0; i < at.size(); ++i) {
-      double best = 0;
-      for (const auto &rule : along[i]) {
-        if (rule.second <= best) continue;
-        best = rule.second;
-        at[i] = rule.first;
-      }
-      // The line keeps its side of its neighbours.
-      if ((i > 0 && at[i] <= at[i - 1]) || (i + 1 < at.size() && at[i] >= was[i + 1])) at[i] = was[i];
-    }
-  };
-  move(xs, alongX);
-  move(ys, alongY);
-}
-
 // A table on its regular grid (makeOfficeTableGrid): each column and row as
 // wide and high as in the PDF, its grid lines on the PDF's rules, cells without
 // padding, a border only along a side the PDF draws a rule on, a fill where the
@@ -621,15 +579,9 @@ void linesOntoRules(const OfficeTableGrid &grid, const ZQPdfTable &table, std::v
 // are set off before its corner.
 std::string table(const ZQPdfTable &table, const CellTexts &cellTexts) {
   const OfficeTableGrid grid = makeOfficeTableGrid(table);
-  // Grid lines on the page from the table's corner and the sizes, moved onto
-  // the PDF's rules.
-  auto lines = [](double from, const std::vector<double> &sizes) {
-    std::vector<double> at{from};
-    for (double size : sizes) at.push_back(at.back() + size);
-    return at;
-  };
-  std::vector<double> pageXs = lines(table.x, grid.columnWidths), pageYs = lines(table.y, grid.rowHeights);
-  linesOntoRules(grid, table, pageXs, pageYs);
+  // Grid lines on the page, on the PDF's rules.
+  const OfficeGridLines lines = gridLinesOnRules(grid, table);
+  const std::vector<double> &pageXs = lines.xs, &pageYs = lines.ys;
   // The table's texts and grid lines are placed from its first lines; the
   // lines rounded as written so that the sizes add up to them.
   const double originX = pageXs.front(), originY = pageYs.front();

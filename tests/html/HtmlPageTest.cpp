@@ -644,8 +644,9 @@ TEST_F(HtmlPage, CellSidesAreDrawnWhereThePdfHasRules) {
 
 // The detected cells lie on whole points, the PDF's rules between them: each grid line
 // is set on the middle of the rule along it, the texts placed from the first lines; a
-// line along no rule stays. The writer once took the rows from the cells and set the
-// borders up to two points above the rules as the cut-off fractions added up.
+// line along no rule stays, and of two rules within reach it takes the nearer. The writer
+// once took the rows from the cells and set the borders up to two points above the
+// rules as the cut-off fractions added up.
 TEST_F(HtmlPage, GridLinesLieOnTheRulesBetweenWholePoints) {
   struct Case {
     const char *name;
@@ -655,6 +656,7 @@ TEST_F(HtmlPage, GridLinesLieOnTheRulesBetweenWholePoints) {
   const Case cases[] = {
       {"every line ruled", {199.6, 214.5, 228.9, 241.7}, {"14.9pt", "14.4pt", "12.8pt"}},
       {"a line without a rule", {199.6, 214.5, 241.7}, {"14.9pt", "13.5pt", "13.7pt"}},
+      {"a double rule, the farther one first", {199.6, 212.6, 214.5, 228.9, 241.7}, {"14.9pt", "14.4pt", "12.8pt"}},
   };
   int number = 0;
   for (const Case &c : cases) {

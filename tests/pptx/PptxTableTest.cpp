@@ -430,7 +430,8 @@ std::vector<double> numbersAfter(const std::string &frame, const std::string &ke
 // sizes, and a border drawn where they reach from the table's corner stands up
 // to a point or two off the PDF's rule (a thick white column rule between
 // shaded columns shows it). An edge keeps its place where moving it would leave
-// a column no room, and by a rule along less than half of a cell.
+// a column no room, and by a rule along less than half of a cell's side (a
+// rule under a word in the cell).
 TEST(PptxTable, GridEdgesLieOnThePdfsRules) {
   const auto rule = testsupport::tableRule;
   struct Case {
@@ -463,6 +464,13 @@ TEST(PptxTable, GridEdgesLieOnThePdfsRules) {
        50.6,
        60.7},
       {"a rule along a third of a row", {100, 50}, {rule(150, 60.7, 150, 64, 1, 0)}, {100, 50}, {10, 10}, 50.6, 60.7},
+      {"a rule under a word, along a third of a cell's foot",
+       {100, 50},
+       {rule(60, 69.5, 95, 69.5, 0.5, 0)},
+       {100, 50},
+       {10, 10},
+       50.6,
+       60.7},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
