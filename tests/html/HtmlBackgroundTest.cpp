@@ -10,22 +10,10 @@
 #include "ToHtml.h"
 
 using htmltest::addPage;
+using htmltest::lineSegment;
 using testsupport::TempDir;
 
 namespace {
-
-ZQPdfPathSegment line(double x0, double y0, double x1, double y1, int r = 0, int g = 0, int b = 0) {
-  ZQPdfPathSegment s;
-  s.kind = ZQPdfPathSegment::kLine;
-  s.x0 = x0;
-  s.y0 = y0;
-  s.x1 = x1;
-  s.y1 = y1;
-  s.red = r;
-  s.green = g;
-  s.blue = b;
-  return s;
-}
 
 ZQPdfGraphicPath path(int kind, int r, int g, int b, std::vector<ZQPdfPathSegment> segments, double width = 1) {
   ZQPdfGraphicPath p;
@@ -55,7 +43,7 @@ const Rgb kWhite{255, 255, 255};
 // top left corner), so that its background draws them.
 void crowd(ZQPdfPage *page) {
   page->graphicPaths.push_back(
-      path(0, 0, 0, 0, std::vector<ZQPdfPathSegment>(kHtmlMostAxisLines + 1, line(0, 0, 1, 0, 255, 255, 255))));
+      path(0, 0, 0, 0, std::vector<ZQPdfPathSegment>(kHtmlMostAxisLines + 1, lineSegment(0, 0, 1, 0, 255, 255, 255))));
 }
 
 class HtmlBackground : public ::testing::Test {
@@ -91,7 +79,7 @@ TEST_F(HtmlBackground, LinesThePageFileDrawsAreLeftOut) {
     ZQPdf model;
     ZQPdfPage *page = addPage(model);
     if (c.crowded) crowd(page);
-    page->graphicPaths.push_back(path(0, 0, 0, 0, {line(c.x0, c.y0, c.x1, c.y1)}, 2));
+    page->graphicPaths.push_back(path(0, 0, 0, 0, {lineSegment(c.x0, c.y0, c.x1, c.y1)}, 2));
     page->graphicPaths.back().lineStyle = c.style;
     TempDir dir;
     renderPageBackground(model, dir.path() + "/");
@@ -107,7 +95,7 @@ TEST_F(HtmlBackground, StrokedLineIsDrawnInTheSegmentColourAtItsWidth) {
   ZQPdfPage *page = addPage(model_);
   crowd(page);
   // The path's own colour is not used for strokes: the segment's is.
-  page->graphicPaths.push_back(path(0, 0, 255, 0, {line(72, 72, 144, 72, 255, 0, 0)}, 2));
+  page->graphicPaths.push_back(path(0, 0, 255, 0, {lineSegment(72, 72, 144, 72, 255, 0, 0)}, 2));
   const platform::RgbImage image = render();
   ASSERT_EQ(image.width, 816);
   ASSERT_EQ(image.height, 1056);
@@ -130,8 +118,8 @@ TEST_F(HtmlBackground, StrokesAreScaledBeforeTheyMeetThePixelGrid) {
   ZQPdfPage *page = addPage(model_);
   crowd(page);
   for (const auto &c : cases) {
-    page->graphicPaths.push_back(path(0, 0, 0, 0, {line(c.at, 300, c.at, 400)}));  // down
-    page->graphicPaths.push_back(path(0, 0, 0, 0, {line(300, c.at, 400, c.at)}));  // across
+    page->graphicPaths.push_back(path(0, 0, 0, 0, {lineSegment(c.at, 300, c.at, 400)}));  // down
+    page->graphicPaths.push_back(path(0, 0, 0, 0, {lineSegment(300, c.at, 400, c.at)}));  // across
   }
   const platform::RgbImage image = render();
   for (const auto &c : cases) {
@@ -147,8 +135,8 @@ TEST_F(HtmlBackground, StrokesAreScaledBeforeTheyMeetThePixelGrid) {
 TEST_F(HtmlBackground, FilledPathCoversItsOutline) {
   ZQPdfPage *page = addPage(model_);
   page->graphicPaths.push_back(path(4, 0, 0, 255,
-                                    {line(72, 72, 144, 72), line(144, 72, 144, 144), line(144, 144, 72, 144),
-                                     line(72, 144, 72, 72)}));
+                                    {lineSegment(72, 72, 144, 72), lineSegment(144, 72, 144, 144),
+                                     lineSegment(144, 144, 72, 144), lineSegment(72, 144, 72, 72)}));
   const platform::RgbImage image = render();
   const Rgb blue{0, 0, 255};
   EXPECT_EQ(at(image, 96, 96), blue);
@@ -163,12 +151,13 @@ TEST_F(HtmlBackground, FillUsesNonzeroWindingAndSkipsCurves) {
   ZQPdfPage *page = addPage(model_, 300, 300);
   // Two squares drawn the same way round, one inside the other: nonzero
   // winding fills the inner one too (even-odd would leave a hole).
-  ZQPdfPathSegment curve = line(0, 0, 300, 300);
+  ZQPdfPathSegment curve = lineSegment(0, 0, 300, 300);
   curve.kind = ZQPdfPathSegment::kCurve;
   page->graphicPaths.push_back(path(3, 0, 128, 0,
-                                    {line(30, 30, 150, 30), line(150, 30, 150, 150), line(150, 150, 30, 150),
-                                     line(30, 150, 30, 30), curve, line(60, 60, 120, 60), line(120, 60, 120, 120),
-                                     line(120, 120, 60, 120), line(60, 120, 60, 60)}));
+                                    {lineSegment(30, 30, 150, 30), lineSegment(150, 30, 150, 150),
+                                     lineSegment(150, 150, 30, 150), lineSegment(30, 150, 30, 30), curve,
+                                     lineSegment(60, 60, 120, 60), lineSegment(120, 60, 120, 120),
+                                     lineSegment(120, 120, 60, 120), lineSegment(60, 120, 60, 60)}));
   // Only curves: nothing.
   page->graphicPaths.push_back(path(0, 0, 0, 0, {curve}));
   page->graphicPaths.push_back(path(5, 0, 0, 0, {curve}));
@@ -190,7 +179,7 @@ TEST_F(HtmlBackground, EveryColourSurvivesPagesOfManyColours) {
     crowd(page);
     for (int i = 0; i < count; ++i) {
       const double y = i + 1;  // a line one pixel wide on pixel row ceil(y * 4 / 3) - 1
-      page->graphicPaths.push_back(path(0, 0, 0, 0, {line(10, y, 200, y, i % 256, i / 256, 7)}, 1));
+      page->graphicPaths.push_back(path(0, 0, 0, 0, {lineSegment(10, y, 200, y, i % 256, i / 256, 7)}, 1));
     }
     TempDir dir;
     renderPageBackground(model, dir.path() + "/");
@@ -222,9 +211,10 @@ TEST_F(HtmlBackground, PagesAreNumberedInModelOrderAndUnusableSizesSkipped) {
 TEST_F(HtmlBackground, HostileGeometryIsClampedNotCrashed) {
   ZQPdfPage *page = addPage(model_, 200, 200);
   const double nan = std::nan("");
-  page->graphicPaths.push_back(path(0, 0, 0, 0, {line(nan, 1e300, -1e300, 50, 999, -5, 0)}, nan));
-  page->graphicPaths.push_back(path(2, 300, -1, 0, {line(1e300, 1e300, -1e300, -1e300), line(nan, 0, 0, nan)}));
-  page->graphicPaths.push_back(path(1, 0, 0, 0, {line(10, 10, 10, 10)}, 1e300));  // zero length
+  page->graphicPaths.push_back(path(0, 0, 0, 0, {lineSegment(nan, 1e300, -1e300, 50, 999, -5, 0)}, nan));
+  page->graphicPaths.push_back(
+      path(2, 300, -1, 0, {lineSegment(1e300, 1e300, -1e300, -1e300), lineSegment(nan, 0, 0, nan)}));
+  page->graphicPaths.push_back(path(1, 0, 0, 0, {lineSegment(10, 10, 10, 10)}, 1e300));  // zero length
   const platform::RgbImage image = render();
   EXPECT_EQ(image.width, 266);
 }

@@ -400,14 +400,7 @@ TEST_F(HtmlPage, SolidLinesAreStrokesOfTheirWidth) {
     ZQPdfGraphicPath path;
     path.kind = 0;
     path.lineWidth = c.width;
-    ZQPdfPathSegment seg;
-    seg.kind = ZQPdfPathSegment::kLine;
-    seg.x0 = c.x0;
-    seg.y0 = c.y0;
-    seg.x1 = c.x1;
-    seg.y1 = c.y1;
-    seg.red = seg.green = seg.blue = 127;
-    path.segments = {seg};
+    path.segments = {htmltest::lineSegment(c.x0, c.y0, c.x1, c.y1, 127, 127, 127)};
     page_.graphicPaths = {path};
     const std::string b = body();
     EXPECT_EQ(b.find("border-"), std::string::npos) << b;
@@ -430,14 +423,7 @@ TEST_F(HtmlPage, SolidLinesAreStrokesOfTheirWidth) {
 // closes, and a change of colour or a slanted line ends a run.
 TEST_F(HtmlPage, LinesRunningOnFromOneAnotherAreOneStroke) {
   auto segment = [](double x0, double y0, double x1, double y1, int grey) {
-    ZQPdfPathSegment seg;
-    seg.kind = ZQPdfPathSegment::kLine;
-    seg.x0 = x0;
-    seg.y0 = y0;
-    seg.x1 = x1;
-    seg.y1 = y1;
-    seg.red = seg.green = seg.blue = grey;
-    return seg;
+    return htmltest::lineSegment(x0, y0, x1, y1, grey, grey, grey);
   };
   struct Case {
     const char *name;
@@ -493,11 +479,7 @@ TEST_F(HtmlPage, APageOfTooManyLinesLeavesThemToItsBackground) {
     ZQPdfGraphicPath solid, dotted;
     solid.kind = dotted.kind = 0;
     dotted.lineStyle = kDottedLine;
-    ZQPdfPathSegment seg;
-    seg.kind = ZQPdfPathSegment::kLine;
-    seg.x0 = 10;
-    seg.x1 = 20;
-    seg.y0 = seg.y1 = 50;
+    const ZQPdfPathSegment seg = htmltest::lineSegment(10, 50, 20, 50);
     solid.segments.assign(lines - 1, seg);
     dotted.segments = {seg};
     page_.graphicPaths = {solid, dotted};
@@ -767,14 +749,8 @@ TEST_F(HtmlPage, DottedAndDashedLinesAreDivsOfTheirStyle) {
     path.kind = 0;
     path.lineWidth = 1;
     path.lineStyle = c.style;
-    ZQPdfPathSegment seg;
-    seg.kind = ZQPdfPathSegment::kLine;
-    seg.x0 = 100;
-    seg.y0 = 100;
-    seg.x1 = c.style == kDashedLine ? 100 : 300;
-    seg.y1 = c.style == kDashedLine ? 150 : 100;
-    seg.red = seg.green = seg.blue = 0;
-    path.segments = {seg};
+    const bool upright = c.style == kDashedLine;
+    path.segments = {htmltest::lineSegment(100, 100, upright ? 100 : 300, upright ? 150 : 100)};
     page_.graphicPaths = {path};
     const std::string b = body();
     EXPECT_EQ(b.find("border-top:") != std::string::npos || b.find("border-left:") != std::string::npos,

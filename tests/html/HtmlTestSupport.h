@@ -22,6 +22,20 @@ inline std::string topFor(double baseline, const std::string &family, double siz
   return s;
 }
 
+// A straight piece of a path from (x0, y0) to (x1, y1) in a colour.
+inline ZQPdfPathSegment lineSegment(double x0, double y0, double x1, double y1, int r = 0, int g = 0, int b = 0) {
+  ZQPdfPathSegment s;
+  s.kind = ZQPdfPathSegment::kLine;
+  s.x0 = x0;
+  s.y0 = y0;
+  s.x1 = x1;
+  s.y1 = y1;
+  s.red = r;
+  s.green = g;
+  s.blue = b;
+  return s;
+}
+
 // A text line of one word covering the same box; baseline at yMax.
 inline ZQPdfText *addText(ZQPdfPage &page, const std::wstring &text, double xMin, double yMin, double xMax,
                           double yMax, const std::string &font = "Arial", int size = 12, int colour = 0) {
@@ -95,9 +109,11 @@ inline std::string pageBody(const std::string &file) {
   const size_t from = start + std::string("style=\"background-repeat:no-repeat\">\n").size();
   std::string body = file.substr(from, end - from);
   // The layer of the page's width that cuts what runs past its right edge.
-  const std::string layer = "<div style=\"left:0pt;top:0pt;width:", cuts = ";overflow-x:clip\">\n", closing = "\n</div>\n";
+  const std::string layer = "<div style=\"left:0pt;top:0pt;width:", cuts = ";overflow-x:clip\">\n";
+  const std::string closing = "\n</div>\n";
   const size_t opened = body.find(cuts);
-  if (body.rfind(layer, 0) == 0 && opened != std::string::npos && body.size() >= opened + cuts.size() + closing.size() &&
+  if (body.rfind(layer, 0) == 0 && opened != std::string::npos &&
+      body.size() >= opened + cuts.size() + closing.size() &&
       body.compare(body.size() - closing.size(), closing.size(), closing) == 0)
     body = body.substr(opened + cuts.size(), body.size() - closing.size() - opened - cuts.size());
   return body;
