@@ -56,24 +56,14 @@ bool axisAligned(const GfxPathSegment &s) {
 std::vector<std::array<double, 4>> pieceBoxes(const GfxPathRecord &rec) {
   std::vector<std::array<double, 4>> boxes;
   if ((rec.kind != 2 && rec.kind != 3) || rec.shadingKind > 0 || rec.clippedAway) return boxes;
-  const std::vector<GfxPathSegment> &segs = rec.segments;
-  for (size_t i = 0; i < segs.size();) {
-    double x0 = HUGE_VAL, y0 = HUGE_VAL, x1 = -HUGE_VAL, y1 = -HUGE_VAL;
-    size_t j = i;
-    do {
-      const GfxPathSegment &s = segs[j];
-      if (!axisAligned(s)) return {};
-      x0 = std::min({x0, s.x0, s.x1});
-      x1 = std::max({x1, s.x0, s.x1});
-      y0 = std::min({y0, s.y0, s.y1});
-      y1 = std::max({y1, s.y0, s.y1});
-      ++j;
-    } while (j < segs.size() && segs[j].x0 == segs[j - 1].x1 && segs[j].y0 == segs[j - 1].y1);
-    i = j;
+  if (!std::all_of(rec.segments.begin(), rec.segments.end(), axisAligned)) return boxes;
+  const bool pieces = eachSubpathBounds(rec.segments, [&boxes](double x0, double y0, double x1, double y1) {
     const double thin = std::min(x1 - x0, y1 - y0), thick = std::max(x1 - x0, y1 - y0);
-    if (!(thin > 0.05) || thin > kThickestPiece || thick > kLongestPiece) return {};
+    if (!(thin > 0.05) || thin > kThickestPiece || thick > kLongestPiece) return false;
     boxes.push_back({x0, y0, x1, y1});
-  }
+    return true;
+  });
+  if (!pieces) boxes.clear();
   return boxes;
 }
 

@@ -106,29 +106,18 @@ constexpr size_t kMostBarsAsLines = 1000;
 std::vector<ZQPdfGraphicPath> barsAsLines(const GfxPathRecord &rec) {
   std::vector<ZQPdfGraphicPath> lines;
   if ((rec.kind != 2 && rec.kind != 3) || rec.shadingKind > 0) return lines;
-  const std::vector<GfxPathSegment> &segs = rec.segments;
-  for (size_t i = 0; i < segs.size();) {
-    double x0 = HUGE_VAL, y0 = HUGE_VAL, x1 = -HUGE_VAL, y1 = -HUGE_VAL;
-    // A subpath: segments that each start where the one before ends.
-    size_t j = i;
-    do {
-      const GfxPathSegment &s = segs[j];
-      if (s.kind != 0 || !std::isfinite(s.x0) || !std::isfinite(s.y0) || !std::isfinite(s.x1) || !std::isfinite(s.y1))
-        return {};
-      x0 = std::min({x0, s.x0, s.x1});
-      x1 = std::max({x1, s.x0, s.x1});
-      y0 = std::min({y0, s.y0, s.y1});
-      y1 = std::max({y1, s.y0, s.y1});
-      ++j;
-    } while (j < segs.size() && segs[j].x0 == segs[j - 1].x1 && segs[j].y0 == segs[j - 1].y1);
-    i = j;
+  const bool straight = std::all_of(rec.segments.begin(), rec.segments.end(), [](const GfxPathSegment &s) {
+    return s.kind == 0 && std::isfinite(s.x0) && std::isfinite(s.y0) && std::isfinite(s.x1) && std::isfinite(s.y1);
+  });
+  if (!straight) return lines;
+  const bool bars = eachSubpathBounds(rec.segments, [&](double x0, double y0, double x1, double y1) {
     // Measured in whole points, as a fill's picture is.
     const long w = static_cast<long>(truncInt(x1)) - truncInt(x0), h = static_cast<long>(truncInt(y1)) - truncInt(y0);
     const bool across = x1 - x0 >= y1 - y0;
     const double thickness = across ? y1 - y0 : x1 - x0;
     if ((across ? h : w) >= kThinnestFillPicture || (across ? w : h) < kThinnestFillPicture || !(thickness > 0) ||
         lines.size() == kMostBarsAsLines)
-      return {};
+      return false;
     ZQPdfGraphicPath line;
     line.kind = 0;
     line.red = rec.red;
@@ -147,7 +136,9 @@ std::vector<ZQPdfGraphicPath> barsAsLines(const GfxPathRecord &rec) {
     seg.blue = rec.blue;
     line.segments.push_back(seg);
     lines.push_back(std::move(line));
-  }
+    return true;
+  });
+  if (!bars) lines.clear();
   return lines;
 }
 
@@ -870,17 +861,14 @@ void convertPagePaths(pdfcore::GlobalSettings *settings, ZQPdf *model, int pageI
       page->graphicPaths.push_back(std::move(vector));
       continue;
     }
-    starts.push_back(vector.segments.size());
+    // Each subpath a path of its own, of the same paint.
+    const std::vector<ZQPdfPathSegment> all = std::move(vector.segments);
+    vector.segments.clear();
+    starts.push_back(all.size());
     for (size_t k = 0; k + 1 < starts.size(); ++k) {
-      ZQPdfGraphicPath sub;
-      sub.kind = vector.kind;
-      sub.red = vector.red;
-      sub.green = vector.green;
-      sub.blue = vector.blue;
-      sub.lineWidth = vector.lineWidth;
-      sub.lineStyle = vector.lineStyle;
-      sub.segments.assign(vector.segments.begin() + static_cast<std::ptrdiff_t>(starts[k]),
-                          vector.segments.begin() + static_cast<std::ptrdiff_t>(starts[k + 1]));
+      ZQPdfGraphicPath sub = vector;
+      sub.segments.assign(all.begin() + static_cast<std::ptrdiff_t>(starts[k]),
+                          all.begin() + static_cast<std::ptrdiff_t>(starts[k + 1]));
       page->graphicPaths.push_back(std::move(sub));
     }
   }

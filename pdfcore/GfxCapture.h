@@ -6,6 +6,8 @@
 // growing downwards. Image boxes stay in device pixels. Colour components are 0-255.
 #pragma once
 
+#include <algorithm>
+#include <cmath>
 #include <vector>
 
 namespace pdfcore {
@@ -22,6 +24,28 @@ struct GfxPathSegment {
   int red = 0, green = 0, blue = 0;
   int kind = -1;  // 0 straight line, 1 cubic curve, -1 unset
 };
+
+// Calls take(x0, y0, x1, y1) with the bounds of each subpath of a path's segments in turn
+// (a run of segments that each start where the one before ends) until it returns false;
+// whether it took them all.
+template <class Take>
+bool eachSubpathBounds(const std::vector<GfxPathSegment> &segs, Take take) {
+  for (size_t i = 0; i < segs.size();) {
+    double x0 = HUGE_VAL, y0 = HUGE_VAL, x1 = -HUGE_VAL, y1 = -HUGE_VAL;
+    size_t j = i;
+    do {
+      const GfxPathSegment &s = segs[j];
+      x0 = std::min({x0, s.x0, s.x1});
+      x1 = std::max({x1, s.x0, s.x1});
+      y0 = std::min({y0, s.y0, s.y1});
+      y1 = std::max({y1, s.y0, s.y1});
+      ++j;
+    } while (j < segs.size() && segs[j].x0 == segs[j - 1].x1 && segs[j].y0 == segs[j - 1].y1);
+    i = j;
+    if (!take(x0, y0, x1, y1)) return false;
+  }
+  return true;
+}
 
 // One painted path of the page.
 struct GfxPathRecord {
