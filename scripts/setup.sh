@@ -3,9 +3,12 @@
 # Usage: setup.sh [--tests | --fuzz]
 set -euo pipefail
 # Building, and the application: zip packs the PowerPoint and Excel documents; page images of
-# PDFs whose fonts are not embedded need fonts of the standard families' metrics (Liberation).
+# PDFs whose fonts are not embedded need fonts of the standard families' metrics (Liberation), and
+# Word text is measured in the faces a word processor sets its families in: Calibri and Cambria,
+# the faces of Office documents, in their metric-compatible Carlito and Caladea.
 packages=(g++ cmake make pkg-config googletest libgtest-dev libpoppler-private-dev poppler-data
-          libfreeimage-dev zlib1g-dev qt6-base-dev zip fontconfig libfontconfig-dev fonts-liberation2 fonts-dejavu-core)
+          libfreeimage-dev zlib1g-dev qt6-base-dev zip fontconfig libfontconfig-dev fonts-liberation2 fonts-dejavu-core
+          fonts-crosextra-carlito fonts-crosextra-caladea)
 # The tests and benchmarks start these: poppler's text extraction, page information and page
 # images, MuPDF's text extraction (mutool), LibreOffice
 # to open written documents (with fonts metric-compatible with Times, Arial and Courier, or it lays
