@@ -22,5 +22,8 @@ struct ZQPdfGraphicPath {
   int red = 255, green = 255, blue = 255; // stroke colour
   double lineWidth = 1.0;                 // points on the page
   int lineStyle = kSolidLine;             // ZQPdfLineStyle: solid, dotted or dashed
+  std::vector<double> dash;               // dash lengths, points on the page; empty: none known
+  double dashPhase = 0;                   // points into the dash lengths where the line starts
+  int lineCap = 0;                        // 0 butt, 1 round, 2 projecting square
   std::vector<ZQPdfPathSegment> segments; // drawing order
 };
