@@ -1,5 +1,6 @@
 // Vector paths of a page and their segments.
 #pragma once
+#include <cstddef>
 #include <vector>
 
 // How a line is drawn (the values of pdfcore::GfxLineStyle).
@@ -15,6 +16,22 @@ struct ZQPdfPathSegment {
   int red = 255, green = 255, blue = 255;
   int kind = kUnset; // 0 line, 1 curve, -1 unset
 };
+
+// The most dash lengths a line keeps.
+constexpr std::size_t kMostLineDashes = 16;
+
+// Dash lengths as a line keeps them: as given, or past kMostLineDashes their mean dash and
+// gap (an odd count repeats with dashes and gaps swapped: each length is both).
+inline std::vector<double> lineDashes(const std::vector<double> &dash) {
+  if (dash.size() <= kMostLineDashes) return dash;
+  double on = 0, off = 0;
+  std::size_t ons = 0, offs = 0;
+  for (std::size_t i = 0; i < dash.size(); ++i) {
+    if (dash.size() % 2 || i % 2 == 0) on += dash[i], ++ons;
+    if (dash.size() % 2 || i % 2 == 1) off += dash[i], ++offs;
+  }
+  return {on / static_cast<double>(ons), off / static_cast<double>(offs)};
+}
 
 // A vector path; plain record held by value in ZQPdfPage::graphicPaths.
 struct ZQPdfGraphicPath {
