@@ -353,16 +353,14 @@ std::string pictures(const ZQPdfPage &page, const std::string &siteFolder, HtmlP
   return block;
 }
 
-// The most dash lengths a line's pattern writes: a longer array is written as its mean dash
-// and gap. And the most dashes a line takes: a pattern repeating more often along it (far
-// finer than a printer shows) is drawn whole.
-constexpr size_t kMostDashLengths = 16;
+// The most dashes a line takes: a pattern repeating more often along it (far finer than a
+// printer shows) is drawn whole.
 constexpr double kMostDashesALine = 100000;
 
 // The dash lengths a dotted or dashed stroke w wide is drawn with, points: the PDF's when it
 // gives them, else the dashes Office scales with a line (as the Word and PowerPoint outputs
-// draw it): dots as long as it is wide, dashes three times that, gaps of one width. Empty for
-// a solid line.
+// draw it): dots as long as it is wide, dashes three times that, gaps of one width; at most
+// kMostLineDashes lengths. Empty for a solid line.
 std::vector<double> strokeDashes(const ZQPdfGraphicPath &path, double w) {
   if (path.lineStyle != kDottedLine && path.lineStyle != kDashedLine) return {};
   const std::vector<double> &dash = path.dash;
@@ -376,15 +374,7 @@ std::vector<double> strokeDashes(const ZQPdfGraphicPath &path, double w) {
     if (path.lineStyle == kDottedLine) return {w, w};
     return {3 * w, w};
   }
-  if (dash.size() <= kMostDashLengths) return dash;
-  // An odd count repeats with dashes and gaps swapped: every length is both.
-  double on = 0, off = 0;
-  size_t ons = 0, offs = 0;
-  for (size_t i = 0; i < dash.size(); ++i) {
-    if (dash.size() % 2 || i % 2 == 0) on += dash[i], ++ons;
-    if (dash.size() % 2 || i % 2 == 1) off += dash[i], ++offs;
-  }
-  return {on / static_cast<double>(ons), off / static_cast<double>(offs)};
+  return lineDashes(dash);
 }
 
 // The page's lines across and upright, drawn over its pictures as one picture of lines in
@@ -419,10 +409,12 @@ std::string svgLines(const ZQPdfPage &page) {
   auto near = [](const Point &a, const Point &b) { return std::fabs(a.x - b.x) < 0.01 && std::fabs(a.y - b.y) < 0.01; };
   auto flush = [&]() {
     if (run.size() >= 2) {
+      // A closed run has no ends.
+      const bool closed = run.size() > 3 && near(run.front(), run.back());
       std::string stroke =
           "\" stroke=\"" +
           htmlFormat("#%02x%02x%02x", runColour->red & 255, runColour->green & 255, runColour->blue & 255) +
-          "\" stroke-width=\"" + number(runWidth) + "\"" + ends;
+          "\" stroke-width=\"" + number(runWidth) + "\"" + (closed ? "" : ends);
       if (!dashes.empty() && (runTo - runFrom) / period <= kMostDashesALine) {
         std::string list;
         for (double d : dashes) list += (list.empty() ? "" : " ") + number(d);
@@ -437,7 +429,6 @@ std::string svgLines(const ZQPdfPage &page) {
         lines += "\n<line x1=\"" + number(run[0].x) + "\" y1=\"" + number(run[0].y) + "\" x2=\"" + number(run[1].x) +
                  "\" y2=\"" + number(run[1].y) + stroke;
       } else {
-        const bool closed = run.size() > 3 && near(run.front(), run.back());
         std::string d = "M" + number(run[0].x) + " " + number(run[0].y);
         for (size_t i = 1; i + (closed ? 1 : 0) < run.size(); ++i)
           d += " L" + number(run[i].x) + " " + number(run[i].y);

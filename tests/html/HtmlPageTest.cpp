@@ -780,6 +780,11 @@ TEST_F(HtmlPage, DottedAndDashedLinesAreStrokesOfThePdfsDashes) {
        "stroke-dasharray=\"8 3\" stroke-dashoffset=\"1\"/>"
        "\n<line x1=\"113\" y1=\"124\" x2=\"200\" y2=\"124\" stroke=\"#000000\" stroke-width=\"2\" "
        "stroke-dasharray=\"8 3\" stroke-dashoffset=\"3\"/>"},
+      {"a closed box has no ends", kDashedLine, {8, 3}, 0, 2,
+       {across(100, 300, 100), htmltest::lineSegment(300, 100, 300, 150), across(300, 100, 150),
+        htmltest::lineSegment(100, 150, 100, 100)},
+       "\n<path d=\"M100 100 L300 100 L300 150 L100 150 Z\" fill=\"none\" stroke=\"#000000\" stroke-width=\"2\" "
+       "stroke-dasharray=\"8 3\"/>"},
       {"a piece apart starts again", kDashedLine, {8, 3}, 1, 0, {across(100, 105, 100), across(100, 105, 110)},
        "\n<line x1=\"100\" y1=\"100\" x2=\"105\" y2=\"100\" stroke=\"#000000\" stroke-width=\"2\" "
        "stroke-dasharray=\"8 3\" stroke-dashoffset=\"1\"/>"
