@@ -353,10 +353,34 @@ std::string pictures(const ZQPdfPage &page, const std::string &siteFolder, HtmlP
   return block;
 }
 
-// The page's solid lines across and upright, drawn over its pictures as one picture of lines
-// in points, each at its width and colour: a stroke of SVG prints at its width, where a
-// border is cut to whole pixels (a 2 pt rule prints 1.5 pt), and needs no background
-// graphics printed.
+// The most dashes a line takes: a pattern repeating more often along it (far finer than a
+// printer shows) is drawn whole.
+constexpr double kMostDashesALine = 100000;
+
+// The dash lengths a dotted or dashed stroke w wide is drawn with, points: the PDF's when it
+// gives them, else the dashes Office scales with a line (as the Word and PowerPoint outputs
+// draw it): dots as long as it is wide, dashes three times that, gaps of one width; at most
+// kMostLineDashes lengths. Empty for a solid line.
+std::vector<double> strokeDashes(const ZQPdfGraphicPath &path, double w) {
+  if (path.lineStyle != kDottedLine && path.lineStyle != kDashedLine) return {};
+  const std::vector<double> &dash = path.dash;
+  double sum = 0;
+  bool usable = !dash.empty();
+  for (double d : dash) {
+    usable = usable && std::isfinite(d) && d >= 0;
+    sum += d;
+  }
+  if (!usable || !(sum > 0) || !std::isfinite(sum)) {
+    if (path.lineStyle == kDottedLine) return {w, w};
+    return {3 * w, w};
+  }
+  return lineDashes(dash);
+}
+
+// The page's lines across and upright, drawn over its pictures as one picture of lines in
+// points, each at its width, colour, ends and dashes: a stroke of SVG prints at its width and
+// with the PDF's dashes, where a border is cut to whole pixels (a 2 pt rule prints 1.5 pt) and
+// dashed as the browser likes, and needs no background graphics printed.
 std::string svgLines(const ZQPdfPage &page) {
   // Lines far past the page are cut to it; none is wider than what covers the page.
   const double kReach = 1e6;
@@ -367,28 +391,44 @@ std::string svgLines(const ZQPdfPage &page) {
   };
   std::string lines;
   // Lines that run on from one another in a path, in one colour, are one stroke, so that
-  // their corners join as the PDF's do; a closed run closes.
+  // their corners join as the PDF's do and their dashes run on round them; a closed run
+  // closes.
   struct Point {
     double x, y;
   };
   std::vector<Point> run;
   const ZQPdfPathSegment *runColour = nullptr;
   double runWidth = 0;
+  // The path's ends and dashes, and how far along it (points) the run starts and ends.
+  std::string ends;
+  std::vector<double> dashes;
+  double period = 0, runFrom = 0, runTo = 0, along = 0;
   auto sameColour = [](const ZQPdfPathSegment &a, const ZQPdfPathSegment &b) {
     return a.red == b.red && a.green == b.green && a.blue == b.blue;
   };
   auto near = [](const Point &a, const Point &b) { return std::fabs(a.x - b.x) < 0.01 && std::fabs(a.y - b.y) < 0.01; };
   auto flush = [&]() {
     if (run.size() >= 2) {
-      const std::string stroke =
+      // A closed run has no ends.
+      const bool closed = run.size() > 3 && near(run.front(), run.back());
+      std::string stroke =
           "\" stroke=\"" +
           htmlFormat("#%02x%02x%02x", runColour->red & 255, runColour->green & 255, runColour->blue & 255) +
-          "\" stroke-width=\"" + number(runWidth) + "\"/>";
+          "\" stroke-width=\"" + number(runWidth) + "\"" + (closed ? "" : ends);
+      if (!dashes.empty() && (runTo - runFrom) / period <= kMostDashesALine) {
+        std::string list;
+        for (double d : dashes) list += (list.empty() ? "" : " ") + number(d);
+        stroke += " stroke-dasharray=\"" + list + "\"";
+        // Where the pattern stands at the run's start, within one period of it.
+        double offset = std::fmod(runFrom, period);
+        if (offset < 0) offset += period;
+        if (offset >= 0.005) stroke += " stroke-dashoffset=\"" + number(offset) + "\"";
+      }
+      stroke += "/>";
       if (run.size() == 2) {
         lines += "\n<line x1=\"" + number(run[0].x) + "\" y1=\"" + number(run[0].y) + "\" x2=\"" + number(run[1].x) +
                  "\" y2=\"" + number(run[1].y) + stroke;
       } else {
-        const bool closed = run.size() > 3 && near(run.front(), run.back());
         std::string d = "M" + number(run[0].x) + " " + number(run[0].y);
         for (size_t i = 1; i + (closed ? 1 : 0) < run.size(); ++i)
           d += " L" + number(run[i].x) + " " + number(run[i].y);
@@ -399,10 +439,25 @@ std::string svgLines(const ZQPdfPage &page) {
     run.clear();
   };
   for (const ZQPdfGraphicPath &path : page.graphicPaths) {
-    if (path.lineStyle != kSolidLine) continue;
     // A hairline (no width) takes a pixel.
     const double w = std::isfinite(path.lineWidth) && path.lineWidth > 0 ? std::min(path.lineWidth, widest) : 0.75;
+    ends = path.lineCap == 1 ? " stroke-linecap=\"round\"" : path.lineCap == 2 ? " stroke-linecap=\"square\"" : "";
+    dashes = strokeDashes(path, w);
+    // An odd count of lengths repeats with dashes and gaps swapped.
+    period = 0;
+    for (double d : dashes) period += d;
+    if (dashes.size() % 2) period *= 2;
+    // The pattern starts at the PDF's phase where the path starts, and runs on along its
+    // pieces; a piece that does not start where the one before ends starts it again.
+    along = std::isfinite(path.dashPhase) ? std::max(-kReach, std::min(kReach, path.dashPhase)) : 0;
+    const double phase = along;
+    const ZQPdfPathSegment *before = nullptr;
     for (const ZQPdfPathSegment &s : path.segments) {
+      if (before && !(before->x1 == s.x0 && before->y1 == s.y0)) along = phase;
+      before = &s;
+      const double from = along;
+      const double length = std::hypot(s.x1 - s.x0, s.y1 - s.y0);
+      if (std::isfinite(length)) along = std::min(along + length, 2 * kReach);
       if (!htmlAxisLine(path, s)) {
         flush();
         continue;
@@ -412,8 +467,10 @@ std::string svgLines(const ZQPdfPage &page) {
         run.push_back({s.x0, s.y0});
         runColour = &s;
         runWidth = w;
+        runFrom = from;
       }
       run.push_back({s.x1, s.y1});
+      runTo = along;
     }
     flush();
   }
@@ -424,25 +481,11 @@ std::string svgLines(const ZQPdfPage &page) {
          "\n</svg>";
 }
 
-// The page's lines across and upright, over its pictures (htmlDrawsAxisLines): the solid
-// ones svgLines, the dotted, dashed and double ones each a div of its style. None on a page of
-// too many for its file: its background draws them.
+// The page's lines across and upright, over its pictures (htmlDrawsAxisLines). None on a page
+// of too many for its file: its background draws them.
 std::string pageLines(const ZQPdfPage &page) {
   if (!htmlDrawsAxisLines(page)) return std::string();
-  std::string out = svgLines(page);
-  for (const ZQPdfGraphicPath &path : page.graphicPaths) {
-    if (path.lineStyle == kSolidLine) continue;
-    const double w = lineWidth(path.lineWidth);
-    for (const ZQPdfPathSegment &s : path.segments) {
-      if (!htmlAxisLine(path, s)) continue;
-      const double x0 = std::min(s.x0, s.x1), x1 = std::max(s.x0, s.x1);
-      const double y0 = std::min(s.y0, s.y1), y1 = std::max(s.y0, s.y1);
-      const int colour = (s.red & 255) | ((s.green & 255) << 8) | ((s.blue & 255) << 16);
-      out += y1 - y0 < 0.01 ? ruleDiv(x0, y0, x1, y0, w, colour, path.lineStyle)
-                            : ruleDiv(x0, y0, x0, y1, w, colour, path.lineStyle);
-    }
-  }
-  return out;
+  return svgLines(page);
 }
 
 // How far a line's div starts above the PDF's top of the line so that a

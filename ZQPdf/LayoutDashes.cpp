@@ -42,6 +42,7 @@ struct Row {
   int color;
   int style;
   int order;
+  double on, off;  // the pieces' mean length and the mean gap between them
 };
 
 int packRgb(int r, int g, int b) { return (r & 0xff) | ((g & 0xff) << 8) | ((b & 0xff) << 16); }
@@ -102,7 +103,7 @@ void findRows(std::vector<Piece> &pieces, const std::vector<GfxPathRecord> &path
     const size_t count = j - i;
     const Piece &first = pieces[order[i]], &last = pieces[order[j - 1]];
     if (count >= kFewestPieces && last.a1 - first.a0 >= kShortestRow && 2 * gaps >= count) {
-      Row row{first.a0, last.a1, first.c0, first.c1, first.color, pdfcore::kLineDashed, 0};
+      Row row{first.a0, last.a1, first.c0, first.c1, first.color, pdfcore::kLineDashed, 0, 0, 0};
       const double thick = first.c1 - first.c0;
       // Pieces about as long as thick are dots.
       if (length / count <= 1.6 * thick) row.style = pdfcore::kLineDotted;
@@ -112,6 +113,8 @@ void findRows(std::vector<Piece> &pieces, const std::vector<GfxPathRecord> &path
         row.a1 = std::max(row.a1, pieces[order[k]].a1);
         row.order = std::min(row.order, paths[pieces[order[k]].record].order);
       }
+      row.on = length / static_cast<double>(count);
+      row.off = (row.a1 - row.a0 - length) / static_cast<double>(count - 1);
       rows.push_back(row);
     }
     i = j;
@@ -189,6 +192,8 @@ void joinDashedPieces(pdfcore::GlobalSettings *settings) {
     line.blue = bar.lineBlue;
     line.lineWidth = row.c1 - row.c0;
     line.lineStyle = row.style;
+    // Dashes as the pieces lie: their mean length and spacing, from the row's start.
+    if (row.on > 0 && row.off > 0.05 && std::isfinite(row.on) && std::isfinite(row.off)) line.dash = {row.on, row.off};
     line.order = row.order;
     const double middle = (row.c0 + row.c1) / 2;
     GfxPathSegment seg;

@@ -857,6 +857,9 @@ void convertPagePaths(pdfcore::GlobalSettings *settings, ZQPdf *model, int pageI
     vector.blue = rec.blue;
     vector.lineWidth = rec.lineWidth;
     vector.lineStyle = rec.lineStyle;
+    vector.dash = lineDashes(rec.dash);  // each subpath's path keeps a copy
+    vector.dashPhase = rec.dashPhase;
+    vector.lineCap = rec.lineCap;
     if (starts.size() < 2) {
       page->graphicPaths.push_back(std::move(vector));
       continue;

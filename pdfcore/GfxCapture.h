@@ -59,6 +59,7 @@ struct GfxPathRecord {
   // A stroke's dash lengths and phase, points on the page; empty: solid.
   std::vector<double> dash;
   double dashPhase = 0;
+  int lineCap = 0;  // a stroke's ends: 0 butt, 1 round, 2 projecting square
   // 0 ordinary path; 1 painted inside a shading fill; 3 axial shading fill bands.
   int shadingKind = -1;
   int order = 0;  // GlobalSettings::captureCounter when appended

@@ -922,7 +922,11 @@ SplashPath *SplashOutputDev::convertPath(GfxGraphicsState *state, GfxPathRecord 
     } else {
       if (record->shadingKind != 3) record->shadingKind = state->inShadingFill ? 1 : 0;
       record->kind = state->pathKind;
-      if (state->pathKind <= 1) record->lineStyle = strokeStyle;
+      if (state->pathKind <= 1) {
+        record->lineStyle = strokeStyle;
+        const int cap = state->getLineCap();
+        record->lineCap = cap >= 0 && cap <= 2 ? cap : 0;
+      }
     }
   }
   return path;

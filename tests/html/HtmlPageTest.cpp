@@ -488,8 +488,8 @@ TEST_F(HtmlPage, APageOfTooManyLinesLeavesThemToItsBackground) {
     const std::string b = body();
     size_t count = 0;
     for (size_t at = b.find("<line "); at != std::string::npos; at = b.find("<line ", at + 1)) ++count;
-    EXPECT_EQ(count, drawn ? lines - 1 : 0u);
-    EXPECT_EQ(b.find("border-top:1pt dotted") != std::string::npos, drawn);
+    EXPECT_EQ(count, drawn ? lines : 0u);
+    EXPECT_EQ(b.find("stroke-dasharray") != std::string::npos, drawn);
   }
 }
 
@@ -731,33 +731,80 @@ TEST_F(HtmlPage, RulesKeepTheirStyles) {
   }
 }
 
-// A dotted or dashed line of the page is a div of its style wherever it lies; a solid one is
-// no div.
-TEST_F(HtmlPage, DottedAndDashedLinesAreDivsOfTheirStyle) {
+// A dotted or dashed line of the page is a stroke of the page's picture of lines, dashed as the
+// PDF dashes it (its lengths and phase, points on the page) and ended as the PDF ends it; a
+// line whose dashes are not known takes Office's for its style and width, and a dash array of
+// more lengths than a line writes its mean dash and gap. The pattern runs on along a path's
+// pieces, past those the picture does not draw, and starts again where a piece starts apart.
+TEST_F(HtmlPage, DottedAndDashedLinesAreStrokesOfThePdfsDashes) {
+  auto across = [](double x0, double x1, double y) { return htmltest::lineSegment(x0, y, x1, y); };
   struct Case {
+    const char *name;
     int style;
-    std::string line;  // the line's div, empty for none
+    std::vector<double> dash;
+    double phase;
+    int cap;
+    std::vector<ZQPdfPathSegment> segments;
+    std::string lines;
   };
+  std::vector<double> many(40, 1);
+  many[0] = 21;  // dashes of 2 on the mean, gaps of 1
   const Case cases[] = {
-      {kSolidLine, ""},
-      {kDottedLine, "<div style=\"left:100pt;top:99.5pt;width:200pt;height:0pt;border-top:1pt dotted RGB(0,0,0)\"></div>"},
-      {kDashedLine, "<div style=\"left:99.5pt;top:100pt;width:0pt;height:50pt;border-left:1pt dashed RGB(0,0,0)\"></div>"},
+      {"dashed", kDashedLine, {8, 3}, 0, 0, {across(100, 300, 100)},
+       "\n<line x1=\"100\" y1=\"100\" x2=\"300\" y2=\"100\" stroke=\"#000000\" stroke-width=\"2\" "
+       "stroke-dasharray=\"8 3\"/>"},
+      {"dotted with round ends, from a phase", kDottedLine, {0, 4}, 1.5, 1, {htmltest::lineSegment(100, 100, 100, 150)},
+       "\n<line x1=\"100\" y1=\"100\" x2=\"100\" y2=\"150\" stroke=\"#000000\" stroke-width=\"2\" "
+       "stroke-linecap=\"round\" stroke-dasharray=\"0 4\" stroke-dashoffset=\"1.5\"/>"},
+      {"an odd count, square ends", kDashedLine, {5}, 0, 2, {across(100, 300, 100)},
+       "\n<line x1=\"100\" y1=\"100\" x2=\"300\" y2=\"100\" stroke=\"#000000\" stroke-width=\"2\" "
+       "stroke-linecap=\"square\" stroke-dasharray=\"5\"/>"},
+      {"a solid line keeps its round ends", kSolidLine, {}, 0, 1, {across(100, 300, 100)},
+       "\n<line x1=\"100\" y1=\"100\" x2=\"300\" y2=\"100\" stroke=\"#000000\" stroke-width=\"2\" "
+       "stroke-linecap=\"round\"/>"},
+      {"dotted, no dashes known", kDottedLine, {}, 0, 0, {across(100, 300, 100)},
+       "\n<line x1=\"100\" y1=\"100\" x2=\"300\" y2=\"100\" stroke=\"#000000\" stroke-width=\"2\" "
+       "stroke-dasharray=\"2 2\"/>"},
+      {"dashed, a dash array of no length", kDashedLine, {0, 0}, 0, 0, {across(100, 300, 100)},
+       "\n<line x1=\"100\" y1=\"100\" x2=\"300\" y2=\"100\" stroke=\"#000000\" stroke-width=\"2\" "
+       "stroke-dasharray=\"6 2\"/>"},
+      {"a dash array of forty lengths", kDashedLine, many, 0, 0, {across(100, 300, 100)},
+       "\n<line x1=\"100\" y1=\"100\" x2=\"300\" y2=\"100\" stroke=\"#000000\" stroke-width=\"2\" "
+       "stroke-dasharray=\"2 1\"/>"},
+      {"dashes far finer than a printer shows", kDashedLine, {0.0005, 0.0005}, 0, 0, {across(100, 300, 100)},
+       "\n<line x1=\"100\" y1=\"100\" x2=\"300\" y2=\"100\" stroke=\"#000000\" stroke-width=\"2\"/>"},
+      {"round a corner and on past a slanted piece", kDashedLine, {8, 3}, 1, 0,
+       {across(100, 110, 100), htmltest::lineSegment(110, 100, 110, 120), htmltest::lineSegment(110, 120, 113, 124),
+        across(113, 200, 124)},
+       "\n<path d=\"M100 100 L110 100 L110 120\" fill=\"none\" stroke=\"#000000\" stroke-width=\"2\" "
+       "stroke-dasharray=\"8 3\" stroke-dashoffset=\"1\"/>"
+       "\n<line x1=\"113\" y1=\"124\" x2=\"200\" y2=\"124\" stroke=\"#000000\" stroke-width=\"2\" "
+       "stroke-dasharray=\"8 3\" stroke-dashoffset=\"3\"/>"},
+      {"a closed box has no ends", kDashedLine, {8, 3}, 0, 2,
+       {across(100, 300, 100), htmltest::lineSegment(300, 100, 300, 150), across(300, 100, 150),
+        htmltest::lineSegment(100, 150, 100, 100)},
+       "\n<path d=\"M100 100 L300 100 L300 150 L100 150 Z\" fill=\"none\" stroke=\"#000000\" stroke-width=\"2\" "
+       "stroke-dasharray=\"8 3\"/>"},
+      {"a piece apart starts again", kDashedLine, {8, 3}, 1, 0, {across(100, 105, 100), across(100, 105, 110)},
+       "\n<line x1=\"100\" y1=\"100\" x2=\"105\" y2=\"100\" stroke=\"#000000\" stroke-width=\"2\" "
+       "stroke-dasharray=\"8 3\" stroke-dashoffset=\"1\"/>"
+       "\n<line x1=\"100\" y1=\"110\" x2=\"105\" y2=\"110\" stroke=\"#000000\" stroke-width=\"2\" "
+       "stroke-dasharray=\"8 3\" stroke-dashoffset=\"1\"/>"},
   };
   for (const Case &c : cases) {
-    SCOPED_TRACE(c.style);
+    SCOPED_TRACE(c.name);
     ZQPdfGraphicPath path;
     path.kind = 0;
-    path.lineWidth = 1;
+    path.lineWidth = 2;
     path.lineStyle = c.style;
-    const bool upright = c.style == kDashedLine;
-    path.segments = {htmltest::lineSegment(100, 100, upright ? 100 : 300, upright ? 150 : 100)};
+    path.dash = c.dash;
+    path.dashPhase = c.phase;
+    path.lineCap = c.cap;
+    path.segments = c.segments;
     page_.graphicPaths = {path};
     const std::string b = body();
-    EXPECT_EQ(b.find("border-top:") != std::string::npos || b.find("border-left:") != std::string::npos,
-              !c.line.empty()) << b;
-    if (!c.line.empty()) {
-      EXPECT_NE(b.find(c.line), std::string::npos) << b;
-    }
+    EXPECT_EQ(b.find("border-"), std::string::npos) << b;
+    EXPECT_NE(b.find("viewBox=\"0 0 612 792\">" + c.lines + "\n</svg>"), std::string::npos) << b;
   }
 }
 

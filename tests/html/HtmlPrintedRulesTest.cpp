@@ -1,8 +1,10 @@
 // Thin grey rules a PDF draws under a 0.1 matrix (their widths set at ten times the page's
 // scale), in the HTML site as Chromium prints it: each is kept where the PDF draws it, no other
 // is drawn, and each prints at its width.
+#include <algorithm>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -94,6 +96,86 @@ TEST(HtmlPrintedRules, ThinRulesUnderAScaledMatrixPrintAtTheirWidth) {
     const bool across = r.top0 == r.top1;
     for (double along : {across ? 200.0 : 450.0, across ? 400.0 : 550.0})
       EXPECT_NEAR(printedWidth(g, r, along), r.width, within) << along;
+  }
+}
+
+// A line across from x0 to x1 at top (points from the page's top left), black, width points wide,
+// drawn under a 0.1 matrix with a dash array (page points, empty for none) and a line cap; the
+// lengths of ink and of space along its middle as the PDF draws them (its ends left alone).
+struct StyledRule {
+  const char *name;
+  double x0, x1, top, width;
+  std::vector<double> dash;
+  int cap;
+  double ink, space;
+};
+const StyledRule kStyledRules[] = {
+    {"dashed, butt ends", 72, 303, 100, 2, {8, 3}, 0, 8, 3},
+    {"dotted, butt ends", 72, 302, 150, 2, {2, 3}, 0, 2, 3},
+    {"round dots", 72, 302, 200, 2, {0, 4}, 1, 2, 2},
+    {"dashes with square ends", 72, 302, 250, 1, {4, 4}, 2, 5, 3},
+    {"solid", 72, 302, 300, 1, {}, 0, 230, 0},
+};
+
+std::string styledRulesPdf() {
+  std::string s = "0.1 0 0 0.1 0 0 cm\n";
+  for (const StyledRule &r : kStyledRules) {
+    std::string dash = "[";
+    for (double d : r.dash) dash += " " + std::to_string(d * 10);
+    char line[200];
+    std::snprintf(line, sizeof line, "%.1f w %d J %s ] 0 d %.1f %.1f m %.1f %.1f l S\n", r.width * 10, r.cap,
+                  dash.c_str(), r.x0 * 10, (792 - r.top) * 10, r.x1 * 10, (792 - r.top) * 10);
+    s += line;
+  }
+  testsupport::TestPage page;
+  page.content = s;
+  return testsupport::buildPdf({page});
+}
+
+// Dotted and dashed lines a PDF draws under a 0.1 matrix, in the HTML site as Chromium prints
+// it: each prints at its width, and its dashes and gaps are as long as the PDF's, ends and all.
+TEST(HtmlPrintedRules, DottedAndDashedLinesPrintWithThePdfsDashesAndWidth) {
+  ASSERT_TRUE(testsupport::installed({"chromium", "pdftoppm", "pdfseparate", "pdfunite"}));
+  testsupport::TempDir dir;
+  const std::string pdf = dir.file("page.pdf");
+  testsupport::writeFile(pdf, styledRulesPdf());
+  const std::string printed = printout::convertAndPrint(pdf, printout::kFormats[2], dir);
+  ASSERT_FALSE(printed.empty());
+  const Grey g = drawn(printed, dir);
+  ASSERT_GT(g.width, 0);
+  for (const StyledRule &r : kStyledRules) {
+    SCOPED_TRACE(r.name);
+    // Across the line: the most ink of any column along it (a dash's middle), points.
+    const int middle = static_cast<int>(r.top * 4);
+    double thickest = 0;
+    for (int x = static_cast<int>(r.x0 * 4) - 40; x <= static_cast<int>(r.x1 * 4) + 40; ++x) {
+      double ink = 0;
+      for (int d = -24; d <= 24; ++d) ink += 255 - g.at(x, middle + d);
+      thickest = std::max(thickest, ink / 255 / 4);
+    }
+    EXPECT_NEAR(thickest, r.width, 0.25);
+    // Along its middle: runs of ink and of space, in points, the first and last (the line's
+    // ends, where the page may cut a dash) left out.
+    std::vector<double> inks, spaces;
+    int runStart = static_cast<int>(r.x0 * 4) - 40;
+    bool inInk = false;
+    for (int x = runStart; x <= static_cast<int>(r.x1 * 4) + 40; ++x) {
+      const bool dark = g.at(x, middle) < 128;
+      if (dark == inInk) continue;
+      if (x > runStart) (inInk ? inks : spaces).push_back((x - runStart) / 4.0);
+      inInk = dark;
+      runStart = x;
+    }
+    ASSERT_FALSE(inks.empty());
+    if (!spaces.empty()) spaces.erase(spaces.begin());  // the page before the line
+    if (r.space == 0) {
+      EXPECT_EQ(inks.size(), 1u);
+      EXPECT_NEAR(inks.front(), r.ink, 1);
+      continue;
+    }
+    ASSERT_GE(inks.size(), 10u);
+    for (size_t i = 1; i + 1 < inks.size(); ++i) EXPECT_NEAR(inks[i], r.ink, 0.5) << i;
+    for (size_t i = 0; i < spaces.size(); ++i) EXPECT_NEAR(spaces[i], r.space, 0.5) << i;
   }
 }
 

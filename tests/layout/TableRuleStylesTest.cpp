@@ -53,6 +53,7 @@ struct Result {
   std::string across;  // the first table's rules across, top to bottom: "style@y ..."
   std::string upright; // its rules upright, left to right
   std::string lines;   // the page's straight paths: "style:segments ..."
+  std::string dashes;  // their dash lengths, phase and cap: "[on off] phase cap ..."
 };
 
 Result run(const std::string &content) {
@@ -77,9 +78,14 @@ Result run(const std::string &content) {
       }
       break;
     }
-    for (const ZQPdfGraphicPath &path : model.graphicPaths)
+    for (const ZQPdfGraphicPath &path : model.graphicPaths) {
       r.lines += (r.lines.empty() ? "" : " ") + std::string(styleName(path.lineStyle)) + ":" +
                  std::to_string(path.segments.size());
+      std::string dash;
+      for (double d : path.dash) dash += (dash.empty() ? "" : " ") + num(std::round(d * 100) / 100);
+      r.dashes += (r.dashes.empty() ? "[" : " [") + dash + "] " + num(std::round(path.dashPhase * 100) / 100) + " " +
+                  std::to_string(path.lineCap);
+    }
   });
   return r;
 }
@@ -166,6 +172,34 @@ TEST(TableRuleStyles, RowsOfPiecesOutsideTables) {
   for (const Case &c : cases) {
     const Result r = run("0 g\n" + c.content);
     EXPECT_EQ(r.lines, c.lines) << c.name;
+  }
+}
+
+// A line keeps the PDF's dash lengths, phase and ends, in points on the page; a row of pieces
+// is dashed as its pieces lie, from its first, with their mean length and spacing.
+TEST(TableRuleStyles, LinesKeepTheirDashesAndEnds) {
+  struct Case {
+    const char *name;
+    std::string content;
+    std::string dashes;
+  };
+  std::string forty = "2 w [21";  // dashes of 2 on the mean, gaps of 1
+  for (int i = 0; i < 39; ++i) forty += " 1";
+  forty += "] 0 d 100 300 m 300 300 l 100 310 m 300 310 l S\n";
+  const Case cases[] = {
+      {"a dash array under a 0.1 matrix", "q 0.1 0 0 0.1 0 0 cm 20 w 1 J [80 30] 10 d 1000 5000 m 3000 5000 l S Q\n",
+       "[8 3] 1 1"},
+      {"square ends, no dashes", "2 w 2 J 100 300 m 300 300 l S\n", "[] 0 2"},
+      {"an end the PDF cannot have", "2 w 7 J 100 300 m 300 300 l S\n", "[] 0 0"},
+      // Every piece of the path keeps a copy: forty lengths are kept as their mean dash and gap.
+      {"a dash array of forty lengths", forty, "[2 1] 0 0 [2 1] 0 0"},
+      {"dots", piecesAcross(100, 300, 300, 0.75, 0.75, 0.75, false), "[0.75 0.75] 0 0"},
+      {"dashes", piecesAcross(100, 300, 300, 3, 2, 1, true), "[3 2] 0 0"},
+      {"upright dashes", piecesUpright(100, 300, 400, 6, 3, 1.5), "[6 3] 0 0"},
+  };
+  for (const Case &c : cases) {
+    const Result r = run("0 g 0 G\n" + c.content);
+    EXPECT_EQ(r.dashes, c.dashes) << c.name;
   }
 }
 
