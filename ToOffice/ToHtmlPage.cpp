@@ -1,6 +1,7 @@
 // Page files of the HTML site: absolutely positioned pictures, texts and tables
 // over the page's background, with URI links turned into anchors.
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
@@ -55,13 +56,29 @@ std::string points(double value) {
   return out + "pt";
 }
 
-// The family with the generic family a reader falls back on when it lacks it.
+// The generic family of a written family's face: monospace or sans-serif by
+// the name (the page model names the family of a face it only knows by its
+// descriptor's flags Courier New, Arial or Times New Roman), serif otherwise,
+// as are Symbol's letters.
+const char *genericFamily(const std::string &family) {
+  static const char *const kMono[] = {"courier", "mono", "consolas", "console"};
+  static const char *const kSans[] = {"arial",  "helvetica", "calibri", "tahoma",   "verdana",  "impact", "sans",
+                                      "gothic", "segoe",     "trebuchet", "candara", "corbel", "lucida"};
+  std::string lower = family;
+  for (char &c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  for (const char *part : kMono)
+    if (lower.find(part) != std::string::npos) return "monospace";
+  for (const char *part : kSans)
+    if (lower.find(part) != std::string::npos) return "sans-serif";
+  return "serif";
+}
+
+// The family with the generic family a reader falls back on when it lacks it;
+// the generic family alone for none.
 std::string fontFamily(const std::string &family) {
   const std::string name = htmlFontName(family);
-  if (family == "Times New Roman" || family == "Times") return name + ",serif";
-  if (family == "Arial" || family == "Helvetica") return name + ",sans-serif";
-  if (family == "Courier New" || family == "Courier") return name + ",monospace";
-  return name;
+  if (name.empty()) return genericFamily(family);
+  return name + "," + genericFamily(family);
 }
 
 // One positioned text div (points), its colour only when not black; hidden

@@ -184,7 +184,7 @@ TEST_F(HtmlPage, SymbolAndDingbatFonts) {
   EXPECT_NE(b.find(">a</div>"), std::string::npos);
   EXPECT_NE(b.find(topFor(120, "Arial", 11) + ";FONT-SIZE:11pt;font-family:Arial,sans-serif;"), std::string::npos);
   EXPECT_EQ(divText(b, topFor(120, "Arial", 11)), "b c");
-  EXPECT_NE(b.find("top:200.000000pt;FONT-SIZE:11pt;font-family:Symbol;"), std::string::npos) << b;
+  EXPECT_NE(b.find("top:200.000000pt;FONT-SIZE:11pt;font-family:Symbol,serif;"), std::string::npos) << b;
   EXPECT_NE(b.find(">d e</div>"), std::string::npos);
   EXPECT_NE(b.find("\n<div style=\"left:10.000000pt;top:300.000000pt;FONT-SIZE:16.000000pt; COLOR:RGB(0,0,255);"
                    "font-family:Wingdings\">x</div>\n"),
@@ -219,6 +219,31 @@ TEST_F(HtmlPage, SymbolCodesAreWrittenAsTheirCharacters) {
   EXPECT_NE(b.find("<a href=\"http://prize.example/\">"), std::string::npos) << b;
 }
 
+// Every family is written with the generic family its face belongs to, which a browser
+// without the family sets it in.
+TEST_F(HtmlPage, FamiliesFallBackOnTheirGenericFamily) {
+  const struct {
+    const char *family, *written;
+  } kCases[] = {
+      {"Calibri", "Calibri,sans-serif"},     {"Tahoma", "Tahoma,sans-serif"},
+      {"Verdana", "Verdana,sans-serif"},     {"Impact", "Impact,sans-serif"},
+      {"Courier New", "Courier New,monospace"}, {"SimSun", "SimSun,serif"},
+      {"Cambria", "Cambria,serif"},          {"Georgia", "Georgia,serif"},
+  };
+  double top = 100;
+  for (const auto &c : kCases) {
+    addText(page_, L"Word", 72, top, 100, top + 12, c.family, 10);
+    top += 20;
+  }
+  // A run in another family than its line's names its generic family too.
+  ZQPdfText *two = addText(page_, L"Alpha Beta", 72, 400, 200, 412, "Arial", 12);
+  two->words = {word(L"Alpha", 72, 400, 110, 412, "Arial"), word(L"Beta", 150, 400, 200, 412, "Calibri")};
+  const std::string b = body();
+  for (const auto &c : kCases)
+    EXPECT_NE(b.find(std::string("font-family:") + c.written + ";"), std::string::npos) << c.family << "\n" << b;
+  EXPECT_NE(b.find("<span style=\"font-family:Calibri,sans-serif"), std::string::npos) << b;
+}
+
 TEST_F(HtmlPage, HostileTextFontAndLinkCannotChangeTheMarkup) {
   addText(page_, L"<script>alert(1)</script> & \"q\"", 10, 10, 200, 20, "Evil\"><script>x;color:red{}", 12);
   addText(page_, L"click", 10, 50, 40, 60);
@@ -230,7 +255,7 @@ TEST_F(HtmlPage, HostileTextFontAndLinkCannotChangeTheMarkup) {
   const std::string b = body();
   EXPECT_EQ(b.find("<script"), std::string::npos) << b;
   EXPECT_NE(b.find("&lt;script&gt;alert(1)&lt;/script&gt; &amp; \"q\"</div>"), std::string::npos) << b;
-  EXPECT_NE(b.find("font-family:Evilscriptxcolor:red;"), std::string::npos) << b;
+  EXPECT_NE(b.find("font-family:Evilscriptxcolor:red,serif;"), std::string::npos) << b;
   EXPECT_NE(b.find("<a href=\"http://a.example/?x=1&amp;y=&quot;2&quot;&lt;b&gt;&#39;\">click</a>"),
             std::string::npos)
       << b;
@@ -243,7 +268,7 @@ TEST_F(HtmlPage, HostileTextFontAndLinkCannotChangeTheMarkup) {
 TEST_F(HtmlPage, NonAsciiTextIsUtf8) {
   addText(page_, L"\u4e2d\u6587 \U0001F600", 10, 10, 50, 20, "\xe5\xae\x8b\xe4\xbd\x93");
   const std::string b = body();
-  EXPECT_NE(b.find("font-family:\xe5\xae\x8b\xe4\xbd\x93;"), std::string::npos) << b;
+  EXPECT_NE(b.find("font-family:\xe5\xae\x8b\xe4\xbd\x93,serif;"), std::string::npos) << b;
   EXPECT_NE(b.find("\">\xe4\xb8\xad\xe6\x96\x87 \xf0\x9f\x98\x80</div>"), std::string::npos) << b;
 }
 
