@@ -23,6 +23,16 @@ struct OfficeTextRun {
 // The font families that stand for symbols rather than letters.
 bool isSymbolFamily(const std::string &family);
 
+// The character a code of a symbol font stands for, where a reader without the
+// font has no glyph for it: Symbol's codes U+F020-U+F0FE (its byte codes put
+// in the private-use area) as their standard characters, and of Wingdings'
+// codes the common bullet shapes. The code itself otherwise.
+wchar_t symbolCharacter(const std::string &family, wchar_t code);
+
+// The characters of a line as a reader shows them: its words in a symbol family
+// with their codes as symbolCharacter gives them.
+std::wstring shownCharacters(const ZQPdfText &text);
+
 // The style of a line as a whole: its own family, weight, exact size, colour and
 // visibility (hidden when all of it is), with no text.
 OfficeTextRun lineStyle(const ZQPdfText &text);
@@ -30,7 +40,8 @@ OfficeTextRun lineStyle(const ZQPdfText &text);
 // The runs of a line: its characters cut where the style of its words (family,
 // bold, italic, size, colour, visibility) or its link spans change. The characters between
 // two words take the style of the word before; a word in a symbol family takes
-// the line's own family. A line without words is one run in its own style.
+// the line's own family and its characters as symbolCharacter gives them. A
+// line without words is one run in its own style.
 // A line cut at links has the characters of its spans. Runs carry no empty
 // text; a line without characters gives none.
 std::vector<OfficeTextRun> officeTextRuns(const ZQPdfText &text);

@@ -1,6 +1,7 @@
 // Page files of the HTML site: absolutely positioned pictures, texts and tables
 // over the page's background, with URI links turned into anchors.
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
@@ -55,13 +56,29 @@ std::string points(double value) {
   return out + "pt";
 }
 
-// The family with the generic family a reader falls back on when it lacks it.
+// The generic family of a written family's face: monospace or sans-serif by
+// the name (the page model names the family of a face it only knows by its
+// descriptor's flags Courier New, Arial or Times New Roman), serif otherwise,
+// as are Symbol's letters.
+const char *genericFamily(const std::string &family) {
+  static const char *const kMono[] = {"courier", "mono", "consolas", "console"};
+  static const char *const kSans[] = {"arial",  "helvetica", "calibri", "tahoma",   "verdana",  "impact", "sans",
+                                      "gothic", "segoe",     "trebuchet", "candara", "corbel", "lucida"};
+  std::string lower = family;
+  for (char &c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  for (const char *part : kMono)
+    if (lower.find(part) != std::string::npos) return "monospace";
+  for (const char *part : kSans)
+    if (lower.find(part) != std::string::npos) return "sans-serif";
+  return "serif";
+}
+
+// The family with the generic family a reader falls back on when it lacks it;
+// the generic family alone for none.
 std::string fontFamily(const std::string &family) {
   const std::string name = htmlFontName(family);
-  if (family == "Times New Roman" || family == "Times") return name + ",serif";
-  if (family == "Arial" || family == "Helvetica") return name + ",sans-serif";
-  if (family == "Courier New" || family == "Courier") return name + ",monospace";
-  return name;
+  if (name.empty()) return genericFamily(family);
+  return name + "," + genericFamily(family);
 }
 
 // One positioned text div (points), its colour only when not black; hidden
@@ -122,6 +139,7 @@ std::string runSpan(const OfficeTextRun &run, const OfficeTextRun &line, int lin
 
 struct SetText {
   const ZQPdfText *text;
+  std::wstring chars;   // its characters as shown (shownCharacters)
   std::wstring markup;  // what the div shows: escaped characters and anchors
 };
 
@@ -188,7 +206,7 @@ private:
   void beginSplit(size_t i) {
     flush();
     c_ = i;
-    r_ = texts_[i].text->wideText;
+    r_ = texts_[i].chars;
     w_ = charWidth(*texts_[i].text);
   }
 
@@ -253,7 +271,7 @@ private:
       }
       long long n;
       std::wstring before, tail;
-      const std::wstring &plain = t.wideText;
+      const std::wstring &plain = texts_[i].chars;
       const long long length = static_cast<long long>(plain.size());
       if (!count15((t.xMax - link.x0) / charWidth(t), n)) return false;
       if (!slice(plain, 0, length - n, before) || !slice(plain, length - n, length, tail)) return false;
@@ -287,7 +305,11 @@ std::vector<SetText> orderedTexts(const ZQPdfPage &page) {
       if (text) ordered.insert(text);
   std::vector<SetText> out;
   out.reserve(ordered.size());
-  for (const ZQPdfText *text : ordered) out.push_back({text, htmlEscapeWide(text->wideText)});
+  for (const ZQPdfText *text : ordered) {
+    std::wstring chars = shownCharacters(*text);
+    std::wstring markup = htmlEscapeWide(chars);
+    out.push_back({text, std::move(chars), std::move(markup)});
+  }
   return out;
 }
 
@@ -516,7 +538,9 @@ std::string textMarkup(const SetText &entry, double originX, double originY) {
     for (const ZQPdfSubText &word : t.words) {
       const std::string font = word.fontName == "Symbol" ? std::string() : word.fontName;
       out += textDiv(word.xMin - originX, word.yMin - originY, word.yMax - word.yMin, font, t.color, word.hidden);
-      out += WideToUtf8(htmlEscapeWide(word.wideText));
+      std::wstring chars = word.wideText;
+      for (wchar_t &c : chars) c = symbolCharacter(word.fontName, c);
+      out += WideToUtf8(htmlEscapeWide(chars));
       out += "</div>\n";
     }
     return out;
@@ -530,10 +554,12 @@ std::string textMarkup(const SetText &entry, double originX, double originY) {
     turn = ";transform-origin:" + points((line.xMax - line.xMin) / 2) + " " + points((line.yMax - line.yMin) / 2) +
            ";transform:rotate(" + (turnDegrees == 270 ? std::string("-90") : std::to_string(turnDegrees)) + "deg)";
   // A line that starts in Symbol is written in the family of its first other
-  // word; a Symbol line of one word in none.
+  // word; a Symbol line of one word (a bullet), its codes written as the
+  // characters they stand for, in Times New Roman, whose face holds them and
+  // whose metrics set it on the PDF's baseline.
   if (line.fontName == "Symbol") {
     if (line.words.size() < 2) {
-      line.fontName.clear();
+      line.fontName = "Times New Roman";
     } else {
       for (const ZQPdfSubText &word : line.words) {
         if (word.fontName == "Symbol") continue;
@@ -553,7 +579,7 @@ std::string textMarkup(const SetText &entry, double originX, double originY) {
   double dx = 0, dy = 0;
   moveTowardTop(turnDegrees, lineRise(line, runs, style), dx, dy);
   const double left = line.xMin - originX + dx, top = line.yMin - originY + dy;
-  const bool linked = entry.markup != htmlEscapeWide(t.wideText);
+  const bool linked = entry.markup != htmlEscapeWide(entry.chars);
   if (linked) {
     // The link pass cut the line by its own measure: one spacing for all of it.
     fitRunsToLine(line, runs, std::numeric_limits<double>::infinity());

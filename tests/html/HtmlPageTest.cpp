@@ -164,7 +164,7 @@ TEST_F(HtmlPage, TextsAreOrderedByBaselineAndSamePlaceIsWrittenOnce) {
 }
 
 TEST_F(HtmlPage, SymbolAndDingbatFonts) {
-  // One word in Symbol: no family.
+  // One word in Symbol (a bullet on its own): in Times New Roman, on its baseline.
   addText(page_, L"a", 10, 10, 20, 20, "Symbol", 11);
   // Symbol then Arial: Arial.
   ZQPdfText *mixed = addText(page_, L"b c", 10, 100, 60, 120, "Symbol", 11);
@@ -177,11 +177,14 @@ TEST_F(HtmlPage, SymbolAndDingbatFonts) {
   dings->words = {word(L"x", 10, 300, 20, 316, "Wingdings"), word(L"y", 40, 302, 50, 320, "Symbol"),
                   word(L"z", 70, 300, 90, 320, "Wingdings")};
   const std::string b = body();
-  EXPECT_NE(b.find("left:10.000000pt;top:10.000000pt;FONT-SIZE:11pt;font-family:;"), std::string::npos) << b;
+  EXPECT_NE(b.find("left:10.000000pt;" + topFor(20, "Times New Roman", 11) +
+                   ";FONT-SIZE:11pt;font-family:Times New Roman,serif;"),
+            std::string::npos)
+      << b;
   EXPECT_NE(b.find(">a</div>"), std::string::npos);
   EXPECT_NE(b.find(topFor(120, "Arial", 11) + ";FONT-SIZE:11pt;font-family:Arial,sans-serif;"), std::string::npos);
   EXPECT_EQ(divText(b, topFor(120, "Arial", 11)), "b c");
-  EXPECT_NE(b.find("top:200.000000pt;FONT-SIZE:11pt;font-family:Symbol;"), std::string::npos);
+  EXPECT_NE(b.find("top:200.000000pt;FONT-SIZE:11pt;font-family:Symbol,serif;"), std::string::npos) << b;
   EXPECT_NE(b.find(">d e</div>"), std::string::npos);
   EXPECT_NE(b.find("\n<div style=\"left:10.000000pt;top:300.000000pt;FONT-SIZE:16.000000pt; COLOR:RGB(0,0,255);"
                    "font-family:Wingdings\">x</div>\n"),
@@ -190,6 +193,55 @@ TEST_F(HtmlPage, SymbolAndDingbatFonts) {
             std::string::npos);
   EXPECT_NE(b.find("left:70.000000pt;top:300.000000pt;"), std::string::npos);
   EXPECT_EQ(b.find("x y z"), std::string::npos);
+}
+
+// A symbol font's codes in the private-use area have no glyph in a browser without the font:
+// its words show the characters they stand for, wherever the line is written; other words'
+// codes stay as they are.
+TEST_F(HtmlPage, SymbolCodesAreWrittenAsTheirCharacters) {
+  // A bullet on its own, a Symbol line of Greek, a Wingdings bullet.
+  addText(page_, L"\uF0B7", 90, 90, 95, 115, "Symbol", 10);
+  ZQPdfText *greek = addText(page_, L"\uF061 \uF0A3 \uF062", 10, 200, 60, 220, "Symbol", 11);
+  greek->words = {word(L"\uF061", 10, 200, 20, 220, "Symbol"), word(L"\uF0A3", 25, 200, 35, 220, "Symbol"),
+                  word(L"\uF062", 40, 200, 60, 220, "Symbol")};
+  addText(page_, L"\uF0A7", 10, 300, 20, 316, "Wingdings", 11);
+  // A bullet before the item's words, and a private-use code of a text font, both linked.
+  ZQPdfText *item = addText(page_, L"\uF0B7 Prize \uF0B7", 100, 400, 300, 412, "Symbol", 12);
+  item->words = {word(L"\uF0B7", 100, 400, 105, 412, "Symbol"), word(L"Prize", 120, 400, 160, 412, "Arial"),
+                 word(L"\uF0B7", 200, 400, 300, 412, "Arial")};
+  page_.links.push_back(uriLink(110, 395, 170, 415, "http://prize.example/"));
+  const std::string b = body();
+  EXPECT_EQ(divText(b, "left:90.000000pt;"), "\u2022") << b;
+  EXPECT_NE(b.find("font-family:Times New Roman,serif;"), std::string::npos) << b;
+  EXPECT_EQ(divText(b, "top:200.000000pt;"), "\u03b1 \u2264 \u03b2") << b;
+  EXPECT_EQ(divText(b, "left:10.000000pt;top:300.000000pt;"), "\u25aa") << b;
+  EXPECT_EQ(divText(b, topFor(412, "Arial", 12)), "\u2022 Prize \uF0B7") << b;
+  EXPECT_NE(b.find("<a href=\"http://prize.example/\">"), std::string::npos) << b;
+}
+
+// Every family is written with the generic family its face belongs to, which a browser
+// without the family sets it in.
+TEST_F(HtmlPage, FamiliesFallBackOnTheirGenericFamily) {
+  const struct {
+    const char *family, *written;
+  } kCases[] = {
+      {"Calibri", "Calibri,sans-serif"},     {"Tahoma", "Tahoma,sans-serif"},
+      {"Verdana", "Verdana,sans-serif"},     {"Impact", "Impact,sans-serif"},
+      {"Courier New", "Courier New,monospace"}, {"SimSun", "SimSun,serif"},
+      {"Cambria", "Cambria,serif"},          {"Georgia", "Georgia,serif"},
+  };
+  double top = 100;
+  for (const auto &c : kCases) {
+    addText(page_, L"Word", 72, top, 100, top + 12, c.family, 10);
+    top += 20;
+  }
+  // A run in another family than its line's names its generic family too.
+  ZQPdfText *two = addText(page_, L"Alpha Beta", 72, 400, 200, 412, "Arial", 12);
+  two->words = {word(L"Alpha", 72, 400, 110, 412, "Arial"), word(L"Beta", 150, 400, 200, 412, "Calibri")};
+  const std::string b = body();
+  for (const auto &c : kCases)
+    EXPECT_NE(b.find(std::string("font-family:") + c.written + ";"), std::string::npos) << c.family << "\n" << b;
+  EXPECT_NE(b.find("<span style=\"font-family:Calibri,sans-serif"), std::string::npos) << b;
 }
 
 TEST_F(HtmlPage, HostileTextFontAndLinkCannotChangeTheMarkup) {
@@ -203,7 +255,7 @@ TEST_F(HtmlPage, HostileTextFontAndLinkCannotChangeTheMarkup) {
   const std::string b = body();
   EXPECT_EQ(b.find("<script"), std::string::npos) << b;
   EXPECT_NE(b.find("&lt;script&gt;alert(1)&lt;/script&gt; &amp; \"q\"</div>"), std::string::npos) << b;
-  EXPECT_NE(b.find("font-family:Evilscriptxcolor:red;"), std::string::npos) << b;
+  EXPECT_NE(b.find("font-family:Evilscriptxcolor:red,serif;"), std::string::npos) << b;
   EXPECT_NE(b.find("<a href=\"http://a.example/?x=1&amp;y=&quot;2&quot;&lt;b&gt;&#39;\">click</a>"),
             std::string::npos)
       << b;
@@ -216,7 +268,7 @@ TEST_F(HtmlPage, HostileTextFontAndLinkCannotChangeTheMarkup) {
 TEST_F(HtmlPage, NonAsciiTextIsUtf8) {
   addText(page_, L"\u4e2d\u6587 \U0001F600", 10, 10, 50, 20, "\xe5\xae\x8b\xe4\xbd\x93");
   const std::string b = body();
-  EXPECT_NE(b.find("font-family:\xe5\xae\x8b\xe4\xbd\x93;"), std::string::npos) << b;
+  EXPECT_NE(b.find("font-family:\xe5\xae\x8b\xe4\xbd\x93,serif;"), std::string::npos) << b;
   EXPECT_NE(b.find("\">\xe4\xb8\xad\xe6\x96\x87 \xf0\x9f\x98\x80</div>"), std::string::npos) << b;
 }
 

@@ -106,6 +106,41 @@ TEST(OfficeTextRuns, RunsFollowWordStylesAndLinkSpans) {
   EXPECT_TRUE(officeTextRuns(empty).empty());
 }
 
+// A symbol font's codes in the private-use area as the characters they stand for: all of
+// Symbol's, Wingdings' bullet shapes; anything else as it is.
+TEST(OfficeTextRuns, SymbolCodesAsTheirCharacters) {
+  const struct {
+    const char *family;
+    wchar_t code, shown;
+  } kCases[] = {
+      {"Symbol", 0xF0B7, 0x2022},    {"Symbol", 0xF020, 0x0020},    {"Symbol", 0xF061, 0x03B1},
+      {"Symbol", 0xF057, 0x03A9},    {"Symbol", 0xF0A3, 0x2264},    {"Symbol", 0xF0E5, 0x2211},
+      {"Symbol", 0xF0FE, 0x23AD},    {"Symbol", 0xF0F1, 0x232A},    {"Symbol", 0xF0A0, 0x20AC},
+      // codes Symbol has no character for, and ones outside its range
+      {"Symbol", 0xF060, 0xF060},    {"Symbol", 0xF080, 0xF080},    {"Symbol", 0xF0F0, 0xF0F0},
+      {"Symbol", 0xF0FF, 0xF0FF},    {"Symbol", 0xF01F, 0xF01F},    {"Symbol", 0x00B7, 0x00B7},
+      {"Symbol", L'a', L'a'},
+      {"Wingdings", 0xF0A7, 0x25AA}, {"Wingdings", 0xF06C, 0x25CF}, {"Wingdings", 0xF0D8, 0x27A2},
+      {"Wingdings", 0xF0FC, 0x2714}, {"Wingdings", 0xF0B7, 0xF0B7}, {"Wingdings", 0xF04A, 0xF04A},
+      {"Arial", 0xF0B7, 0xF0B7},     {"", 0xF0B7, 0xF0B7},
+  };
+  for (const auto &c : kCases)
+    EXPECT_EQ(static_cast<unsigned>(symbolCharacter(c.family, c.code)), static_cast<unsigned>(c.shown))
+        << c.family << " " << std::hex << static_cast<unsigned>(c.code);
+
+  // In a line, only the symbol words' codes change, in its runs and its shown characters.
+  ZQPdfText t = lineOf({{L"\uF0B7", 0}, {L"Prize\uF0B7", 20}, {L"\uF061", 80}}, 90);
+  t.words[0].fontName = t.words[2].fontName = "Symbol";
+  EXPECT_EQ(shownCharacters(t), L"\u2022 Prize\uF0B7 \u03B1");
+  t.words[1].bold = true;
+  const std::vector<OfficeTextRun> runs = officeTextRuns(t);
+  ASSERT_EQ(runs.size(), 3u);
+  EXPECT_EQ(runs[0].text, L"\u2022 ");
+  EXPECT_EQ(runs[1].text, L"Prize\uF0B7 ");
+  EXPECT_EQ(runs[2].text, L"\u03B1");
+  EXPECT_EQ(runs[2].family, "Times New Roman");
+}
+
 TEST(OfficeTextRuns, SpacingKeepsEveryWordAtItsPlace) {
   const double space = natural(L" "), quick = natural(L"quick"), brown = natural(L"brown");
   struct Case {

@@ -147,6 +147,29 @@ TEST(PptxTextBox, SymbolFontsTakeTheSecondWordsStyle) {
   }
 }
 
+// LibreOffice draws a symbol font's private-use codes as boxes: a bullet on its own is written
+// as the bullet it stands for, and so is one before an item's words, which keep their font.
+TEST(PptxTextBox, SymbolCodesAreWrittenAsTheirCharacters) {
+  const ZQPdfText bullet = makeText(90, 90, 95, 115, L"\uF0B7", 10, 0, "Symbol");
+  std::string box = pptxTextBox(bullet, 1, {});
+  EXPECT_TRUE(contains(box, "<a:t>\u2022</a:t>")) << box;
+  EXPECT_TRUE(lacks(box, "\uF0B7")) << box;
+  ZQPdfText item = makeText(90, 100, 200, 112, L"\uF0B7 Prize \uF0B7", 12, 0, "Symbol");
+  item.words.push_back(item.words[0]);
+  item.words[0].wideText = L"\uF0B7";
+  item.words[1].wideText = L"Prize";
+  item.words[1].fontName = "Arial";
+  ZQPdfSubText code = item.words[1];
+  code.wideText = L"\uF0B7";
+  item.words.push_back(code);
+  box = pptxTextBox(item, 2, {});
+  EXPECT_TRUE(contains(box, "<a:latin typeface=\"Arial\"/>")) << box;
+  EXPECT_TRUE(lacks(box, "typeface=\"Symbol\"")) << box;
+  // The text font's own private-use code stays.
+  EXPECT_TRUE(contains(box, "<a:t>\u2022")) << box;
+  EXPECT_TRUE(contains(box, "\uF0B7</a:t>")) << box;
+}
+
 ZQPdfGraphicPath pathOf(std::vector<ZQPdfPathSegment> segments, double width = 1.0) {
   ZQPdfGraphicPath p;
   p.kind = 0;
