@@ -9,7 +9,8 @@ rules are kept, whether fills agree. Run by hand, not by ctest.
 
 Each PDF is converted by bench_convert; Word and PowerPoint outputs are rendered by LibreOffice,
 HTML sites printed by print_html.py (Chromium). Per page of the PDF:
-  found, within 10 pt, within 2 pt   layout_fidelity.py on that page alone
+  found, within 10 pt, within 2 pt   layout_fidelity.py on that page alone (a Symbol font's bullet,
+                                     U+F0B7 in the PDF's text, read as the bullet U+2022)
   placed                             rule_fidelity.py: the share of the output's drawn rule length
                                      that lies on a rule (or the ink) of the PDF
   kept                               rule_fidelity.py: the share of the PDF's rule length that the
@@ -85,6 +86,16 @@ def load_tools():
     except ImportError as e:
         sys.exit(f'table_fidelity: rule_fidelity.py or fill_fidelity.py cannot be loaded from {tp.TOOLS} ({e}); '
                  'apt-get install python3-pdfminer python3-pil')
+    # A Symbol font's bullet: the PDF's text gives its private-use code (U+F0B7), the outputs write
+    # the bullet a reader sees (U+2022); either side reads as the bullet.
+    pdf_words = LF.words
+
+    def bullet_words(pdf):
+        pages = pdf_words(pdf)
+        for p in pages:
+            p['words'] = [(w[0].replace('\uf0b7', '\u2022'),) + tuple(w[1:]) for w in p['words']]
+        return pages
+    LF.words = bullet_words
     # placed and kept read the same files' rules: read each file once per worker.
     rule_fidelity.rules = functools.lru_cache(maxsize=8)(rule_fidelity.rules)
     RF, FF = rule_fidelity, fill_fidelity
