@@ -176,6 +176,13 @@ void pruneDirection(std::vector<GfxRuleRecord> &list, bool horizontal, Touch tou
     band.add(ti(across(list[i])), i);
   band.finish();
   const std::vector<double> lines = runLengths(list, horizontal);
+  // Length (truncated) of a piece as drawn, before its ends moved onto the
+  // rules across it: the line of a double frame whose end reached the next
+  // line of a double rule across is no longer than the other's.
+  auto drawnLength = [horizontal](const GfxRuleRecord &r) {
+    const double from = horizontal ? r.x : r.y, extent = horizontal ? r.width : r.height;
+    return tr(std::max(from, from + extent)) - tr(std::min(from, from + extent));
+  };
   std::vector<size_t> near;
   for (size_t i = 0; i < list.size(); ++i) {
     GfxRuleRecord &hi = list[i];
@@ -197,8 +204,7 @@ void pruneDirection(std::vector<GfxRuleRecord> &list, bool horizontal, Touch tou
         continue;
       if (within(across(hj), across(hi), kSameLine) && tr(a0(hj)) <= tr(a1(hi)) - kSameLine &&
           tr(a0(hi)) <= tr(a1(hi)) - kSameLine) {
-        double li = tr(a1(hi)) - tr(a0(hi));
-        double lj = tr(a1(hj)) - tr(a0(hj));
+        const double li = drawnLength(hi), lj = drawnLength(hj);
         if (li < lj || (li == lj && lines[i] < lines[j])) {
           hi.kind = kDropped;
           break;
@@ -447,8 +453,12 @@ void classifyRules(TableGrid &grid) {
   // A bar stays on the line it is drawn on, whatever fills lie beside it.
   for (GfxRuleRecord &r : grid.rules) {
     if (r.kind == kBar) {
+      // The drawn rectangle stays with the line: the pruning weighs pieces as drawn.
       GfxRuleRecord line;
-      line.x = line.y = line.width = line.height = 0;
+      line.x = r.x;
+      line.y = r.y;
+      line.width = r.width;
+      line.height = r.height;
       line.lineX0 = r.lineX0;
       line.lineY0 = r.lineY0;
       line.lineX1 = r.lineX1;

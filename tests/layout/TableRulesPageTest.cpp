@@ -150,6 +150,32 @@ std::string doubleFrameByRows() {
   return s + words({102, 300, 498}, {102, 125, 150, 178});
 }
 
+// Two columns boxed by two thin lines (0.96 thick, 1.92 apart), a double rule
+// under the head, the body rows ruled single; every bar is filled up from its
+// bottom edge (its line on its top edge) and the rules across run between the
+// inner lines. The sides are drawn a row at a time, inner piece first: in the
+// head row the outer piece reaches the outer lines and is the longer; in the
+// first body row both start under the double rule, where the inner piece's end
+// touches the rule's second line edge to edge.
+std::string doubleRuledBox() {
+  auto up = [](double x, double y, double w, double h) {
+    return num(x) + " " + num(kPageHeight - y - h) + " " + num(w) + " " + num(h) + " re f\n";
+  };
+  const double t = 0.96, outerL = 100, innerL = 101.92, mid = 200, innerR = 298.08, outerR = 300;
+  std::string s = "0 g\n" + up(outerL, 100, outerR + t - outerL, t) + up(innerL, 101.92, innerR + t - innerL, t);
+  for (double y : {130.0, 131.92, 150.0, 170.0, 188.08})
+    s += up(innerL, y, innerR + t - innerL, t);
+  s += up(outerL, 190, outerR + t - outerL, t);
+  auto row = [&](double innerTop, double innerBottom, double outerTop, double outerBottom) {
+    return up(innerL, innerTop, t, innerBottom - innerTop) + up(outerL, outerTop, t, outerBottom - outerTop) +
+           up(mid, innerTop, t, innerBottom - innerTop) + up(innerR, innerTop, t, innerBottom - innerTop) +
+           up(outerR, outerTop, t, outerBottom - outerTop);
+  };
+  s += row(102.88, 130, 100, 132.88) + row(132.88, 150, 132.88, 150) + row(150, 170, 150, 170) +
+       row(170, 188.08, 170, 190.96);
+  return s + words({innerL, mid, innerR}, {103, 133, 151, 171, 189});
+}
+
 TEST(TableRulesPage, DrawnRulesGiveTheirCellGrid) {
   const struct Case {
     const char *name;
@@ -173,6 +199,8 @@ TEST(TableRulesPage, DrawnRulesGiveTheirCellGrid) {
        "3x3: 1,1=A1; 1,2=B1; 1,3=C1; 2,1=A2; 2,2=B2; 2,3=C2; 3,1=A3; 3,2=B3; 3,3=C3;"},
       {"double frame drawn a row at a time", doubleFrameByRows(),
        "3x2: 1,1=A1; 1,2=B1; 2,1=A2; 2,2=B2; 3,1=A3; 3,2=B3;"},
+      {"box of double lines round rows ruled single", doubleRuledBox(),
+       "4x2: 1,1=A1; 1,2=B1; 2,1=A2; 2,2=B2; 3,1=A3; 3,2=B3; 4,1=A4; 4,2=B4;"},
       {"cell sides drawn apart, no strips", cellSideRules({100, 200, 300, 400}, {100, 115, 130, 145}, 1.44, 0),
        "3x3: 1,1=A1; 1,2=B1; 1,3=C1; 2,1=A2; 2,2=B2; 2,3=C2; 3,1=A3; 3,2=B3; 3,3=C3;"},
   };
