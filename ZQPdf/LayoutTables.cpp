@@ -977,10 +977,16 @@ bool CellBuilder::measureCellSpan(int y, int r) {
 }
 
 void CellBuilder::completeCell(int c) {
+  // A nested table holds the texts its box holds and those its cells took (a
+  // head's words may reach over its top rule into this cell).
   auto nestedHolds = [this](const ZQPdfText *t) {
-    for (const ZQPdfTable *n : nested_)
+    for (const ZQPdfTable *n : nested_) {
       if (n->x < t->xMin && t->xMin < n->x + n->width && n->y < t->yMin && t->yMin < n->y + n->height)
         return true;
+      for (const ZQPdfTableCell &cell : n->cells)
+        if (std::find(cell.texts.begin(), cell.texts.end(), t) != cell.texts.end())
+          return true;
+    }
     return false;
   };
   for (ZQPdfText *t : page_.texts) {
@@ -1170,7 +1176,15 @@ void detectTables(ZQPdf *model, int pageIndex, std::vector<GfxRuleRecord> &captu
   const size_t first = page->tables.size();
   traceTableCells(grid, *page);
   validateTables(*page, first, grid, model->tableTrace, pageIndex + 1);
-  for (size_t t = first; t < page->tables.size(); ++t) {
+  // Smaller tables first: a table drawn in a cell of another has its cells
+  // before the other's take their texts.
+  std::vector<size_t> order;
+  for (size_t t = first; t < page->tables.size(); ++t)
+    order.push_back(t);
+  std::stable_sort(order.begin(), order.end(), [page](size_t a, size_t b) {
+    return page->tables[a].width * page->tables[a].height < page->tables[b].width * page->tables[b].height;
+  });
+  for (size_t t : order) {
     if (!page->tables[t].isTable)
       continue;
     // A table drawn inside a cell of this one keeps its rows, columns and texts.
