@@ -176,6 +176,23 @@ std::string doubleRuledBox() {
   return s + words({innerL, mid, innerR}, {103, 133, 151, 171, 189});
 }
 
+// Cells standing apart, as a browser draws a table whose cells are separate:
+// a frame stroked round the table and each cell a box of its own stroked inside
+// it, 2.25 units from the frame and from each other.
+std::string separateCellBoxes() {
+  auto box = [](double x0, double y0, double x1, double y1) {
+    return num(x0) + " " + num(kPageHeight - y0) + " " + num(x1 - x0) + " " + num(y0 - y1) + " re S\n";
+  };
+  const std::vector<double> xs = {102.25, 249.25, 251.5, 397.75}, ys = {102.25, 139, 141.25, 177.75};
+  std::string s = "0.75 w 0 G\n" + box(100, 100, 400, 180);
+  for (size_t r = 0; r < 2; ++r)
+    for (size_t c = 0; c < 2; ++c) {
+      s += box(xs[2 * c], ys[2 * r], xs[2 * c + 1], ys[2 * r + 1]);
+      s += word(xs[2 * c], ys[2 * r], std::string(1, static_cast<char>('A' + c)) + std::to_string(r + 1));
+    }
+  return s;
+}
+
 TEST(TableRulesPage, DrawnRulesGiveTheirCellGrid) {
   const struct Case {
     const char *name;
@@ -201,6 +218,7 @@ TEST(TableRulesPage, DrawnRulesGiveTheirCellGrid) {
        "3x2: 1,1=A1; 1,2=B1; 2,1=A2; 2,2=B2; 3,1=A3; 3,2=B3;"},
       {"box of double lines round rows ruled single", doubleRuledBox(),
        "4x2: 1,1=A1; 1,2=B1; 2,1=A2; 2,2=B2; 3,1=A3; 3,2=B3; 4,1=A4; 4,2=B4;"},
+      {"cell boxes standing apart inside a frame", separateCellBoxes(), "2x2: 1,1=A1; 1,2=B1; 2,1=A2; 2,2=B2;"},
       {"cell sides drawn apart, no strips", cellSideRules({100, 200, 300, 400}, {100, 115, 130, 145}, 1.44, 0),
        "3x3: 1,1=A1; 1,2=B1; 1,3=C1; 2,1=A2; 2,2=B2; 2,3=C2; 3,1=A3; 3,2=B3; 3,3=C3;"},
   };
