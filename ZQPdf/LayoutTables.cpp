@@ -176,6 +176,13 @@ void pruneDirection(std::vector<GfxRuleRecord> &list, bool horizontal, Touch tou
     band.add(ti(across(list[i])), i);
   band.finish();
   const std::vector<double> lines = runLengths(list, horizontal);
+  // Length (truncated) of a piece as drawn, before its ends moved onto the
+  // rules across it: the line of a double frame whose end reached the next
+  // line of a double rule across is no longer than the other's.
+  auto drawnLength = [horizontal](const GfxRuleRecord &r) {
+    const double from = horizontal ? r.x : r.y, extent = horizontal ? r.width : r.height;
+    return tr(std::max(from, from + extent)) - tr(std::min(from, from + extent));
+  };
   std::vector<size_t> near;
   for (size_t i = 0; i < list.size(); ++i) {
     GfxRuleRecord &hi = list[i];
@@ -197,8 +204,7 @@ void pruneDirection(std::vector<GfxRuleRecord> &list, bool horizontal, Touch tou
         continue;
       if (within(across(hj), across(hi), kSameLine) && tr(a0(hj)) <= tr(a1(hi)) - kSameLine &&
           tr(a0(hi)) <= tr(a1(hi)) - kSameLine) {
-        double li = tr(a1(hi)) - tr(a0(hi));
-        double lj = tr(a1(hj)) - tr(a0(hj));
+        const double li = drawnLength(hi), lj = drawnLength(hj);
         if (li < lj || (li == lj && lines[i] < lines[j])) {
           hi.kind = kDropped;
           break;
@@ -447,8 +453,12 @@ void classifyRules(TableGrid &grid) {
   // A bar stays on the line it is drawn on, whatever fills lie beside it.
   for (GfxRuleRecord &r : grid.rules) {
     if (r.kind == kBar) {
+      // The drawn rectangle stays with the line: the pruning weighs pieces as drawn.
       GfxRuleRecord line;
-      line.x = line.y = line.width = line.height = 0;
+      line.x = r.x;
+      line.y = r.y;
+      line.width = r.width;
+      line.height = r.height;
       line.lineX0 = r.lineX0;
       line.lineY0 = r.lineY0;
       line.lineX1 = r.lineX1;
@@ -967,10 +977,16 @@ bool CellBuilder::measureCellSpan(int y, int r) {
 }
 
 void CellBuilder::completeCell(int c) {
+  // A nested table holds the texts its box holds and those its cells took (a
+  // head's words may reach over its top rule into this cell).
   auto nestedHolds = [this](const ZQPdfText *t) {
-    for (const ZQPdfTable *n : nested_)
+    for (const ZQPdfTable *n : nested_) {
       if (n->x < t->xMin && t->xMin < n->x + n->width && n->y < t->yMin && t->yMin < n->y + n->height)
         return true;
+      for (const ZQPdfTableCell &cell : n->cells)
+        if (std::find(cell.texts.begin(), cell.texts.end(), t) != cell.texts.end())
+          return true;
+    }
     return false;
   };
   for (ZQPdfText *t : page_.texts) {
@@ -1160,7 +1176,15 @@ void detectTables(ZQPdf *model, int pageIndex, std::vector<GfxRuleRecord> &captu
   const size_t first = page->tables.size();
   traceTableCells(grid, *page);
   validateTables(*page, first, grid, model->tableTrace, pageIndex + 1);
-  for (size_t t = first; t < page->tables.size(); ++t) {
+  // Smaller tables first: a table drawn in a cell of another has its cells
+  // before the other's take their texts.
+  std::vector<size_t> order;
+  for (size_t t = first; t < page->tables.size(); ++t)
+    order.push_back(t);
+  std::stable_sort(order.begin(), order.end(), [page](size_t a, size_t b) {
+    return page->tables[a].width * page->tables[a].height < page->tables[b].width * page->tables[b].height;
+  });
+  for (size_t t : order) {
     if (!page->tables[t].isTable)
       continue;
     // A table drawn inside a cell of this one keeps its rows, columns and texts.

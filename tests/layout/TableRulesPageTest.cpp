@@ -150,6 +150,49 @@ std::string doubleFrameByRows() {
   return s + words({102, 300, 498}, {102, 125, 150, 178});
 }
 
+// Two columns boxed by two thin lines (0.96 thick, 1.92 apart), a double rule
+// under the head, the body rows ruled single; every bar is filled up from its
+// bottom edge (its line on its top edge) and the rules across run between the
+// inner lines. The sides are drawn a row at a time, inner piece first: in the
+// head row the outer piece reaches the outer lines and is the longer; in the
+// first body row both start under the double rule, where the inner piece's end
+// touches the rule's second line edge to edge.
+std::string doubleRuledBox() {
+  auto up = [](double x, double y, double w, double h) {
+    return num(x) + " " + num(kPageHeight - y - h) + " " + num(w) + " " + num(h) + " re f\n";
+  };
+  const double t = 0.96, outerL = 100, innerL = 101.92, mid = 200, innerR = 298.08, outerR = 300;
+  std::string s = "0 g\n" + up(outerL, 100, outerR + t - outerL, t) + up(innerL, 101.92, innerR + t - innerL, t);
+  for (double y : {130.0, 131.92, 150.0, 170.0, 188.08})
+    s += up(innerL, y, innerR + t - innerL, t);
+  s += up(outerL, 190, outerR + t - outerL, t);
+  auto row = [&](double innerTop, double innerBottom, double outerTop, double outerBottom) {
+    return up(innerL, innerTop, t, innerBottom - innerTop) + up(outerL, outerTop, t, outerBottom - outerTop) +
+           up(mid, innerTop, t, innerBottom - innerTop) + up(innerR, innerTop, t, innerBottom - innerTop) +
+           up(outerR, outerTop, t, outerBottom - outerTop);
+  };
+  s += row(102.88, 130, 100, 132.88) + row(132.88, 150, 132.88, 150) + row(150, 170, 150, 170) +
+       row(170, 188.08, 170, 190.96);
+  return s + words({innerL, mid, innerR}, {103, 133, 151, 171, 189});
+}
+
+// Cells standing apart, as a browser draws a table whose cells are separate:
+// a frame stroked round the table and each cell a box of its own stroked inside
+// it, 2.25 units from the frame and from each other.
+std::string separateCellBoxes() {
+  auto box = [](double x0, double y0, double x1, double y1) {
+    return num(x0) + " " + num(kPageHeight - y0) + " " + num(x1 - x0) + " " + num(y0 - y1) + " re S\n";
+  };
+  const std::vector<double> xs = {102.25, 249.25, 251.5, 397.75}, ys = {102.25, 139, 141.25, 177.75};
+  std::string s = "0.75 w 0 G\n" + box(100, 100, 400, 180);
+  for (size_t r = 0; r < 2; ++r)
+    for (size_t c = 0; c < 2; ++c) {
+      s += box(xs[2 * c], ys[2 * r], xs[2 * c + 1], ys[2 * r + 1]);
+      s += word(xs[2 * c], ys[2 * r], std::string(1, static_cast<char>('A' + c)) + std::to_string(r + 1));
+    }
+  return s;
+}
+
 TEST(TableRulesPage, DrawnRulesGiveTheirCellGrid) {
   const struct Case {
     const char *name;
@@ -173,6 +216,9 @@ TEST(TableRulesPage, DrawnRulesGiveTheirCellGrid) {
        "3x3: 1,1=A1; 1,2=B1; 1,3=C1; 2,1=A2; 2,2=B2; 2,3=C2; 3,1=A3; 3,2=B3; 3,3=C3;"},
       {"double frame drawn a row at a time", doubleFrameByRows(),
        "3x2: 1,1=A1; 1,2=B1; 2,1=A2; 2,2=B2; 3,1=A3; 3,2=B3;"},
+      {"box of double lines round rows ruled single", doubleRuledBox(),
+       "4x2: 1,1=A1; 1,2=B1; 2,1=A2; 2,2=B2; 3,1=A3; 3,2=B3; 4,1=A4; 4,2=B4;"},
+      {"cell boxes standing apart inside a frame", separateCellBoxes(), "2x2: 1,1=A1; 1,2=B1; 2,1=A2; 2,2=B2;"},
       {"cell sides drawn apart, no strips", cellSideRules({100, 200, 300, 400}, {100, 115, 130, 145}, 1.44, 0),
        "3x3: 1,1=A1; 1,2=B1; 1,3=C1; 2,1=A2; 2,2=B2; 2,3=C2; 3,1=A3; 3,2=B3; 3,3=C3;"},
   };
