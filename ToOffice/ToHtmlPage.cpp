@@ -291,13 +291,27 @@ private:
   long long o_ = 0;                // characters of r_ the parts cover
 };
 
+// Where a line read up or down starts along the page: its top. Lines on one
+// vertical line share their baseline and left edge; 0 for other lines.
+double turnedLineTop(const ZQPdfText &text) {
+  const int turn = text.lineTurn();
+  return turn == 90 || turn == 270 ? text.yMin : 0;
+}
+
 // The page's texts, those that table detection moved into its tables and the
-// hidden ones set aside included, ordered by truncated baseline, then xMin; of
-// texts equal in both only the first (flow texts, then table texts, then hidden
-// ones, each in list order).
+// hidden ones set aside included, ordered by truncated baseline, then xMin,
+// then (lines read up or down) top; of texts equal in all three only the first
+// (flow texts, then table texts, then hidden ones, each in list order).
 std::vector<SetText> orderedTexts(const ZQPdfPage &page) {
   struct Less {
-    bool operator()(const ZQPdfText *a, const ZQPdfText *b) const { return compareTextsByPosition(*a, *b); }
+    bool operator()(const ZQPdfText *a, const ZQPdfText *b) const {
+      if (compareTextsByPosition(*a, *b)) return true;
+      if (compareTextsByPosition(*b, *a)) return false;
+      // NaN after every number, as the position order has it.
+      const double ta = turnedLineTop(*a), tb = turnedLineTop(*b);
+      if (std::isnan(ta)) return false;
+      return std::isnan(tb) || ta < tb;
+    }
   };
   std::set<const ZQPdfText *, Less> ordered;
   for (const std::vector<ZQPdfText *> *list : {&page.texts, &page.tableTexts, &page.hiddenTexts})
@@ -798,11 +812,13 @@ void writeHtmlPage(const ZQPdfPage &page, int pageNumber, const std::string &sit
   }
   out += pictures(page, siteFolder, names);
   out += pageLines(page);
-  // Each text is written once: a table's in its cell, the others on the page.
+  // Each text is written once: a table's in its cell, the others on the page,
+  // after the tables so that their cells' fills do not cover them (a label
+  // turned over cells merged down a column is not one cell's).
   std::set<const ZQPdfText *> inCells;
   const CellTexts cellTexts = textsByCell(page, ordered, inCells);
-  out += texts(ordered, inCells);
   for (const ZQPdfTable &t : page.tables) out += table(t, cellTexts);
+  out += texts(ordered, inCells);
   out += turn.empty() ? "\n</div>\n" : "\n</div>\n</div>\n";
   out += "<br/><br/><br/></body>\n</html>";
   platform::writeBytes(out, siteFolder + "page" + std::to_string(pageNumber) + ".html");

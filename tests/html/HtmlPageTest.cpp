@@ -934,13 +934,14 @@ TEST_F(HtmlPage, TableTextsAreWrittenOnceInTheirCellsAtTheirPlace) {
   const std::string b = body();
   for (const char *text : {">one</div>", ">two</div>", ">a&lt;b</div>", ">three</div>", ">four</div>"})
     EXPECT_EQ(occurrences(b, text), 1u) << text << "\n" << b;
-  const size_t tableStart = b.find("<table"), firstCell = b.find("<td"), secondCell = b.find("<td", firstCell + 1);
+  const size_t firstCell = b.find("<td"), secondCell = b.find("<td", firstCell + 1);
   ASSERT_NE(secondCell, std::string::npos) << b;
   for (const char *text : {">one</div>", ">two</div>", ">a&lt;b</div>", ">three</div>"}) {
     EXPECT_GT(b.find(text), firstCell) << text;
     EXPECT_LT(b.find(text), secondCell) << text;
   }
-  EXPECT_LT(b.find(">four</div>"), tableStart);
+  // On the page, over the table: after it.
+  EXPECT_GT(b.find(">four</div>"), b.find("</table>"));
   // Placed from the table's corner: 116 - 90 across, and down from 95 to where the line's baseline
   // (130) falls on the PDF's.
   EXPECT_NE(b.find("<div style=\"left:26.000000pt;" + topFor(130, "Arial", 10, 95) +
