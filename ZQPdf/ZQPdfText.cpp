@@ -1,5 +1,6 @@
 #include "ZQPdfText.h"
 
+#include <algorithm>
 #include <cmath>
 
 ZQPdfText &ZQPdfText::operator=(const ZQPdfText &other) {
@@ -180,4 +181,76 @@ bool compareTextsByPosition(const ZQPdfText &a, const ZQPdfText &b) {
   if (lessNanLast(bb, ba))
     return false;
   return lessNanLast(a.xMin, b.xMin);
+}
+
+bool isRightToLeftLetter(wchar_t c) {
+  const unsigned long u = static_cast<unsigned long>(c);
+  if (u < 0x0590) return false;
+  if (u <= 0x08ff) {
+    if ((u >= 0x0660 && u <= 0x0669) || (u >= 0x06f0 && u <= 0x06f9)) return false;  // digits
+    if ((u >= 0x0591 && u <= 0x05bd) || (u >= 0x064b && u <= 0x065f)) return false;  // marks
+    return true;
+  }
+  // U+FDD0-U+FDEF are not characters.
+  return (u >= 0xfb1d && u <= 0xfdcf) || (u >= 0xfdf0 && u <= 0xfdff) || (u >= 0xfe70 && u <= 0xfefe) || (u >= 0x10800 && u <= 0x10fff) ||
+         (u >= 0x1e800 && u <= 0x1efff);
+}
+
+bool isLeftToRightLetter(wchar_t c) {
+  const unsigned long u = static_cast<unsigned long>(c);
+  if (u < 0x80) return (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z');
+  if (u < 0x0590) return u >= 0xc0 && u != 0xd7 && u != 0xf7 && !(u >= 0x02b9 && u <= 0x036f);
+  return (u >= 0x0900 && u <= 0x1fff) || (u >= 0x3040 && u <= 0xd7ff) || (u >= 0xf900 && u <= 0xfaff);
+}
+
+namespace {
+
+// Digits and the signs read with them, set left to right inside right-to-left text;
+// signs of the right-to-left scripts themselves (the Arabic comma) are not.
+bool isNumberCharacter(wchar_t c) {
+  const unsigned long u = static_cast<unsigned long>(c);
+  if (isRightToLeftLetter(c)) return false;
+  if (u >= '0' && u <= '9') return true;
+  switch (u) {
+    case '#': case '$': case '%': case '+': case '-': case ',': case '.': case '/': case ':':
+    case 0x00a0: case 0x00b0: case 0x00b1: case 0x00b2: case 0x00b3: case 0x00b9:
+    case 0x060c: case 0x066a: case 0x066b: case 0x066c: case 0x202f: case 0x2044: case 0x2212:
+      return true;
+    default:
+      break;
+  }
+  return (u >= 0x00a2 && u <= 0x00a5) || (u >= 0x0660 && u <= 0x0669) || (u >= 0x06f0 && u <= 0x06f9) ||
+         (u >= 0x2030 && u <= 0x2034) || (u >= 0x20a0 && u <= 0x20cf);
+}
+
+}  // namespace
+
+bool readsRightToLeft(const ZQPdfText &text) {
+  long balance = 0;
+  for (const ZQPdfSubText &w : text.words) {
+    for (wchar_t c : w.wideText) {
+      if (isRightToLeftLetter(c)) --balance;
+      else if (isLeftToRightLetter(c)) ++balance;
+    }
+  }
+  return balance < 0;
+}
+
+std::wstring readingOrder(const std::wstring &drawn) {
+  if (std::none_of(drawn.begin(), drawn.end(), isRightToLeftLetter)) return drawn;
+  std::wstring out;
+  out.reserve(drawn.size());
+  // From the right end: a right-to-left stretch up to a number or a letter of
+  // a left-to-right script, then that stretch up to the next right-to-left letter.
+  long i = static_cast<long>(drawn.size()) - 1;
+  while (i >= 0) {
+    long j = i;
+    while (j >= 0 && !isLeftToRightLetter(drawn[j]) && !isNumberCharacter(drawn[j])) --j;
+    for (long k = i; k > j; --k) out += drawn[k];
+    i = j;
+    while (j >= 0 && !isRightToLeftLetter(drawn[j])) --j;
+    out.append(drawn, static_cast<size_t>(j + 1), static_cast<size_t>(i - j));
+    i = j;
+  }
+  return out;
 }

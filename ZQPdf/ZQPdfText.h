@@ -130,3 +130,16 @@ bool compareTextsByPosition(const ZQPdfText &a, const ZQPdfText &b);
 // degrees clockwise by `rise` toward its glyphs' tops, as its upright copy is
 // raised by `rise` up the page.
 void moveTowardTop(int turn, double rise, double &dx, double &dy);
+
+// A letter of a right-to-left script (Hebrew, Arabic and their presentation forms).
+bool isRightToLeftLetter(wchar_t c);
+// A letter of a left-to-right script.
+bool isLeftToRightLetter(wchar_t c);
+// Whether a line reads right to left: more of its words' letters are of
+// right-to-left scripts than of left-to-right ones.
+bool readsRightToLeft(const ZQPdfText &text);
+// The characters of a word as drawn, left to right, in reading order: its
+// right-to-left stretches turned, its numbers (with their signs and
+// separators) and its left-to-right letters kept in their order. A word
+// without right-to-left letters is returned as it is.
+std::wstring readingOrder(const std::wstring &drawn);

@@ -254,8 +254,9 @@ public:
   // (physical layout).
   void emitPage(void *stream, TextOutputFunc outputFunction, int physicalLayout,
                 const TextLayoutEncoder *map);
-  // Appends the encoded characters (bidi-ordered for Unicode maps); returns
-  // the number of output columns.
+  // Appends the encoded characters (bidi-ordered for Unicode maps: digits and
+  // letters of left-to-right scripts keep their order inside right-to-left
+  // text); returns the number of output columns.
   int encodeFragment(const unsigned int *text, int count, const TextLayoutEncoder *map,
                      std::string &out) const;
 

@@ -657,7 +657,7 @@ private:
     double size = 0;
     size_t chars = 0;
     for (const ZQPdfSubText &w : upright.words) {
-      std::wstring text = w.wideText;
+      std::wstring text = readingOrder(w.wideText);
       if (!w.fontBreakAfter)
         text += L' ';
       line.addParagraph(text, fontNumber(w.fontName), halfPoints(w.fontSize), w.bold, w.italic,
@@ -806,7 +806,7 @@ bool copyResolvingNumbers(FILE *in, const std::function<bool(const std::string &
         ++k;
       done.append(p + i, j - i);
       const std::string word(p + i + 1, j - i - 1);
-      const std::vector<int> *numbers = word == "f" ? &fonts : word == "cf" || word == "brdrcf" ? &colors : nullptr;
+      const std::vector<int> *numbers = word == "f" || word == "af" ? &fonts : word == "cf" || word == "brdrcf" ? &colors : nullptr;
       const long value = k > j ? std::strtol(std::string(p + j, k - j).c_str(), nullptr, 10) : -1;
       if (numbers && value >= kProvisional &&
           static_cast<size_t>(value - kProvisional) < numbers->size())

@@ -1,9 +1,11 @@
 #include "RtfText.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 
 #include "TextConvert.h"
+#include "ZQPdf/ZQPdfText.h"
 
 namespace {
 
@@ -93,14 +95,16 @@ std::string RtfParagraph::toRtf() const {
   if (columnBefore) out += "\\column";
   out += pardPlain ? "\\pard\\plain" : "\\plain";
   if (inTable) out += "\\intbl";
+  // A right-to-left paragraph's \\li and \\ri are taken from its start, the right.
+  if (rightToLeftLine != 0) out += "\\rtlpar";
   float indentTwips = indent * 567.0f;
   if (indentTwips > 20) {
-    out += "\\li";
+    out += rightToLeftLine != 0 ? "\\ri" : "\\li";
     out += std::to_string(truncateToInt(indentTwips));
   }
   float rightTwips = rightIndent * 567.0f;
   if (rightTwips > 20 || rightTwips < -20) {
-    out += "\\ri";
+    out += rightToLeftLine != 0 ? "\\li" : "\\ri";
     out += std::to_string(truncateToInt(rightTwips));
   }
   const int firstTwips = truncateToInt(firstIndent * 567.0f);
@@ -118,7 +122,20 @@ std::string RtfParagraph::toRtf() const {
   }
   out += "\\sl";
   out += std::to_string(truncateToInt(narrow(lineSpacing * 567.0)));
-  out += justified ? "\\slmult0 \\qj{\\f" : distributed ? "\\slmult0 \\qd{\\f" : "\\slmult0 \\ql{\\f";
+  out += justified ? "\\slmult0 \\qj{" : distributed ? "\\slmult0 \\qd{" : "\\slmult0 \\ql{";
+  // Right-to-left letters, and digits and signs among them, take the run's
+  // associated font, size and style, given first as word processors write
+  // them: a reader otherwise sets them in its default size.
+  if (rightToLeftLine != 0 || std::any_of(text.begin(), text.end(), isRightToLeftLetter)) {
+    out += "\\rtlch\\fcs1\\af";
+    out += std::to_string(font);
+    out += "\\afs";
+    out += std::to_string(size != 0 ? size : 18);
+    if (bold) out += "\\ab";
+    if (italic) out += "\\ai";
+    out += "\\ltrch\\fcs0";
+  }
+  out += "\\f";
   out += std::to_string(font);
   out += "\\fs";
   out += std::to_string(size != 0 ? size : 18);
@@ -212,8 +229,60 @@ void RtfTextBlock::setSectionHeader(float width, float height, float top, float 
            twips(top) + "\\margb" + twips(bottom);
 }
 
+namespace {
+
+// The runs of one line read right to left, from its words as drawn (left to
+// right) into reading order: from the right, each stretch of words without
+// right-to-left letters kept in its order. The paragraph's settings go with
+// its first and last runs; tab stops, measured from the left, are dropped.
+std::string rightToLeftRtf(const std::vector<const RtfParagraph *> &drawn) {
+  std::vector<RtfParagraph> runs;
+  for (size_t k = drawn.size(); k-- > 0;) {
+    size_t first = k;
+    while (first > 0 && drawn[first]->leftToRightWord && drawn[first - 1]->leftToRightWord) --first;
+    if (!drawn[k]->leftToRightWord) first = k;
+    for (size_t m = first; m <= k; ++m) {
+      runs.push_back(*drawn[m]);
+      // A tab took the place of the space before it.
+      if (drawn[m]->tabBefore && m > 0) runs.back().text.insert(0, 1, L' ');
+      runs.back().tabBefore = false;
+    }
+    k = first;
+  }
+  const RtfParagraph &head = *drawn.front();
+  for (RtfParagraph &run : runs) {
+    run.prefix.clear();
+    run.columnBefore = run.pardPlain = run.parAfter = false;
+    run.indent = head.indent;
+    run.rightIndent = head.rightIndent;
+    run.firstIndent = head.firstIndent;
+    run.spaceBefore = head.spaceBefore;
+    run.justified = head.justified;
+    run.distributed = head.distributed;
+    run.tabStops.clear();
+  }
+  runs.front().prefix = head.prefix;
+  runs.front().columnBefore = head.columnBefore;
+  runs.front().pardPlain = head.pardPlain;
+  runs.back().parAfter = drawn.back()->parAfter;
+  std::string out;
+  for (const RtfParagraph &run : runs) out += run.toRtf();
+  return out;
+}
+
+}  // namespace
+
 std::string RtfTextBlock::toRtf() const {
   std::string out = prefix;
-  for (const auto &run : paragraphs) out += run->toRtf();
+  for (size_t i = 0; i < paragraphs.size();) {
+    const int line = paragraphs[i]->rightToLeftLine;
+    if (line == 0) {
+      out += paragraphs[i++]->toRtf();
+      continue;
+    }
+    std::vector<const RtfParagraph *> drawn;
+    while (i < paragraphs.size() && paragraphs[i]->rightToLeftLine == line) drawn.push_back(paragraphs[i++].get());
+    out += rightToLeftRtf(drawn);
+  }
   return out;
 }

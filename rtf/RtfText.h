@@ -49,6 +49,10 @@ public:
   bool hyperlink = false;
   std::string url;           // hyperlink target (UTF-8)
   std::wstring text;
+  // Nonzero for the words of a line read right to left, the same for all of
+  // one line: the block writes them in reading order in a right-to-left paragraph.
+  int rightToLeftLine = 0;
+  bool leftToRightWord = false;  // of such a line, a word without right-to-left letters
 
   void setInTable(bool flag) { inTable = flag; }
   std::string toRtf() const;

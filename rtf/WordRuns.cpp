@@ -217,8 +217,9 @@ double WordRuns::addGap(RtfTextBlock *block, double gap, bool inTable) {
 
 RtfParagraph *WordRuns::addRuns(RtfTextBlock *block, const ZQPdfText *t, double lineSpacing, bool inTable) {
   RtfParagraph *first = nullptr;
+  const int rightToLeftLine = t->lineTurn() == 0 && readsRightToLeft(*t) ? ++rightToLeftLines_ : 0;
   for (const ZQPdfSubText &w : t->words) {
-    std::wstring text = w.wideText;
+    std::wstring text = readingOrder(w.wideText);
     if (!w.fontBreakAfter)
       text += L' ';
     block->addParagraph(text, fontNumber(w.fontName), halfPoints(w.fontSize), w.bold, w.italic,
@@ -226,6 +227,8 @@ RtfParagraph *WordRuns::addRuns(RtfTextBlock *block, const ZQPdfText *t, double 
     RtfParagraph *run = block->lastParagraph();
     run->hidden = w.hidden;
     run->lineSpacing = lineSpacing;
+    run->rightToLeftLine = rightToLeftLine;
+    run->leftToRightWord = std::none_of(w.wideText.begin(), w.wideText.end(), isRightToLeftLetter);
     if (inTable)
       run->setInTable(true);
     if (w.linkIndex >= 0 && w.linkIndex < static_cast<int>(page_->links.size())) {
@@ -244,7 +247,7 @@ RtfParagraph *WordRuns::addRuns(RtfTextBlock *block, const ZQPdfText *t, double 
 
 void WordRuns::addWordFrame(const ZQPdfSubText &w, int color) {
   auto p = std::make_unique<RtfParagraph>();
-  p->text = w.wideText;
+  p->text = readingOrder(w.wideText);
   p->font = fontNumber(w.fontName);
   p->size = halfPoints(w.fontSize);
   p->bold = w.bold;

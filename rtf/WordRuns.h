@@ -98,6 +98,7 @@ private:
   std::map<int, int> colorIds_;
   std::vector<int> colorsMet_;
   std::vector<int> ruleColors_; // colours of tables' rules, in the order met
+  int rightToLeftLines_ = 0;    // lines read right to left so far
 };
 
 }  // namespace wordexport

@@ -830,6 +830,45 @@ TEST(TextLayoutDirection, MostlyHebrewPageIsRightToLeft) {
   EXPECT_EQ(texts(p), std::vector<std::string>{"\u202B\u202A ab\u202C\u05D2\u05D1\u05D0\u202C"});
 }
 
+// Numbers with their signs and separators, and Latin words, keep their order
+// inside right-to-left text; only the right-to-left runs are turned. Lines are
+// given as drawn, left to right.
+TEST(TextLayoutDirection, NumbersAndLatinKeepTheirOrderInRightToLeftRuns) {
+  const std::wstring a = L"\u05D0\u05D1\u05D2\u05D3\u05D4", b = L"\u05D5\u05D6\u05D7\u05D8\u05D9";
+  struct Case {
+    const char *what;
+    std::wstring drawn;
+    std::string read;
+  } cases[] = {
+      {"signed decimal", L"-1.7 " + a + b, "\u202B\u05D9\u05D8\u05D7\u05D6\u05D5\u05D4\u05D3\u05D2\u05D1\u05D0 \u202A-1.7\u202C\u202C"},
+      {"year and percentage", L"2014 " + a + L" 50% " + b,
+       "\u202B\u05D9\u05D8\u05D7\u05D6\u05D5 \u202A 50%\u202C\u05D4\u05D3\u05D2\u05D1\u05D0 \u202A2014\u202C\u202C"},
+      {"grouped number", L"1,234.5 " + a + b, "\u202B\u05D9\u05D8\u05D7\u05D6\u05D5\u05D4\u05D3\u05D2\u05D1\u05D0 \u202A1,234.5\u202C\u202C"},
+      {"Latin words", a + L" Jeremy is " + b,
+       "\u202B\u05D9\u05D8\u05D7\u05D6\u05D5 \u202A Jeremy is\u202C\u05D4\u05D3\u05D2\u05D1\u05D0\u202C"},
+      {"Arabic comma is right to left", a + L"\u060C " + b,
+       "\u202B\u05D9\u05D8\u05D7\u05D6\u05D5 \u060C\u05D4\u05D3\u05D2\u05D1\u05D0\u202C"},
+      {"colon after a word", L":" + a + b, "\u202B\u05D9\u05D8\u05D7\u05D6\u05D5\u05D4\u05D3\u05D2\u05D1\u05D0\u202A:\u202C\u202C"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    Synth s;
+    s.str(c.drawn, 50, 100);
+    ZQPdfPage &p = s.finish();
+    EXPECT_FALSE(s.page.primaryLeftToRight);
+    EXPECT_EQ(texts(p), std::vector<std::string>{c.read});
+    EXPECT_EQ(s.plainText(), c.read + "\r\n");
+  }
+}
+
+TEST(TextLayoutDirection, NumberInsideHebrewOfEnglishLineKeepsItsOrder) {
+  Synth s;
+  s.str(L"see \u05D0\u05D1 12 \u05D2 ok", 50, 100);
+  ZQPdfPage &p = s.finish();
+  EXPECT_TRUE(s.page.primaryLeftToRight);
+  EXPECT_EQ(texts(p), std::vector<std::string>{"see \u202B \u05D1\u05D0\u202C12 \u202B \u05D2\u202Cok"});
+}
+
 // ---------------------------------------------------------------------------
 // Emission into the page model
 
