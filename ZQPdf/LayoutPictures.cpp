@@ -9,6 +9,7 @@
 #include "ExportWord.h"
 #include "FSStringFunctions.h"
 #include "FileSystem.h"
+#include "GfxDashes.h"
 #include "GlobalSettings.h"
 #include "ZQPdf.h"
 
@@ -550,39 +551,37 @@ double strokeWidth(const GfxPathRecord &rec, bool inGroup) {
 // A dash pattern draws its dashes unless it has more runs than this along a path.
 constexpr double kMostDashes = 100000;
 
-// The dash pattern's period, and its runs along the given length; zero when it draws
-// the path solid (no dash, a length that is no number or below zero, a zero period).
-double dashPeriod(const std::vector<double> &dash) {
-  double period = 0;
-  for (double d : dash) {
-    if (!(d >= 0) || !std::isfinite(d)) return 0;
-    period += d;
-  }
-  return std::isfinite(period) ? period : 0;
-}
+// The dash pattern's runs along the given length; zero when it draws the path solid (no
+// dash, a length that is no number or below zero, a zero period).
 double dashRuns(const std::vector<double> &dash, double length) {
-  const double period = dashPeriod(dash);
+  const double period = pdfcore::dashPeriod(dash);
   if (!(period > 0)) return 0;
-  const double runs = (length / period + 1) * static_cast<double>(dash.size());
+  const double perPeriod = static_cast<double>(dash.size() % 2 ? 2 * dash.size() : dash.size());
+  const double runs = (length / period + 1) * perPeriod;
   return std::isfinite(runs) ? runs : HUGE_VAL;
 }
 
 // The dashes of the path: each subpath starts the pattern at its phase, and each
 // dash is a polyline of its own. The path itself when the pattern draws it solid.
 PicturePath dashedPath(const PicturePath &path, const std::vector<double> &dash, double phase) {
-  const double period = dashPeriod(dash);
+  const double period = pdfcore::dashPeriod(dash);
   if (!(period > 0)) return path;
-  phase = std::isfinite(phase) ? phase - period * std::floor(phase / period) : 0;
+  // Where the phase falls: an entry, whether a dash, and how much of it is left. Passing
+  // over at most one period takes each entry once or twice (an odd count).
+  size_t first = 0;
+  bool firstOn = true;
+  double left = pdfcore::reducedDashPhase(phase, period);
+  for (size_t passed = 0; passed < 2 * dash.size() && left >= dash[first]; ++passed) {
+    left -= dash[first];
+    first = (first + 1) % dash.size();
+    firstOn = !firstOn;
+  }
+  const double firstRest = std::max(dash[first] - left, 0.0);
   PicturePath out;
   for (const auto &poly : path.subpaths) {
-    size_t entry = 0;
-    double left = phase;  // of the pattern to pass over before the subpath starts
-    while (left >= dash[entry]) {
-      left -= dash[entry];
-      entry = (entry + 1) % dash.size();
-    }
-    double rest = dash[entry] - left;  // of the current entry
-    bool on = entry % 2 == 0;
+    size_t entry = first;
+    bool on = firstOn;
+    double rest = firstRest;  // of the current entry
     if (on && !poly.empty()) out.moveTo(poly[0]);
     for (size_t i = 1; i < poly.size(); ++i) {
       Pt a = poly[i - 1];

@@ -18,6 +18,13 @@
 #                    100,000 pt wide, drawn TIMES (200) times
 #   widedash OUT.pdf [N [DASHES]] a line of text and one path of N (1,000) of those curves stroked
 #                    100,000 pt wide with a dash array of DASHES (10,000) entries of 1 to 4 pt
+#   dashedlines OUT.pdf [N [DASHES [WIDTH]]] a line of text and N (20,000) lines 500 pt long, one
+#                    above another, WIDTH (0.5) pt wide, under one dash array of DASHES (100,000)
+#                    entries of 1 to 3 pt (Flate)
+#   dashedline OUT.pdf [LENGTH] a line of text and one line LENGTH (20,000,000) pt long, 0.5 pt
+#                    wide, under a dash array of 20 entries of 1 pt
+#   dashphase OUT.pdf PHASE [N] a line of text and N (1) curves under [3 2] with the phase PHASE
+#                    written as its digits
 #   wideskew OUT.pdf MATRIX [N] a line of text and one path of N (100) of those curves stroked
 #                    100,000 pt wide under a matrix that draws a round pen as a long thin ellipse:
 #                    skewed (1 1 1 1.000000001 0 0), stretched (a thousandfold one way, 1e-12 the
@@ -26,6 +33,9 @@
 #                    across the page under the same matrix
 # Usage: small_pages.py pattern|subpixel|image|masks|strokes|widebox|curves|wide|wideform|widedash
 #                       OUT.pdf [N [OP|TIMES|DASHES]]
+#        small_pages.py dashedlines OUT.pdf [N [DASHES [WIDTH]]]
+#        small_pages.py dashedline OUT.pdf [LENGTH]
+#        small_pages.py dashphase OUT.pdf PHASE [N]
 #        small_pages.py wideskew OUT.pdf MATRIX[+line] [N]
 # The other page writers of bench/ take its PDF writing (pdf, stream) from here.
 import sys
@@ -160,6 +170,25 @@ def widedash(count=1000, dashes=10000):
     return objects
 
 
+def dashedlines(count=20000, dashes=100000, width=0.5):
+    array = b"[" + b" ".join(b"%d" % (1 + i % 3) for i in range(dashes)) + b"] 0 d"
+    lines = b"".join(b"50 %g m 550 %g l S\n" % (y, y) for y in (700 - i * 640 / count for i in range(count)))
+    content = TEXT + b" 0 0 1 RG %g w 0 J " % width + array + b"\n" + lines
+    objects = page(b"", b"", [])
+    objects[3] = stream(b"/Filter /FlateDecode", zlib.compress(content, 9))
+    return objects
+
+
+def dashedline(length=20000000):
+    return page(b"", TEXT + b" q 0.5 w [" + b" ".join([b"1"] * 20) + b"] 0 d 0 400 m %d 400 l S Q" % length, [])
+
+
+def dashphase(phase, count=1):
+    curves = b"".join(b"50 %d m 150 %d 250 %d 550 %d c S\n" % (y, y + 30, y - 30, y)
+                      for y in range(650, 650 - 60 * count, -60))
+    return page(b"", TEXT + b" q 0 0 1 RG 1 w [3 2] %d d\n" % phase + curves + b"Q", [])
+
+
 SKEWS = {
     "skewed": b"1 1 1 1.000000001 0 0",
     "stretched": b"1000 0 0 0.000000000001 -300000 396",
@@ -190,13 +219,25 @@ def widebox():
 
 if __name__ == "__main__":
     kinds = {"pattern": pattern, "subpixel": subpixel, "image": image, "masks": masks, "strokes": strokes,
-             "widebox": widebox, "curves": curves, "wide": wide, "wideform": wideform, "widedash": widedash}
+             "widebox": widebox, "curves": curves, "wide": wide, "wideform": wideform, "widedash": widedash,
+             "dashedline": dashedline}
     # The kinds taking N (and a second argument), and their longest command.
-    counted = {"strokes": 4, "curves": 5, "wide": 4, "wideform": 5, "widedash": 5}
+    counted = {"strokes": 4, "curves": 5, "wide": 4, "wideform": 5, "widedash": 5, "dashedline": 4}
     usage = ("usage: small_pages.py pattern|subpixel|image|masks|strokes|widebox|curves|wide|wideform|widedash"
              " OUT.pdf [N [OP|TIMES|DASHES]]\n"
-             "       small_pages.py wideskew OUT.pdf skewed|stretched|mirrored|singular[+line] [N]")
-    if len(sys.argv) > 1 and sys.argv[1] == "wideskew":
+             "       small_pages.py wideskew OUT.pdf skewed|stretched|mirrored|singular[+line] [N]\n"
+             "       small_pages.py dashedlines OUT.pdf [N [DASHES [WIDTH]]]\n"
+             "       small_pages.py dashedline OUT.pdf [LENGTH]\n"
+             "       small_pages.py dashphase OUT.pdf PHASE [N]")
+    if len(sys.argv) > 1 and sys.argv[1] == "dashedlines":
+        if len(sys.argv) < 3 or len(sys.argv) > 6:
+            sys.exit(usage)
+        made = dashedlines(*[int(a) for a in sys.argv[3:5]], *[float(a) for a in sys.argv[5:]])
+    elif len(sys.argv) > 1 and sys.argv[1] == "dashphase":
+        if len(sys.argv) not in (4, 5):
+            sys.exit(usage)
+        made = dashphase(*[int(a) for a in sys.argv[3:]])
+    elif len(sys.argv) > 1 and sys.argv[1] == "wideskew":
         if len(sys.argv) not in (4, 5):
             sys.exit(usage)
         kind, _, line = sys.argv[3].partition("+")

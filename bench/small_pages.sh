@@ -25,7 +25,11 @@
 #    most a second after the Cancel;
 #  - pages stroking 100 such curves 100,000 pt wide under a matrix that draws the round pen as
 #    a long thin ellipse (skewed, stretched one way, mirrored, nearly singular), and the skewed
-#    one with a line 1e30 pt wide across the page after them: the same formats and targets.
+#    one with a line 1e30 pt wide across the page after them: the same formats and targets;
+#  - dashed pages: 20,000 lines under a dash array of 100,000 lengths and of 10,000, 2,000 lines
+#    1 pt wide under one of 100,000, one line 2e7 pt long under 1 pt dashes, a curve under
+#    [3 2] with a phase of about 8.3e33 and ten under a phase of 1e25: the same formats and
+#    targets.
 # Usage: bench/small_pages.sh [release build folder] [runs]
 # Build first: cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DQUORBEL_BUILD_APP=OFF
 #              cmake --build build-bench --target bench_convert
@@ -160,12 +164,25 @@ done
 for matrix in skewed stretched mirrored singular skewed+line; do
   /usr/bin/python3 "$here/bench/small_pages.py" wideskew "$work/wideskew-$matrix.pdf" $matrix
 done
-for input in wide10000:"10,000 curves" wide1000:"1,000 curves" wideform:"a form of 5,000 curves drawn 200 times" \
-    widedash:"1,000 curves under 10,000 dashes" wideskew-skewed:"100 curves under a skewed matrix" \
-    wideskew-stretched:"100 curves under a matrix stretched one way" \
-    wideskew-mirrored:"100 curves under a mirrored matrix" \
-    wideskew-singular:"100 curves under a nearly singular matrix" \
-    wideskew-skewed+line:"100 curves under a skewed matrix, then a line 1e30 pt wide"; do
+/usr/bin/python3 "$here/bench/small_pages.py" dashedlines "$work/dashes100000x20000.pdf" 20000 100000
+/usr/bin/python3 "$here/bench/small_pages.py" dashedlines "$work/dashes10000x20000.pdf" 20000 10000
+/usr/bin/python3 "$here/bench/small_pages.py" dashedlines "$work/dashes100000x2000.pdf" 2000 100000 1
+/usr/bin/python3 "$here/bench/small_pages.py" dashedline "$work/dashedline.pdf" 20000000
+/usr/bin/python3 "$here/bench/small_pages.py" dashphase "$work/dashphase3e33.pdf" 8331225342642891064042747498705397
+/usr/bin/python3 "$here/bench/small_pages.py" dashphase "$work/dashphase1e25.pdf" 10000000000000000000000000 10
+wide="a line 100,000 pt wide over"
+for input in wide10000:"$wide 10,000 curves" wide1000:"$wide 1,000 curves" \
+    wideform:"$wide a form of 5,000 curves drawn 200 times" widedash:"$wide 1,000 curves under 10,000 dashes" \
+    wideskew-skewed:"$wide 100 curves under a skewed matrix" \
+    wideskew-stretched:"$wide 100 curves under a matrix stretched one way" \
+    wideskew-mirrored:"$wide 100 curves under a mirrored matrix" \
+    wideskew-singular:"$wide 100 curves under a nearly singular matrix" \
+    wideskew-skewed+line:"$wide 100 curves under a skewed matrix, then a line 1e30 pt wide" \
+    dashes100000x20000:"20,000 lines under a dash array of 100,000 lengths" \
+    dashes10000x20000:"20,000 lines under a dash array of 10,000 lengths" \
+    dashes100000x2000:"2,000 lines under a dash array of 100,000 lengths" \
+    dashedline:"a line 2e7 pt long under 1 pt dashes" \
+    dashphase3e33:"a curve under a dash phase of 8.3e33" dashphase1e25:"ten curves under a dash phase of 1e25"; do
   file=${input%%:*} what=${input#*:}
   for kind in text:0:txt: word:1:doc: excel-by-table:2:xlsx:table excel-by-page:2:xlsx:page powerpoint:3:pptx: \
       html:4:html: image:5:png:; do
@@ -182,8 +199,7 @@ for input in wide10000:"10,000 curves" wide1000:"1,000 curves" wideform:"a form 
     t=$(awk -v a="$start" -v b="$(now)" 'BEGIN { printf "%.3f", b - a }')
     kb=$(awk -F': ' '/Maximum resident set size/ { print $2 }' "$work/time")
     outcome=$(grep -v '^written' "$work/said" | tail -1)
-    printf 'a line 100,000 pt wide over %s, %s: %s s, %d kB, exit %d (%s)\n' "$what" "$name" "$t" "$kb" "$status" \
-      "$outcome"
+    printf '%s, %s: %s s, %d kB, exit %d (%s)\n' "$what" "$name" "$t" "$kb" "$status" "$outcome"
     printf '  time (target <= 30 s): %s\n' "$(verdict "$t" 30)"
     printf '  peak memory (target <= 512000 kB): %s\n' "$(verdict "$kb" 512000)"
     # Exit 0 with the output written, or exit 1 with the reason.

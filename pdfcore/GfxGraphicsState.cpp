@@ -400,6 +400,7 @@ GfxGraphicsState::GfxGraphicsState(const GfxGraphicsState &o, bool)
       lineWidth(o.lineWidth),
       lineDash(o.lineDash),
       lineDashStart(o.lineDashStart),
+      lineDashPattern(o.lineDashPattern),
       flatness(o.flatness),
       lineJoin(o.lineJoin), lineCap(o.lineCap),
       miterLimit(o.miterLimit),
@@ -620,8 +621,14 @@ void GfxGraphicsState::setStrokePattern(std::unique_ptr<GfxPattern> pattern) {
 }
 
 void GfxGraphicsState::setLineDash(std::vector<double> dash, double start) {
-  lineDash = std::move(dash);
+  lineDashPattern = keptDashPattern(dash, start);
+  lineDash = dash.empty() ? nullptr : std::make_shared<const std::vector<double>>(std::move(dash));
   lineDashStart = start;
+}
+
+const std::vector<double> &GfxGraphicsState::getLineDash() const {
+  static const std::vector<double> none;
+  return lineDash ? *lineDash : none;
 }
 
 void GfxGraphicsState::setFont(std::shared_ptr<GfxFont> fontA, double fontSizeA) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "pdfcore/GfxColorSpace.h"
+#include "pdfcore/GfxDashes.h"
 
 // poppler's classes, global namespace.
 class GfxFont;
@@ -134,7 +135,7 @@ private:
 //------------------------------------------------------------------------
 // GfxGraphicsState
 //
-// Ownership: a state owns its colour spaces, patterns, dash array and path,
+// Ownership: a state owns its colour spaces, patterns and path (the dash array is shared),
 // and the chain of saved states below it. The font is shared.
 // save() returns a new top state that owns this one; restore() destroys this
 // state and returns the saved one (or this state when nothing is saved).
@@ -148,8 +149,8 @@ public:
   GfxGraphicsState(const GfxGraphicsState &) = delete;
   GfxGraphicsState &operator=(const GfxGraphicsState &) = delete;
 
-  // A copy of every field: deep copies of the colour spaces, patterns, dash
-  // array and path; no saved state.
+  // A copy of every field: deep copies of the colour spaces, patterns and path, the
+  // dash array shared; no saved state.
   std::unique_ptr<GfxGraphicsState> copy() const;
   GfxGraphicsState *save();
   GfxGraphicsState *restore();
@@ -188,9 +189,11 @@ public:
   bool getFillOverprint() const { return fillOverprint != 0; }
   bool getStrokeOverprint() const { return strokeOverprint != 0; }
   double getLineWidth() const { return lineWidth; }
-  const std::vector<double> &getLineDash() const { return lineDash; }
-  int getLineDashLength() const { return static_cast<int>(lineDash.size()); }
+  const std::vector<double> &getLineDash() const;
+  int getLineDashLength() const { return static_cast<int>(getLineDash().size()); }
   double getLineDashStart() const { return lineDashStart; }
+  // The dash array as strokes keep it (GfxDashes.h): bounded, its phase reduced.
+  const GfxDashPattern &getLineDashPattern() const { return lineDashPattern; }
   int getFlatness() const { return flatness; }
   int getLineJoin() const { return lineJoin; }
   int getLineCap() const { return lineCap; }
@@ -309,8 +312,10 @@ private:
   int fillOverprint = 0, strokeOverprint = 0;
 
   double lineWidth = 1.0;
-  std::vector<double> lineDash;
+  // Shared by the saved states that hold it: set once, never changed.
+  std::shared_ptr<const std::vector<double>> lineDash;
   double lineDashStart = 0;
+  GfxDashPattern lineDashPattern;
   int flatness = 1;
   int lineJoin = 0, lineCap = 0;
   double miterLimit = 10.0;

@@ -209,28 +209,37 @@ void blackFor(SplashColorMode mode, SplashColorPtr c) {
   if (mode == splashModeXBGR8) c[3] = 255;
 }
 
-// How the state's dash array draws a stroke: whole without one (or without gaps),
-// dotted when its dashes are no longer than about the line's width, else dashed.
-int strokeLineStyle(const GfxGraphicsState *state) {
-  const std::vector<double> &dash = state->getLineDash();
+// Dashes and gaps shorter than this (points on the page) paint nothing.
+constexpr double kLeastDash = 0.001;
+
+// The dashes the state's stroke paints (GfxDashes.h), in user space.
+GfxDashPattern strokeDashes(const GfxGraphicsState *state, double s) {
+  const double unit = state->transformWidth(1) * s;  // points a unit of user space draws
+  const double least = unit > 0 && std::isfinite(unit) ? kLeastDash / unit : 0;
+  return paintedDashPattern(state->getLineDashPattern(), least, state->getLineCap());
+}
+
+// How a dash pattern draws a stroke of the state: whole without one, dotted when its
+// dashes are no longer than about the line's width, else dashed.
+int strokeLineStyle(const GfxGraphicsState *state, const GfxDashPattern &dashes) {
+  const std::vector<double> &dash = dashes.lengths;
   if (dash.empty()) return kLineSolid;
   double on = 0, off = 0;
-  int dashes = 0;
+  int count = 0;
   // An odd count repeats with dashes and gaps swapped.
   const size_t n = dash.size() % 2 ? 2 * dash.size() : dash.size();
   for (size_t i = 0; i < n; ++i) {
     const double d = dash[i % dash.size()];
-    if (!std::isfinite(d) || d < 0) return kLineSolid;
     if (i % 2) {
       off += d;
     } else {
       on += d;
-      ++dashes;
+      ++count;
     }
   }
   if (!(off > 0)) return kLineSolid;
   const double width = std::max(state->getLineWidth(), 0.0);
-  return on / dashes <= std::max(1.5 * width, 1.0) ? kLineDotted : kLineDashed;
+  return on / count <= std::max(1.5 * width, 1.0) ? kLineDotted : kLineDashed;
 }
 
 // A length on the page without the last bits of its conversion (a 0.5 pt line is not
@@ -580,21 +589,22 @@ void SplashOutputDev::updateCTM(GfxGraphicsState *state, double, double, double,
 }
 
 void SplashOutputDev::updateLineDash(GfxGraphicsState *state) {
-  const std::vector<double> &dash = state->getLineDash();
-  const int n = std::min(static_cast<int>(dash.size()), 20);
-  double lengths[20];
+  const GfxDashPattern &pattern = state->getLineDashPattern();
+  const std::vector<double> &dash = pattern.lengths;
+  const int n = static_cast<int>(dash.size());
+  double lengths[kMostDashLengths];
   if (strokesByPen(state)) {
     // Under the stroke pen (updateLineWidth), in user space; a pixel at least.
     const double least = 1 / state->transformWidthMost(1);
     for (int i = 0; i < n; ++i) lengths[i] = dash[i] >= least ? dash[i] : least;
-    rasterizer->setLineDash(lengths, n, state->getLineDashStart());
+    rasterizer->setLineDash(lengths, n, pattern.phase);
     return;
   }
   for (int i = 0; i < n; ++i) {
     lengths[i] = state->transformWidth(dash[i]);
     if (!(lengths[i] >= 1)) lengths[i] = 1;
   }
-  rasterizer->setLineDash(lengths, n, state->transformWidth(state->getLineDashStart()));
+  rasterizer->setLineDash(lengths, n, state->transformWidth(pattern.phase));
 }
 
 void SplashOutputDev::updateFlatness(GfxGraphicsState *state) { rasterizer->setFlatness(state->getFlatness()); }
@@ -715,7 +725,8 @@ SplashPath *SplashOutputDev::convertPath(GfxGraphicsState *state, GfxPathRecord 
   // Stroked straight segments along an axis are rules too.
   const bool strokeRules = capture && stroking;
   int strokeR = 0, strokeG = 0, strokeB = 0;
-  const int strokeStyle = stroking ? strokeLineStyle(state) : kLineSolid;
+  const GfxDashPattern dashes = stroking ? strokeDashes(state, s) : GfxDashPattern();
+  const int strokeStyle = strokeLineStyle(state, dashes);
   if (strokeRules) patternRGB(rasterizer->getStrokePattern(), 0, 0, &strokeR, &strokeG, &strokeB);
   // How wide the line paints across a piece running (dx, dy) in device pixels: alike in
   // every direction unless the matrix stretches one way more than the other.
@@ -907,11 +918,11 @@ SplashPath *SplashOutputDev::convertPath(GfxGraphicsState *state, GfxPathRecord 
     // Dash lengths likewise: stretched as the pieces are, on the whole.
     record->dash.clear();
     record->dashPhase = 0;
-    if (state->pathKind <= 1 && !state->getLineDash().empty()) {
+    if (state->pathKind <= 1 && !dashes.lengths.empty()) {
       const double stretch = evenPen || !(userLengthSum > 0) ? state->transformWidth(1) : lengthSum / userLengthSum;
       const double k = stretch * s;
-      for (double d : state->getLineDash()) record->dash.push_back(pagePoints(d * k));
-      record->dashPhase = pagePoints(state->getLineDashStart() * k);
+      for (double d : dashes.lengths) record->dash.push_back(pagePoints(d * k));
+      record->dashPhase = pagePoints(dashes.phase * k);
     }
     // A wide straight stroke is left to the raster, not to the vector paths, and so is a
     // wide curve whose pen paints it wider one way than another: one width draws neither.
@@ -1035,6 +1046,7 @@ void SplashOutputDev::captureWideStroke(GfxGraphicsState *state, const GfxPathRe
 }
 
 void SplashOutputDev::stroke(GfxGraphicsState *state) {
+  if (!strokeDashes(state, deviceToPointScale(defCTM)).paints) return;
   std::unique_ptr<SplashPath> path(convertPath(state, nullptr, true));
   rasterizer->stroke(path.get());
   pageHasGraphics = 1;
@@ -1053,6 +1065,11 @@ void SplashOutputDev::eoFill(GfxGraphicsState *state) {
 }
 
 void SplashOutputDev::strokeAndRecord(GfxGraphicsState *state, GfxPathRecord *record) {
+  // Dashes that paint nothing: no line, no rule.
+  if (!strokeDashes(state, deviceToPointScale(defCTM)).paints) {
+    state->capturePaint = 0;
+    return;
+  }
   std::unique_ptr<SplashPath> path(convertPath(state, record, true));
   rasterizer->stroke(path.get());
   pageHasGraphics = 1;

@@ -305,34 +305,99 @@ void SplashRasterizer::dashFlatPath(const SplashRasterXPath &in, SplashRasterXPa
   }
   // Lengths in the pen's units.
   const double *pen = state->pen;
-  double pathLength = 0;
-  for (const auto &s : in.segments) pathLength += penLength(pen, s.x1 - s.x0, s.y1 - s.y0);
-  // A zero total, or more dash periods than can be drawn sensibly, draws undashed.
-  if (!(total > 0) || !std::isfinite(total) || !std::isfinite(pathLength) ||
-      pathLength / total > 1e6) {
+  // A zero total draws undashed.
+  if (!(total > 0) || !std::isfinite(total)) {
+    out = in;
+    return;
+  }
+  // The whole period: an odd count repeats with dashes and gaps swapped.
+  const double period = n % 2 ? 2 * total : total;
+
+  // Only what lies within reach of the clip is cut into dashes; the pattern passes over
+  // the rest at once.
+  const SplashRasterClip &clip = state->clip;
+  double most, least;
+  penStretches(pen, &most, &least);
+  const double reach = state->lineWidth * most * std::max(state->miterLimit, 1.0) + 2;
+  const double cx0 = clip.getXMinI() - reach, cy0 = clip.getYMinI() - reach;
+  const double cx1 = clip.getXMaxI() + 1 + reach, cy1 = clip.getYMaxI() + 1 + reach;
+  // The part [*t0, *t1] of a segment within reach; false when none.
+  auto within = [&](const SplashRasterSegment &seg, double *t0, double *t1) {
+    *t0 = 0;
+    *t1 = 1;
+    const double dx = seg.x1 - seg.x0, dy = seg.y1 - seg.y0;
+    const double p[4] = {-dx, dx, -dy, dy};
+    const double q[4] = {seg.x0 - cx0, cx1 - seg.x0, seg.y0 - cy0, cy1 - seg.y0};
+    for (int k = 0; k < 4; ++k) {
+      if (p[k] == 0) {
+        if (q[k] < 0) return false;
+        continue;
+      }
+      const double t = q[k] / p[k];
+      if (p[k] < 0)
+        *t0 = std::max(*t0, t);
+      else
+        *t1 = std::min(*t1, t);
+    }
+    return *t0 <= *t1;
+  };
+
+  // More dash periods within reach than can be drawn sensibly draw undashed.
+  double reachLength = 0;
+  for (const auto &seg : in.segments) {
+    double t0, t1;
+    if (within(seg, &t0, &t1)) reachLength += penLength(pen, seg.x1 - seg.x0, seg.y1 - seg.y0) * (t1 - t0);
+  }
+  if (!std::isfinite(reachLength) || reachLength / total > 1e6) {
     out = in;
     return;
   }
 
+  int idx = 0;
+  bool on = true;
+  double d = dash[0];
+  // Moves the pattern on by a length: whole periods at once, then entry by entry (a zero
+  // entry where it ends is passed over too).
+  auto pass = [&](double length) {
+    if (!(length >= 0)) return;
+    if (length < d) {
+      d -= length;
+      return;
+    }
+    length -= d;
+    idx = (idx + 1) % n;
+    on = !on;
+    d = dash[idx];
+    length = std::isfinite(length) ? std::fmod(length, period) : 0;
+    for (int guard = 0; guard <= 2 * n + 2 && length >= d; ++guard) {
+      length -= d;
+      idx = (idx + 1) % n;
+      on = !on;
+      d = dash[idx];
+    }
+    d = std::max(d - length, 0.0);
+  };
+
   double phase = state->lineDashPhase;
   if (!std::isfinite(phase)) phase = 0;
-  phase -= total * std::floor(phase / total);
-  if (!(phase >= 0) || phase >= total) phase = 0;
-  int startIdx = 0;
-  bool startOn = true;
-  for (int guard = 0; guard <= 2 * n + 2 && phase >= dash[startIdx]; ++guard) {
-    phase -= dash[startIdx];
-    startOn = !startOn;
-    startIdx = (startIdx + 1) % n;
-  }
-  double startD = dash[startIdx] - phase;
+  phase = std::fmod(phase, period);
+  if (phase < 0) phase += period;
+  if (!(phase >= 0) || phase >= period) phase = 0;
+  pass(phase);
+  const int startIdx = idx;
+  const bool startOn = on;
+  const double startD = d;
 
-  int idx = startIdx;
-  bool on = startOn;
-  double d = startD;
   bool newRun = true;
   bool subStartsOn = startOn;
   size_t subStart = 0;
+  // Ends the run drawn so far where the pattern passes over what the clip cannot show.
+  auto breakRun = [&]() {
+    if (!newRun && !out.segments.empty())
+      out.segments.back().flags |= static_cast<unsigned>(rasterSegLast | rasterSegOpenEnd);
+    newRun = true;
+    subStartsOn = false;
+  };
   for (size_t i = 0; i < in.segments.size(); ++i) {
     const SplashRasterSegment &seg = in.segments[i];
     if (i == 0 || (seg.flags & rasterSegFirst)) {
@@ -343,21 +408,34 @@ void SplashRasterizer::dashFlatPath(const SplashRasterXPath &in, SplashRasterXPa
       subStartsOn = startOn;
       subStart = out.segments.size();
     }
-    double x0 = seg.x0, y0 = seg.y0;
-    double L = penLength(pen, seg.x1 - x0, seg.y1 - y0);
+    const double whole = penLength(pen, seg.x1 - seg.x0, seg.y1 - seg.y0);
+    double t0, t1;
+    if (!within(seg, &t0, &t1)) {
+      breakRun();
+      pass(whole);
+      continue;
+    }
+    if (t0 > 0) {
+      breakRun();
+      pass(whole * t0);
+    }
+    double x0 = seg.x0 + (seg.x1 - seg.x0) * t0, y0 = seg.y0 + (seg.y1 - seg.y0) * t0;
+    const double endX = seg.x0 + (seg.x1 - seg.x0) * t1, endY = seg.y0 + (seg.y1 - seg.y0) * t1;
+    const bool subpathEnds = (seg.flags & rasterSegLast) && t1 >= 1;
+    double L = penLength(pen, endX - x0, endY - y0);
     for (;;) {
       double ex, ey;
       bool entryEnds, segDone;
       if (d >= L) {
-        ex = seg.x1;
-        ey = seg.y1;
+        ex = endX;
+        ey = endY;
         d -= L;
-        entryEnds = d == 0 || (seg.flags & rasterSegLast);
+        entryEnds = d == 0 || subpathEnds;
         segDone = true;
       } else {
         double t = d / L;
-        ex = x0 + (seg.x1 - x0) * t;
-        ey = y0 + (seg.y1 - y0) * t;
+        ex = x0 + (endX - x0) * t;
+        ey = y0 + (endY - y0) * t;
         L -= d;
         d = 0;
         entryEnds = true;
@@ -371,8 +449,8 @@ void SplashRasterizer::dashFlatPath(const SplashRasterXPath &in, SplashRasterXPa
         newRun = false;
         // The last run of a closed subpath meets the run that began at its start
         // point: join them instead of capping both.
-        if (segDone && (seg.flags & rasterSegLast) && !(seg.flags & rasterSegOpenEnd) &&
-            subStartsOn && subStart < out.segments.size() - 1) {
+        if (segDone && subpathEnds && !(seg.flags & rasterSegOpenEnd) && subStartsOn &&
+            subStart < out.segments.size() - 1) {
           out.segments[subStart].flags &= ~static_cast<unsigned>(rasterSegOpenStart);
           out.segments.back().flags &= ~static_cast<unsigned>(rasterSegOpenEnd);
         }
@@ -386,6 +464,10 @@ void SplashRasterizer::dashFlatPath(const SplashRasterXPath &in, SplashRasterXPa
       if (segDone) break;
       x0 = ex;
       y0 = ey;
+    }
+    if (t1 < 1) {
+      breakRun();
+      pass(whole * (1 - t1));
     }
   }
 }

@@ -12,8 +12,10 @@
 #include <poppler/PDFDoc.h>
 #include <poppler/Page.h>
 #include <poppler/SplashOutputDev.h>
+#include <poppler/splash/Splash.h>
 #include <poppler/splash/SplashBitmap.h>
 
+#include "GfxDashes.h"
 #include "PdfDocument.h"
 #include "PdfError.h"
 #include "StrokeCover.h"
@@ -76,7 +78,9 @@ public:
   // edges of each dash, and the outline of each flattened piece. A line wider than a
   // flattened piece also has the ends of its pieces and dashes, and its joins, running
   // across its width.
-  PathCost(GfxState *state, double pageRows, bool stroking) : state_(state), rows_(pageRows) {
+  // dashesPerUnit: the dashes and gaps the stroke's pattern has in a unit of its length.
+  PathCost(GfxState *state, double pageRows, bool stroking, double dashesPerUnit)
+      : state_(state), rows_(pageRows) {
     if (stroking) {
       // Under a skewed or stretched matrix the pen is an ellipse, long one way and thin
       // the other: the rows it runs are those of its height, and a round join or cap is
@@ -86,11 +90,7 @@ public:
       pad_ = std::max(0.5, radius * upDownStretch(m));
       const double roundRadius = radius * largestStretch(m);
       edges_ = 2;
-      double start;
-      const std::vector<double> &dash = state->getLineDash(&start);
-      double period = 0;
-      for (double d : dash) period += std::fabs(d);
-      if (period > 0) dashes_ = dash.size() / period;
+      dashes_ = dashesPerUnit;
       // The rows an end runs beyond those of a flattened piece's sides.
       const double across = std::max(0.0, std::min(2 * pad_, rows_) - kFlatPiece);
       // A round join or cap is a circle of four curves, each flattened in turn.
@@ -198,7 +198,7 @@ public:
 
   void stroke(GfxState *state) override {
     if (strokeOverClip(state)) return;
-    const PathCost cost(state, getBitmapHeight(), true);
+    const PathCost cost(state, getBitmapHeight(), true, dashesPerUnit_);
     const double total = cost.path(state->getPath());
     if (total <= kStrokePieceCost) {
       ::SplashOutputDev::stroke(state);
@@ -249,6 +249,29 @@ public:
     }
     if (going) draw();
     state->setPath(whole.release());
+  }
+
+  // The dash array as the page model keeps it (pdfcore::keptDashPattern): at most 16
+  // lengths, the phase within a period; its cost is reckoned here once.
+  void updateLineDash(GfxState *state) override {
+    double start = 0;
+    const std::vector<double> &dash = state->getLineDash(&start);
+    const pdfcore::GfxDashPattern kept = pdfcore::keptDashPattern(dash, start);
+    double period = 0;
+    for (double d : kept.lengths) period += d;
+    dashesPerUnit_ = period > 0 ? static_cast<double>(kept.lengths.size()) / period : 0;
+    getSplash()->setLineDash(std::vector<SplashCoord>(kept.lengths.begin(), kept.lengths.end()), kept.phase);
+  }
+  void saveState(GfxState *state) override {
+    savedDashes_.push_back(dashesPerUnit_);
+    ::SplashOutputDev::saveState(state);
+  }
+  void restoreState(GfxState *state) override {
+    if (!savedDashes_.empty()) {
+      dashesPerUnit_ = savedDashes_.back();
+      savedDashes_.pop_back();
+    }
+    ::SplashOutputDev::restoreState(state);
   }
 
   void fill(GfxState *state) override {
@@ -386,7 +409,8 @@ private:
 
   // False, and the page stopped, when the path would take more memory than a page may.
   bool affordable(GfxState *state, bool stroking) {
-    if (PathCost(state, getBitmapHeight(), stroking).path(state->getPath()) <= kMaxFillCost) return true;
+    if (PathCost(state, getBitmapHeight(), stroking, dashesPerUnit_).path(state->getPath()) <= kMaxFillCost)
+      return true;
     watch_->stop = PageRenderer::Stop::PathBound;
     return false;
   }
@@ -478,6 +502,8 @@ private:
 
   PageWatch *watch_;
   int depth_;
+  double dashesPerUnit_ = 0;          // of the current dash array
+  std::vector<double> savedDashes_;  // of the saved states
   PDFDoc *doc_ = nullptr;
 };
 

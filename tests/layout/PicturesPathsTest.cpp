@@ -224,6 +224,53 @@ TEST(PicturesPaths, DashedCurvesAreDrawnInTheirDashes) {
   }
 }
 
+// A phase of any size starts the dashes where its remainder of the period does (an odd
+// count's period is twice its sum); one that is no number starts them at 0.
+TEST(PicturesPaths, DashPhasesStartTheDashesWhereTheirRemainderDoes) {
+  auto drawn = [](const std::vector<double> &dash, double phase) {
+    PictureFixture f;
+    GfxPathRecord rec =
+        record(0, {curve({10, 20, 40, 30, 80, 30, 110, 20}), line(110, 20, 110, 60)}, 0, 255, 0, 0, 2);
+    rec.dash = dash;
+    rec.dashPhase = phase;
+    f.settings.capturedPaths.push_back(rec);
+    convertPagePaths(&f.settings, &f.model, 0, raster(10, 10), kFormatWord, f.tempDir);
+    EXPECT_EQ(f.page().images.size(), 1u);
+    return f.page().images.empty() ? platform::RgbImage() : platform::readImage(f.page().images[0]->pngPath);
+  };
+  struct Case {
+    std::vector<double> dash;
+    double phase, remainder;
+  } cases[] = {
+      {{6, 5}, 1e17, 10},
+      {{6, 5}, 1e25, 5},
+      {{6, 5}, 8331225342642891064042747498705397.0, 8},
+      {{6, 5}, 1e300, 7},
+      {{6, 5}, -1e300, 4},
+      {{6, 5}, std::numeric_limits<double>::infinity(), 0},
+      {{6, 5}, std::numeric_limits<double>::quiet_NaN(), 0},
+      {{6, 5}, -3, 8},
+      // An odd count: the second pass takes its lengths as gaps, then dashes.
+      {{7}, 10, 10},
+      {{7}, 1e25, 8},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.phase);
+    const platform::RgbImage far = drawn(c.dash, c.phase), near = drawn(c.dash, c.remainder);
+    ASSERT_FALSE(far.empty());
+    ASSERT_EQ(far.width, near.width);
+    ASSERT_EQ(far.height, near.height);
+    int differ = 0;
+    for (int x = 0; x < far.width; ++x)
+      for (int y = 0; y < far.height; ++y) differ += pixel(far, x, y) == pixel(near, x, y) ? 0 : 1;
+    EXPECT_EQ(differ, 0);
+  }
+  // Started in the gap of an odd count's first pass, the path starts uninked.
+  const platform::RgbImage gap = drawn({7}, 10);
+  ASSERT_FALSE(gap.empty());
+  for (int y = 0; y < gap.height; ++y) EXPECT_FALSE(pixel(gap, 2, y).r > 150 && pixel(gap, 2, y).g < 150) << y;
+}
+
 TEST(PicturesPaths, FilledCurveIsFilledInside) {
   PictureFixture f;
   f.settings.capturedPaths.push_back(record(2, circle(100, 100, 20), 0, 0, 128, 0));

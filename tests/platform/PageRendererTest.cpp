@@ -214,6 +214,36 @@ TEST(PageRenderer, OneLongPathStaysWithinThePageBounds) {
   }
 }
 
+// Strokes are drawn with the dash pattern the page model keeps: a phase at the exact
+// remainder of its period, and an array of 100,000 lengths as its mean dash and gap.
+TEST(PageRenderer, DashesAreDrawnAsThePageModelKeepsThem) {
+  TempDir dir;
+  auto render = [&dir](const std::string &dash) {
+    testsupport::TestPage page;
+    page.content = "4 w 0 G " + dash + " d 50 400 m 550 400 l 300 100 m 300 700 l S";
+    const std::string path = dir.file("dashes.pdf");
+    testsupport::writeFile(path, testsupport::buildPdf({page}));
+    PageRenderer renderer(path, "", "");
+    return renderer.render(1, 72).pixels;
+  };
+  std::string alternating = "[";
+  for (int i = 0; i < 100000; ++i) alternating += i % 2 ? "20 " : "10 ";
+  alternating += "]";
+  const struct {
+    std::string dash, same;
+  } cases[] = {
+      {"[10 20] 1000000000000000000", "[10 20] 10"},  // 10^18, a 64-bit integer
+      {"[10 20] -1000000000000000000", "[10 20] 20"},
+      {alternating + " 0", "[10 20] 0"},
+  };
+  for (const auto &c : cases) {
+    const std::vector<uint8_t> drawn = render(c.dash), same = render(c.same);
+    ASSERT_FALSE(drawn.empty()) << c.same;
+    EXPECT_TRUE(drawn == same) << c.same;
+  }
+  EXPECT_FALSE(render("[10 20] 0") == render("[10 20] 10"));
+}
+
 // A long stroke is drawn in pieces that each look at the page's time. The clock stands
 // still for the readings of the page with the path left unpainted, and the next reading
 // finds the time up: only a piece of the stroke can make it.

@@ -508,6 +508,70 @@ TEST_F(RasterFixture, DashesAreMeasuredAlongTheLineOnThePage) {
   EXPECT_TRUE(gs().capturedPaths[0].dash.empty());
 }
 
+// A line and a curve under a phase of any size record it within one period of their dashes
+// (a 400-digit phase reads as no finite number, and starts them at 0).
+TEST_F(RasterFixture, DashPhasesAreRecordedWithinAPeriod) {
+  const std::string phases[] = {"100000000000000000", "10000000000000000000000000",
+                                "8331225342642891064042747498705397", "1" + std::string(300, '0'),
+                                "-1" + std::string(300, '0'), "1" + std::string(400, '0'), "-7"};
+  for (const std::string &phase : phases) {
+    gs().clearCaptureLists();
+    runPage("1 w [3 2] " + phase + " d 50 400 m 300 400 l S 50 300 m 150 330 250 270 350 300 c S");
+    ASSERT_EQ(gs().capturedPaths.size(), 2u) << phase;
+    for (const auto &rec : gs().capturedPaths) {
+      EXPECT_EQ(rec.dash, (std::vector<double>{3, 2})) << phase;
+      EXPECT_GE(rec.dashPhase, 0) << phase;
+      EXPECT_LT(rec.dashPhase, 5) << phase;
+    }
+    EXPECT_EQ(gs().capturedPaths[0].lineStyle, pdfcore::kLineDashed) << phase;
+  }
+  // 10^17 and -7 exactly.
+  EXPECT_EQ(gs().capturedPaths[0].dashPhase, 3);
+  gs().clearCaptureLists();
+  runPage("1 w [3 2] 100000000000000000 d 50 400 m 300 400 l S");
+  ASSERT_EQ(gs().capturedPaths.size(), 1u);
+  EXPECT_EQ(gs().capturedPaths[0].dashPhase, 0);
+}
+
+// Every stroke under a dash array of 100,000 lengths records its mean dash and gap, not
+// the array (a copy each would take 16 GB).
+TEST_F(RasterFixture, LongDashArraysAreRecordedBounded) {
+  std::string content = "0.5 w [";
+  for (int i = 0; i < 100000; ++i) content += i % 2 ? "3 " : "1 ";
+  content += "] 0 d\n";
+  for (int i = 0; i < 20000; ++i) {
+    const std::string y = std::to_string(700 - i * 0.03);
+    content += "50 " + y + " m 54 " + y + " l S\n";
+  }
+  runPage(content);
+  ASSERT_EQ(gs().capturedPaths.size(), 20000u);
+  for (const auto &rec : gs().capturedPaths) ASSERT_EQ(rec.dash, (std::vector<double>{1, 3}));
+}
+
+// A pattern is recorded as the dashes it paints: dashes too short to paint leave no line and
+// no rule (and no ink), zero gaps join the dashes beside them.
+TEST_F(RasterFixture, DashesAreRecordedAsTheyPaint) {
+  runPage("2 w [0.000000001 1000000000] 0 d 100 400 m 500 400 l S 300 200 m 300 600 l S 200 300 100 100 re S");
+  EXPECT_TRUE(gs().capturedPaths.empty());
+  EXPECT_TRUE(gs().capturedRules.empty());
+  EXPECT_TRUE(isWhite(at(300, 400)));
+  EXPECT_TRUE(isWhite(at(400, 400)));
+
+  gs().clearCaptureLists();
+  runPage("1 w [0 0 3] 0 d 100 400 m 500 400 l S");
+  ASSERT_EQ(gs().capturedPaths.size(), 1u);
+  EXPECT_EQ(gs().capturedPaths[0].dash, (std::vector<double>{3, 3}));
+  EXPECT_EQ(gs().capturedPaths[0].lineStyle, pdfcore::kLineDashed);
+  ASSERT_EQ(gs().capturedRules.size(), 1u);
+  EXPECT_EQ(gs().capturedRules[0].lineStyle, pdfcore::kLineDashed);
+
+  // A dot of round ends paints.
+  gs().clearCaptureLists();
+  runPage("2 w 1 J [0 20] 0 d 100 400 m 500 400 l S");
+  ASSERT_EQ(gs().capturedPaths.size(), 1u);
+  EXPECT_EQ(gs().capturedPaths[0].lineStyle, pdfcore::kLineDotted);
+}
+
 TEST_F(RasterFixture, CurvesAndSubpathsKeepTheirStartPoints) {
   runPage("1 0 0 rg 100 100 m 100 200 200 200 200 100 c h 300 100 m 400 100 l 400 150 l f");
   ASSERT_EQ(gs().capturedPaths.size(), 1u);

@@ -377,6 +377,27 @@ TEST_F(RasterTest, DashPatternAndPhase) {
   }
 }
 
+// A line reaching far past the canvas is dashed where it shows, the pattern passing over
+// the rest at once.
+TEST_F(RasterTest, LinesFarPastTheCanvasAreDashedWhereTheyShow) {
+  struct Case {
+    double from, to;
+    const char *runs;
+  } cases[] = {
+      {-1e7, 20, "0-2,5-7,10-12,15-17"},
+      {-1e7 - 1, 20, "0-1,4-6,9-11,14-16,19-20"},
+      {0, 1e12, "0-2,5-7,10-12,15-17,20-22"},
+      {1e12, 0, "3-5,8-10,13-15,18-20,23-23"},
+  };
+  for (auto c : cases) {
+    start(24, 8);
+    double dash[2] = {2, 3};
+    r->setLineDash(dash, 2, 0);
+    r->stroke(polygon({{c.from, 5.5}, {c.to, 5.5}}, false).get());
+    EXPECT_EQ(rowRuns(5), c.runs) << c.from << " to " << c.to;
+  }
+}
+
 TEST_F(RasterTest, DegenerateDashesDrawSolidOrDots) {
   struct Case {
     std::vector<double> dash;
