@@ -17,8 +17,9 @@ namespace {
 // line's baseline just before it, `after` the first one after it.
 struct Mark {
   const char *mark, *before, *after;
+  double rise;  // the PDF's text rise, points
 };
-const Mark kMarks[] = {{"7", "r", "l"}, {"2", "H", "O"}};
+const Mark kMarks[] = {{"7", "r", "l", 4.3}, {"2", "H", "O", -2.5}};
 
 std::string marksPdf() {
   testsupport::TestPage page;
@@ -37,12 +38,15 @@ const printout::PrintedChar *find(const std::vector<printout::PrintedChar> &char
   return nullptr;
 }
 
-// The first character `c` printed after `from`, or null.
-const printout::PrintedChar *after(const std::vector<printout::PrintedChar> &chars, const printout::PrintedChar *from,
-                                   const std::string &c) {
-  for (size_t i = static_cast<size_t>(from - chars.data()) + 1; i < chars.size(); ++i)
-    if (chars[i].text == c) return &chars[i];
-  return nullptr;
+// The character `c` nearest the mark on its line, on the side `right` says, or null.
+const printout::PrintedChar *beside(const std::vector<printout::PrintedChar> &chars, const printout::PrintedChar &mark,
+                                    const std::string &c, bool right) {
+  const printout::PrintedChar *best = nullptr;
+  for (const printout::PrintedChar &p : chars) {
+    if (p.text != c || std::fabs(p.y - mark.y) > 8 || (right ? p.x <= mark.x : p.x >= mark.x)) continue;
+    if (!best || std::fabs(p.x - mark.x) < std::fabs(best->x - mark.x)) best = &p;
+  }
+  return best;
 }
 
 TEST(RaisedMarks, PrintWhereThePdfSetsThemAtTheirOwnSize) {
@@ -63,15 +67,13 @@ TEST(RaisedMarks, PrintWhereThePdfSetsThemAtTheirOwnSize) {
       const printout::PrintedChar *sMark = find(source, m.mark), *oMark = find(chars, m.mark);
       ASSERT_TRUE(sMark && oMark) << "the mark is printed";
       // The characters beside it on the line's baseline, in the PDF and as printed.
-      const printout::PrintedChar *sBefore = nullptr, *oBefore = nullptr;
-      for (const printout::PrintedChar &c : source)
-        if (&c < sMark && c.text == m.before) sBefore = &c;
-      for (const printout::PrintedChar &c : chars)
-        if (&c < oMark && c.text == m.before) oBefore = &c;
-      const printout::PrintedChar *sAfter = after(source, sMark, m.after), *oAfter = after(chars, oMark, m.after);
-      ASSERT_TRUE(sBefore && oBefore && sAfter && oAfter);
-      // Off the line's baseline as far as in the PDF, and back on it after.
-      EXPECT_NEAR(oBefore->y - oMark->y, sBefore->y - sMark->y, 1.5) << "the mark's shift";
+      const printout::PrintedChar *sBefore = beside(source, *sMark, m.before, false);
+      const printout::PrintedChar *oBefore = beside(chars, *oMark, m.before, false);
+      const printout::PrintedChar *oAfter = beside(chars, *oMark, m.after, true);
+      ASSERT_TRUE(sBefore && oBefore && oAfter);
+      // Off the line's baseline as far as the PDF's rise (pdfminer gives origins without it),
+      // and back on it after.
+      EXPECT_NEAR(oBefore->y - oMark->y, m.rise, 1.5) << "the mark's shift";
       EXPECT_NEAR(oAfter->y, oBefore->y, 0.5) << "the words after it";
       // Its own size beside the line's.
       EXPECT_NEAR(oMark->size / oBefore->size, sMark->size / sBefore->size, 0.06) << "the mark's size";
