@@ -72,10 +72,20 @@ std::string hyperlinkClick(const std::vector<std::string> &links, const std::str
   return "<a:hlinkClick r:id=\"link" + num(l) + "\"/>";
 }
 
+// The share of its size a reader sets a run raised or lowered off the
+// baseline in: LibreOffice sets it at 58 %.
+const double kShiftedShare = 0.58;
+
 // The style part of run properties: size, bold, italic, character spacing
-// (hundredths of a point, none for 0), colour and typeface.
+// (hundredths of a point, none for 0), colour and typeface. A run raised or
+// lowered off the line's baseline is written larger by what the reader takes
+// off it, its shift a share of that size.
 std::string styleProperties(const OfficeTextRun &run, int spacing) {
-  std::string s = "sz=\"" + sizeHundredths(run.size) + "\" ";
+  const bool shifted = run.rise != 0 && std::isfinite(run.rise) && run.size > 0;
+  const double size = shifted ? run.size / kShiftedShare : run.size;
+  std::string s = "sz=\"" + sizeHundredths(size) + "\" ";
+  if (shifted)
+    s += "baseline=\"" + num(std::min(100000, std::max(-100000, roundToInt(run.rise / size * 100000)))) + "\" ";
   if (run.bold) s += "b=\"1\" ";
   if (run.italic) s += "i=\"1\" ";
   if (spacing != 0) s += "spc=\"" + num(spacing) + "\" ";

@@ -15,9 +15,10 @@ struct CharStyle {
   double size = 0;
   int color = 0;
   bool hidden = false;
+  double rise = 0;
   bool operator==(const CharStyle &o) const {
     return family == o.family && bold == o.bold && italic == o.italic && size == o.size && color == o.color &&
-           hidden == o.hidden;
+           hidden == o.hidden && rise == o.rise;
   }
 };
 
@@ -150,12 +151,13 @@ std::vector<OfficeTextRun> officeTextRuns(const ZQPdfText &text) {
   std::vector<CharStyle> styles;
   styles.push_back({text.fontName, text.bold, text.italic, text.exactFontSize(), text.color, text.hidden});
   std::vector<size_t> styleAt(chars.size(), 0);
+  const double baseline = text.mainBaseline();
   size_t from = 0;
   for (const ZQPdfSubText &w : text.words) {
     if (w.wideText.empty()) continue;
     const size_t at = chars.find(w.wideText, from);
     if (at == std::wstring::npos) continue;
-    CharStyle s{w.fontName, w.bold, w.italic, w.fontSize, w.color, w.hidden};
+    CharStyle s{w.fontName, w.bold, w.italic, w.fontSize, w.color, w.hidden, wordRise(w, baseline)};
     if (isSymbolFamily(s.family)) {
       showSymbols(chars, at, w.wideText.size(), s.family);
       s.family = text.fontName;
@@ -190,6 +192,7 @@ std::vector<OfficeTextRun> officeTextRuns(const ZQPdfText &text) {
     run.size = s.size;
     run.color = s.color;
     run.hidden = s.hidden;
+    run.rise = s.rise;
     if (linkAt[i] >= 0) {
       run.isLink = true;
       run.url = text.linkSpans[static_cast<size_t>(linkAt[i])].url;
@@ -218,7 +221,8 @@ struct StretchSpacing {
 // and spacing.
 bool sameRun(const OfficeTextRun &a, const OfficeTextRun &b) {
   return a.family == b.family && a.bold == b.bold && a.italic == b.italic && a.size == b.size &&
-         a.color == b.color && a.hidden == b.hidden && a.isLink == b.isLink && a.url == b.url && a.spacing == b.spacing;
+         a.color == b.color && a.hidden == b.hidden && a.rise == b.rise && a.isLink == b.isLink && a.url == b.url &&
+         a.spacing == b.spacing;
 }
 
 }  // namespace

@@ -15,6 +15,7 @@ struct OfficeTextRun {
   double size = 0;  // points
   int color = 0;    // r | g<<8 | b<<16
   bool hidden = false;  // of words that paint nothing: written out of sight
+  double rise = 0;      // points its baseline stands above the line's (wordRise)
   bool isLink = false;
   std::string url;  // UTF-8, when isLink
   double spacing = 0;  // points added after each character
@@ -38,7 +39,8 @@ std::wstring shownCharacters(const ZQPdfText &text);
 OfficeTextRun lineStyle(const ZQPdfText &text);
 
 // The runs of a line: its characters cut where the style of its words (family,
-// bold, italic, size, colour, visibility) or its link spans change. The characters between
+// bold, italic, size, colour, visibility, rise above the line's main baseline)
+// or its link spans change. The characters between
 // two words take the style of the word before; a word in a symbol family takes
 // the line's own family and its characters as symbolCharacter gives them. A
 // line without words is one run in its own style.

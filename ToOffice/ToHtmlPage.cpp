@@ -117,7 +117,7 @@ std::string lineDiv(double left, double top, const OfficeTextRun &style, int col
 }
 
 // A run inside a line's div: a span with what sets it apart from the line's
-// style, and its own spacing.
+// style, its own spacing and its rise.
 std::string runSpan(const OfficeTextRun &run, const OfficeTextRun &line, int lineColour) {
   std::string css;
   if (run.size != line.size) css += "font-size:" + points(run.size) + ";";
@@ -129,6 +129,9 @@ std::string runSpan(const OfficeTextRun &run, const OfficeTextRun &line, int lin
   else if (run.color != lineColour || run.hidden != line.hidden)
     css += "color:" + rgb(run.color) + ";";
   if (run.spacing != 0) css += "letter-spacing:" + points(run.spacing) + ";";
+  // A run raised or lowered off the line's baseline is moved by its own
+  // offset, which leaves the line's box as it is.
+  if (run.rise != 0 && std::isfinite(run.rise)) css += "position:relative;top:" + points(-run.rise) + ";";
   const std::string text = WideToUtf8(htmlEscapeWide(run.text));
   if (css.empty()) return text;
   css.pop_back();
@@ -543,6 +546,67 @@ double lineRise(const ZQPdfText &line, std::vector<OfficeTextRun> runs, const Of
   return line.riseOntoBaseline(above);
 }
 
+// Where a line that no spacing sets on its words' places (a family the
+// browser sets in a face of its own widths) is cut so that a word far past the
+// one before (a list item after its bullet, a field after a tab) keeps its
+// place: before each word more than three spaces (of a quarter em) and a point
+// past the end of the word before. Each cut: the index of the word's first
+// character in chars, and its place from the line's start.
+struct Stop {
+  size_t at;
+  double x;
+};
+std::vector<Stop> gapStops(const ZQPdfText &line, const std::wstring &chars) {
+  std::vector<Stop> stops;
+  size_t from = 0;
+  const ZQPdfSubText *before = nullptr;
+  for (const ZQPdfSubText &w : line.words) {
+    const size_t at = w.wideText.empty() ? std::wstring::npos : chars.find(w.wideText, from);
+    if (at != std::wstring::npos) {
+      from = at + w.wideText.size();
+      const double em = before ? std::max(w.fontSize, before->fontSize) : 0;
+      const double x = w.xMin - line.xMin;
+      if (before && at > (stops.empty() ? 0 : stops.back().at) && w.xMin - before->xMax > 0.75 * em + 1 && em > 0 &&
+          std::isfinite(x) && x > (stops.empty() ? 0 : stops.back().x))
+        stops.push_back({at, x});
+    }
+    before = &w;
+  }
+  return stops;
+}
+
+// The runs of a line cut at the stops: each stretch before a stop a box as
+// wide as from its place to the stop's, the last one as it runs on.
+std::string stretches(const std::vector<OfficeTextRun> &runs, const std::vector<Stop> &stops,
+                      const OfficeTextRun &style, int colour) {
+  std::string out;
+  size_t next = 0;  // the next stop
+  double x = 0;     // where the open stretch starts
+  size_t c = 0;     // characters written
+  out += "<span style=\"display:inline-block;width:" + points(stops.front().x) + "\">";
+  for (const OfficeTextRun &run : runs) {
+    size_t i = 0;
+    while (i < run.text.size()) {
+      const size_t end = next < stops.size() ? std::min(run.text.size(), stops[next].at - c) : run.text.size();
+      if (end > i) {
+        OfficeTextRun piece = run;
+        piece.text = run.text.substr(i, end - i);
+        out += runSpan(piece, style, colour);
+      }
+      c += end - i;
+      i = end;
+      if (next < stops.size() && c == stops[next].at) {
+        x = stops[next].x;
+        ++next;
+        out += "</span>";
+        if (next < stops.size()) out += "<span style=\"display:inline-block;width:" + points(stops[next].x - x) + "\">";
+      }
+    }
+  }
+  if (next < stops.size()) out += "</span>";
+  return out;
+}
+
 // The div of one text line, placed from the origin (points): a Wingdings
 // line as a div per word.
 std::string textMarkup(const SetText &entry, double originX, double originY) {
@@ -600,8 +664,15 @@ std::string textMarkup(const SetText &entry, double originX, double originY) {
     out += lineDiv(left, top, style, t.color, runs.front().spacing, turn);
     out += WideToUtf8(entry.markup);
   } else {
-    fitRunsToLine(line, runs);
-    if (runs.size() == 1 && runs.front().family == style.family) {
+    const bool fitted = fitRunsToLine(line, runs);
+    size_t runChars = 0;
+    for (const OfficeTextRun &run : runs) runChars += run.text.size();
+    const std::vector<Stop> stops =
+        fitted || runChars != entry.chars.size() ? std::vector<Stop>() : gapStops(line, entry.chars);
+    if (!stops.empty()) {
+      out += lineDiv(left, top, style, t.color, 0, turn);
+      out += stretches(runs, stops, style, t.color);
+    } else if (runs.size() == 1 && runs.front().family == style.family) {
       out += lineDiv(left, top, style, t.color, runs.front().spacing, turn);
       out += WideToUtf8(entry.markup);
     } else {

@@ -55,6 +55,15 @@ double ZQPdfText::riseOntoBaseline(double above) const {
   return std::isfinite(rise) ? rise : 0;
 }
 
+double wordRise(const ZQPdfSubText &w, double from) {
+  const double b = w.baseline;
+  if (w.rotation != 0 || w.offAxis || b == 0 || !std::isfinite(b) || !std::isfinite(from) ||
+      !(w.yMin <= b && b <= w.yMax))
+    return 0;
+  const double rise = from - b;
+  return std::fabs(rise) >= kLevelSlack ? rise : 0;
+}
+
 void moveTowardTop(int turn, double rise, double &dx, double &dy) {
   dx = turn == 90 ? rise : turn == 270 ? -rise : 0;
   dy = turn == 0 ? -rise : turn == 180 ? rise : 0;

@@ -126,6 +126,13 @@ int sidewaysTurn(const std::vector<const ZQPdfText *> &texts);
 // sorts after every number, so the order stays a strict weak ordering.
 bool compareTextsByPosition(const ZQPdfText &a, const ZQPdfText &b);
 
+// How far a word's glyphs stand above a line's baseline `from` (points; less
+// than none for a word set below it): a raised note mark, a subscript. None for
+// a word read turned or at a slant, one whose baseline is unknown or outside its
+// box, and one within kLevelSlack of the line's baseline.
+const double kLevelSlack = 1.0;
+double wordRise(const ZQPdfSubText &w, double from);
+
 // The move on the page (x right, y down) that raises a line turned by `turn`
 // degrees clockwise by `rise` toward its glyphs' tops, as its upright copy is
 // raised by `rise` up the page.

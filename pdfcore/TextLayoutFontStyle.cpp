@@ -2,6 +2,7 @@
 // descriptor and its embedded program.
 #include <cctype>
 #include <cmath>
+#include <iterator>
 #include <string>
 
 #include "FontFacts.h"
@@ -16,10 +17,13 @@ struct FamilyRow {
   const char *family;
 };
 
+// Carlito and Caladea, the faces metric-compatible with Calibri and Cambria,
+// stand for the Office families, which every reader has or maps to them.
 const FamilyRow fontFamilyTable[] = {
     {"times", "Times New Roman"}, {"arial", "Arial"},         {"tahoma", "Tahoma"},
     {"verdana", "Verdana"},       {"impact", "Impact"},       {"courier", "Courier"},
-    {"helvetica", "Helvetica"},   {"calibri", "Calibri"},     {"simsun", "SimSun"},
+    {"helvetica", "Helvetica"},   {"calibri", "Calibri"},     {"carlito", "Calibri"},
+    {"cambria", "Cambria"},       {"caladea", "Cambria"},     {"simsun", "SimSun"},
     {"symbol", "Symbol"},         {"wingdings", "Wingdings"}, {" ", "Times New Roman"},
 };
 
@@ -158,7 +162,8 @@ const char *familyOf(FaceClass c) {
 // The known family of a name, or null.
 const char *tableFamily(const std::string &lowerName) {
   if (lowerName.empty()) return nullptr;
-  for (int row = 0; row <= 10; ++row)
+  // The last row (any name with a space) is no family of its own.
+  for (size_t row = 0; row + 1 < std::size(fontFamilyTable); ++row)
     if (has(lowerName, fontFamilyTable[row].pattern)) return fontFamilyTable[row].family;
   return nullptr;
 }

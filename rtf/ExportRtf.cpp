@@ -604,7 +604,7 @@ private:
         // Half-points a text above or below the line's baseline is raised.
         const int raise = truncateToInt(std::round((lines[i].t->baseline - t->baseline) * 2));
         for (size_t k = textFrom; k < block_->paragraphs.size(); ++k)
-          block_->paragraphs[k]->raise = raise;
+          block_->paragraphs[k]->raise += raise;
       }
       if (!run)
         continue;
@@ -657,7 +657,7 @@ private:
     double size = 0;
     size_t chars = 0;
     for (const ZQPdfSubText &w : upright.words) {
-      std::wstring text = readingOrder(w.wideText);
+      std::wstring text = readingOrder(writtenText(w));
       if (!w.fontBreakAfter)
         text += L' ';
       line.addParagraph(text, fontNumber(w.fontName), halfPoints(w.fontSize), w.bold, w.italic,

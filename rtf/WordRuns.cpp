@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "LinkSafety.h"
+#include "OfficeTextRuns.h"
 #include "RtfDocument.h"
 #include "ZQPdf/ZQPdf.h"
 
@@ -20,7 +21,7 @@ const int kProvisional = 1000000000;
 // A word as it is written, to be fitted to its place.
 FitWord fitWordOf(const ZQPdfSubText &w) {
   FitWord f;
-  f.text = w.wideText;
+  f.text = writtenText(w);
   f.family = w.fontName;
   f.bold = w.bold;
   f.italic = w.italic;
@@ -33,6 +34,15 @@ FitWord fitWordOf(const ZQPdfSubText &w) {
 }
 
 }  // namespace
+
+std::wstring writtenText(const ZQPdfSubText &w) {
+  if (w.fontName != "Symbol")
+    return w.wideText;
+  std::wstring text = w.wideText;
+  for (wchar_t &c : text)
+    c = symbolCharacter(w.fontName, c);
+  return text;
+}
 
 std::vector<FitWord> fitWords(const std::vector<const ZQPdfSubText *> &words) {
   std::vector<FitWord> fit;
@@ -219,13 +229,16 @@ RtfParagraph *WordRuns::addRuns(RtfTextBlock *block, const ZQPdfText *t, double 
   RtfParagraph *first = nullptr;
   const int rightToLeftLine = t->lineTurn() == 0 && readsRightToLeft(*t) ? ++rightToLeftLines_ : 0;
   for (const ZQPdfSubText &w : t->words) {
-    std::wstring text = readingOrder(w.wideText);
+    std::wstring text = readingOrder(writtenText(w));
     if (!w.fontBreakAfter)
       text += L' ';
     block->addParagraph(text, fontNumber(w.fontName), halfPoints(w.fontSize), w.bold, w.italic,
                         colorNumber(w.color), false, false);
     RtfParagraph *run = block->lastParagraph();
     run->hidden = w.hidden;
+    // A word raised or lowered on the text's baseline (a note mark) keeps its place.
+    if (t->lineTurn() == 0)
+      run->raise = halfPoints(wordRise(w, t->baseline));
     run->lineSpacing = lineSpacing;
     run->rightToLeftLine = rightToLeftLine;
     run->leftToRightWord = std::none_of(w.wideText.begin(), w.wideText.end(), isRightToLeftLetter);
@@ -247,7 +260,7 @@ RtfParagraph *WordRuns::addRuns(RtfTextBlock *block, const ZQPdfText *t, double 
 
 void WordRuns::addWordFrame(const ZQPdfSubText &w, int color) {
   auto p = std::make_unique<RtfParagraph>();
-  p->text = readingOrder(w.wideText);
+  p->text = readingOrder(writtenText(w));
   p->font = fontNumber(w.fontName);
   p->size = halfPoints(w.fontSize);
   p->bold = w.bold;

@@ -32,6 +32,10 @@ inline int toTwips(double points) { return truncateToInt(points * 20); }
 inline int halfPoints(double points) { return roundToInt(points * 2); }
 inline int toTwipsRounded(double points) { return truncateToInt(std::round(points * 20)); }
 
+// The characters a word is written with: a Symbol word's codes as the
+// characters they stand for (symbolCharacter), which a reader without Symbol
+// draws too; the word's own otherwise.
+std::wstring writtenText(const ZQPdfSubText &w);
 // The words as written, fitted to their places (fitLine).
 std::vector<FitWord> fitWords(const std::vector<const ZQPdfSubText *> &words);
 // Sets the runs of a line's words (the runs from index from on, one per word) as

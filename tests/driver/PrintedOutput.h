@@ -6,6 +6,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -83,6 +84,28 @@ inline long darkPixels(const std::string &pdf, testsupport::TempDir &dir) {
 struct Origin {
   double x = NAN, y = NAN;
 };
+
+// A character printed on a page: its origin, points from the page's top left, and its size.
+struct PrintedChar {
+  std::string text;  // UTF-8
+  double x = NAN, y = NAN, size = NAN;
+};
+
+// The characters on the first page of pdf, in pdfminer's order.
+inline std::vector<PrintedChar> firstPageChars(const std::string &pdf) {
+  std::istringstream out(testsupport::capture("/usr/bin/python3 '" + std::string(QUORBEL_TEST_DIR) +
+                                              "/common/char_origins.py' '" + pdf + "' 2>&1"));
+  std::vector<PrintedChar> found;
+  int pages = 0;
+  for (std::string line; std::getline(out, line);) {
+    if (line.rfind("page ", 0) == 0 && ++pages > 1) break;
+    std::istringstream fields(line);
+    PrintedChar c;
+    int upright = 0;
+    if (fields >> c.x >> c.y >> upright >> c.text >> c.size) found.push_back(c);
+  }
+  return found;
+}
 
 // The origin of the first of each character on the first page of pdf (pdfminer).
 inline std::map<char, Origin> firstOrigins(const std::string &pdf) {

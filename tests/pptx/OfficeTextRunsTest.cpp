@@ -279,3 +279,36 @@ TEST(OfficeTextRuns, LibreOfficeLinesFitInAnyFamily) {
 }
 
 }  // namespace
+
+namespace {
+
+// A word raised off the line's main baseline (a note mark) or lowered (a subscript) is a run
+// of its own that carries its rise; one a fraction of a point off (the PDF's rounding), and a
+// line read turned, carry none.
+TEST(OfficeTextRuns, WordsOffTheBaselineCarryTheirRise) {
+  ZQPdfText t = lineOf({{L"eighty", 100}, {L"over", 140}, {L"a", 165}, {L"live", 175}}, 200);
+  const double baselines[] = {500, 500.4, 495.7, 502.5};
+  const double sizes[] = {10, 10, 6, 10};
+  for (size_t i = 0; i < t.words.size(); ++i) {
+    t.words[i].baseline = baselines[i];
+    t.words[i].fontSize = sizes[i];
+    t.words[i].yMin = baselines[i] - 0.8 * sizes[i];
+    t.words[i].yMax = baselines[i] + 0.2 * sizes[i];
+  }
+  t.yMin = 490;
+  t.yMax = 505;
+  t.baseline = 500;
+  std::vector<OfficeTextRun> runs = officeTextRuns(t);
+  ASSERT_EQ(runs.size(), 3u);
+  EXPECT_EQ(runs[0].text, L"eighty over ");
+  EXPECT_EQ(runs[0].rise, 0);
+  EXPECT_EQ(runs[1].text, L"a ");
+  EXPECT_NEAR(runs[1].rise, 4.3, 1e-9);
+  EXPECT_EQ(runs[2].text, L"live");
+  EXPECT_NEAR(runs[2].rise, -2.5, 1e-9);
+
+  for (ZQPdfSubText &w : t.words) w.rotation = 1;
+  for (const OfficeTextRun &run : officeTextRuns(t)) EXPECT_EQ(run.rise, 0) << std::string(run.text.begin(), run.text.end());
+}
+
+}  // namespace

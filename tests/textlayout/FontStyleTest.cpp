@@ -114,6 +114,11 @@ TEST(FontStyle, FamilyBoldAndItalicFromTheFont) {
       {"Helvetica", descriptor(kNonsymbolic, 0, 0, 139), "Helvetica", false, false},
       {"ArialMT", descriptor(kSymbolic, 0, 0, 300), "Arial", false, false},
       {"ABCDEF+Calibri", descriptor(kSymbolic, 0, 0, 300), "Calibri", false, false},
+      // Calibri's and Cambria's metric twins stand for them.
+      {"BAAAAA+Carlito-Bold", descriptor(kSymbolic, 0, 0, 300), "Calibri", true, false},
+      {"Carlito", {}, "Calibri", false, false},
+      {"CAAAAA+Caladea-Italic", descriptor(kSymbolic), "Cambria", false, true},
+      {"DAAAAA+Cambria", descriptor(kSymbolic), "Cambria", false, false},
       {"Arial-ItalicMT", descriptor(kNonsymbolic | kItalic, 0, -12, 159), "Arial", false, true},
       {"ITCAvantGardeStd-Md", descriptor(kNonsymbolic, 0, 0, 127), "Arial", false, false},
       {"ABCDEE+\xcb\xce\xcc\xe5", descriptor(kNonsymbolic, 0, 0, 130), "Arial", false, false},
