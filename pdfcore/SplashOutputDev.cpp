@@ -856,12 +856,13 @@ SplashPath *SplashOutputDev::convertPath(GfxGraphicsState *state, GfxPathRecord 
       segY = py[count - 1];
 
       if (recordSegments && !skipSegment) {
+        GfxPathSegment seg;
         if (!prevSet) {
           prevX = dx[0] * s;
           prevY = dy[0] * s;
           prevSet = true;
+          seg.startsSubpath = true;
         }
-        GfxPathSegment seg;
         const int last = count - 1;
         if (curve) {
           seg.kind = 1;

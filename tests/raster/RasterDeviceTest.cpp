@@ -525,6 +525,19 @@ TEST_F(RasterFixture, CurvesAndSubpathsKeepTheirStartPoints) {
   EXPECT_NEAR(rec.segments[2].y0, 692, 1e-6);
 }
 
+// The first segment of each subpath is marked, also where a subpath starts at the point the
+// one before it ends: a fill closes each subpath on its own.
+TEST_F(RasterFixture, EachSubpathsFirstSegmentIsMarked) {
+  runPage("20 80 m 110 80 l 110 100 l 20 100 l 20 100 m 20 150 l 110 150 l f 30 30 60 20 re 30 30 -20 20 re f");
+  ASSERT_EQ(gs().capturedPaths.size(), 2u);
+  std::string starts;
+  for (const auto &rec : gs().capturedPaths) {
+    for (const auto &seg : rec.segments) starts += seg.startsSubpath ? '1' : '0';
+    starts += ';';
+  }
+  EXPECT_EQ(starts, "10010;10001000;");
+}
+
 TEST_F(RasterFixture, WithoutCaptureNothingIsRecordedButThePageIsPainted) {
   runPage("1 0 0 rg 100 100 50 20 re f 2 w 100 300 m 200 300 l S", 0);
   EXPECT_TRUE(gs().capturedRules.empty());
