@@ -248,13 +248,13 @@ bool strokesByPen(const GfxGraphicsState *state) {
 
 // Appends a bar for a stroked straight segment (in points) that runs along
 // an axis and paints a line thinner than the bar limit, like a thin filled
-// rectangle of the painted area. Equal bars are kept once (seen holds the
-// page's stroke bars); past the page's limit no more are kept, since table
-// detection refuses such pages anyway.
-void appendStrokeRule(std::vector<GfxRuleRecord> &rules, std::set<std::array<double, 4>> &seen, double x0,
+// rectangle of the painted area. A line stroked again along the same segment
+// is painted over: its bar takes the later colour, width and style (seen holds
+// the page's stroke bars by their lines). Past the page's limit no more are
+// kept, since table detection refuses such pages anyway.
+void appendStrokeRule(std::vector<GfxRuleRecord> &rules, std::map<std::array<double, 4>, size_t> &seen, double x0,
                       double y0, double x1, double y1, double thickness, int r, int g, int b, int style) {
   const size_t kMaxStrokeRules = 20000;
-  if (seen.size() >= kMaxStrokeRules) return;
   const double kAxisTolerance = 0.5;
   GfxRuleRecord rule;
   if (std::fabs(y1 - y0) <= kAxisTolerance) {
@@ -272,12 +272,21 @@ void appendStrokeRule(std::vector<GfxRuleRecord> &rules, std::set<std::array<dou
   }
   const int W = truncToInt(rule.width), H = truncToInt(rule.height);
   if ((W < 4) == (H < 4) || rule.width == 0 || rule.height == 0) return;
-  if (!seen.insert({rule.x, rule.y, rule.width, rule.height}).second) return;
   rule.kind = 2;
   rule.lineRed = r;
   rule.lineGreen = g;
   rule.lineBlue = b;
   rule.lineStyle = style;
+  const bool reversed = x1 < x0 || (x1 == x0 && y1 < y0);
+  const std::array<double, 4> line =
+      reversed ? std::array<double, 4>{x1, y1, x0, y0} : std::array<double, 4>{x0, y0, x1, y1};
+  const auto at = seen.find(line);
+  if (at != seen.end()) {
+    if (at->second < rules.size() && rules[at->second].kind == 2) rules[at->second] = rule;
+    return;
+  }
+  if (seen.size() >= kMaxStrokeRules) return;
+  seen.emplace(line, rules.size());
   rules.push_back(rule);
 }
 
@@ -808,9 +817,12 @@ SplashPath *SplashOutputDev::convertPath(GfxGraphicsState *state, GfxPathRecord 
           patternRGB(strokeKind ? rasterizer->getStrokePattern() : rasterizer->getFillPattern(), 0, 0, &r, &g, &b);
           const int W = truncToInt(std::fabs(rule.width));
           const int H = truncToInt(std::fabs(rule.height));
+          // A box or bar drawn again at the same place is kept once; one of the same kind
+          // is painted over and takes the later colour and style.
           auto alreadyThere = [&] {
-            for (const GfxRuleRecord &old : globalSettings->capturedRules) {
+            for (GfxRuleRecord &old : globalSettings->capturedRules) {
               if (old.x == rule.x && old.y == rule.y && old.width == rule.width && old.height == rule.height) {
+                if (old.kind == rule.kind) old = rule;
                 return true;
               }
             }

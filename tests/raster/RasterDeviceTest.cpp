@@ -224,6 +224,39 @@ TEST_F(RasterFixture, StrokeBarsOfAPageAreLimited) {
   EXPECT_EQ(gs().capturedRules.size(), 1u);
 }
 
+// A line stroked again where one already lies is painted over it: its rule takes the last
+// colour, width and style painted, whichever way each stroke runs.
+TEST_F(RasterFixture, ALineStrokedAgainTakesTheLastPaint) {
+  struct Case {
+    const char *content;
+    const char *rules;  // "x,y wxh kind rgb" per rule
+  } cases[] = {
+      {"1 1 1 RG 1.5 w 62 111 m 246 111 l S 0 0 0 RG 62 111 m 246 111 l S", "62.0,680.2 184.0x1.5 2 000000;"},
+      {"1 1 1 RG 1.5 w 62 111 m 62 127 l S 1 0 0 RG 62 127 m 62 111 l S", "61.2,665.0 1.5x16.0 2 ff0000;"},
+      {"1 1 1 RG 2 w 62 111 m 246 111 l S 0 0 1 RG 0.5 w 62 111 m 246 111 l S", "62.0,680.8 184.0x0.5 2 0000ff;"},
+      // Black first, white last: the line shows white.
+      {"0 0 0 RG 1 w 62 111 m 246 111 l S 1 1 1 RG 62 111 m 246 111 l S", "62.0,680.5 184.0x1.0 2 ffffff;"},
+      // Boxes and thin boxes stroked twice.
+      {"1 1 1 RG 100 100 200 50 re S 0 0 0 RG 100 100 200 50 re S", "100.0,692.0 200.0x-50.0 1 000000;"},
+      {"1 1 1 RG 100 100 200 1 re S 0 1 0 RG 100 100 200 1 re S", "100.0,692.0 200.0x-1.0 2 00ff00;"},
+      // Lines at other places stay as they are.
+      {"1 1 1 RG 1 w 62 111 m 246 111 l S 0 0 0 RG 62 131 m 246 131 l S",
+       "62.0,680.5 184.0x1.0 2 ffffff;62.0,660.5 184.0x1.0 2 000000;"},
+  };
+  for (const Case &c : cases) {
+    gs().clearCaptureLists();
+    runPage(c.content);
+    std::string rules;
+    for (const auto &r : gs().capturedRules) {
+      char buf[96];
+      std::snprintf(buf, sizeof buf, "%.1f,%.1f %.1fx%.1f %d %02x%02x%02x;", r.x, r.y, r.width, r.height, r.kind,
+                    r.lineRed, r.lineGreen, r.lineBlue);
+      rules += buf;
+    }
+    EXPECT_EQ(rules, c.rules) << c.content;
+  }
+}
+
 TEST_F(RasterFixture, RuleGeometryAndColoursInPoints) {
   runPage("1 0 0 rg 0 0 1 RG 100 100 50 20 re f 200 300 60 40 re S");
   ASSERT_EQ(gs().capturedRules.size(), 2u);
