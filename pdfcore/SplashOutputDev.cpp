@@ -855,7 +855,9 @@ SplashPath *SplashOutputDev::convertPath(GfxGraphicsState *state, GfxPathRecord 
       }
 
       if (strokeRules && !curve && !rectCaptured) {
-        const double thickness = std::max(widthAcross(px[0] - segX, py[0] - segY), 1.0) * s;
+        // The line's own width; a line of no width paints the thinnest the raster shows.
+        const double across = widthAcross(px[0] - segX, py[0] - segY);
+        const double thickness = (across > 0 ? across : 1.0) * s;
         appendStrokeRule(globalSettings->capturedRules, strokeRuleKeys, segX * s, segY * s, px[0] * s, py[0] * s,
                          thickness, strokeR, strokeG, strokeB, strokeStyle);
       }

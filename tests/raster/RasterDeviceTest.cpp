@@ -257,6 +257,29 @@ TEST_F(RasterFixture, ALineStrokedAgainTakesTheLastPaint) {
   }
 }
 
+// A stroked rule is as thick on the page as its line, however thin; a line of no width
+// paints the thinnest the raster shows (a device pixel).
+TEST_F(RasterFixture, ThinStrokedRulesKeepTheirWidth) {
+  struct Case {
+    const char *content;
+    double thickness;
+  } cases[] = {
+      {"0.14 w 100 100 m 300 100 l S", 0.14},
+      {"0.5 w 100 100 m 300 100 l S", 0.5},
+      {"0.14 w 100 100 m 100 300 l S", 0.14},
+      {"0.1 0 0 0.1 0 0 cm 1.4 w 1000 1000 m 3000 1000 l S", 0.14},
+      {"0.1 0 0 0.1 0 0 cm 5 w 1000 1000 m 1000 3000 l S", 0.5},
+      {"0 w 100 100 m 300 100 l S", 0.72},
+  };
+  for (const Case &c : cases) {
+    gs().clearCaptureLists();
+    runPage(c.content);
+    ASSERT_EQ(gs().capturedRules.size(), 1u) << c.content;
+    const auto &r = gs().capturedRules[0];
+    EXPECT_NEAR(std::min(std::fabs(r.width), std::fabs(r.height)), c.thickness, 1e-6) << c.content;
+  }
+}
+
 TEST_F(RasterFixture, RuleGeometryAndColoursInPoints) {
   runPage("1 0 0 rg 0 0 1 RG 100 100 50 20 re f 200 300 60 40 re S");
   ASSERT_EQ(gs().capturedRules.size(), 2u);
