@@ -132,6 +132,7 @@ void collectTableRules(ZQPdfPage &page, size_t firstTable, const std::vector<Gfx
           r.x0 = r.x1 = (left + right) / 2;
           r.width = right - left;
         }
+        if (rec.lineWidth > 0 && std::isfinite(rec.lineWidth)) r.width = rec.lineWidth;
         add(r);
       } else if (rec.kind == kOutlined) {
         const double sides[4][4] = {{left, top, right, top}, {left, bottom, right, bottom},

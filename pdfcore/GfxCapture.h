@@ -96,6 +96,9 @@ struct GfxRuleRecord {
   int lineRed = 0, lineGreen = 0, lineBlue = 0;  // kinds 1 and 2
   bool snapLeft = false, snapRight = false, snapTop = false, snapBottom = false;
   int lineStyle = kLineSolid;  // kinds 1 and 2
+  // A stroke bar's line width on the page, points (its box is at least a raster pixel
+  // thick); 0: the box's own thickness.
+  double lineWidth = 0;
 };
 
 // One box to cut from the raster: a drawn image's, or that of a stroke too wide to be a

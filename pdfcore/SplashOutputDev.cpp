@@ -253,7 +253,8 @@ bool strokesByPen(const GfxGraphicsState *state) {
 // the page's stroke bars by their lines). Past the page's limit no more are
 // kept, since table detection refuses such pages anyway.
 void appendStrokeRule(std::vector<GfxRuleRecord> &rules, std::map<std::array<double, 4>, size_t> &seen, double x0,
-                      double y0, double x1, double y1, double thickness, int r, int g, int b, int style) {
+                      double y0, double x1, double y1, double thickness, double lineWidth, int r, int g, int b,
+                      int style) {
   const size_t kMaxStrokeRules = 20000;
   const double kAxisTolerance = 0.5;
   GfxRuleRecord rule;
@@ -277,6 +278,7 @@ void appendStrokeRule(std::vector<GfxRuleRecord> &rules, std::map<std::array<dou
   rule.lineGreen = g;
   rule.lineBlue = b;
   rule.lineStyle = style;
+  rule.lineWidth = lineWidth;
   const bool reversed = x1 < x0 || (x1 == x0 && y1 < y0);
   const std::array<double, 4> line =
       reversed ? std::array<double, 4>{x1, y1, x0, y0} : std::array<double, 4>{x0, y0, x1, y1};
@@ -855,11 +857,12 @@ SplashPath *SplashOutputDev::convertPath(GfxGraphicsState *state, GfxPathRecord 
       }
 
       if (strokeRules && !curve && !rectCaptured) {
-        // The line's own width; a line of no width paints the thinnest the raster shows.
+        // The bar is at least a raster pixel thick, and keeps the line's own width; a line
+        // of no width paints the thinnest the raster shows.
         const double across = widthAcross(px[0] - segX, py[0] - segY);
-        const double thickness = (across > 0 ? across : 1.0) * s;
+        const double thickness = std::max(across, 1.0) * s;
         appendStrokeRule(globalSettings->capturedRules, strokeRuleKeys, segX * s, segY * s, px[0] * s, py[0] * s,
-                         thickness, strokeR, strokeG, strokeB, strokeStyle);
+                         thickness, (across > 0 ? across : 1.0) * s, strokeR, strokeG, strokeB, strokeStyle);
       }
       if (recordSegments && !evenPen) {
         // A curve by the legs of its control polygon.

@@ -233,7 +233,7 @@ TEST_F(RasterFixture, ALineStrokedAgainTakesTheLastPaint) {
   } cases[] = {
       {"1 1 1 RG 1.5 w 62 111 m 246 111 l S 0 0 0 RG 62 111 m 246 111 l S", "62.0,680.2 184.0x1.5 2 000000;"},
       {"1 1 1 RG 1.5 w 62 111 m 62 127 l S 1 0 0 RG 62 127 m 62 111 l S", "61.2,665.0 1.5x16.0 2 ff0000;"},
-      {"1 1 1 RG 2 w 62 111 m 246 111 l S 0 0 1 RG 0.5 w 62 111 m 246 111 l S", "62.0,680.8 184.0x0.5 2 0000ff;"},
+      {"1 1 1 RG 2 w 62 111 m 246 111 l S 0 0 1 RG 0.5 w 62 111 m 246 111 l S", "62.0,680.6 184.0x0.7 2 0000ff;"},
       // Black first, white last: the line shows white.
       {"0 0 0 RG 1 w 62 111 m 246 111 l S 1 1 1 RG 62 111 m 246 111 l S", "62.0,680.5 184.0x1.0 2 ffffff;"},
       // Boxes and thin boxes stroked twice.
@@ -257,8 +257,8 @@ TEST_F(RasterFixture, ALineStrokedAgainTakesTheLastPaint) {
   }
 }
 
-// A stroked rule is as thick on the page as its line, however thin; a line of no width
-// paints the thinnest the raster shows (a device pixel).
+// A stroked rule keeps the width of its line on the page, however thin (its bar is a raster
+// pixel thick at least); a line of no width paints the thinnest the raster shows (a pixel).
 TEST_F(RasterFixture, ThinStrokedRulesKeepTheirWidth) {
   struct Case {
     const char *content;
@@ -276,7 +276,8 @@ TEST_F(RasterFixture, ThinStrokedRulesKeepTheirWidth) {
     runPage(c.content);
     ASSERT_EQ(gs().capturedRules.size(), 1u) << c.content;
     const auto &r = gs().capturedRules[0];
-    EXPECT_NEAR(std::min(std::fabs(r.width), std::fabs(r.height)), c.thickness, 1e-6) << c.content;
+    EXPECT_NEAR(r.lineWidth, c.thickness, 1e-6) << c.content;
+    EXPECT_NEAR(std::min(std::fabs(r.width), std::fabs(r.height)), std::max(c.thickness, 0.72), 1e-6) << c.content;
   }
 }
 
