@@ -102,7 +102,7 @@ constexpr size_t kMostBarsAsLines = 1000;
 // subpaths is a bar, thinner than a fill's picture one way and at least that long
 // the other (a rule drawn as a filled box): one stroked line per bar, along its
 // middle, as wide as the bar is thick, in the fill's colour. In a path of such bars
-// whose sides all run along the axes, a box too small for a picture either way (where
+// whose sides all run along the axes, a box no bigger than the bars are thick (where
 // two rules meet) is a line too. Empty for any other path, and for one of more than
 // kMostBarsAsLines bars.
 std::vector<ZQPdfGraphicPath> barsAsLines(const GfxPathRecord &rec) {
@@ -115,6 +115,7 @@ std::vector<ZQPdfGraphicPath> barsAsLines(const GfxPathRecord &rec) {
   const bool alongAxes = std::all_of(rec.segments.begin(), rec.segments.end(),
                                      [](const GfxPathSegment &s) { return s.x0 == s.x1 || s.y0 == s.y1; });
   bool anyBar = false;
+  double thickestBar = 0, biggestSmall = 0;
   const bool bars = eachSubpathBounds(rec.segments, [&](double x0, double y0, double x1, double y1) {
     // Measured in whole points, as a fill's picture is.
     const long w = static_cast<long>(truncInt(x1)) - truncInt(x0), h = static_cast<long>(truncInt(y1)) - truncInt(y0);
@@ -125,6 +126,10 @@ std::vector<ZQPdfGraphicPath> barsAsLines(const GfxPathRecord &rec) {
         !(thickness > 0) || lines.size() == kMostBarsAsLines)
       return false;
     anyBar |= !small;
+    if (small)
+      biggestSmall = std::max({biggestSmall, x1 - x0, y1 - y0});
+    else
+      thickestBar = std::max(thickestBar, thickness);
     ZQPdfGraphicPath line;
     line.kind = 0;
     line.red = rec.red;
@@ -145,7 +150,7 @@ std::vector<ZQPdfGraphicPath> barsAsLines(const GfxPathRecord &rec) {
     lines.push_back(std::move(line));
     return true;
   });
-  if (!bars || !anyBar) lines.clear();
+  if (!bars || !anyBar || biggestSmall > 1.5 * thickestBar) lines.clear();
   return lines;
 }
 
