@@ -102,8 +102,10 @@ constexpr size_t kMostBarsAsLines = 1000;
 // The filled straight-edged path (painted "f" or "f*") as lines when each of its
 // subpaths is a bar, thinner than a fill's picture one way and at least that long
 // the other (a rule drawn as a filled box): one stroked line per bar, along its
-// middle, as wide as the bar is thick, in the fill's colour. Empty for any other
-// path, and for one of more than kMostBarsAsLines bars.
+// middle, as wide as the bar is thick, in the fill's colour. In a path of such bars
+// whose sides all run along the axes, a box no bigger than the bars are thick (where
+// two rules meet) is a line too. Empty for any other path, and for one of more than
+// kMostBarsAsLines bars.
 std::vector<ZQPdfGraphicPath> barsAsLines(const GfxPathRecord &rec) {
   std::vector<ZQPdfGraphicPath> lines;
   if ((rec.kind != 2 && rec.kind != 3) || rec.shadingKind > 0) return lines;
@@ -111,14 +113,24 @@ std::vector<ZQPdfGraphicPath> barsAsLines(const GfxPathRecord &rec) {
     return s.kind == 0 && std::isfinite(s.x0) && std::isfinite(s.y0) && std::isfinite(s.x1) && std::isfinite(s.y1);
   });
   if (!straight) return lines;
+  const bool alongAxes = std::all_of(rec.segments.begin(), rec.segments.end(),
+                                     [](const GfxPathSegment &s) { return s.x0 == s.x1 || s.y0 == s.y1; });
+  bool anyBar = false;
+  double thickestBar = 0, biggestSmall = 0;
   const bool bars = eachSubpathBounds(rec.segments, [&](double x0, double y0, double x1, double y1) {
     // Measured in whole points, as a fill's picture is.
     const long w = static_cast<long>(truncInt(x1)) - truncInt(x0), h = static_cast<long>(truncInt(y1)) - truncInt(y0);
     const bool across = x1 - x0 >= y1 - y0;
     const double thickness = across ? y1 - y0 : x1 - x0;
-    if ((across ? h : w) >= kThinnestFillPicture || (across ? w : h) < kThinnestFillPicture || !(thickness > 0) ||
-        lines.size() == kMostBarsAsLines)
+    const bool small = alongAxes && w < kThinnestFillPicture && h < kThinnestFillPicture;
+    if ((across ? h : w) >= kThinnestFillPicture || ((across ? w : h) < kThinnestFillPicture && !small) ||
+        !(thickness > 0) || lines.size() == kMostBarsAsLines)
       return false;
+    anyBar |= !small;
+    if (small)
+      biggestSmall = std::max({biggestSmall, x1 - x0, y1 - y0});
+    else
+      thickestBar = std::max(thickestBar, thickness);
     ZQPdfGraphicPath line;
     line.kind = 0;
     line.red = rec.red;
@@ -139,7 +151,7 @@ std::vector<ZQPdfGraphicPath> barsAsLines(const GfxPathRecord &rec) {
     lines.push_back(std::move(line));
     return true;
   });
-  if (!bars) lines.clear();
+  if (!bars || !anyBar || biggestSmall > 1.5 * thickestBar) lines.clear();
   return lines;
 }
 
@@ -301,7 +313,7 @@ struct Edge {
   int dir;
 };
 
-// A transparent picture on which paths are filled (non-zero winding) and stroked.
+// A transparent picture on which paths are filled (non-zero winding or even-odd) and stroked.
 class Canvas {
 public:
   // watch, when given, may stop a drawing: the shape is then left partly drawn.
@@ -317,13 +329,13 @@ public:
   }
 
   // Both false when the watch stopped the drawing.
-  bool fill(const PicturePath &path, Rgb color, bool antialias) {
+  bool fill(const PicturePath &path, Rgb color, bool antialias, bool evenOdd = false) {
     std::vector<Edge> edges;
     size_t most = 0;  // at most one edge per point
     for (const auto &poly : path.subpaths) most += poly.size();
     edges.reserve(most);
     for (const auto &poly : path.subpaths) addPolygon(edges, poly);
-    return fillEdges(edges, color, antialias);
+    return fillEdges(edges, color, antialias, evenOdd);
   }
 
   bool stroke(const PicturePath &path, Rgb color, double width, bool antialias) {
@@ -382,7 +394,7 @@ private:
     addPolygon(edges, poly);
   }
 
-  bool fillEdges(std::vector<Edge> &edges, Rgb color, bool antialias) {
+  bool fillEdges(std::vector<Edge> &edges, Rgb color, bool antialias, bool evenOdd = false) {
     if (edges.empty()) return true;
     std::sort(edges.begin(), edges.end(), [](const Edge &a, const Edge &b) { return a.y0 < b.y0; });
     double top = edges.front().y0, bottom = edges.front().y1;
@@ -416,10 +428,11 @@ private:
         int winding = 0;
         double spanStart = 0;
         for (const auto &c : crossings) {
-          const int before = winding;
+          const bool before = evenOdd ? (winding & 1) != 0 : winding != 0;
           winding += c.second;
-          if (before == 0 && winding != 0) spanStart = c.first;
-          if (before != 0 && winding == 0) any |= addSpan(coverage, spanStart, c.first, sub, antialias, lo, hi);
+          const bool inside = evenOdd ? (winding & 1) != 0 : winding != 0;
+          if (!before && inside) spanStart = c.first;
+          if (before && !inside) any |= addSpan(coverage, spanStart, c.first, sub, antialias, lo, hi);
         }
       }
       if (!any) continue;
@@ -519,16 +532,12 @@ void addSegment(Path &path, const GfxPathSegment &s, bool first, const PointMap 
   path.lineTo(map(s.x1, s.y1));
 }
 
-// Whether segment i of a stroke starts a subpath: it starts away from where the one
-// before ends (a stroke draws no line between its subpaths).
-bool startsSubpath(const GfxPathRecord &rec, size_t i) {
-  if (i == 0) return true;
-  if (rec.kind != 0 && rec.kind != 1) return false;
-  const GfxPathSegment &a = rec.segments[i - 1], &b = rec.segments[i];
-  const double ax = a.kind == 1 ? a.curvePoints[6] : a.x1, ay = a.kind == 1 ? a.curvePoints[7] : a.y1;
-  const double bx = b.kind == 1 ? b.curvePoints[0] : b.x0, by = b.kind == 1 ? b.curvePoints[1] : b.y0;
-  return ax != bx || ay != by;
-}
+// Whether segment i starts a subpath: a stroke draws no line between its subpaths, and a
+// fill closes each of them on its own.
+bool startsSubpath(const GfxPathRecord &rec, size_t i) { return pdfcore::segmentStartsSubpath(rec.segments, i); }
+
+// Whether a fill of the painting kind is even-odd ("f*", "B*", "b*").
+bool evenOddFill(int kind) { return kind == 3 || kind == 6 || kind == 7; }
 
 PicturePath recordPath(const GfxPathRecord &rec, const PointMap &map, int maxSteps = kCurveSteps[0]) {
   // One polyline; a straight segment adds at most two points.
@@ -672,7 +681,7 @@ bool drawRecord(Canvas &canvas, const GfxPathRecord &rec, const PointMap &map, b
     }
     return true;
   }
-  return canvas.fill(recordPath(rec, map, maxSteps), color, true);
+  return canvas.fill(recordPath(rec, map, maxSteps), color, true, evenOddFill(rec.kind));
 }
 
 void appendPicture(ZQPdfPage *page, double x, double y, double w, double h, int id, const std::string &path) {
@@ -1107,7 +1116,7 @@ void exportPageImages(pdfcore::GlobalSettings *settings, ZQPdf *model, int pageI
     // Straight edges only: one detail level.
     auto cost = [&](int) { return fillCost(recordTally(rec, map, kCurveSteps[0], rows), rows, kAaSamples); };
     auto paint = [&](Canvas &canvas, int) {
-      return canvas.fill(recordPath(rec, map), clampRgb(rec.red, rec.green, rec.blue), true);
+      return canvas.fill(recordPath(rec, map), clampRgb(rec.red, rec.green, rec.blue), true, evenOddFill(rec.kind));
     };
     const size_t before = page->images.size();
     if (!out.draw(c, rec.order, "GraphicFillImg_", 1, cost, paint)) return;

@@ -26,9 +26,10 @@ bool finite(double a, double b, double c, double d) {
   return std::isfinite(a) && std::isfinite(b) && std::isfinite(c) && std::isfinite(d);
 }
 
-// The width of a stroked straight path drawn along a line, or 1.
+// The width of the last stroked straight path drawn along a line (what shows on top), or 1.
 double strokeWidthAlong(const ZQPdfPage &page, double x0, double y0, double x1, double y1) {
-  for (const ZQPdfGraphicPath &path : page.graphicPaths) {
+  for (auto it = page.graphicPaths.rbegin(); it != page.graphicPaths.rend(); ++it) {
+    const ZQPdfGraphicPath &path = *it;
     if (path.kind != 0 && path.kind != 1) continue;
     for (const ZQPdfPathSegment &s : path.segments) {
       if (s.kind != ZQPdfPathSegment::kLine) continue;
@@ -131,6 +132,7 @@ void collectTableRules(ZQPdfPage &page, size_t firstTable, const std::vector<Gfx
           r.x0 = r.x1 = (left + right) / 2;
           r.width = right - left;
         }
+        if (rec.lineWidth > 0 && std::isfinite(rec.lineWidth)) r.width = rec.lineWidth;
         add(r);
       } else if (rec.kind == kOutlined) {
         const double sides[4][4] = {{left, top, right, top}, {left, bottom, right, bottom},

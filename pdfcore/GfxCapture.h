@@ -23,11 +23,21 @@ struct GfxPathSegment {
   double curvePoints[8] = {0, 0, 0, 0, 0, 0, 0, 0};
   int red = 0, green = 0, blue = 0;
   int kind = -1;  // 0 straight line, 1 cubic curve, -1 unset
+  bool startsSubpath = false;  // the first segment of a subpath of the path
 };
 
-// Calls take(x0, y0, x1, y1) with the bounds of each subpath of a path's segments in turn
-// (a run of segments that each start where the one before ends) until it returns false;
-// whether it took them all.
+// Whether segment i of the segments starts a subpath: the first, one the capture marks so,
+// or one that starts away from where the one before ends.
+inline bool segmentStartsSubpath(const std::vector<GfxPathSegment> &segs, size_t i) {
+  if (i == 0 || segs[i].startsSubpath) return true;
+  const GfxPathSegment &a = segs[i - 1], &b = segs[i];
+  const double ax = a.kind == 1 ? a.curvePoints[6] : a.x1, ay = a.kind == 1 ? a.curvePoints[7] : a.y1;
+  const double bx = b.kind == 1 ? b.curvePoints[0] : b.x0, by = b.kind == 1 ? b.curvePoints[1] : b.y0;
+  return ax != bx || ay != by;
+}
+
+// Calls take(x0, y0, x1, y1) with the bounds of each subpath of a path's straight segments
+// in turn until it returns false; whether it took them all.
 template <class Take>
 bool eachSubpathBounds(const std::vector<GfxPathSegment> &segs, Take take) {
   for (size_t i = 0; i < segs.size();) {
@@ -40,7 +50,7 @@ bool eachSubpathBounds(const std::vector<GfxPathSegment> &segs, Take take) {
       y0 = std::min({y0, s.y0, s.y1});
       y1 = std::max({y1, s.y0, s.y1});
       ++j;
-    } while (j < segs.size() && segs[j].x0 == segs[j - 1].x1 && segs[j].y0 == segs[j - 1].y1);
+    } while (j < segs.size() && !segmentStartsSubpath(segs, j));
     i = j;
     if (!take(x0, y0, x1, y1)) return false;
   }
@@ -86,6 +96,9 @@ struct GfxRuleRecord {
   int lineRed = 0, lineGreen = 0, lineBlue = 0;  // kinds 1 and 2
   bool snapLeft = false, snapRight = false, snapTop = false, snapBottom = false;
   int lineStyle = kLineSolid;  // kinds 1 and 2
+  // A stroke bar's line width on the page, points (its box is at least a raster pixel
+  // thick); 0: the box's own thickness.
+  double lineWidth = 0;
 };
 
 // One box to cut from the raster: a drawn image's, or that of a stroke too wide to be a

@@ -257,13 +257,14 @@ bool strokesByPen(const GfxGraphicsState *state) {
 
 // Appends a bar for a stroked straight segment (in points) that runs along
 // an axis and paints a line thinner than the bar limit, like a thin filled
-// rectangle of the painted area. Equal bars are kept once (seen holds the
-// page's stroke bars); past the page's limit no more are kept, since table
-// detection refuses such pages anyway.
-void appendStrokeRule(std::vector<GfxRuleRecord> &rules, std::set<std::array<double, 4>> &seen, double x0,
-                      double y0, double x1, double y1, double thickness, int r, int g, int b, int style) {
+// rectangle of the painted area. A line stroked again along the same segment
+// is painted over: its bar takes the later colour, width and style (seen holds
+// the page's stroke bars by their lines). Past the page's limit no more are
+// kept, since table detection refuses such pages anyway.
+void appendStrokeRule(std::vector<GfxRuleRecord> &rules, std::map<std::array<double, 4>, size_t> &seen, double x0,
+                      double y0, double x1, double y1, double thickness, double lineWidth, int r, int g, int b,
+                      int style) {
   const size_t kMaxStrokeRules = 20000;
-  if (seen.size() >= kMaxStrokeRules) return;
   const double kAxisTolerance = 0.5;
   GfxRuleRecord rule;
   if (std::fabs(y1 - y0) <= kAxisTolerance) {
@@ -281,12 +282,22 @@ void appendStrokeRule(std::vector<GfxRuleRecord> &rules, std::set<std::array<dou
   }
   const int W = truncToInt(rule.width), H = truncToInt(rule.height);
   if ((W < 4) == (H < 4) || rule.width == 0 || rule.height == 0) return;
-  if (!seen.insert({rule.x, rule.y, rule.width, rule.height}).second) return;
   rule.kind = 2;
   rule.lineRed = r;
   rule.lineGreen = g;
   rule.lineBlue = b;
   rule.lineStyle = style;
+  rule.lineWidth = lineWidth;
+  const bool reversed = x1 < x0 || (x1 == x0 && y1 < y0);
+  const std::array<double, 4> line =
+      reversed ? std::array<double, 4>{x1, y1, x0, y0} : std::array<double, 4>{x0, y0, x1, y1};
+  const auto at = seen.find(line);
+  if (at != seen.end()) {
+    if (at->second < rules.size() && rules[at->second].kind == 2) rules[at->second] = rule;
+    return;
+  }
+  if (seen.size() >= kMaxStrokeRules) return;
+  seen.emplace(line, rules.size());
   rules.push_back(rule);
 }
 
@@ -819,9 +830,12 @@ SplashPath *SplashOutputDev::convertPath(GfxGraphicsState *state, GfxPathRecord 
           patternRGB(strokeKind ? rasterizer->getStrokePattern() : rasterizer->getFillPattern(), 0, 0, &r, &g, &b);
           const int W = truncToInt(std::fabs(rule.width));
           const int H = truncToInt(std::fabs(rule.height));
+          // A box or bar drawn again at the same place is kept once; one of the same kind
+          // is painted over and takes the later colour and style.
           auto alreadyThere = [&] {
-            for (const GfxRuleRecord &old : globalSettings->capturedRules) {
+            for (GfxRuleRecord &old : globalSettings->capturedRules) {
               if (old.x == rule.x && old.y == rule.y && old.width == rule.width && old.height == rule.height) {
+                if (old.kind == rule.kind) old = rule;
                 return true;
               }
             }
@@ -854,9 +868,12 @@ SplashPath *SplashOutputDev::convertPath(GfxGraphicsState *state, GfxPathRecord 
       }
 
       if (strokeRules && !curve && !rectCaptured) {
-        const double thickness = std::max(widthAcross(px[0] - segX, py[0] - segY), 1.0) * s;
+        // The bar is at least a raster pixel thick, and keeps the line's own width; a line
+        // of no width paints the thinnest the raster shows.
+        const double across = widthAcross(px[0] - segX, py[0] - segY);
+        const double thickness = std::max(across, 1.0) * s;
         appendStrokeRule(globalSettings->capturedRules, strokeRuleKeys, segX * s, segY * s, px[0] * s, py[0] * s,
-                         thickness, strokeR, strokeG, strokeB, strokeStyle);
+                         thickness, (across > 0 ? across : 1.0) * s, strokeR, strokeG, strokeB, strokeStyle);
       }
       if (recordSegments && !evenPen) {
         // A curve by the legs of its control polygon.
@@ -867,12 +884,13 @@ SplashPath *SplashOutputDev::convertPath(GfxGraphicsState *state, GfxPathRecord 
       segY = py[count - 1];
 
       if (recordSegments && !skipSegment) {
+        GfxPathSegment seg;
         if (!prevSet) {
           prevX = dx[0] * s;
           prevY = dy[0] * s;
           prevSet = true;
+          seg.startsSubpath = true;
         }
-        GfxPathSegment seg;
         const int last = count - 1;
         if (curve) {
           seg.kind = 1;

@@ -17,6 +17,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <map>
 #include <set>
 
 #include "pdfcore/OutputDev.h"
@@ -188,7 +189,9 @@ private:
   Type3GlyphStackEntry *type3GlyphStack = nullptr;
   SplashFont *currentFont = nullptr;  // never set: no glyph rasteriser
   int needFontUpdate = 0;
-  std::set<std::array<double, 4>> strokeRuleKeys;  // x, y, width, height of the page's stroke bars
+  // The page's stroke bars by the line each is drawn along (its ends, lesser first): where
+  // in the captured rules the bar lies.
+  std::map<std::array<double, 4>, size_t> strokeRuleKeys;
   // Rows of soft masks and images as drawn, by stream and size, so one drawn again is
   // not decoded again.
   std::unique_ptr<SampledRowCache> rowCache;

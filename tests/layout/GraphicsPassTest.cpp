@@ -262,6 +262,73 @@ TEST(GraphicsPass, ACancelEndsThePageAtOnce) {
   EXPECT_LT(cancelled.model.pages[0]->graphicPaths.size(), 20u);
 }
 
+// A fill of several boxes paints each box by the fill's rule, and nothing between them:
+// its subpaths are not joined into one outline.
+TEST(GraphicsPass, AFillOfManyBoxesPaintsEachBox) {
+  struct Case {
+    const char *content;
+    std::vector<std::pair<int, int>> ink, paper;  // PDF points
+  };
+  const std::vector<std::pair<int, int>> inFour = {{25, 135}, {105, 145}, {125, 135}, {205, 145},
+                                                   {25, 85},  {105, 95},  {125, 85},  {205, 95}};
+  const std::vector<std::pair<int, int>> betweenFour = {{115, 140}, {115, 90}, {65, 115}, {165, 115},
+                                                        {115, 115}, {40, 110}, {190, 120}};
+  const Case cases[] = {
+      {"0.5 g 20 130 90 20 re 120 130 90 20 re 20 80 90 20 re 120 80 90 20 re f", inFour, betweenFour},
+      {"0.5 g 20 130 90 20 re 120 130 90 20 re 20 80 90 20 re 120 80 90 20 re f*", inFour, betweenFour},
+      // Drawn clockwise beside anticlockwise.
+      {"0.5 g 20 130 90 20 re 210 130 -90 20 re 20 80 90 20 re 210 80 -90 20 re f", inFour, betweenFour},
+      {"0.5 g 20 130 90 20 re 210 130 -90 20 re 20 80 90 20 re 210 80 -90 20 re f*", inFour, betweenFour},
+      // Touching: one block.
+      {"0.5 g 20 130 90 20 re 110 130 90 20 re 20 110 90 20 re 110 110 90 20 re f",
+       {{25, 145}, {105, 135}, {115, 135}, {195, 145}, {25, 115}, {105, 125}, {115, 115}, {195, 125}, {65, 129}},
+       {}},
+      {"0.5 g 20 130 90 20 re 110 130 90 20 re 20 110 90 20 re 110 110 90 20 re f*",
+       {{25, 145}, {105, 135}, {115, 135}, {195, 145}, {25, 115}, {105, 125}, {115, 115}, {195, 125}, {65, 129}},
+       {}},
+      // A box inside a box: filled through by the non-zero rule when both turn alike, a
+      // hole when they turn apart or by the even-odd rule.
+      {"0.5 g 20 80 190 70 re 60 100 40 20 re f", {{25, 85}, {200, 145}, {80, 110}}, {}},
+      {"0.5 g 20 80 190 70 re 60 100 40 20 re f*", {{25, 85}, {200, 145}, {40, 110}}, {{80, 110}, {65, 105}}},
+      {"0.5 g 20 80 190 70 re 100 100 -40 20 re f", {{25, 85}, {200, 145}, {40, 110}}, {{80, 110}, {65, 105}}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.content);
+    testsupport::TestPage pageDesc;
+    pageDesc.content = c.content;
+    PageRun run({pageDesc});
+    run.run(1);
+    const ZQPdfImage *fill = pictureNamed(*run.model.pages[0], "GraphicFillImg_");
+    ASSERT_TRUE(fill);
+    const platform::RgbaImage picture = platform::readImageRgba(fill->pngPath);
+    ASSERT_FALSE(picture.empty());
+    auto alpha = [&](int x, int y) {
+      const int px = static_cast<int>(x - fill->x), py = static_cast<int>(792 - y - fill->y);
+      EXPECT_TRUE(px >= 0 && py >= 0 && px < picture.width && py < picture.height) << x << "," << y;
+      return px >= 0 && py >= 0 && px < picture.width && py < picture.height ? picture.row(py)[4 * px + 3] : -1;
+    };
+    for (const auto &p : c.ink) EXPECT_EQ(alpha(p.first, p.second), 255) << "ink at " << p.first << "," << p.second;
+    for (const auto &p : c.paper) EXPECT_EQ(alpha(p.first, p.second), 0) << "paper at " << p.first << "," << p.second;
+  }
+}
+
+// Rules drawn as one fill of thin boxes, with small squares where they meet, are lines.
+TEST(GraphicsPass, AFillOfBarsAndTheirCornersIsLines) {
+  testsupport::TestPage pageDesc;
+  pageDesc.content = "0 g 100 100 0.5 0.5 re 100.5 100 199.5 0.5 re 100 100.5 0.5 99.5 re 300 100 0.5 0.5 re f";
+  PageRun run({pageDesc});
+  run.run(1);
+  const ZQPdfPage &page = *run.model.pages[0];
+  EXPECT_TRUE(page.images.empty());
+  ASSERT_EQ(page.graphicPaths.size(), 4u);
+  const ZQPdfGraphicPath &across = page.graphicPaths[1];
+  ASSERT_EQ(across.segments.size(), 1u);
+  EXPECT_NEAR(across.lineWidth, 0.5, 1e-6);
+  EXPECT_NEAR(across.segments[0].x0, 100.5, 1e-6);
+  EXPECT_NEAR(across.segments[0].x1, 300, 1e-6);
+  EXPECT_NEAR(page.graphicPaths[2].lineWidth, 0.5, 1e-6);
+}
+
 // A straight line too wide to be a path of the page (past 4 units) and wider on the page
 // than a rule's bar is cut from the raster as a picture of what it paints: one across the
 // page, at any width, gives a picture of the whole page in its colour; one a few points

@@ -224,6 +224,63 @@ TEST_F(RasterFixture, StrokeBarsOfAPageAreLimited) {
   EXPECT_EQ(gs().capturedRules.size(), 1u);
 }
 
+// A line stroked again where one already lies is painted over it: its rule takes the last
+// colour, width and style painted, whichever way each stroke runs.
+TEST_F(RasterFixture, ALineStrokedAgainTakesTheLastPaint) {
+  struct Case {
+    const char *content;
+    const char *rules;  // "x,y wxh kind rgb" per rule
+  } cases[] = {
+      {"1 1 1 RG 1.5 w 62 111 m 246 111 l S 0 0 0 RG 62 111 m 246 111 l S", "62.0,680.2 184.0x1.5 2 000000;"},
+      {"1 1 1 RG 1.5 w 62 111 m 62 127 l S 1 0 0 RG 62 127 m 62 111 l S", "61.2,665.0 1.5x16.0 2 ff0000;"},
+      {"1 1 1 RG 2 w 62 111 m 246 111 l S 0 0 1 RG 0.5 w 62 111 m 246 111 l S", "62.0,680.6 184.0x0.7 2 0000ff;"},
+      // Black first, white last: the line shows white.
+      {"0 0 0 RG 1 w 62 111 m 246 111 l S 1 1 1 RG 62 111 m 246 111 l S", "62.0,680.5 184.0x1.0 2 ffffff;"},
+      // Boxes and thin boxes stroked twice.
+      {"1 1 1 RG 100 100 200 50 re S 0 0 0 RG 100 100 200 50 re S", "100.0,692.0 200.0x-50.0 1 000000;"},
+      {"1 1 1 RG 100 100 200 1 re S 0 1 0 RG 100 100 200 1 re S", "100.0,692.0 200.0x-1.0 2 00ff00;"},
+      // Lines at other places stay as they are.
+      {"1 1 1 RG 1 w 62 111 m 246 111 l S 0 0 0 RG 62 131 m 246 131 l S",
+       "62.0,680.5 184.0x1.0 2 ffffff;62.0,660.5 184.0x1.0 2 000000;"},
+  };
+  for (const Case &c : cases) {
+    gs().clearCaptureLists();
+    runPage(c.content);
+    std::string rules;
+    for (const auto &r : gs().capturedRules) {
+      char buf[96];
+      std::snprintf(buf, sizeof buf, "%.1f,%.1f %.1fx%.1f %d %02x%02x%02x;", r.x, r.y, r.width, r.height, r.kind,
+                    r.lineRed, r.lineGreen, r.lineBlue);
+      rules += buf;
+    }
+    EXPECT_EQ(rules, c.rules) << c.content;
+  }
+}
+
+// A stroked rule keeps the width of its line on the page, however thin (its bar is a raster
+// pixel thick at least); a line of no width paints the thinnest the raster shows (a pixel).
+TEST_F(RasterFixture, ThinStrokedRulesKeepTheirWidth) {
+  struct Case {
+    const char *content;
+    double thickness;
+  } cases[] = {
+      {"0.14 w 100 100 m 300 100 l S", 0.14},
+      {"0.5 w 100 100 m 300 100 l S", 0.5},
+      {"0.14 w 100 100 m 100 300 l S", 0.14},
+      {"0.1 0 0 0.1 0 0 cm 1.4 w 1000 1000 m 3000 1000 l S", 0.14},
+      {"0.1 0 0 0.1 0 0 cm 5 w 1000 1000 m 1000 3000 l S", 0.5},
+      {"0 w 100 100 m 300 100 l S", 0.72},
+  };
+  for (const Case &c : cases) {
+    gs().clearCaptureLists();
+    runPage(c.content);
+    ASSERT_EQ(gs().capturedRules.size(), 1u) << c.content;
+    const auto &r = gs().capturedRules[0];
+    EXPECT_NEAR(r.lineWidth, c.thickness, 1e-6) << c.content;
+    EXPECT_NEAR(std::min(std::fabs(r.width), std::fabs(r.height)), std::max(c.thickness, 0.72), 1e-6) << c.content;
+  }
+}
+
 TEST_F(RasterFixture, RuleGeometryAndColoursInPoints) {
   runPage("1 0 0 rg 0 0 1 RG 100 100 50 20 re f 200 300 60 40 re S");
   ASSERT_EQ(gs().capturedRules.size(), 2u);
@@ -587,6 +644,19 @@ TEST_F(RasterFixture, CurvesAndSubpathsKeepTheirStartPoints) {
   EXPECT_NEAR(rec.segments[1].x1, 100, 1e-6);
   EXPECT_NEAR(rec.segments[2].x0, 300, 1e-6);  // the second subpath starts at its own point
   EXPECT_NEAR(rec.segments[2].y0, 692, 1e-6);
+}
+
+// The first segment of each subpath is marked, also where a subpath starts at the point the
+// one before it ends: a fill closes each subpath on its own.
+TEST_F(RasterFixture, EachSubpathsFirstSegmentIsMarked) {
+  runPage("20 80 m 110 80 l 110 100 l 20 100 l 20 100 m 20 150 l 110 150 l f 30 30 60 20 re 30 30 -20 20 re f");
+  ASSERT_EQ(gs().capturedPaths.size(), 2u);
+  std::string starts;
+  for (const auto &rec : gs().capturedPaths) {
+    for (const auto &seg : rec.segments) starts += seg.startsSubpath ? '1' : '0';
+    starts += ';';
+  }
+  EXPECT_EQ(starts, "10010;10001000;");
 }
 
 TEST_F(RasterFixture, WithoutCaptureNothingIsRecordedButThePageIsPainted) {
