@@ -1,5 +1,6 @@
 #include "RtfText.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 
@@ -13,6 +14,10 @@ float narrow(double value) {
   if (value < -FLT_MAX) return -FLT_MAX;
   return static_cast<float>(value);
 }
+
+// A value written within what word processors take: beyond it they reject the
+// value and may show what it was meant to hide.
+int bounded(int value, int limit) { return std::clamp(value, -limit, limit); }
 
 void appendUnicodeUnit(std::string &out, unsigned int unit) {
   out += "\\u";
@@ -110,27 +115,27 @@ std::string RtfParagraph::toRtf() const {
   }
   if (spaceBefore > 0) {
     out += "\\sb";
-    out += std::to_string(spaceBefore);
+    out += std::to_string(std::min(spaceBefore, kMaxRtfSpacingTwips));
   }
   for (int stop : tabStops) {
     out += "\\tx";
     out += std::to_string(stop);
   }
   out += "\\sl";
-  out += std::to_string(truncateToInt(narrow(lineSpacing * 567.0)));
+  out += std::to_string(bounded(truncateToInt(narrow(lineSpacing * 567.0)), kMaxRtfSpacingTwips));
   out += justified ? "\\slmult0 \\qj{\\f" : distributed ? "\\slmult0 \\qd{\\f" : "\\slmult0 \\ql{\\f";
   out += std::to_string(font);
   out += "\\fs";
-  out += std::to_string(size != 0 ? size : 18);
+  out += std::to_string(size > 0 ? std::min(size, kMaxRtfFontSize) : 18);
   if (bold) out += "\\b";
   if (italic) out += "\\i";
   if (hidden && !blank) out += "\\v";
   if (raise > 0) {
     out += "\\up";
-    out += std::to_string(raise);
+    out += std::to_string(std::min(raise, kMaxRtfFontSize));
   } else if (raise < 0) {
     out += "\\dn";
-    out += std::to_string(-raise);
+    out += std::to_string(std::min(-static_cast<long long>(raise), static_cast<long long>(kMaxRtfFontSize)));
   }
   // The space that ends a fitted word takes its own spacing.
   std::wstring body = text;
@@ -143,7 +148,7 @@ std::string RtfParagraph::toRtf() const {
     }
     if (charSpacing != 0) {
       out += "\\expndtw";
-      out += std::to_string(charSpacing);
+      out += std::to_string(bounded(charSpacing, kMaxRtfSpacingTwips));
     }
     if (body.size() > 1 && body.back() == L' ' && (spaceSpacing != charSpacing || spaceScale != charScale)) {
       body.pop_back();
@@ -173,7 +178,7 @@ std::string RtfParagraph::toRtf() const {
     }
     if (spaceSpacing != charSpacing) {
       out += "\\expndtw";
-      out += std::to_string(spaceSpacing);
+      out += std::to_string(bounded(spaceSpacing, kMaxRtfSpacingTwips));
     }
     out += "{ }";
   }
