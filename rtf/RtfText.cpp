@@ -99,16 +99,18 @@ std::string RtfParagraph::toRtf() const {
   out += pardPlain ? "\\pard\\plain" : "\\plain";
   if (inTable) out += "\\intbl";
   float indentTwips = indent * 567.0f;
-  if (indentTwips > 20) {
+  const int leftTwips = indentTwips > 20 ? truncateToInt(indentTwips) : 0;
+  if (leftTwips != 0) {
     out += "\\li";
-    out += std::to_string(truncateToInt(indentTwips));
+    out += std::to_string(leftTwips);
   }
   float rightTwips = rightIndent * 567.0f;
   if (rightTwips > 20 || rightTwips < -20) {
     out += "\\ri";
     out += std::to_string(truncateToInt(rightTwips));
   }
-  const int firstTwips = truncateToInt(firstIndent * 567.0f);
+  // The first line starts no further left than the paragraph's edge as written.
+  const int firstTwips = std::max(truncateToInt(firstIndent * 567.0f), -leftTwips);
   if (firstTwips != 0) {
     out += "\\fi";
     out += std::to_string(firstTwips);

@@ -199,6 +199,10 @@ TEST(RtfParagraphText, RunsGiveTheirExactText) {
          p.text = L"x";
        }),
        "\\pard\\plain\\li567\\fi-283\\sb40\\sl0\\slmult0 \\qj{\\f0\\fs18\\up3{x}}\n"},
+      {"first line left of a dropped indent starts at the edge", makeRun([](RtfParagraph &p) {
+         p.indent = 0.02f; p.firstIndent = -0.02f; p.text = L"x";
+       }),
+       "\\plain\\sl0\\slmult0 \\ql{\\f0\\fs18{x}}\n"},
       {"lowered", makeRun([](RtfParagraph &p) { p.raise = -2; p.text = L"x"; }),
        "\\plain\\sl0\\slmult0 \\ql{\\f0\\fs18\\dn2{x}}\n"},
       // Past what word processors take, a value is rejected (LibreOffice then shows
