@@ -165,6 +165,7 @@ void TextLayoutPage::emitPage(void *stream, TextOutputFunc outputFunction, int p
       sub.fontSize = w->fontSize;
       sub.baseline = w->baseline;
       sub.color = packColor(w->colorR, w->colorG, w->colorB);
+      if (doc) doc->addColor(sub.color);
       const TextLayoutFontStyle ws = w->font ? w->font->style : fontStyleOf(nullptr);
       sub.fontName = ws.family;
       sub.bold = ws.bold;

@@ -44,6 +44,9 @@ const double kMaxFirstIndentShare = 0.4;
 const double kBreakRoom = 0.75;
 // A line of a justified paragraph ends this close to its longest, points.
 const double kJustifiedSlack = 1.0;
+// The width a paragraph keeps on the page when the PDF sets it past the page's
+// right edge, points.
+const double kMinParagraphWidth = 36;
 // A word processor sets the baseline of an exactly spaced line at this share of its height.
 const double kBaselineShare = 0.8;
 // Texts whose baselines lie within this share of their size share a line.
@@ -392,9 +395,17 @@ private:
 
   // Writes the page's flow texts, paragraph by paragraph.
   void addFlowTexts() {
+    // A page whose text is all out of sight (a scan's text layer) writes it the way
+    // hidden text is written beside visible text: as flow, its space above, blank lines
+    // and column breaks would take room that pushes the page's pictures onto a later page.
+    const bool allHidden = std::none_of(page_->texts.begin(), page_->texts.end(),
+                                        [](const ZQPdfText *t) { return t && !t->hidden; });
+    std::vector<const ZQPdfText *> hidden(page_->hiddenTexts.begin(), page_->hiddenTexts.end());
+    if (allHidden)
+      hidden.insert(hidden.end(), page_->texts.begin(), page_->texts.end());
     std::vector<std::vector<const ZQPdfText *>> onLines;
     for (const ZQPdfText *t : page_->texts) {
-      if (!t)
+      if (!t || allHidden)
         continue;
       if (!onLines.empty() && sharesLine(onLines.back(), t))
         onLines.back().push_back(t);
@@ -405,7 +416,6 @@ private:
     for (const auto &texts : onLines)
       lines.push_back(flowLine(texts));
     const std::vector<FlowParagraph> paragraphs = paragraphsOf(lines);
-    std::vector<const ZQPdfText *> hidden(page_->hiddenTexts.begin(), page_->hiddenTexts.end());
     hidden.erase(std::remove(hidden.begin(), hidden.end(), nullptr), hidden.end());
     std::stable_sort(hidden.begin(), hidden.end(), [](const ZQPdfText *a, const ZQPdfText *b) {
       return compareTextsByPosition(*a, *b);
@@ -428,23 +438,40 @@ private:
     }
   }
 
-  // Writes the hidden texts from `from` on whose baselines lie above `before`, each as a
-  // paragraph of hidden text ended by a hidden mark, which takes no room: Word joins it to
-  // the next paragraph, LibreOffice leaves it out. Returns the first text not written.
+  // Writes the hidden texts from `from` on whose baselines lie above `before`, the texts of
+  // each line as a paragraph of hidden text ended by a hidden mark, which takes no room:
+  // Word joins it to the next paragraph, LibreOffice leaves it out. Returns the first text
+  // not written.
   size_t addHiddenTexts(const std::vector<const ZQPdfText *> &hidden, size_t from, double before) {
     size_t end = from;
+    const ZQPdfText *previous = nullptr;
     for (; end < hidden.size() && (hidden[end]->baseline < before || !std::isfinite(hidden[end]->baseline)); ++end) {
       RtfParagraph *last = block_->lastParagraph();
       const size_t first = block_->paragraphs.size();
       addRuns(block_, hidden[end], lineSpacingOf(toTwipsRounded(kMinLinePoints)), false);
       if (block_->paragraphs.size() == first)
         continue;
-      if (last && !last->blank)
-        last->parAfter = true;
-      block_->paragraphs[first]->pardPlain = true;
+      if (previous && last && onOneLine(*previous, *hidden[end])) {
+        last->parAfter = false;
+        if (last->text.empty() || last->text.back() != L' ')
+          last->text += L' ';
+      } else {
+        if (last && !last->blank)
+          last->parAfter = true;
+        block_->paragraphs[first]->pardPlain = true;
+      }
       block_->lastParagraph()->parAfter = true;
+      previous = hidden[end];
     }
     return end;
+  }
+
+  // Whether two texts with words lie on one line: baselines within a third of the size.
+  static bool onOneLine(const ZQPdfText &a, const ZQPdfText &b) {
+    if (a.words.empty() || b.words.empty())
+      return false;
+    const double size = std::max(a.words.front().fontSize, b.words.front().fontSize);
+    return std::fabs(a.baseline - b.baseline) <= kSameLineShare * size;
   }
 
   // Whether the page's flow ends in a paragraph of hidden text alone, or has none: the
@@ -615,12 +642,21 @@ private:
         first->columnBefore = columnBreak;
         first->spaceBefore = spaceTwips;
         first->justified = p.justified;
+        // The paragraph's lines stay on the page: word processors take no indent far
+        // past it.
         const double x0 = lines[i].x0;
         const double left = count >= 2 ? p.left : x0;
-        first->indent = std::max(0.0f, toCmF(left - origin));
+        const double right = columnRight(layout, t0);
+        const double room = std::max(page_->width - origin - kMinParagraphWidth, 0.0);
+        const double leftIndent = std::min(std::max(left - origin, 0.0), room);
+        first->indent = toCmF(leftIndent);
         if (count >= 2)
-          first->firstIndent = toCmF(x0 - left);
-        first->rightIndent = toCmF(columnRight(layout, t0) - p.right);
+          first->firstIndent = toCmF(std::min(std::max(x0 - origin, 0.0), room) - leftIndent);
+        const double narrowest = std::min(kMinParagraphWidth, std::max(p.right - left, 1.0));
+        const double lineLeft = origin + leftIndent;
+        const double lineRight = std::isfinite(p.right) ? p.right : page_->width;
+        first->rightIndent =
+            toCmF(right - std::min(std::max(lineRight, lineLeft + narrowest), std::max(page_->width, lineLeft + narrowest)));
       }
       applyFit(block_, from, lines[i].fit, origin, count == 1 ? first : nullptr);
       if (i < p.last)
@@ -681,6 +717,8 @@ private:
       y0 = std::min(y0, std::max(y1 - room, 0.0));
     else
       x1 = std::max(x1, std::min(x0 + room, page_->width));
+    keepOnPage(x0, x1, page_->width);
+    keepOnPage(y0, y1, page_->height);
     doc_.addTextFrame(toCm(x0), toCm(y0), toCm(x1 - x0), toCm(y1 - y0), std::move(line.paragraphs.front()));
     RtfTextFrame &frame = *doc_.textFrames.back();
     for (size_t k = 1; k < line.paragraphs.size(); ++k)

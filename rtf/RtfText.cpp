@@ -16,6 +16,10 @@ float narrow(double value) {
   return static_cast<float>(value);
 }
 
+// A value written within what word processors take: beyond it they reject the
+// value and may show what it was meant to hide.
+int bounded(int value, int limit) { return std::clamp(value, -limit, limit); }
+
 void appendUnicodeUnit(std::string &out, unsigned int unit) {
   out += "\\u";
   out += std::to_string(unit);
@@ -98,30 +102,32 @@ std::string RtfParagraph::toRtf() const {
   // A right-to-left paragraph's \\li and \\ri are taken from its start, the right.
   if (rightToLeftLine != 0) out += "\\rtlpar";
   float indentTwips = indent * 567.0f;
-  if (indentTwips > 20) {
+  const int leftTwips = indentTwips > 20 ? truncateToInt(indentTwips) : 0;
+  if (leftTwips != 0) {
     out += rightToLeftLine != 0 ? "\\ri" : "\\li";
-    out += std::to_string(truncateToInt(indentTwips));
+    out += std::to_string(leftTwips);
   }
   float rightTwips = rightIndent * 567.0f;
   if (rightTwips > 20 || rightTwips < -20) {
     out += rightToLeftLine != 0 ? "\\li" : "\\ri";
     out += std::to_string(truncateToInt(rightTwips));
   }
-  const int firstTwips = truncateToInt(firstIndent * 567.0f);
+  // The first line starts no further left than the paragraph's edge as written.
+  const int firstTwips = std::max(truncateToInt(firstIndent * 567.0f), -leftTwips);
   if (firstTwips != 0) {
     out += "\\fi";
     out += std::to_string(firstTwips);
   }
   if (spaceBefore > 0) {
     out += "\\sb";
-    out += std::to_string(spaceBefore);
+    out += std::to_string(std::min(spaceBefore, kMaxRtfSpacingTwips));
   }
   for (int stop : tabStops) {
     out += "\\tx";
     out += std::to_string(stop);
   }
   out += "\\sl";
-  out += std::to_string(truncateToInt(narrow(lineSpacing * 567.0)));
+  out += std::to_string(bounded(truncateToInt(narrow(lineSpacing * 567.0)), kMaxRtfSpacingTwips));
   out += justified ? "\\slmult0 \\qj{" : distributed ? "\\slmult0 \\qd{" : "\\slmult0 \\ql{";
   // Right-to-left letters, and digits and signs among them, take the run's
   // associated font, size and style, given first as word processors write
@@ -130,7 +136,7 @@ std::string RtfParagraph::toRtf() const {
     out += "\\rtlch\\fcs1\\af";
     out += std::to_string(font);
     out += "\\afs";
-    out += std::to_string(size != 0 ? size : 18);
+    out += std::to_string(size > 0 ? std::min(size, kMaxRtfFontSize) : 18);
     if (bold) out += "\\ab";
     if (italic) out += "\\ai";
     out += "\\ltrch\\fcs0";
@@ -138,16 +144,16 @@ std::string RtfParagraph::toRtf() const {
   out += "\\f";
   out += std::to_string(font);
   out += "\\fs";
-  out += std::to_string(size != 0 ? size : 18);
+  out += std::to_string(size > 0 ? std::min(size, kMaxRtfFontSize) : 18);
   if (bold) out += "\\b";
   if (italic) out += "\\i";
   if (hidden && !blank) out += "\\v";
   if (raise > 0) {
     out += "\\up";
-    out += std::to_string(raise);
+    out += std::to_string(std::min(raise, kMaxRtfFontSize));
   } else if (raise < 0) {
     out += "\\dn";
-    out += std::to_string(-raise);
+    out += std::to_string(std::min(-static_cast<long long>(raise), static_cast<long long>(kMaxRtfFontSize)));
   }
   // The space that ends a fitted word takes its own spacing.
   std::wstring body = text;
@@ -160,7 +166,7 @@ std::string RtfParagraph::toRtf() const {
     }
     if (charSpacing != 0) {
       out += "\\expndtw";
-      out += std::to_string(charSpacing);
+      out += std::to_string(bounded(charSpacing, kMaxRtfSpacingTwips));
     }
     if (body.size() > 1 && body.back() == L' ' && (spaceSpacing != charSpacing || spaceScale != charScale)) {
       body.pop_back();
@@ -190,7 +196,7 @@ std::string RtfParagraph::toRtf() const {
     }
     if (spaceSpacing != charSpacing) {
       out += "\\expndtw";
-      out += std::to_string(spaceSpacing);
+      out += std::to_string(bounded(spaceSpacing, kMaxRtfSpacingTwips));
     }
     out += "{ }";
   }

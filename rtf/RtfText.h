@@ -16,11 +16,16 @@ std::string escapeRtfUtf8(const std::string &utf8);
 // inside the field instruction.
 std::string rtfHyperlinkField(const std::wstring &text, const std::string &url, int color);
 
+// The largest font size word processors take, half-points (1638 pt).
+const int kMaxRtfFontSize = 3276;
+// The largest spacing, raise and line height they take, twips (1584 pt).
+const int kMaxRtfSpacingTwips = 31680;
+
 // One run of text with one font, size, colour, weight and slant.
 class RtfParagraph {
 public:
   int font = 0;            // font number
-  int size = 0;            // half-points; 0 writes the default \fs18
+  int size = 0;            // half-points; 0 or less writes the default \fs18, at most kMaxRtfFontSize
   int color = 0;           // colour index; 0 writes no \cf
   bool bold = false;
   bool italic = false;

@@ -107,6 +107,14 @@ std::vector<const ZQPdfSubText *> wordsOf(const ZQPdfText *t) {
   return out;
 }
 
+void keepOnPage(double &start, double &end, double extent) {
+  if (!(extent > 0))
+    return;
+  const double length = std::isfinite(end - start) ? std::clamp(end - start, 0.0, extent) : extent;
+  start = std::isfinite(start) ? std::clamp(start, 0.0, extent - length) : 0.0;
+  end = start + length;
+}
+
 double endRoom(double width) { return 1 + kFontWidthSlack * std::max(width, 0.0); }
 
 WordRuns::WordRuns(ZQPdf *model, RtfDocument &doc, bool provisional)
@@ -279,6 +287,8 @@ void WordRuns::addWordFrame(const ZQPdfSubText &w, int color) {
   } else if (w.rotation == 0) {
     x1 = std::max(x1, std::min(x0 + room, page_->width));
   }
+  keepOnPage(x0, x1, page_->width);
+  keepOnPage(y0, y1, page_->height);
   doc_.addTextFrame(toCm(x0), toCm(y0), toCm(x1 - x0), toCm(y1 - y0), std::move(p));
   doc_.textFrames.back()->textFlow = flow;
 }

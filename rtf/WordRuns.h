@@ -1,12 +1,14 @@
 // Word writer: what a page's flow text and its tables share: units, the document's
 // font and colour numbers, and runs of words set as wide as the PDF has them.
 #pragma once
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "NumberFormat.h"
+#include "RtfText.h"
 #include "WordFit.h"
 
 class RtfDocument;
@@ -28,8 +30,9 @@ const double kFontWidthSlack = 0.05;
 inline float toCmF(double points) { return static_cast<float>(points / kPointsPerCm); }
 inline double toCm(double points) { return points / kPointsPerCm; }
 inline int toTwips(double points) { return truncateToInt(points * 20); }
-// Font sizes go on the half-point grid, rounded: 10.92 pt is 22 half points.
-inline int halfPoints(double points) { return roundToInt(points * 2); }
+// Font sizes go on the half-point grid, rounded: 10.92 pt is 22 half points; none
+// larger than a word processor takes.
+inline int halfPoints(double points) { return std::min(roundToInt(points * 2), kMaxRtfFontSize); }
 inline int toTwipsRounded(double points) { return truncateToInt(std::round(points * 20)); }
 
 // The characters a word is written with: a Symbol word's codes as the
@@ -50,6 +53,9 @@ void fitRuns(RtfTextBlock *block, size_t from, const std::vector<const ZQPdfSubT
              RtfParagraph *paragraphFirst, double right = HUGE_VAL);
 bool allMeasured(const std::vector<FitWord> &fit);
 std::vector<const ZQPdfSubText *> wordsOf(const ZQPdfText *t);
+// Moves the span [start, end] onto [0, extent], as long as it was or as the extent:
+// a frame stays on its page.
+void keepOnPage(double &start, double &end, double extent);
 // Room a text of this width (points) keeps before a right edge it must not pass:
 // a point, and the share by which a substituted font may set it wider.
 double endRoom(double width);

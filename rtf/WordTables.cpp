@@ -365,9 +365,10 @@ public:
   // sheet's text running on past its column's side in the PDF), so that it
   // stays on one line reaching past the side as there; none otherwise, and
   // none for a line that does not start inside the cell (a cell detection
-  // left narrower than its texts).
+  // left narrower than its texts). The line reaches no further than the page's
+  // right edge (pageRight).
   static double cellRightIndent(const std::vector<ZQPdfText> &texts, size_t from, const ZQPdfTableCell &cell,
-                                double indent) {
+                                double indent, double pageRight) {
     if (!(texts[from].xMin >= cell.x0 - 1 && texts[from].xMin < cell.x1))
       return 0;
     double end = texts[from].xMax;
@@ -376,7 +377,7 @@ public:
       end = std::max(end, texts[k].xMax);
     const double width = end - texts[from].xMin;
     const double rightIndent = cell.x1 - (cell.x0 + indent + width + endRoom(width));
-    return std::isfinite(rightIndent) ? std::min(0.0, rightIndent) : 0.0;
+    return std::isfinite(rightIndent) ? std::min(0.0, std::max(rightIndent, cell.x1 - pageRight)) : 0.0;
   }
 
   // Stretches of the table's rules that no cell side draws are drawn as lines where
@@ -470,7 +471,7 @@ public:
         written += lineHeight;
         float spacing = static_cast<float>(-lineHeight / kPointsPerCm);
         lineFrom = rtfCell->paragraphs.size();
-        const double rightIndent = cellRightIndent(texts, current, cell, indent * kPointsPerCm);
+        const double rightIndent = cellRightIndent(texts, current, cell, indent * kPointsPerCm, pageRight());
         if (RtfParagraph *first = runs_.addRuns(rtfCell, ct, spacing, true)) {
           first->pardPlain = true;
           first->indent = indent;
@@ -507,7 +508,7 @@ public:
           written += lineHeight;
           double spacing = -lineHeight / kPointsPerCm;
           lineFrom = rtfCell->paragraphs.size();
-          const double rightIndent = cellRightIndent(texts, current, cell, std::max(0.0f, indent) * kPointsPerCm);
+          const double rightIndent = cellRightIndent(texts, current, cell, std::max(0.0f, indent) * kPointsPerCm, pageRight());
           if (RtfParagraph *first = runs_.addRuns(rtfCell, ct, spacing, true)) {
             first->pardPlain = true;
             if (indent > 0)
@@ -527,6 +528,8 @@ public:
   }
 
 private:
+  double pageRight() const { return runs_.page() ? runs_.page()->width : HUGE_VAL; }
+
   WordRuns &runs_;
   RtfDocument &doc_;
 };

@@ -199,8 +199,25 @@ TEST(RtfParagraphText, RunsGiveTheirExactText) {
          p.text = L"x";
        }),
        "\\pard\\plain\\li567\\fi-283\\sb40\\sl0\\slmult0 \\qj{\\f0\\fs18\\up3{x}}\n"},
+      {"first line left of a dropped indent starts at the edge", makeRun([](RtfParagraph &p) {
+         p.indent = 0.02f; p.firstIndent = -0.02f; p.text = L"x";
+       }),
+       "\\plain\\sl0\\slmult0 \\ql{\\f0\\fs18{x}}\n"},
       {"lowered", makeRun([](RtfParagraph &p) { p.raise = -2; p.text = L"x"; }),
        "\\plain\\sl0\\slmult0 \\ql{\\f0\\fs18\\dn2{x}}\n"},
+      // Past what word processors take, a value is rejected (LibreOffice then shows
+      // hidden text): sizes, spacings and raises stay within it.
+      {"font of 20,000 points, hidden", makeRun([](RtfParagraph &p) { p.size = 40000; p.hidden = true; p.text = L"G"; }),
+       "\\plain\\sl0\\slmult0 \\ql{\\f0\\fs3276\\v{G}}\n"},
+      {"font at the largest size", makeRun([](RtfParagraph &p) { p.size = 3276; }),
+       "\\plain\\sl0\\slmult0 \\ql{\\f0\\fs3276{}}\n"},
+      {"negative size is the default", makeRun([](RtfParagraph &p) { p.size = -100; }),
+       "\\plain\\sl0\\slmult0 \\ql{\\f0\\fs18{}}\n"},
+      {"huge line, space above, spacing and raise", makeRun([](RtfParagraph &p) {
+         p.lineSpacing = -1e6; p.spaceBefore = 2000000000; p.fitted = true; p.charSpacing = -3359000;
+         p.spaceSpacing = 3359000; p.raise = -2000000; p.text = L"G ";
+       }),
+       "\\plain\\sb31680\\sl-31680\\slmult0 \\ql{\\f0\\fs18\\dn3276\\kerning0\\expndtw-31680{G}\\expndtw31680{ }}\n"},
   };
   for (const auto &c : cases) EXPECT_EQ(c.run.toRtf(), c.rtf) << c.name;
 }

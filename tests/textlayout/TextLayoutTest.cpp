@@ -922,8 +922,9 @@ TEST(TextLayoutEmit, SizeColourBoxAndDocumentSets) {
   EXPECT_DOUBLE_EQ(t.words[0].fontSize, 11.9);
   EXPECT_EQ(t.words[1].color, 255 << 16);
   EXPECT_EQ(t.words[0].linkIndex, -1);
-  // Only the text colour joins the document's colours.
-  EXPECT_EQ(s.doc.colors, (std::set<int>{0, 32767}));
+  // The text's colour and each word's join the document's colours: a word's run in Word
+  // names its own.
+  EXPECT_EQ(s.doc.colors, (std::set<int>{0, 32767, 255 << 16}));
   EXPECT_EQ(t.wideText, L"first blue");
   EXPECT_DOUBLE_EQ(t.baseline, 100);
   EXPECT_DOUBLE_EQ(t.xMin, 100);

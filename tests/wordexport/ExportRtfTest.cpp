@@ -283,6 +283,82 @@ TEST(ExportRtf, HiddenTextsTakeNoRoomInTheFlow) {
   EXPECT_FALSE(b->paragraphs.back()->parAfter);
 }
 
+// A page whose text is all hidden (a scan's text layer) is written as hidden text beside
+// visible text is: a paragraph of hidden text per line, its mark hidden too, with no space
+// above, blank line or column break, which would take room before the visible paragraph
+// that ends the page and holds its picture.
+TEST(ExportRtf, APageOfHiddenTextAloneTakesNoRoom) {
+  Model m;
+  ZQPdfPage *page = m.addPage();
+  const struct {
+    double x, top;
+    const wchar_t *words;
+  } kLines[] = {{40, 40, L"Precinct report"}, {320, 40, L"Official results"}, {40, 200, L"Total votes"},
+                {320, 200, L"Early votes"}, {40, 600, L"Under votes"}};
+  for (const auto &l : kLines) {
+    ZQPdfText *t = m.add(page, l.x, l.top, l.x + 150, l.top + 12, l.words);
+    t->hidden = true;
+    for (ZQPdfSubText &w : t->words)
+      w.hidden = true;
+  }
+  auto *image = new ZQPdfImage();
+  image->width = 612;
+  image->height = 792;
+  page->images.push_back(image);
+  RtfDocument doc;
+  buildRtfDocument(m.pdf.get(), doc);
+  ASSERT_FALSE(doc.textBlocks.empty());
+  const RtfTextBlock *block = doc.textBlocks[0].get();
+  std::wstring text;
+  for (const auto &run : block->paragraphs) {
+    if (&run == &block->paragraphs.back())
+      break;
+    EXPECT_FALSE(run->blank);
+    EXPECT_TRUE(run->hidden) << std::string(run->text.begin(), run->text.end());
+    EXPECT_FALSE(run->columnBefore);
+    EXPECT_EQ(run->prefix, "");
+    EXPECT_EQ(run->spaceBefore, 0);
+    text += run->text;
+  }
+  EXPECT_EQ(text, L"Precinct report Official results Total votes Early votes Under votes ");
+  const RtfParagraph &last = *block->paragraphs.back();
+  EXPECT_FALSE(last.hidden);
+  EXPECT_TRUE(last.text.empty());
+}
+
+// Indents and frames stay on the page, whatever the PDF's coordinates: word processors take
+// none far past it.
+TEST(ExportRtf, IndentsAndFramesStayOnThePage) {
+  const double kWidth = 612;
+  const struct {
+    const char *name;
+    double x0, x1;
+  } kCases[] = {{"running far past the right edge", 72, 1e6},
+                {"starting past the right edge", 5000, 5100},
+                {"starting far left of the page", -1e6, 100}};
+  for (const auto &c : kCases) {
+    SCOPED_TRACE(c.name);
+    Model m;
+    ZQPdfPage *page = m.addPage(kWidth, 792);
+    m.add(page, c.x0, 100, c.x1, 112, L"far away");
+    page->frameTexts.push_back(wordtest::makeText(c.x0, 300, c.x1, 312, L"frame"));
+    RtfDocument doc;
+    buildRtfDocument(m.pdf.get(), doc);
+    const std::vector<const RtfParagraph *> runs = textRuns(doc.textBlocks[0].get());
+    ASSERT_FALSE(runs.empty());
+    const double left = runs[0]->indent * kCm, right = kWidth - runs[0]->rightIndent * kCm;
+    EXPECT_GE(left, 0);
+    EXPECT_LE(left + runs[0]->firstIndent * kCm, kWidth);
+    EXPECT_LE(right, kWidth + 0.1);
+    EXPECT_GE(right - left, 1);
+    ASSERT_EQ(doc.textFrames.size(), 1u);
+    const RtfTextFrame &frame = *doc.textFrames[0];
+    EXPECT_GE(frame.left, 0);
+    EXPECT_GT(frame.width, 0);
+    EXPECT_LE((frame.left + frame.width) * kCm, kWidth + 0.1);
+  }
+}
+
 TEST(ExportRtf, SecondPageMeasuresFromItsTop) {
   Model m;
   m.add(m.addPage(), 72, 700, 300, 712, L"end");
