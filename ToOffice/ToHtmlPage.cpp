@@ -116,6 +116,18 @@ std::string lineDiv(double left, double top, const OfficeTextRun &style, int col
   return "\n<div style=\"" + css + "\">";
 }
 
+// A run's markup inside the anchor of its link, when it is in one.
+std::wstring linkedMarkup(const OfficeTextRun &run, const std::wstring &markup) {
+  return run.isLink ? htmlLink(run.url, markup) : markup;
+}
+
+// Whether a run looks as the line's style and colour and the first run set
+// it: runSpan would give it no style of its own.
+bool sameLook(const OfficeTextRun &run, const OfficeTextRun &first, const OfficeTextRun &line, int lineColour) {
+  return run.size == line.size && run.family == line.family && run.bold == line.bold && run.italic == line.italic &&
+         run.hidden == line.hidden && run.color == lineColour && run.spacing == first.spacing;
+}
+
 // A run inside a line's div: a span with what sets it apart from the line's
 // style, its own spacing and its rise.
 std::string runSpan(const OfficeTextRun &run, const OfficeTextRun &line, int lineColour) {
@@ -133,165 +145,19 @@ std::string runSpan(const OfficeTextRun &run, const OfficeTextRun &line, int lin
   // offset, which leaves the line's box as it is.
   if (run.rise != 0 && std::isfinite(run.rise)) css += "position:relative;top:" + points(-run.rise) + ";";
   const std::string text = WideToUtf8(htmlEscapeWide(run.text));
-  if (css.empty()) return text;
-  css.pop_back();
-  return "<span style=\"" + css + "\">" + text + "</span>";
+  std::string out = text;
+  if (!css.empty()) {
+    css.pop_back();
+    out = "<span style=\"" + css + "\">" + text + "</span>";
+  }
+  return WideToUtf8(linkedMarkup(run, Utf8ToWide(out)));
 }
 
-// ---- The link pass ----
+// ---- Texts ----
 
 struct SetText {
   const ZQPdfText *text;
-  std::wstring chars;   // its characters as shown (shownCharacters)
-  std::wstring markup;  // what the div shows: escaped characters and anchors
-};
-
-// A number of characters from a position ratio: the integer part, plus one
-// when the fraction exceeds 0.15. False when the value is not usable.
-bool count15(double value, long long &n) {
-  if (!std::isfinite(value) || std::fabs(value) > 1e9) return false;
-  const double whole = std::trunc(value);
-  n = static_cast<long long>(whole);
-  if (value - whole > 0.15) ++n;
-  return true;
-}
-
-bool wholePart(double value, long long &n) {
-  if (!std::isfinite(value) || std::fabs(value) > 1e9) return false;
-  n = static_cast<long long>(std::trunc(value));
-  return true;
-}
-
-// R[a, b): fails when a lies outside R; an end before a or past R means R's end.
-bool slice(const std::wstring &r, long long a, long long b, std::wstring &out) {
-  const long long length = static_cast<long long>(r.size());
-  if (a < 0 || a > length) return false;
-  if (b < a || b > length) b = length;
-  out = r.substr(static_cast<size_t>(a), static_cast<size_t>(b - a));
-  return true;
-}
-
-class LinkPass {
-public:
-  LinkPass(std::vector<SetText> &texts) : texts_(texts) {}
-
-  void run(const std::vector<ZQPdfLink> &links) {
-    for (const ZQPdfLink &link : links) {
-      if (link.kind != ZQPdfLink::kUri) continue;
-      if (!apply(link)) {
-        parts_.clear();
-        return;
-      }
-    }
-    flush();
-  }
-
-private:
-  static double charWidth(const ZQPdfText &t) {
-    return (t.xMax - t.xMin) / static_cast<double>(t.wideText.size());
-  }
-
-  std::wstring anchor(const ZQPdfLink &link, const std::wstring &plain) const {
-    return htmlLink(link.uri, htmlEscapeWide(plain));
-  }
-
-  void flush() {
-    if (parts_.empty()) return;
-    std::wstring joined;
-    for (const std::wstring &part : parts_) joined += part;
-    const long long length = static_cast<long long>(r_.size());
-    if (o_ >= 0 && o_ < length - 1) joined += htmlEscapeWide(r_.substr(static_cast<size_t>(o_)));
-    texts_[c_].markup = joined;
-    parts_.clear();
-  }
-
-  // Starts a split of text i: remembers its characters and their width.
-  void beginSplit(size_t i) {
-    flush();
-    c_ = i;
-    r_ = texts_[i].chars;
-    w_ = charWidth(*texts_[i].text);
-  }
-
-  // One link; false when a split range falls outside its text.
-  bool apply(const ZQPdfLink &link) {
-    const double lx0 = std::trunc(link.x0), lx1 = std::trunc(link.x1);
-    for (size_t i = cursor_; i < texts_.size(); ++i) {
-      const ZQPdfText &t = *texts_[i].text;
-      if (!(t.baseline > link.yTop && t.baseline < link.yBottom)) continue;
-      const double tx0 = std::trunc(t.xMin), tx1 = std::trunc(t.xMax);
-      const bool split = !parts_.empty() && c_ == i;
-      const bool reachesEnd = lx1 >= tx1 || tx1 - lx1 <= 2;
-      if (lx0 <= tx0) {
-        if (reachesEnd) {
-          texts_[i].markup = htmlLink(link.uri, texts_[i].markup);
-          cursor_ = i + 1;
-          return true;
-        }
-        if (split) continue;
-        beginSplit(i);
-        long long n;
-        std::wstring head;
-        if (!count15((link.x1 - t.xMin) / w_, n) || !slice(r_, 0, n, head)) return false;
-        parts_.push_back(anchor(link, head));
-        o_ = n;
-        cursor_ = i;
-        return true;
-      }
-      if (lx0 >= tx1) continue;
-      if (!reachesEnd) {
-        if (!split) {
-          beginSplit(i);
-          o_ = 0;
-          cursor_ = i;
-        }
-        long long a, b;
-        std::wstring before, inside;
-        if (!count15((link.x0 - t.xMin) / w_, a) || !count15((link.x1 - link.x0) / w_, b)) return false;
-        if (!slice(r_, o_, a, before) || !slice(r_, a, a + b, inside)) return false;
-        parts_.push_back(htmlEscapeWide(before));
-        parts_.push_back(anchor(link, inside));
-        o_ = a + b;
-        return true;
-      }
-      if (split) {
-        long long n;
-        std::wstring before, tail;
-        const long long length = static_cast<long long>(r_.size());
-        if (!wholePart((t.xMax - link.x0) / w_, n)) return false;
-        if (!slice(r_, o_, length - n, before) || !slice(r_, length - n, length, tail)) return false;
-        std::wstring joined;
-        for (const std::wstring &part : parts_) joined += part;
-        texts_[i].markup = joined + htmlEscapeWide(before) + anchor(link, tail);
-        parts_.clear();
-        cursor_ = i + 1;
-        return true;
-      }
-      if (lx0 - tx0 < 4) {
-        texts_[i].markup = htmlLink(link.uri, texts_[i].markup);
-        cursor_ = i + 1;
-        return true;
-      }
-      long long n;
-      std::wstring before, tail;
-      const std::wstring &plain = texts_[i].chars;
-      const long long length = static_cast<long long>(plain.size());
-      if (!count15((t.xMax - link.x0) / charWidth(t), n)) return false;
-      if (!slice(plain, 0, length - n, before) || !slice(plain, length - n, length, tail)) return false;
-      texts_[i].markup = htmlEscapeWide(before) + anchor(link, tail);
-      cursor_ = i + 1;
-      return true;
-    }
-    return true;
-  }
-
-  std::vector<SetText> &texts_;
-  size_t cursor_ = 0;
-  size_t c_ = 0;                   // the split text
-  std::wstring r_;                 // its characters when the split began
-  double w_ = 0;                   // their width
-  std::vector<std::wstring> parts_;  // pending parts, markup
-  long long o_ = 0;                // characters of r_ the parts cover
+  std::wstring chars;  // its characters as shown (shownCharacters)
 };
 
 // Where a line read up or down starts along the page: its top. Lines on one
@@ -323,9 +189,7 @@ std::vector<SetText> orderedTexts(const ZQPdfPage &page) {
   std::vector<SetText> out;
   out.reserve(ordered.size());
   for (const ZQPdfText *text : ordered) {
-    std::wstring chars = shownCharacters(*text);
-    std::wstring markup = htmlEscapeWide(chars);
-    out.push_back({text, std::move(chars), std::move(markup)});
+    out.push_back({text, shownCharacters(*text)});
   }
   return out;
 }
@@ -657,28 +521,33 @@ std::string textMarkup(const SetText &entry, double originX, double originY) {
   double dx = 0, dy = 0;
   moveTowardTop(turnDegrees, lineRise(line, runs, style), dx, dy);
   const double left = line.xMin - originX + dx, top = line.yMin - originY + dy;
-  const bool linked = entry.markup != htmlEscapeWide(entry.chars);
-  if (linked) {
-    // The link pass cut the line by its own measure: one spacing for all of it.
-    fitRunsToLine(line, runs, std::numeric_limits<double>::infinity());
+  const bool fitted = fitRunsToLine(line, runs);
+  size_t runChars = 0;
+  bool linked = false;
+  for (const OfficeTextRun &run : runs) {
+    runChars += run.text.size();
+    linked = linked || run.isLink;
+  }
+  // A line the fit could not set is stretched between its word gaps, unless
+  // links cut it into anchors.
+  const std::vector<Stop> stops =
+      fitted || linked || runChars != entry.chars.size() ? std::vector<Stop>() : gapStops(line, entry.chars);
+  if (!stops.empty()) {
+    out += lineDiv(left, top, style, t.color, 0, turn);
+    out += stretches(runs, stops, style, t.color);
+  } else if (runs.size() == 1 && runs.front().family == style.family) {
     out += lineDiv(left, top, style, t.color, runs.front().spacing, turn);
-    out += WideToUtf8(entry.markup);
+    const std::wstring plain = runs.front().isLink ? runs.front().text : entry.chars;
+    out += WideToUtf8(linkedMarkup(runs.front(), htmlEscapeWide(plain)));
+  } else if (std::all_of(runs.begin(), runs.end(), [&](const OfficeTextRun &run) {
+               return run.rise == 0 && sameLook(run, runs.front(), style, t.color);
+             })) {
+    // Runs set apart by their links alone: the line's spacing, and anchors.
+    out += lineDiv(left, top, style, t.color, runs.front().spacing, turn);
+    for (const OfficeTextRun &run : runs) out += WideToUtf8(linkedMarkup(run, htmlEscapeWide(run.text)));
   } else {
-    const bool fitted = fitRunsToLine(line, runs);
-    size_t runChars = 0;
-    for (const OfficeTextRun &run : runs) runChars += run.text.size();
-    const std::vector<Stop> stops =
-        fitted || runChars != entry.chars.size() ? std::vector<Stop>() : gapStops(line, entry.chars);
-    if (!stops.empty()) {
-      out += lineDiv(left, top, style, t.color, 0, turn);
-      out += stretches(runs, stops, style, t.color);
-    } else if (runs.size() == 1 && runs.front().family == style.family) {
-      out += lineDiv(left, top, style, t.color, runs.front().spacing, turn);
-      out += WideToUtf8(entry.markup);
-    } else {
-      out += lineDiv(left, top, style, t.color, 0, turn);
-      for (const OfficeTextRun &run : runs) out += runSpan(run, style, t.color);
-    }
+    out += lineDiv(left, top, style, t.color, 0, turn);
+    for (const OfficeTextRun &run : runs) out += runSpan(run, style, t.color);
   }
   out += "</div>\n";
   return out;
@@ -856,7 +725,6 @@ std::wstring htmlLink(const std::string &uri, const std::wstring &text) {
 
 void writeHtmlPage(const ZQPdfPage &page, int pageNumber, const std::string &siteFolder, HtmlPictureNames &names) {
   std::vector<SetText> ordered = orderedTexts(page);
-  LinkPass(ordered).run(page.links);
 
   std::string out = kPageHead;
   // A page without a background (an empty box) names none.

@@ -2,243 +2,273 @@
 
 #include <algorithm>
 #include <cmath>
-#include <unordered_map>
+#include <cwctype>
+#include <string>
 #include <unordered_set>
+#include <utility>
+#include <vector>
 
 #include "ZQPdf.h"
 
 namespace {
 
-// Stands for a character count that lies beyond the end of any text: counts
-// of quotients that are not finite or too large to be a character index.
-const long long kBeyond = 1LL << 40;
-
-// Character count of a quotient: its integer part, plus one when the fraction
-// is greater than 0.15.
-long long countPast015(double q) {
-  if (!std::isfinite(q) || std::fabs(q) > 1e9)
-    return kBeyond;
-  double whole = std::trunc(q);
-  long long count = static_cast<long long>(whole);
-  if (q - whole > 0.15)
-    ++count;
-  return count;
-}
-
-// Integer part of a quotient, with the same bound.
-long long countTruncated(double q) {
-  if (!std::isfinite(q) || std::fabs(q) > 1e9)
-    return kBeyond;
-  return static_cast<long long>(std::trunc(q));
-}
-
-long long addCounts(long long a, long long b) {
-  if (a >= kBeyond || b >= kBeyond)
-    return kBeyond;
-  return a + b;
-}
+// A text covered this far across is covered whole.
+const double kWhole = 0.95;
 
 bool isFinite(double a, double b, double c, double d) {
   return std::isfinite(a) && std::isfinite(b) && std::isfinite(c) && std::isfinite(d);
 }
 
-class LinkRuns {
+// Where each character of a text stands along its line, as far as its words
+// tell: the glyphs' own edges, or a word's box shared evenly among its
+// characters where the edges are not known. A text whose words are not found
+// in its characters shares its own box so.
+class TextGlyphs {
 public:
-  explicit LinkRuns(std::vector<ZQPdfText *> &list) : list_(list) {}
-
-  // Applies one URI link, the entry `index` of the page's links; false once a
-  // portion started beyond its text's end.
-  bool apply(const ZQPdfLink &link, int index) {
-    linkIndex_ = index;
-    return apply(link);
-  }
-  // Writes the current text's remainder if characters are pending.
-  void finish() {
-    if (pending_)
-      writeRemainder();
-    pending_ = false;
-  }
-  // Gives each word of a cut text the index of the link whose span holds the
-  // middle of the word's characters, so that word-based writers agree with the spans.
-  void markWords() const;
-
-private:
-  struct LinkRange {
-    long long start, end;
-    int index;
-  };
-  bool apply(const ZQPdfLink &link);
-
-  // Appends characters [start, end) of chars to the text as one span. A
-  // portion ending beyond the characters or before its start runs to the end.
-  bool appendSpan(ZQPdfText &text, const std::wstring &chars, long long start, long long end,
-                  bool isLink, const std::string &url) {
-    long long n = static_cast<long long>(chars.size());
-    if (start < 0)
-      start = 0;
-    if (start >= n)
-      return false;
-    if (end > n || end < start)
-      end = n;
-    ZQPdfTextSpan span;
-    span.isLink = isLink ? 1 : 0;
-    span.text = chars.substr(static_cast<size_t>(start), static_cast<size_t>(end - start));
-    if (isLink) {
-      span.url = url;
-      ranges_[&text].push_back({start, end, linkIndex_});
-    }
-    text.linkSpans.push_back(std::move(span));
-    text.hasLinks = true;
-    return true;
-  }
-
-  void writeRemainder() {
-    if (current_ < 0)
-      return;
-    long long n = static_cast<long long>(chars_.size());
-    if (position_ < n - 1)
-      appendSpan(*list_[static_cast<size_t>(current_)], chars_, position_, n, false, std::string());
-  }
-
-  void makeCurrent(long i, const ZQPdfText &t, double w) {
-    current_ = i;
-    chars_ = t.wideText;
-    charWidth_ = w;
-  }
-
-  std::vector<ZQPdfText *> &list_;
-  long current_ = -1;
-  std::wstring chars_;
-  long long position_ = 0;
-  double charWidth_ = 0.0;
-  bool pending_ = false;
-  size_t searchStart_ = 0;
-  int linkIndex_ = -1;
-  std::unordered_map<ZQPdfText *, std::vector<LinkRange>> ranges_;
-};
-
-void LinkRuns::markWords() const {
-  for (const auto &entry : ranges_) {
-    ZQPdfText &t = *entry.first;
-    size_t from = 0;
-    for (ZQPdfSubText &w : t.words) {
+  explicit TextGlyphs(ZQPdfText &t) : text(&t) {
+    const size_t n = t.wideText.size();
+    from.assign(n, 0);
+    to.assign(n, 0);
+    known.assign(n, 0);
+    link.assign(n, -1);
+    alongY = !t.words.empty() && t.words.front().rotation % 2 != 0;
+    across0 = alongY ? t.xMin : t.yMin;
+    across1 = alongY ? t.xMax : t.yMax;
+    size_t at = 0;
+    bool found = false;
+    wordAt.assign(t.words.size(), std::wstring::npos);
+    for (size_t k = 0; k < t.words.size(); ++k) {
+      const ZQPdfSubText &w = t.words[k];
       if (w.wideText.empty())
         continue;
-      size_t at = t.wideText.find(w.wideText, from);
-      if (at == std::wstring::npos)
+      const size_t p = t.wideText.find(w.wideText, at);
+      if (p == std::wstring::npos)
         continue;
-      from = at + w.wideText.size();
-      long long mid = static_cast<long long>(at + w.wideText.size() / 2);
-      for (const LinkRange &r : entry.second)
-        if (r.start <= mid && mid < r.end)
-          w.linkIndex = r.index;
+      found = true;
+      wordAt[k] = p;
+      at = p + w.wideText.size();
+      const size_t m = w.wideText.size();
+      if (w.edges.size() == m + 1 &&
+          std::all_of(w.edges.begin(), w.edges.end(), [](double e) { return std::isfinite(e); })) {
+        for (size_t i = 0; i < m; ++i)
+          place(p + i, w.edges[i], w.edges[i + 1]);
+      } else {
+        spread(p, m, alongY ? w.yMin : w.xMin, alongY ? w.yMax : w.xMax);
+      }
+    }
+    if (!found)
+      spread(0, n, alongY ? t.yMin : t.xMin, alongY ? t.yMax : t.xMax);
+  }
+
+  // The share of the text's height (its width when it reads up or down) that
+  // the box covers.
+  double coveredBy(const ZQPdfLink &l) const {
+    const double a0 = acrossFrom(l), a1 = acrossTo(l);
+    const double height = across1 - across0;
+    if (!(height > 0))
+      return middleIn(l) ? 1 : 0;
+    const double overlap = std::min(a1, across1) - std::max(a0, across0);
+    return overlap > 0 ? overlap / height : 0;
+  }
+  // Whether the middle of the text's box across the line lies in the box.
+  bool middleIn(const ZQPdfLink &l) const {
+    const double middle = (across0 + across1) / 2;
+    return acrossFrom(l) <= middle && middle <= acrossTo(l);
+  }
+  // Whether its baseline lies inside the box.
+  bool baselineIn(const ZQPdfLink &l) const {
+    return acrossFrom(l) < text->baseline && text->baseline < acrossTo(l);
+  }
+
+  // Whether the middle of character i lies within the box along the line.
+  bool inside(size_t i, const ZQPdfLink &l) const {
+    if (!known[i])
+      return false;
+    const double middle = (from[i] + to[i]) / 2;
+    const double b0 = alongY ? l.yTop : l.x0, b1 = alongY ? l.yBottom : l.x1;
+    return b0 <= middle && middle <= b1;
+  }
+
+  bool reaches(const ZQPdfLink &l) const {
+    for (size_t i = 0; i < known.size(); ++i)
+      if (inside(i, l))
+        return true;
+    return false;
+  }
+
+  // Gives the link to the characters it holds that no link holds yet.
+  void take(const ZQPdfLink &l, int index) {
+    for (size_t i = 0; i < known.size(); ++i)
+      if (link[i] < 0 && inside(i, l) && !std::iswspace(static_cast<wint_t>(text->wideText[i])))
+        link[i] = index;
+    taken = true;
+  }
+
+  // Writes the text's spans and its words' links: a space, or a character
+  // whose place is not known, is inside a link only between characters of
+  // that link.
+  void write(const std::vector<ZQPdfLink> &links) {
+    if (!taken)
+      return;
+    const std::wstring &chars = text->wideText;
+    const size_t n = chars.size();
+    auto placed = [&](size_t i) { return known[i] && !std::iswspace(static_cast<wint_t>(chars[i])); };
+    std::vector<int> before(n, -1);
+    int last = -1;
+    for (size_t i = 0; i < n; ++i) {
+      before[i] = last;
+      if (placed(i))
+        last = link[i];
+    }
+    last = -1;
+    for (size_t i = n; i-- > 0;) {
+      if (placed(i)) {
+        last = link[i];
+        continue;
+      }
+      link[i] = before[i] >= 0 && before[i] == last ? last : -1;
+    }
+    if (std::none_of(link.begin(), link.end(), [](int k) { return k >= 0; }))
+      return;
+    text->linkSpans.clear();
+    for (size_t i = 0; i < n;) {
+      size_t j = i + 1;
+      while (j < n && link[j] == link[i])
+        ++j;
+      ZQPdfTextSpan span;
+      span.isLink = link[i] >= 0 ? 1 : 0;
+      span.text = chars.substr(i, j - i);
+      if (span.isLink)
+        span.url = links[static_cast<size_t>(link[i])].uri;
+      text->linkSpans.push_back(std::move(span));
+      i = j;
+    }
+    text->hasLinks = true;
+    // A word takes the link of its middle character, so that the writers
+    // that write whole words agree with the spans.
+    for (size_t k = 0; k < text->words.size(); ++k) {
+      ZQPdfSubText &w = text->words[k];
+      if (wordAt[k] == std::wstring::npos)
+        continue;
+      w.linkIndex = link[wordAt[k] + w.wideText.size() / 2];
     }
   }
+
+  double acrossFrom(const ZQPdfLink &l) const { return alongY ? l.x0 : l.yTop; }
+  double acrossTo(const ZQPdfLink &l) const { return alongY ? l.x1 : l.yBottom; }
+
+  ZQPdfText *text;
+  bool alongY = false;
+  double across0 = 0, across1 = 0;
+
+private:
+  void place(size_t i, double a, double b) {
+    from[i] = std::min(a, b);
+    to[i] = std::max(a, b);
+    known[i] = 1;
+  }
+  void spread(size_t at, size_t count, double a, double b) {
+    if (count == 0 || !std::isfinite(a) || !std::isfinite(b))
+      return;
+    const double step = (b - a) / static_cast<double>(count);
+    for (size_t i = 0; i < count; ++i)
+      place(at + i, a + step * static_cast<double>(i), a + step * static_cast<double>(i + 1));
+  }
+
+  std::vector<double> from, to;
+  std::vector<char> known;
+  std::vector<int> link;
+  std::vector<size_t> wordAt;
+  bool taken = false;
+};
+
+// The texts of one direction (along x or along y) by the start of their
+// extent across the line, each with the largest end across of it and those
+// before it, so that the texts a box meets across are found without
+// visiting all of them.
+class AcrossIndex {
+public:
+  void add(TextGlyphs *g) { items_.push_back(g); }
+  void build() {
+    std::sort(items_.begin(), items_.end(),
+              [](const TextGlyphs *a, const TextGlyphs *b) { return a->across0 < b->across0; });
+    reach_.resize(items_.size());
+    double most = -HUGE_VAL;
+    for (size_t i = 0; i < items_.size(); ++i) {
+      most = std::max(most, items_[i]->across1);
+      reach_[i] = most;
+    }
+  }
+  // Every text whose extent across meets [a0, a1].
+  template <class F> void meet(double a0, double a1, F &&visit) const {
+    size_t end = static_cast<size_t>(
+        std::upper_bound(items_.begin(), items_.end(), a1,
+                         [](double v, const TextGlyphs *g) { return v < g->across0; }) -
+        items_.begin());
+    for (size_t i = end; i-- > 0 && reach_[i] >= a0;)
+      visit(*items_[i]);
+  }
+
+private:
+  std::vector<TextGlyphs *> items_;
+  std::vector<double> reach_;
+};
+
+// Puts the page's URI links onto the texts they cover. Of the texts that a
+// link holds the middle of a glyph of along the line, those whose middle
+// across the line lies inside it (or, when there are none, whose baseline
+// does) are its texts: the one it covers most, and any it covers whole. On
+// each, the link takes the glyphs whose middles lie inside it.
+void applyLinks(const std::vector<ZQPdfLink> &links, const std::vector<ZQPdfText *> &texts) {
+  if (std::none_of(links.begin(), links.end(), [](const ZQPdfLink &l) { return l.kind == ZQPdfLink::kUri; }))
+    return;
+  std::vector<TextGlyphs> glyphs;
+  glyphs.reserve(texts.size());
+  for (ZQPdfText *t : texts)
+    if (t && !t->wideText.empty() && isFinite(t->xMin, t->xMax, t->yMin, t->yMax))
+      glyphs.emplace_back(*t);
+  AcrossIndex alongX, alongY;
+  for (TextGlyphs &g : glyphs)
+    (g.alongY ? alongY : alongX).add(&g);
+  alongX.build();
+  alongY.build();
+
+  std::vector<std::pair<double, TextGlyphs *>> met;
+  for (size_t k = 0; k < links.size(); ++k) {
+    const ZQPdfLink &l = links[k];
+    if (l.kind != ZQPdfLink::kUri || !isFinite(l.x0, l.x1, l.yTop, l.yBottom))
+      continue;
+    met.clear();
+    bool middles = false;
+    auto visit = [&](TextGlyphs &g) {
+      const bool middle = g.middleIn(l);
+      if ((middle || (!middles && g.baselineIn(l))) && g.reaches(l)) {
+        if (middle && !middles) {
+          met.clear();
+          middles = true;
+        }
+        met.push_back({g.coveredBy(l), &g});
+      }
+    };
+    alongX.meet(l.yTop, l.yBottom, visit);
+    alongY.meet(l.x0, l.x1, visit);
+    double most = 0;
+    for (const auto &m : met)
+      most = std::max(most, m.first);
+    for (const auto &m : met)
+      if (m.first == most || m.first >= kWhole)
+        m.second->take(l, static_cast<int>(k));
+  }
+  for (TextGlyphs &g : glyphs)
+    g.write(links);
 }
 
-bool LinkRuns::apply(const ZQPdfLink &link) {
-  if (link.kind != ZQPdfLink::kUri)
-    return true;
-  if (!isFinite(link.x0, link.x1, link.yTop, link.yBottom))
-    return true;
-  const double ax = std::trunc(link.x0);
-  const double bx = std::trunc(link.x1);
-  const std::string &url = link.uri;
-  for (size_t i = searchStart_; i < list_.size(); ++i) {
-    ZQPdfText &t = *list_[i];
-    if (t.wideText.empty() || !isFinite(t.xMin, t.xMax, t.baseline, 0.0))
-      continue;
-    if (!(link.yTop < t.baseline && t.baseline < link.yBottom))
-      continue;
-    // Only text inside the box is linked: a box that ends left of the text
-    // or starts right of it is not this text's link.
-    if (!(link.x1 > t.xMin && link.x0 < t.xMax))
-      continue;
-    const std::wstring &chars = t.wideText;
-    const double tx0 = std::trunc(t.xMin);
-    const double tx1 = std::trunc(t.xMax);
-    const long long n = static_cast<long long>(chars.size());
-    const double w = (t.xMax - t.xMin) / static_cast<double>(n);
-    const bool reachesEnd = bx >= tx1 || tx1 - bx < 3;
-    const bool isCurrent = current_ == static_cast<long>(i);
-
-    if (ax > tx0) {
-      if (ax >= tx1)
-        continue;
-      if (reachesEnd && !isCurrent) {
-        if (ax - tx0 < 4) {
-          if (!appendSpan(t, chars, 0, n, true, url))
-            return false;
-        } else {
-          charWidth_ = w;
-          long long k = countPast015((t.xMax - link.x0) / w);
-          long long cut = k >= kBeyond ? -kBeyond : n - k;
-          if (!appendSpan(t, chars, 0, cut, false, std::string()) ||
-              !appendSpan(t, chars, cut, n, true, url))
-            return false;
-        }
-        searchStart_ = i + 1;
-        return true;
-      }
-      if (reachesEnd) {
-        long long k = countTruncated((t.xMax - link.x0) / charWidth_);
-        long long cut = k >= kBeyond ? -kBeyond : n - k;
-        if (!appendSpan(t, chars, position_, cut, false, std::string()) ||
-            !appendSpan(t, chars, cut, n, true, url))
-          return false;
-        pending_ = false;
-        searchStart_ = i + 1;
-        return true;
-      }
-      if (!pending_ || !isCurrent) {
-        if (pending_)
-          writeRemainder();
-        pending_ = false;
-        makeCurrent(static_cast<long>(i), t, w);
-        long long s = countPast015((link.x0 - t.xMin) / w);
-        long long m = countPast015((link.x1 - link.x0) / w);
-        long long e = addCounts(s, m);
-        if (!appendSpan(t, chars, 0, s, false, std::string()) ||
-            !appendSpan(t, chars, s, e, true, url))
-          return false;
-        position_ = e;
-        pending_ = true;
-        searchStart_ = i;
-        return true;
-      }
-      long long s = countPast015((link.x0 - t.xMin) / charWidth_);
-      long long m = countPast015((link.x1 - link.x0) / charWidth_);
-      long long e = addCounts(s, m);
-      if (!appendSpan(t, chars, position_, s, false, std::string()) ||
-          !appendSpan(t, chars, s, e, true, url))
-        return false;
-      position_ = e;
-      return true;
-    }
-
-    if (reachesEnd) {
-      if (!appendSpan(t, chars, 0, n, true, url))
-        return false;
-      searchStart_ = i + 1;
-      return true;
-    }
-    if (isCurrent)
-      continue;
-    if (pending_)
-      writeRemainder();
-    pending_ = false;
-    makeCurrent(static_cast<long>(i), t, w);
-    long long k = countPast015((link.x1 - t.xMin) / w);
-    if (k <= 0)
-      continue;
-    if (!appendSpan(t, chars, 0, k, true, url))
-      return false;
-    position_ = k;
-    pending_ = true;
-    searchStart_ = i;
-    return true;
-  }
-  return true;
+// Glyph edges are read by this pass only.
+void releaseEdges(const std::vector<ZQPdfText *> &texts) {
+  for (ZQPdfText *t : texts)
+    if (t)
+      for (ZQPdfSubText &w : t->words)
+        std::vector<double>().swap(w.edges);
 }
 
 } // namespace
@@ -249,9 +279,8 @@ void splitRunsAtLinks(ZQPdf *model, int pageIndex) {
   ZQPdfPage *page = model->pages[static_cast<size_t>(pageIndex)];
   if (!page)
     return;
-
-  // Links are matched in position order; of equivalent texts with the same characters
-  // (a text drawn twice) the first in page order survives. Other texts at one place stay:
+  // Of texts equivalent in position order with the same characters (a text drawn
+  // twice) the first in page order survives. Other texts at one place stay:
   // turned lines on one vertical line share baseline and left edge. The page keeps its
   // texts in reading order, as the text pass made it: row order would mix the columns of
   // a many-column page.
@@ -287,15 +316,9 @@ void splitRunsAtLinks(ZQPdf *model, int pageIndex) {
   for (ZQPdfText *t : dropped) delete t;
   page->texts = std::move(kept);
 
-  LinkRuns runs(ordered);
-  bool complete = true;
-  for (size_t i = 0; i < page->links.size(); ++i) {
-    if (!runs.apply(page->links[i], static_cast<int>(i))) {
-      complete = false;
-      break;
-    }
-  }
-  if (complete)
-    runs.finish();
-  runs.markWords();
+  // Text kept out of sight (a scan's text layer) takes its links too.
+  std::vector<ZQPdfText *> linked = ordered;
+  linked.insert(linked.end(), page->hiddenTexts.begin(), page->hiddenTexts.end());
+  applyLinks(page->links, linked);
+  releaseEdges(linked);
 }

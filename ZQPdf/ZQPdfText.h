@@ -36,6 +36,11 @@ public:
   bool offAxis = false;
   // Drawn in a render mode that paints nothing (3 or 7): kept as text, out of sight.
   bool hidden = false;
+  // Where its glyphs start along its reading direction, and after them where
+  // the last one ends: one more than its characters (x for a word read left
+  // to right or right to left, y for one read up or down). Read by the link
+  // pass, which then releases it; empty when not known.
+  std::vector<double> edges;
 };
 
 // A stretch of a text line cut at link borders.

@@ -175,6 +175,7 @@ void TextLayoutPage::emitPage(void *stream, TextOutputFunc outputFunction, int p
       sub.rotation = w->rotation;
       sub.offAxis = w->offAxis;
       sub.hidden = w->hidden;
+      sub.edges = w->edges;
       text->words.push_back(std::move(sub));
     }
     text->hidden = !line.words.empty() && std::all_of(line.words.begin(), line.words.end(),

@@ -2,6 +2,7 @@
 
 #include "FileSystem.h"
 #include "HtmlTestSupport.h"
+#include "LayoutLinks.h"
 #include "PlatformImage.h"
 #include "TestSupport.h"
 #include "ToHtml.h"
@@ -31,6 +32,14 @@ protected:
     return readFile(site_ + "page" + std::to_string(number) + ".html");
   }
   std::string body(int number = 1) { return htmltest::pageBody(write(number)); }
+  // The body once the link pass has put the page's links onto its texts, as a conversion does.
+  std::string linkedBody() {
+    ZQPdf doc;
+    doc.pages.push_back(&page_);
+    splitRunsAtLinks(&doc, 0);
+    doc.pages.clear();
+    return body();
+  }
 
   TempDir dir_;
   std::string site_;
@@ -210,7 +219,7 @@ TEST_F(HtmlPage, SymbolCodesAreWrittenAsTheirCharacters) {
   item->words = {word(L"\uF0B7", 100, 400, 105, 412, "Symbol"), word(L"Prize", 120, 400, 160, 412, "Arial"),
                  word(L"\uF0B7", 200, 400, 300, 412, "Arial")};
   page_.links.push_back(uriLink(110, 395, 170, 415, "http://prize.example/"));
-  const std::string b = body();
+  const std::string b = linkedBody();
   EXPECT_EQ(divText(b, "left:90.000000pt;"), "\u2022") << b;
   EXPECT_NE(b.find("font-family:Times New Roman,serif;"), std::string::npos) << b;
   EXPECT_EQ(divText(b, "top:200.000000pt;"), "\u03b1 \u2264 \u03b2") << b;
@@ -252,7 +261,7 @@ TEST_F(HtmlPage, HostileTextFontAndLinkCannotChangeTheMarkup) {
   page_.links.push_back(uriLink(0, 80, 100, 110, " JavaScript:alert(1)"));
   addText(page_, L"data", 10, 130, 40, 140);
   page_.links.push_back(uriLink(0, 120, 100, 150, "da\tta:text/html,<script>"));
-  const std::string b = body();
+  const std::string b = linkedBody();
   EXPECT_EQ(b.find("<script"), std::string::npos) << b;
   EXPECT_NE(b.find("&lt;script&gt;alert(1)&lt;/script&gt; &amp; \"q\"</div>"), std::string::npos) << b;
   EXPECT_NE(b.find("font-family:Evilscriptxcolor:red,serif;"), std::string::npos) << b;
@@ -281,23 +290,23 @@ struct LinkCase {
 };
 
 TEST_F(HtmlPage, UriLinksBecomeAnchorsInsideTexts) {
-  // 20 characters over 100 points: 5 points a character, from x 100 to 200.
+  // 20 characters over 100 points: 5 points a character, from x 100 to 200; a link holds
+  // the characters whose middles (102.5 + 5k) lie inside it.
   const std::wstring text = L"abcdefghijklmnopqrst";
   const LinkCase cases[] = {
       {"whole line", {uriLink(90, 0, 210, 50, "http://u/")}, "<a href=\"http://u/\">abcdefghijklmnopqrst</a>"},
       {"nearly whole", {uriLink(100, 0, 198.5, 50, "http://u/")}, "<a href=\"http://u/\">abcdefghijklmnopqrst</a>"},
       {"middle", {uriLink(130, 0, 155, 50, "http://u/")}, "abcdef<a href=\"http://u/\">ghijk</a>lmnopqrst"},
-      // 6.2 characters in: the fraction beyond 0.15 counts one more; 4.12 wide: it does not.
-      {"middle, fractions", {uriLink(131, 0, 151.6, 50, "http://u/")}, "abcdefg<a href=\"http://u/\">hijk</a>lmnopqrst"},
+      {"middle, fractions", {uriLink(131, 0, 151.6, 50, "http://u/")}, "abcdef<a href=\"http://u/\">ghij</a>klmnopqrst"},
       {"head", {uriLink(95, 0, 125, 50, "http://u/")}, "<a href=\"http://u/\">abcde</a>fghijklmnopqrst"},
       {"tail", {uriLink(175, 0, 200, 50, "http://u/")}, "abcdefghijklmno<a href=\"http://u/\">pqrst</a>"},
-      {"tail from near start", {uriLink(103, 0, 200, 50, "http://u/")}, "<a href=\"http://u/\">abcdefghijklmnopqrst</a>"},
+      {"tail from past the first middle", {uriLink(103, 0, 200, 50, "http://u/")}, "a<a href=\"http://u/\">bcdefghijklmnopqrst</a>"},
       {"left then right",
        {uriLink(100, 0, 125, 50, "http://l/"), uriLink(175, 0, 200, 50, "http://r/")},
        "<a href=\"http://l/\">abcde</a>fghijklmno<a href=\"http://r/\">pqrst</a>"},
       {"right then left",
        {uriLink(175, 0, 200, 50, "http://r/"), uriLink(100, 0, 125, 50, "http://l/")},
-       "abcdefghijklmno<a href=\"http://r/\">pqrst</a>"},
+       "<a href=\"http://l/\">abcde</a>fghijklmno<a href=\"http://r/\">pqrst</a>"},
       {"two inside",
        {uriLink(110, 0, 120, 50, "http://a/"), uriLink(150, 0, 160, 50, "http://b/")},
        "ab<a href=\"http://a/\">cd</a>efghij<a href=\"http://b/\">kl</a>mnopqrst"},
@@ -315,7 +324,7 @@ TEST_F(HtmlPage, UriLinksBecomeAnchorsInsideTexts) {
     page_.texts.clear();
     addText(page_, text, 100, 30, 200, 40);
     page_.links = c.links;
-    const std::string b = body();
+    const std::string b = linkedBody();
     EXPECT_NE(b.find(std::string("\">") + c.expected + "</div>"), std::string::npos) << b;
   }
 }
@@ -323,24 +332,27 @@ TEST_F(HtmlPage, UriLinksBecomeAnchorsInsideTexts) {
 TEST_F(HtmlPage, LinkSpecialCharactersAreCountedBeforeEscaping) {
   addText(page_, L"a<b&cdefghijklmnopqr", 100, 30, 200, 40);
   page_.links = {uriLink(130, 0, 155, 50, "http://u/")};
-  const std::string b = body();
+  const std::string b = linkedBody();
   EXPECT_NE(b.find("\">a&lt;b&amp;cd<a href=\"http://u/\">efghi</a>jklmnopqr</div>"), std::string::npos) << b;
 }
 
-TEST_F(HtmlPage, SplitOutsideItsTextEndsTheLinkPass) {
+// A link beside a line, on another line's baseline, leaves it as it is; the links after it
+// still apply.
+TEST_F(HtmlPage, ALinkBesideALineLeavesIt) {
   addText(page_, L"first line", 100, 10, 150, 20);
   addText(page_, L"abcdefghijklmnopqrst", 100, 30, 200, 40);
   addText(page_, L"third line", 100, 50, 150, 60);
   page_.links = {
       uriLink(90, 0, 210, 25, "http://one/"),  // whole first line
-      uriLink(50, 25, 60, 45, "http://bad/"),  // inverted head: covers a negative count of characters
-      uriLink(175, 25, 200, 45, "http://r/"),  // tail of the split text: its start lies before the text
+      uriLink(50, 25, 60, 45, "http://bad/"),  // left of the second line
+      uriLink(175, 25, 200, 45, "http://r/"),  // tail of the second line
       uriLink(90, 45, 210, 65, "http://three/"),
   };
-  const std::string b = body();
+  const std::string b = linkedBody();
   EXPECT_NE(b.find("\"><a href=\"http://one/\">first line</a></div>"), std::string::npos) << b;
-  EXPECT_NE(b.find("\">abcdefghijklmnopqrst</div>"), std::string::npos) << b;
-  EXPECT_NE(b.find("\">third line</div>"), std::string::npos) << b;
+  EXPECT_NE(b.find("\">abcdefghijklmno<a href=\"http://r/\">pqrst</a></div>"), std::string::npos) << b;
+  EXPECT_NE(b.find("\"><a href=\"http://three/\">third line</a></div>"), std::string::npos) << b;
+  EXPECT_EQ(b.find("http://bad/"), std::string::npos) << b;
 }
 
 TEST_F(HtmlPage, TextWithoutCharactersOrWidthIsSafe) {
@@ -964,7 +976,7 @@ TEST_F(HtmlPage, TableTextsTakeTheLinksOverThem) {
   ZQPdfLink goTo = uriLink(0, 5, 60, 25, "");
   goTo.kind = ZQPdfLink::kGoTo;
   page_.links = {goTo, uriLink(0, 5, 60, 25, "http://one/")};
-  const std::string b = body();
+  const std::string b = linkedBody();
   // The go-to link names no web address: it leaves the text as it is.
   EXPECT_NE(b.find("\"><a href=\"http://one/\">cell</a></div>\n</td>"), std::string::npos) << b;
   EXPECT_EQ(occurrences(b, ">cell<"), 1u);

@@ -30,6 +30,12 @@ struct LinkPage {
       t->wideText.push_back(static_cast<wchar_t>(first + i % 26));
     ZQPdfSubText word;
     word.wideText = t->wideText;
+    word.xMin = xMin;
+    word.xMax = xMax;
+    word.yMin = t->yMin;
+    word.yMax = t->yMax;
+    for (int i = 0; i <= n; ++i)
+      word.edges.push_back(xMin + (xMax - xMin) * i / (n > 0 ? n : 1));
     t->words.push_back(word);
     page->texts.push_back(t);
     return t;
@@ -74,56 +80,62 @@ std::string describe(const std::vector<Span> &spans) {
 
 struct OneTextCase {
   const char *name;
-  std::vector<std::pair<double, double>> links; // x0, x1 of URI links over the baseline
+  std::vector<std::pair<double, double>> links; // x0, x1 of URI links over the line
   std::string expected;                          // spans as described above
 };
 
-// One text of 22 characters from x 100 to 320 (10 units per character).
-TEST(LinkRuns, OneTextIsCutAtLinkEdges) {
+// One text of 22 glyphs from x 100 to 320, 10 units each: glyph k's middle is at 105 + 10k.
+TEST(LinkRuns, OneTextIsCutBetweenTheGlyphsInsideALink) {
   const OneTextCase cases[] = {
       {"link inside the text", {{160, 230}}, "P[0+6] L[6+7] P[13+9] "},
-      {"starts 3 right of the left edge and reaches the end", {{103, 330}}, "L[0+22] "},
+      {"starts right of the first glyph's middle", {{106, 330}}, "P[0+1] L[1+21] "},
       {"starts at the left edge, ends inside", {{100, 200}}, "L[0+10] P[10+12] "},
-      {"ends 2 before the right edge: reaches the end", {{163, 318}}, "P[0+6] L[6+16] "},
-      {"ends 3 before the right edge: ends inside", {{163, 317}}, "P[0+7] L[7+15] "},
+      {"a box ending on a glyph's middle holds it", {{165, 315}}, "P[0+6] L[6+16] "},
+      {"a box ending short of the last middle leaves that glyph", {{163, 314}}, "P[0+6] L[6+15] P[21+1] "},
       {"covers the whole text", {{90, 330}}, "L[0+22] "},
-      {"two links: left half, then to the end", {{100, 200}, {250, 320}},
-       "L[0+10] P[10+5] L[15+7] "},
-      {"two links inside the text", {{120, 140}, {200, 230}},
-       "P[0+2] L[2+2] P[4+6] L[10+3] P[13+9] "},
-      {"one character left after the link is not written", {{160, 310}}, "P[0+6] L[6+15] "},
-      {"two characters left after the link are written", {{160, 300}}, "P[0+6] L[6+14] P[20+2] "},
-      {"quotient 4.125 counts 4", {{141.25, 191.25}}, "P[0+4] L[4+5] P[9+13] "},
-      {"quotient 4.25 counts 5", {{142.5, 192.5}}, "P[0+5] L[5+5] P[10+12] "},
-      {"quotient 4.15 counts 5 (fraction just above 0.15)", {{141.5, 191.5}},
-       "P[0+5] L[5+5] P[10+12] "},
-      {"quotient 0.15 counts 0", {{101.5, 151.5}}, "P[0+0] L[0+5] P[5+17] "},
+      {"two links: left half, then to the end", {{100, 200}, {250, 320}}, "L[0+10] P[10+5] L[15+7] "},
+      {"two links listed right to left", {{250, 320}, {100, 200}}, "L[0+10] P[10+5] L[15+7] "},
+      {"two links inside the text", {{120, 140}, {200, 230}}, "P[0+2] L[2+2] P[4+6] L[10+3] P[13+9] "},
+      {"overlapping links: the first keeps its glyphs", {{100, 200}, {150, 250}}, "L[0+10] L[10+5] P[15+7] "},
   };
   for (const OneTextCase &c : cases) {
     SCOPED_TRACE(c.name);
     LinkPage p;
-    ZQPdfText *t = p.text(100, 320, 50, 22);
-    for (const auto &l : c.links)
-      p.link(l.first, l.second, 40, 60);
+    p.text(100, 320, 50, 22);
+    for (size_t k = 0; k < c.links.size(); ++k)
+      p.link(c.links[k].first, c.links[k].second, 38, 54, ZQPdfLink::kUri, "http://example.org/" + std::to_string(k));
     p.run();
     ASSERT_EQ(p.page->texts.size(), 1u);
     const ZQPdfText &out = *p.page->texts[0];
     EXPECT_EQ(describe(spansOf(out)), c.expected);
     EXPECT_TRUE(out.hasLinks);
-    for (const ZQPdfTextSpan &s : out.linkSpans)
-      EXPECT_EQ(s.url, s.isLink ? "http://example.org/" : "");
-    // The text's one word takes the link of the span that holds its middle character
-    // (each link here makes one link span, in link order).
-    int expectedIndex = -1, links = 0;
-    for (const Span &sp : spansOf(out)) {
-      if (sp.start <= 11 && 11 < sp.start + sp.length && sp.isLink)
-        expectedIndex = links;
-      links += sp.isLink;
+    std::wstring all;
+    for (const ZQPdfTextSpan &s : out.linkSpans) {
+      all += s.text;
+      EXPECT_EQ(s.isLink != 0, !s.url.empty());
     }
+    EXPECT_EQ(all, out.wideText);
+    // The text's one word takes the link of its middle character (index 11).
+    int expectedIndex = -1;
+    for (size_t k = 0; k < c.links.size() && expectedIndex < 0; ++k)
+      if (c.links[k].first <= 215 && 215 <= c.links[k].second)
+        expectedIndex = static_cast<int>(k);
     ASSERT_EQ(out.words.size(), 1u);
     EXPECT_EQ(out.words[0].linkIndex, expectedIndex);
-    (void)t;
+    EXPECT_TRUE(out.words[0].edges.empty());
   }
+}
+
+// Glyphs of a proportional font: the cut follows their own edges, not an average width.
+TEST(LinkRuns, ProportionalGlyphsAreCutAtTheirOwnEdges) {
+  LinkPage p;
+  ZQPdfText *t = p.text(100, 156, 50, 6);
+  t->wideText = L"ilWWij";
+  t->words[0].wideText = t->wideText;
+  t->words[0].edges = {100, 102, 104, 124, 144, 150, 156};
+  p.link(104, 144, 38, 54);
+  p.run();
+  EXPECT_EQ(describe(spansOf(*t)), "P[0+2] L[2+2] P[4+2] ");
 }
 
 TEST(LinkRuns, LinksThatDoNotApplyChangeNothing) {
@@ -134,13 +146,13 @@ TEST(LinkRuns, LinksThatDoNotApplyChangeNothing) {
   } cases[] = {
       {"go-to link", ZQPdfLink::kGoTo, 90, 330, 40, 60},
       {"unset link", ZQPdfLink::kUnset, 90, 330, 40, 60},
-      {"baseline on the top edge", ZQPdfLink::kUri, 90, 330, 50, 60},
-      {"baseline on the bottom edge", ZQPdfLink::kUri, 90, 330, 40, 50},
+      // The text's box runs from 40 to 52, its middle at 46, its baseline at 50.
+      {"below the middle, the baseline on its top edge", ZQPdfLink::kUri, 90, 330, 50, 60},
+      {"below the middle, the baseline on its bottom edge", ZQPdfLink::kUri, 90, 330, 47, 50},
+      {"over no baseline and no middle", ZQPdfLink::kUri, 90, 330, 20, 44},
       {"starts at the text's right edge", ZQPdfLink::kUri, 320, 400, 40, 60},
-      // A box left of the text on its line: the text is not linked, nor written twice.
       {"ends left of the text", ZQPdfLink::kUri, 20, 90, 40, 60},
-      {"ends at the text's left edge", ZQPdfLink::kUri, 20, 100, 40, 60},
-      {"ends less than a character into the text", ZQPdfLink::kUri, 20, 101, 40, 60},
+      {"ends short of the first glyph's middle", ZQPdfLink::kUri, 20, 104, 40, 60},
       {"not a number", ZQPdfLink::kUri, std::nan(""), 330, 40, 60},
       {"infinite", ZQPdfLink::kUri, -HUGE_VAL, HUGE_VAL, 40, 60},
   };
@@ -153,11 +165,57 @@ TEST(LinkRuns, LinksThatDoNotApplyChangeNothing) {
     ASSERT_EQ(p.page->texts.size(), 1u);
     EXPECT_FALSE(p.page->texts[0]->hasLinks);
     EXPECT_TRUE(p.page->texts[0]->linkSpans.empty());
+    EXPECT_EQ(p.page->texts[0]->words[0].linkIndex, -1);
   }
 }
 
-// Word-based writers (Word) and span-based ones (PowerPoint) show the same link: a word takes
-// the index of the link whose span holds its middle; its characters are written once.
+// Which lines a link goes onto: boxes taller than their line, columns on one baseline.
+TEST(LinkRuns, ALinkGoesOntoTheLinesItCovers) {
+  // Lines 10 apart, each box 12 high (baseline - 10 to baseline + 2).
+  {
+    SCOPED_TRACE("a box reaching 1 above the lower line, past the upper baseline");
+    LinkPage p;
+    ZQPdfText *upper = p.text(100, 200, 50, 10);
+    ZQPdfText *lower = p.text(100, 200, 60, 10);
+    p.link(90, 210, 49, 62);
+    p.run();
+    EXPECT_TRUE(upper->linkSpans.empty());
+    EXPECT_EQ(describe(spansOf(*lower)), "L[0+10] ");
+  }
+  {
+    SCOPED_TRACE("a box over two whole lines");
+    LinkPage p;
+    ZQPdfText *upper = p.text(100, 200, 50, 10);
+    ZQPdfText *lower = p.text(100, 200, 60, 10);
+    p.link(90, 210, 39, 63);
+    p.run();
+    EXPECT_EQ(describe(spansOf(*upper)), "L[0+10] ");
+    EXPECT_EQ(describe(spansOf(*lower)), "L[0+10] ");
+  }
+  {
+    SCOPED_TRACE("a box over the lower half of a line: its baseline");
+    LinkPage p;
+    ZQPdfText *t = p.text(100, 200, 50, 10);
+    p.link(90, 210, 47, 53);
+    p.run();
+    EXPECT_EQ(describe(spansOf(*t)), "L[0+10] ");
+  }
+  {
+    SCOPED_TRACE("a link in one column beside a line of the next on the same baseline");
+    LinkPage p;
+    ZQPdfText *right = p.text(320, 420, 49.8, 10, L'k');
+    ZQPdfText *left = p.text(100, 200, 50.2, 10);
+    p.link(148, 200, 38, 54);
+    p.run();
+    EXPECT_TRUE(right->linkSpans.empty());
+    EXPECT_EQ(describe(spansOf(*left)), "P[0+5] L[5+5] ");
+  }
+}
+
+// Word-based writers (Word) and span-based ones (PowerPoint, HTML) show the same link: a word
+// takes the index of the link whose span holds its middle; its characters are written once.
+// Words without glyph edges share their boxes among their characters; a space is linked only
+// between linked characters.
 TEST(LinkRuns, WordsTakeTheLinkOfTheirSpan) {
   LinkPage p;
   ZQPdfText *t = p.text(100, 180, 50, 8);
@@ -172,7 +230,7 @@ TEST(LinkRuns, WordsTakeTheLinkOfTheirSpan) {
     t->words.push_back(w);
   }
   p.link(10, 20, 40, 60, ZQPdfLink::kGoTo);  // index 0: not a URI
-  p.link(130, 150, 40, 60);                  // index 1: over "cd"
+  p.link(125, 155, 40, 60);                  // index 1: over "cd" and the gaps beside it
   p.link(400, 500, 40, 60);                  // index 2: nowhere
   p.run();
   const ZQPdfText &out = *p.page->texts[0];
@@ -216,52 +274,30 @@ TEST(LinkRuns, TurnedLinesOnOneVerticalLineAreKept) {
   EXPECT_EQ(p.page->texts, (std::vector<ZQPdfText *>{lower, upper}));
 }
 
-TEST(LinkRuns, SearchFollowsReadingOrder) {
-  // A link whose rectangle holds no baseline leaves the search where it was;
-  // a link listed after a link of a later text is not applied to an earlier one.
+// Every link is matched against every line, whatever the order of the page's links: a link
+// over no line changes nothing, and one listed after a link of a later line still takes its own.
+TEST(LinkRuns, LinksApplyInAnyOrder) {
   LinkPage p;
   ZQPdfText *first = p.text(100, 200, 50, 10);
   ZQPdfText *second = p.text(100, 200, 80, 10);
-  p.link(90, 210, 500, 600);  // over nothing
-  p.link(90, 210, 70, 90);    // whole second text
-  p.link(90, 210, 40, 60);    // whole first text: the search is past it
+  p.link(90, 210, 500, 600); // over nothing
+  p.link(90, 210, 70, 90);   // whole second text
+  p.link(90, 210, 40, 60);   // whole first text
   p.run();
   EXPECT_EQ(describe(spansOf(*second)), "L[0+10] ");
-  EXPECT_TRUE(first->linkSpans.empty());
-
-  LinkPage q;
-  ZQPdfText *only = q.text(100, 200, 50, 10);
-  q.link(90, 210, 500, 600);
-  q.link(90, 210, 40, 60);
-  q.run();
-  EXPECT_EQ(describe(spansOf(*only)), "L[0+10] ");
+  EXPECT_EQ(describe(spansOf(*first)), "L[0+10] ");
 }
 
-TEST(LinkRuns, PendingRemainderIsWrittenWhenTheNextTextIsCut) {
+TEST(LinkRuns, EachTextIsCutByItsOwnLinks) {
   LinkPage p;
   ZQPdfText *a = p.text(100, 200, 50, 10);
   ZQPdfText *b = p.text(100, 200, 80, 10);
-  p.link(100, 130, 40, 60); // first three characters of a
-  p.link(150, 170, 70, 90); // inside b
+  p.link(100, 130, 40, 60);   // first three characters of a
+  p.link(199.5, 260, 40, 60); // past the middle of a's last glyph: nothing
+  p.link(150, 170, 70, 90);   // inside b
   p.run();
   EXPECT_EQ(describe(spansOf(*a)), "L[0+3] P[3+7] ");
   EXPECT_EQ(describe(spansOf(*b)), "P[0+5] L[5+2] P[7+3] ");
-}
-
-TEST(LinkRuns, PortionBeyondTheTextEndsThePage) {
-  // A link starting within the last character's width: its portion would
-  // start past the text, so this page's links stop there.
-  LinkPage p;
-  ZQPdfText *a = p.text(100, 200, 50, 10);
-  ZQPdfText *b = p.text(100, 200, 80, 10);
-  p.link(110, 130, 40, 60); // pending from a
-  p.link(199.5, 260, 40, 60);
-  p.link(90, 210, 70, 90); // never reached
-  p.run();
-  // The plain part before the failed portion is kept; no remainder follows.
-  EXPECT_EQ(describe(spansOf(*a)), "P[0+1] L[1+2] P[3+7] ");
-  EXPECT_TRUE(b->linkSpans.empty());
-  EXPECT_FALSE(b->hasLinks);
 }
 
 TEST(LinkRuns, DegenerateTextsAreSafe) {
