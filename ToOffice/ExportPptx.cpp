@@ -76,13 +76,18 @@ std::string hyperlinkClick(const std::vector<std::string> &links, const std::str
 // baseline in: LibreOffice sets it at 58 %.
 const double kShiftedShare = 0.58;
 
+bool isShifted(const OfficeTextRun &run) { return run.rise != 0 && std::isfinite(run.rise) && run.size > 0; }
+
+// The size a run is written at.
+double writtenSize(const OfficeTextRun &run) { return isShifted(run) ? run.size / kShiftedShare : run.size; }
+
 // The style part of run properties: size, bold, italic, character spacing
 // (hundredths of a point, none for 0), colour and typeface. A run raised or
 // lowered off the line's baseline is written larger by what the reader takes
 // off it, its shift a share of that size.
 std::string styleProperties(const OfficeTextRun &run, int spacing) {
-  const bool shifted = run.rise != 0 && std::isfinite(run.rise) && run.size > 0;
-  const double size = shifted ? run.size / kShiftedShare : run.size;
+  const bool shifted = isShifted(run);
+  const double size = writtenSize(run);
   std::string s = "sz=\"" + sizeHundredths(size) + "\" ";
   if (shifted)
     s += "baseline=\"" + num(std::min(100000, std::max(-100000, roundToInt(run.rise / size * 100000)))) + "\" ";
@@ -125,10 +130,12 @@ std::vector<OfficeTextRun> runsOf(const ZQPdfText &text) {
 // lower.
 double lineTop(const ZQPdfText &text, double size) { return text.yMin - text.riseOntoBaseline(size); }
 
+// The largest size written on the line: a raised or lowered run counts at the
+// size it is written at, by which the reader sets the line.
 double largestSize(const std::vector<OfficeTextRun> &runs) {
   double size = 0;
   for (const OfficeTextRun &run : runs)
-    if (std::isfinite(run.size)) size = std::max(size, run.size);
+    if (std::isfinite(run.size)) size = std::max(size, writtenSize(run));
   return size;
 }
 
