@@ -215,7 +215,8 @@ bool isLeftToRightLetter(wchar_t c) {
 namespace {
 
 // Digits and the signs read with them, set left to right inside right-to-left text;
-// signs of the right-to-left scripts themselves (the Arabic comma) are not.
+// signs of the right-to-left scripts themselves (the Arabic comma, percent and
+// separators) are not: they count as right-to-left letters.
 bool isNumberCharacter(wchar_t c) {
   const unsigned long u = static_cast<unsigned long>(c);
   if (isRightToLeftLetter(c)) return false;
@@ -223,7 +224,7 @@ bool isNumberCharacter(wchar_t c) {
   switch (u) {
     case '#': case '$': case '%': case '+': case '-': case ',': case '.': case '/': case ':':
     case 0x00a0: case 0x00b0: case 0x00b1: case 0x00b2: case 0x00b3: case 0x00b9:
-    case 0x060c: case 0x066a: case 0x066b: case 0x066c: case 0x202f: case 0x2044: case 0x2212:
+    case 0x202f: case 0x2044: case 0x2212:
       return true;
     default:
       break;
