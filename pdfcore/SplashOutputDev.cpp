@@ -715,7 +715,9 @@ double SplashOutputDev::deviceToPointScale(const double *ctm) {
   return std::isfinite(s) ? s : 0;
 }
 
-SplashPath *SplashOutputDev::convertPath(GfxGraphicsState *state, GfxPathRecord *record, bool stroking) {
+SplashPath *SplashOutputDev::convertPath(GfxGraphicsState *state, GfxPathRecord *record,
+                                         const GfxDashPattern *strokeDash) {
+  const bool stroking = strokeDash != nullptr;
   const double s = deviceToPointScale(defCTM);
   if (globalSettings) globalSettings->captureScale = s;
   // A path the clip hides wholly is neither a path nor a rule of the page. Shading bands
@@ -736,7 +738,8 @@ SplashPath *SplashOutputDev::convertPath(GfxGraphicsState *state, GfxPathRecord 
   // Stroked straight segments along an axis are rules too.
   const bool strokeRules = capture && stroking;
   int strokeR = 0, strokeG = 0, strokeB = 0;
-  const GfxDashPattern dashes = stroking ? strokeDashes(state, s) : GfxDashPattern();
+  static const GfxDashPattern kNoDashes;
+  const GfxDashPattern &dashes = stroking ? *strokeDash : kNoDashes;
   const int strokeStyle = strokeLineStyle(state, dashes);
   if (strokeRules) patternRGB(rasterizer->getStrokePattern(), 0, 0, &strokeR, &strokeG, &strokeB);
   // How wide the line paints across a piece running (dx, dy) in device pixels: alike in
@@ -1064,8 +1067,9 @@ void SplashOutputDev::captureWideStroke(GfxGraphicsState *state, const GfxPathRe
 }
 
 void SplashOutputDev::stroke(GfxGraphicsState *state) {
-  if (!strokeDashes(state, deviceToPointScale(defCTM)).paints) return;
-  std::unique_ptr<SplashPath> path(convertPath(state, nullptr, true));
+  const GfxDashPattern dashes = strokeDashes(state, deviceToPointScale(defCTM));
+  if (!dashes.paints) return;
+  std::unique_ptr<SplashPath> path(convertPath(state, nullptr, &dashes));
   rasterizer->stroke(path.get());
   pageHasGraphics = 1;
 }
@@ -1084,11 +1088,12 @@ void SplashOutputDev::eoFill(GfxGraphicsState *state) {
 
 void SplashOutputDev::strokeAndRecord(GfxGraphicsState *state, GfxPathRecord *record) {
   // Dashes that paint nothing: no line, no rule.
-  if (!strokeDashes(state, deviceToPointScale(defCTM)).paints) {
+  const GfxDashPattern dashes = strokeDashes(state, deviceToPointScale(defCTM));
+  if (!dashes.paints) {
     state->capturePaint = 0;
     return;
   }
-  std::unique_ptr<SplashPath> path(convertPath(state, record, true));
+  std::unique_ptr<SplashPath> path(convertPath(state, record, &dashes));
   rasterizer->stroke(path.get());
   pageHasGraphics = 1;
 }

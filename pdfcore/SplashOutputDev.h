@@ -33,6 +33,7 @@ class XRef;
 namespace pdfcore {
 
 class GfxGraphicsState;
+struct GfxDashPattern;
 class SplashRasterizer;
 struct SampledRowCache;
 struct Type3GlyphCache;
@@ -154,9 +155,10 @@ public:
   int pageHasGraphics = 0;
 
 private:
-  // stroking: the path is about to be stroked (its straight segments along an
-  // axis are captured as rules).
-  SplashPath *convertPath(GfxGraphicsState *state, GfxPathRecord *record, bool stroking = false);
+  // strokeDash: the dashes the path is about to be stroked with (its straight
+  // segments along an axis are captured as rules); null for a fill or clip.
+  SplashPath *convertPath(GfxGraphicsState *state, GfxPathRecord *record,
+                          const GfxDashPattern *strokeDash = nullptr);
   static double deviceToPointScale(const double *ctm);
   // A straight stroke left to the raster (its record declined) that is wider on the page
   // than a rule's bar is cut from the raster as a picture: its box within the clip, as far
