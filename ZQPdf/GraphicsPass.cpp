@@ -88,6 +88,7 @@ void runLayoutPasses(pdfcore::GlobalSettings *settings, ZQPdf *model, int pageIn
   PictureWork ownWork;  // both passes share one page's drawing time
   if (!work) work = &ownWork;
   joinDashedPieces(settings);
+  addFillBarRules(settings);
   if (settings->capturedImages.size() <= 100 || settings->capturedPaths.size() <= 1000)
     convertPagePaths(settings, model, pageIndex, raster, nFormat, tempDir, work);
   exportPageImages(settings, model, pageIndex, raster, nFormat, tempDir, work);

@@ -1,10 +1,12 @@
 #include "LayoutPictures.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <map>
 #include <memory>
+#include <set>
 
 #include "ExportWord.h"
 #include "FSStringFunctions.h"
@@ -154,6 +156,45 @@ std::vector<ZQPdfGraphicPath> barsAsLines(const GfxPathRecord &rec) {
   if (!bars || !anyBar || biggestSmall > 1.5 * thickestBar) lines.clear();
   return lines;
 }
+
+}  // namespace
+
+void addFillBarRules(pdfcore::GlobalSettings *settings) {
+  if (!settings) return;
+  std::vector<pdfcore::GfxRuleRecord> &rules = settings->capturedRules;
+  // Bars an "re" path gave already, by their boxes to a twentieth of a point.
+  auto key = [](double x0, double y0, double x1, double y1) {
+    return std::array<long, 4>{std::lround(x0 * 20), std::lround(y0 * 20), std::lround(x1 * 20), std::lround(y1 * 20)};
+  };
+  std::set<std::array<long, 4>> known;
+  for (const pdfcore::GfxRuleRecord &r : rules)
+    if (r.kind == 2 && std::isfinite(r.x) && std::isfinite(r.y) && std::isfinite(r.width) && std::isfinite(r.height))
+      known.insert(key(std::min(r.x, r.x + r.width), std::min(r.y, r.y + r.height), std::max(r.x, r.x + r.width),
+                       std::max(r.y, r.y + r.height)));
+  for (const GfxPathRecord &rec : settings->capturedPaths) {
+    for (const ZQPdfGraphicPath &line : barsAsLines(rec)) {
+      const ZQPdfPathSegment &seg = line.segments.front();
+      const bool across = seg.y0 == seg.y1;
+      const double half = line.lineWidth / 2;
+      // From its lower left corner up, as "x y w h re" draws a box.
+      pdfcore::GfxRuleRecord bar;
+      bar.x = across ? std::min(seg.x0, seg.x1) : seg.x0 - half;
+      bar.y = across ? seg.y0 + half : std::max(seg.y0, seg.y1);
+      bar.width = across ? std::fabs(seg.x1 - seg.x0) : line.lineWidth;
+      bar.height = -(across ? line.lineWidth : std::fabs(seg.y1 - seg.y0));
+      // As an "re" bar is measured: under 4 points one way, at least that the other.
+      if ((truncInt(bar.width) < 4) == (truncInt(-bar.height) < 4)) continue;  // a square where bars meet
+      if (!known.insert(key(bar.x, bar.y + bar.height, bar.x + bar.width, bar.y)).second) continue;
+      bar.kind = 2;
+      bar.lineRed = line.red;
+      bar.lineGreen = line.green;
+      bar.lineBlue = line.blue;
+      rules.push_back(bar);
+    }
+  }
+}
+
+namespace {
 
 // A whole-point box; pictures keep only the part on the page.
 struct IntBox {

@@ -107,6 +107,12 @@ void convertPagePaths(pdfcore::GlobalSettings *settings, ZQPdf *model, int pageI
                       const platform::RgbImage &raster, int nFormat, const std::string &tempDir,
                       PictureWork *work = nullptr);
 
+// Adds to the captured rules a bar for each bar of the filled paths that
+// convertPagePaths draws as lines (rules drawn as one fill of many thin boxes, not
+// with "re"), as table detection reads "re" bars; the squares where they meet and
+// bars an "re" path gave already are left out.
+void addFillBarRules(pdfcore::GlobalSettings *settings);
+
 // Appends the bounding box of capturedPaths[pathIndex]. Always true.
 bool queuePathBox(const pdfcore::GlobalSettings *settings, int pathIndex, PathBoxQueue &queue);
 // Forms the groups of touching boxes; true when any two boxes touched.

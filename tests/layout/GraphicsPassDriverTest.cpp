@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <cstdio>
 
 #include "../driver/DriverTestSupport.h"
 #include "../xlsx/XlsxTestSupport.h"
@@ -138,6 +139,59 @@ TEST(GraphicsPassDriver, RuledGridBecomesATable) {
   EXPECT_EQ(count(rtf, "\\trowd"), 2u);
   EXPECT_EQ(count(rtf, "\\cell\n"), 4u);
   for (const char *word : {"north", "east", "west", "south"}) EXPECT_NE(rtf.find(word), std::string::npos) << word;
+}
+
+// A 2 x 3 grid whose rules are thin boxes of one fill, each a subpath "m l l l h" of its own
+// (not "re"), with squares where they meet, and a word in every cell.
+std::string fillBarsGridPdf() {
+  const double xs[] = {100, 200, 300, 400}, ys[] = {600, 575, 550}, t = 0.47;
+  auto box = [](double x0, double y0, double x1, double y1) {
+    char s[160];
+    std::snprintf(s, sizeof s, "%g %g m %g %g l %g %g l %g %g l h\n", x0, y0, x1, y0, x1, y1, x0, y1);
+    return std::string(s);
+  };
+  std::string c = "0 g\n";
+  for (int r = 0; r < 3; ++r) {
+    c += box(xs[0], ys[r], xs[3] + t, ys[r] - t);
+    if (r == 2) break;
+    for (double x : xs) c += box(x, ys[r], x + t, ys[r] - t) + box(x, ys[r] - t, x + t, ys[r + 1]);
+  }
+  c += "f\nBT /F1 9 Tf 105 585 Td (North) Tj 100 0 Td (South) Tj 100 0 Td (East) Tj"
+       " -200 -25 Td (12.5) Tj 100 0 Td (7.25) Tj 100 0 Td (3.00) Tj ET\n";
+  testsupport::TestPage pageDesc;
+  pageDesc.content = c;
+  return testsupport::buildPdf({pageDesc});
+}
+
+TEST(GraphicsPassDriver, RulesOfOneFillBecomeATableInEveryFormat) {
+  ASSERT_TRUE(testsupport::installed({"unzip"}));
+  const struct Case {
+    int format;
+    const char *outName;
+    const char *part;  // of the package, or the file beside the output; empty: the output
+    const char *mark;  // once per cell
+    const char *once;  // once per table
+  } cases[] = {
+      {kFormatWord, "out.doc", "", "\\cell\n", ""},
+      {kFormatHtml, "out.html", "out_html/page1.html", "<td ", "<table "},
+      {kFormatPowerPoint, "out.pptx", "ppt/slides/slide1.xml", "<a:tc>", "<a:tbl>"},
+      {kFormatExcel, "out.xlsx", "xl/worksheets/sheet1.xml", "<c r=", "<dimension ref=\"A1:C2\"/>"},
+  };
+  for (const Case &k : cases) {
+    SCOPED_TRACE(k.outName);
+    Conversion c(fillBarsGridPdf(), k.format, 0, k.outName);
+    ASSERT_EQ(c.result, 1);
+    const bool package = k.format == kFormatPowerPoint || k.format == kFormatExcel;
+    const std::string text = package           ? xlsxtest::part(c.output, k.part)
+                             : *k.part == '\0' ? testsupport::readFile(c.output)
+                                               : testsupport::readFile(c.dir.file(k.part));
+    EXPECT_EQ(count(text, k.mark), 6u);
+    if (*k.once) EXPECT_EQ(count(text, k.once), 1u);
+    if (k.format == kFormatWord) EXPECT_EQ(count(text, "\\trowd"), 2u);
+    const std::string words = k.format == kFormatExcel ? xlsxtest::part(c.output, "xl/sharedStrings.xml") : text;
+    for (const char *word : {"North", "South", "East", "12.5", "7.25", "3.00"})
+      EXPECT_NE(words.find(word), std::string::npos) << word;
+  }
 }
 
 TEST(GraphicsPassDriver, RealRuledTableBecomesATable) {
