@@ -592,26 +592,35 @@ LineAlign lineAlign(const BlockBox &box, double left, double right) {
 // The paragraph properties that set a line of a cell where the PDF has it, the
 // cell's margins given: indented from the side it is set against, or centred
 // between indents that put its middle where the PDF has it; a line of a given
-// height (above 0) takes exactly that.
+// height (above 0) takes exactly that. LibreOffice carries a right indent on
+// to the next paragraphs that do not name one (`carried`, EMU): a line without
+// one names none where the paragraph before left one.
 std::string cellParagraphProperties(const BlockBox &box, const CellAnchor &place, double left, double right,
-                                    double height) {
-  std::string s = "<a:pPr";
+                                    double height, long long &carried) {
+  long long marL = -1, marR = -1;  // -1: not named
+  const char *align = "l";
   switch (lineAlign(box, left, right)) {
   case LineAlign::kRight:
-    s += " marR=\"" + num(emuFromPoints(std::max(0.0, box.right - right - place.right))) + "\" algn=\"r\"";
+    marR = emuFromPoints(std::max(0.0, box.right - right - place.right));
+    align = "r";
     break;
   case LineAlign::kCentre: {
     const int shift = emuFromPoints((left + right) - (box.left + place.left) - (box.right - place.right));
-    if (shift > 0) s += " marL=\"" + num(shift) + "\"";
-    if (shift < 0) s += " marR=\"" + num(-static_cast<long long>(shift)) + "\"";
-    s += " algn=\"ctr\"";
+    if (shift > 0) marL = shift;
+    if (shift < 0) marR = -static_cast<long long>(shift);
+    align = "ctr";
     break;
   }
   case LineAlign::kLeft:
-    s += " marL=\"" + num(emuFromPoints(std::max(0.0, left - box.left - place.left))) + "\" algn=\"l\"";
+    marL = emuFromPoints(std::max(0.0, left - box.left - place.left));
     break;
   }
-  s += ">";
+  if (marR < 0 && carried != 0) marR = 0;
+  if (marR >= 0) carried = marR;
+  std::string s = "<a:pPr";
+  if (marL >= 0) s += " marL=\"" + num(marL) + "\"";
+  if (marR >= 0) s += " marR=\"" + num(marR) + "\"";
+  s += std::string(" algn=\"") + align + "\">";
   if (height > 0)
     s += "<a:lnSpc><a:spcPts val=\"" + num(std::min(158400, std::max(1, roundToInt(height * 100)))) +
          "\"/></a:lnSpc>";
@@ -781,10 +790,11 @@ std::string cellParagraphs(const std::vector<ZQPdfText *> &texts, const std::vec
     }
   }
   std::string s;
+  long long carried = 0;  // right indent, EMU
   for (size_t p = 0; p < paragraphs.size(); ++p) {
     const size_t from = paragraphs[p].first, to = paragraphs[p].second;
     s += "<a:p>";
-    if (box && place) s += cellParagraphProperties(*box, *place, lineLeft[p], lineRight[p], heights[p]);
+    if (box && place) s += cellParagraphProperties(*box, *place, lineLeft[p], lineRight[p], heights[p], carried);
     for (size_t i = from; i < to; ++i) {
       if (i > from && !textContinues(ordered[i - 1], ordered[i]))
         s += joiningSpace(ordered[i - 1], ordered[i], box,

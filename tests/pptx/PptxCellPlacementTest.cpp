@@ -414,6 +414,48 @@ std::string otherFacePdf() {
   return testsupport::buildPdf({page}, objects);
 }
 
+// A ruled table of 9 pt text whose head cells hold two lines: a short one centred a little
+// left of the cell's middle, then one set from the cell's left side that fills the cell nearly
+// to its right side.
+const char kMixedHeads[] = "mixed-heads";
+const Band kMixedHeadsBand = {88, 320};
+
+std::string mixedHeadsPdf() {
+  const double size = 9, top = 700, head = 672, row = 14;
+  const char *const heads[][2] = {{"Station", "Station and county of return"},
+                                  {"Rainfall", "Rainfall in the year (mm)"},
+                                  {"Sunshine", "Sunshine in the year (hours)"}};
+  std::vector<double> columns{72};
+  for (const auto &h : heads) columns.push_back(columns.back() + 1.5 + arialWidth(h[1], size, 1) + 2);
+  std::string c = prose(740, "Table 3. Rainfall and sunshine of the stations, yearly means over ten years.",
+                        "Rainfall in millimetres, sunshine in hours, both rounded.");
+  for (int k = 0; k < 3; ++k) {
+    const double width = arialWidth(heads[k][0], size, 1);
+    c += show("F1", size, (columns[k] + columns[k + 1]) / 2 - 1.5 - width / 2, top - 11, heads[k][0]);
+    c += show("F1", size, columns[k] + 1.5, top - 23, heads[k][1]);
+  }
+  const char *const names[] = {"Aldbury", "Bramley", "Coldharbour", "Dunsfold", "Elstead",
+                               "Frensham", "Godalming", "Haslemere", "Ockley", "Shere"};
+  for (int r = 0; r < 14; ++r) {
+    const double baseline = head - (r + 1) * row + 4;
+    c += show("F1", size, columns[0] + 3, baseline, names[r % 10] + std::string(r < 10 ? "" : " Hill"));
+    for (int k = 1; k < 3; ++k) {
+      const std::string value = std::to_string((r * 7919 + k * 3571) % 900 + 600);
+      c += show("F1", size, columns[k + 1] - 3 - arialWidth(value, size, 1), baseline, value);
+    }
+  }
+  const double bottom = head - 14 * row;
+  c += "0 0 0 RG 0.5 w\n" + moveLine(columns[0], top, columns[3], top);
+  for (int r = 0; r <= 14; ++r) c += moveLine(columns[0], head - r * row, columns[3], head - r * row);
+  for (double x : columns) c += moveLine(x, top, x, bottom);
+  c += prose(bottom - 20, "Source: the stations' own yearly returns, checked by the office.",
+             "A station moved during the period is counted at its later place.");
+  testsupport::TestPage page;
+  page.content = c;
+  page.resources = "<< /Font << /F1 5 0 R >> >>";
+  return testsupport::buildPdf({page}, arialFont("Arial", 1, "-665 -325 2000 1006", 905, -212));
+}
+
 // A word of the source and how far it moved in LibreOffice's print.
 struct Moved {
   BoxWord word;
@@ -467,7 +509,8 @@ protected:
                                                                    {kTitled, titledPdf},
                                                                    {kThreeRules, threeRulesPdf},
                                                                    {kUnevenRows, unevenRowsPdf},
-                                                                   {kOtherFace, otherFacePdf}};
+                                                                   {kOtherFace, otherFacePdf},
+                                                                   {kMixedHeads, mixedHeadsPdf}};
     for (const auto &[name, make] : fixtures) {
       const std::string pdf = dir_->file(std::string(name) + ".pdf");
       testsupport::writeFile(pdf, make());
@@ -563,7 +606,8 @@ TEST_F(PptxCellPlacement, TablesStayTables) {
                                                          {kTitled, "<a:t>Alabama</a:t>"},
                                                          {kThreeRules, "<a:t>Forest</a:t>"},
                                                          {kUnevenRows, "<a:t>DHAW20190002</a:t>"},
-                                                         {kOtherFace, "<a:t>Weasel</a:t>"}};
+                                                         {kOtherFace, "<a:t>Weasel</a:t>"},
+                                                         {kMixedHeads, "<a:t>Aldbury</a:t>"}};
   for (const auto &c : cases) {
     const std::string &slide = converted_[c.first].slide;
     EXPECT_NE(slide.find("<a:tbl>"), std::string::npos) << c.first;
@@ -601,5 +645,11 @@ TEST_F(PptxCellPlacement, RowsOfUnevenHeightKeepTheirLines) { expectCellsInPlace
 // are fitted to the PDF's widths in that face as LibreOffice spaces runs: prose, the text after a
 // number a tab's gap away, and heads that share one cell across their columns keep their places.
 TEST_F(PptxCellPlacement, LinesInOtherFacesKeepTheirPlaces) { expectWordsInPlace(kOtherFace); }
+
+// A line that fills its cell after one centred a little off the cell's middle keeps its
+// place and its line: it takes none of the line before's indent.
+TEST_F(PptxCellPlacement, LinesAfterCentredOnesKeepTheirLine) {
+  expectCellsInPlace(kMixedHeads, kMixedHeadsBand);
+}
 
 }  // namespace
