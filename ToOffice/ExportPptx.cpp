@@ -456,6 +456,10 @@ constexpr double kWrapShare = 0.01;
 struct BlockBox {
   double left = 0, top = 0, right = 0, bottom = 0;
   double lastRow = 0;  // the height of its last row
+  // For lines read up or down, laid out in the turned frame: the height of
+  // the cell's last row, which LibreOffice makes as tall as the longest line
+  // with its indents and the frame's top and bottom margins; 0 for none.
+  double lineRoom = 0;
 };
 BlockBox blockBox(const ZQPdfTable &table, const OfficeTableGrid &grid, const OfficeTableBlock &block) {
   BlockBox box{table.x, table.y, table.x, table.y};
@@ -627,6 +631,19 @@ std::string cellParagraphProperties(const BlockBox &box, const CellAnchor &place
   return s + "</a:pPr>";
 }
 
+// The indent cellParagraphProperties gives a line, points.
+double lineIndent(const BlockBox &box, const CellAnchor &place, double left, double right) {
+  switch (lineAlign(box, left, right)) {
+  case LineAlign::kRight:
+    return std::max(0.0, box.right - right - place.right);
+  case LineAlign::kCentre:
+    return std::fabs((left + right) - (box.left + place.left) - (box.right - place.right));
+  case LineAlign::kLeft:
+    break;
+  }
+  return std::max(0.0, left - box.left - place.left);
+}
+
 // Depth below the baseline of a line in a style: its face's, or a fifth of its
 // size when the face is unknown.
 double lineDepth(const OfficeTextRun &style) {
@@ -759,11 +776,12 @@ std::string cellParagraphs(const std::vector<ZQPdfText *> &texts, const std::vec
     const double lean = (start - box->top) - (box->bottom - reached);
     place->top = anchor == "t" ? start - box->top : anchor == "b" ? 0 : std::max(0.0, lean);
     place->bottom = anchor == "t" ? 0 : anchor == "b" ? box->bottom - reached : std::max(0.0, -lean);
-    const double excess = lines + place->top + place->bottom - room;
-    if (excess > 0) {
+    auto giveBack = [&](double excess) {
+      if (excess <= 0) return;
       if (anchor != "b") place->bottom -= anchor == "t" ? excess : excess / 2;
       if (anchor != "t") place->top -= anchor == "b" ? excess : excess / 2;
-    }
+    };
+    giveBack(lines + place->top + place->bottom - room);
     // Side margins that leave each line the room it takes as written and a
     // little more on the side it is not set against, so that it does not wrap
     // where it stands: less than none where it reaches to the cell's side or
@@ -787,6 +805,22 @@ std::string cellParagraphs(const std::vector<ZQPdfText *> &texts, const std::vec
         place->right = std::min(place->right, rightGap - wider / 2);
         break;
       }
+    }
+    // Lines read up or down: the free margin also gives back what the longest
+    // line, as written with its indent (and the slack of LibreOffice's
+    // widths), and the margins would take beyond the last row, which would
+    // otherwise grow to hold them (in a cell over several rows, their whole
+    // length).
+    if (box->lineRoom > 0) {
+      double longest = 0;
+      for (size_t p = 0; p < paragraphs.size(); ++p) {
+        const double left = lineLeft[p], right = lineRight[p];
+        if (!std::isfinite(left) || !std::isfinite(right)) continue;
+        const double width = (right - left) + overrun[p];
+        longest = std::max(longest, lineIndent(*box, *place, left, right) + width + kWrapSlack +
+                                        kWrapShare * std::max(0.0, width));
+      }
+      giveBack(longest + place->top + place->bottom - (box->lineRoom - kRowSlack));
     }
   }
   std::string s;
@@ -823,6 +857,7 @@ std::string cellContent(const ZQPdfTable &table, const OfficeTableGrid &grid, co
     BlockBox frame;
     frame.right = box.bottom - box.top;
     frame.bottom = frame.lastRow = box.right - box.left;
+    frame.lineRoom = box.lastRow;
     std::vector<ZQPdfText> upright;
     upright.reserve(own.size());
     for (const ZQPdfText *t : own)
