@@ -456,6 +456,10 @@ constexpr double kWrapShare = 0.01;
 struct BlockBox {
   double left = 0, top = 0, right = 0, bottom = 0;
   double lastRow = 0;  // the height of its last row
+  // For lines read up or down, laid out in the turned frame: the height of
+  // the cell's last row, which LibreOffice makes as tall as the longest line
+  // with its indents and the frame's top and bottom margins; 0 for none.
+  double lineRoom = 0;
 };
 BlockBox blockBox(const ZQPdfTable &table, const OfficeTableGrid &grid, const OfficeTableBlock &block) {
   BlockBox box{table.x, table.y, table.x, table.y};
@@ -592,30 +596,52 @@ LineAlign lineAlign(const BlockBox &box, double left, double right) {
 // The paragraph properties that set a line of a cell where the PDF has it, the
 // cell's margins given: indented from the side it is set against, or centred
 // between indents that put its middle where the PDF has it; a line of a given
-// height (above 0) takes exactly that.
+// height (above 0) takes exactly that. LibreOffice carries a right indent on
+// to the next paragraphs that do not name one (`carried`, EMU): a line without
+// one names none where the paragraph before left one.
 std::string cellParagraphProperties(const BlockBox &box, const CellAnchor &place, double left, double right,
-                                    double height) {
-  std::string s = "<a:pPr";
+                                    double height, long long &carried) {
+  long long marL = -1, marR = -1;  // -1: not named
+  const char *align = "l";
   switch (lineAlign(box, left, right)) {
   case LineAlign::kRight:
-    s += " marR=\"" + num(emuFromPoints(std::max(0.0, box.right - right - place.right))) + "\" algn=\"r\"";
+    marR = emuFromPoints(std::max(0.0, box.right - right - place.right));
+    align = "r";
     break;
   case LineAlign::kCentre: {
     const int shift = emuFromPoints((left + right) - (box.left + place.left) - (box.right - place.right));
-    if (shift > 0) s += " marL=\"" + num(shift) + "\"";
-    if (shift < 0) s += " marR=\"" + num(-static_cast<long long>(shift)) + "\"";
-    s += " algn=\"ctr\"";
+    if (shift > 0) marL = shift;
+    if (shift < 0) marR = -static_cast<long long>(shift);
+    align = "ctr";
     break;
   }
   case LineAlign::kLeft:
-    s += " marL=\"" + num(emuFromPoints(std::max(0.0, left - box.left - place.left))) + "\" algn=\"l\"";
+    marL = emuFromPoints(std::max(0.0, left - box.left - place.left));
     break;
   }
-  s += ">";
+  if (marR < 0 && carried != 0) marR = 0;
+  if (marR >= 0) carried = marR;
+  std::string s = "<a:pPr";
+  if (marL >= 0) s += " marL=\"" + num(marL) + "\"";
+  if (marR >= 0) s += " marR=\"" + num(marR) + "\"";
+  s += std::string(" algn=\"") + align + "\">";
   if (height > 0)
     s += "<a:lnSpc><a:spcPts val=\"" + num(std::min(158400, std::max(1, roundToInt(height * 100)))) +
          "\"/></a:lnSpc>";
   return s + "</a:pPr>";
+}
+
+// The indent cellParagraphProperties gives a line, points.
+double lineIndent(const BlockBox &box, const CellAnchor &place, double left, double right) {
+  switch (lineAlign(box, left, right)) {
+  case LineAlign::kRight:
+    return std::max(0.0, box.right - right - place.right);
+  case LineAlign::kCentre:
+    return std::fabs((left + right) - (box.left + place.left) - (box.right - place.right));
+  case LineAlign::kLeft:
+    break;
+  }
+  return std::max(0.0, left - box.left - place.left);
 }
 
 // Depth below the baseline of a line in a style: its face's, or a fifth of its
@@ -750,11 +776,12 @@ std::string cellParagraphs(const std::vector<ZQPdfText *> &texts, const std::vec
     const double lean = (start - box->top) - (box->bottom - reached);
     place->top = anchor == "t" ? start - box->top : anchor == "b" ? 0 : std::max(0.0, lean);
     place->bottom = anchor == "t" ? 0 : anchor == "b" ? box->bottom - reached : std::max(0.0, -lean);
-    const double excess = lines + place->top + place->bottom - room;
-    if (excess > 0) {
+    auto giveBack = [&](double excess) {
+      if (excess <= 0) return;
       if (anchor != "b") place->bottom -= anchor == "t" ? excess : excess / 2;
       if (anchor != "t") place->top -= anchor == "b" ? excess : excess / 2;
-    }
+    };
+    giveBack(lines + place->top + place->bottom - room);
     // Side margins that leave each line the room it takes as written and a
     // little more on the side it is not set against, so that it does not wrap
     // where it stands: less than none where it reaches to the cell's side or
@@ -779,12 +806,29 @@ std::string cellParagraphs(const std::vector<ZQPdfText *> &texts, const std::vec
         break;
       }
     }
+    // Lines read up or down: the free margin also gives back what the longest
+    // line, as written with its indent (and the slack of LibreOffice's
+    // widths), and the margins would take beyond the last row, which would
+    // otherwise grow to hold them (in a cell over several rows, their whole
+    // length).
+    if (box->lineRoom > 0) {
+      double longest = 0;
+      for (size_t p = 0; p < paragraphs.size(); ++p) {
+        const double left = lineLeft[p], right = lineRight[p];
+        if (!std::isfinite(left) || !std::isfinite(right)) continue;
+        const double width = (right - left) + overrun[p];
+        longest = std::max(longest, lineIndent(*box, *place, left, right) + width + kWrapSlack +
+                                        kWrapShare * std::max(0.0, width));
+      }
+      giveBack(longest + place->top + place->bottom - (box->lineRoom - kRowSlack));
+    }
   }
   std::string s;
+  long long carried = 0;  // right indent, EMU
   for (size_t p = 0; p < paragraphs.size(); ++p) {
     const size_t from = paragraphs[p].first, to = paragraphs[p].second;
     s += "<a:p>";
-    if (box && place) s += cellParagraphProperties(*box, *place, lineLeft[p], lineRight[p], heights[p]);
+    if (box && place) s += cellParagraphProperties(*box, *place, lineLeft[p], lineRight[p], heights[p], carried);
     for (size_t i = from; i < to; ++i) {
       if (i > from && !textContinues(ordered[i - 1], ordered[i]))
         s += joiningSpace(ordered[i - 1], ordered[i], box,
@@ -813,6 +857,7 @@ std::string cellContent(const ZQPdfTable &table, const OfficeTableGrid &grid, co
     BlockBox frame;
     frame.right = box.bottom - box.top;
     frame.bottom = frame.lastRow = box.right - box.left;
+    frame.lineRoom = box.lastRow;
     std::vector<ZQPdfText> upright;
     upright.reserve(own.size());
     for (const ZQPdfText *t : own)

@@ -414,6 +414,114 @@ std::string otherFacePdf() {
   return testsupport::buildPdf({page}, objects);
 }
 
+// A line read upwards from (x, y), its baseline at x.
+std::string showUp(const char *font, double size, double x, double y, const std::string &text) {
+  char head[128];
+  snprintf(head, sizeof head, "BT /%s %g Tf 0 1 -1 0 %.2f %.2f Tm (", font, size, x, y);
+  return head + text + ") Tj ET\n";
+}
+
+// A ruled table of 9 pt text whose header band has two rows: a group head over two columns in
+// the upper one, their own heads read upwards in the lower one; three heads read upwards in
+// cells over both rows, their lines longer than the lower row is high. The first of them has
+// two lines centred a little below the cell's middle and a third set from the cell's foot.
+// Ten rows of figures below; prose above and below.
+const char kSidewaysHeads[] = "sideways-heads";
+const Band kSidewaysHeadsBand = {88, 346};
+
+std::string sidewaysHeadsPdf() {
+  const double size = 9, top = 700, middle = 672, head = 590, row = 14, ascent = 0.72 * size;
+  const double columns[] = {60, 85, 175, 225, 275, 325, 365, 405, 455};
+  std::string c = prose(740, "Table 7. Harvest of the districts by season, counted in the autumn survey.",
+                        "Areas in hectares; output in tonnes, rounded to whole tonnes.");
+  c += show("F1", size, columns[0] + 3, head + 4, "No.");
+  c += show("F1", size, columns[1] + 3, head + 4, "District");
+  c += show("F1", size, columns[7] + 3, head + 4, "Total");
+  const std::string group = "Output (tonnes)";
+  c += show("F1", size, (columns[5] + columns[7]) / 2 - arialWidth(group, size, 1) / 2, middle + 10, group);
+  c += showUp("F1", size, columns[5] + 6 + ascent, head + 4, "Spring");
+  c += showUp("F1", size, columns[6] + 6 + ascent, head + 4, "Autumn");
+  // Heads over both rows: lines pitched 11 points apart from the cell's left side.
+  const std::vector<std::vector<std::string>> heads = {
+      {"Farms counted", "in the survey", "(hundreds of holdings)"},
+      {"Area sown with grain", "(thousand hectares)"},
+      {"Yield per hectare sown"}};
+  for (size_t k = 0; k < heads.size(); ++k) {
+    const double cellMiddle = (top + head) / 2 - 1.5;
+    for (size_t l = 0; l < heads[k].size(); ++l) {
+      const std::string &line = heads[k][l];
+      const double x = columns[k + 2] + 4 + ascent + 11 * l;
+      const bool fromFoot = k == 0 && l == 2;
+      const double length = arialWidth(line, size, 1);
+      c += showUp("F1", size, x, fromFoot ? head + 2 : cellMiddle - length / 2, line);
+    }
+  }
+  const char *const names[] = {"Ashford", "Brookmere", "Castleton", "Dunvale", "Eastwick",
+                               "Fernhill", "Greystone", "Hollins", "Ivybridge", "Kingsmoor"};
+  for (int r = 0; r < 10; ++r) {
+    const double baseline = head - (r + 1) * row + 4;
+    c += show("F1", size, columns[0] + 3, baseline, std::to_string(r + 1));
+    c += show("F1", size, columns[1] + 3, baseline, names[r]);
+    for (int k = 0; k < 6; ++k) {
+      char value[16];
+      snprintf(value, sizeof value, "%d", (r * 7919 + k * 3571) % 9000 + 100);
+      c += show("F1", size, columns[k + 3] - 3 - arialWidth(value, size, 1), baseline, value);
+    }
+  }
+  const double bottom = head - 10 * row;
+  c += "0 0 0 RG 0.5 w\n" + moveLine(columns[0], top, columns[8], top) + moveLine(columns[5], middle, columns[7], middle);
+  for (int r = 0; r <= 10; ++r) c += moveLine(columns[0], head - r * row, columns[8], head - r * row);
+  for (int k = 0; k < 9; ++k) c += moveLine(columns[k], k == 6 ? middle : top, columns[k], bottom);
+  c += prose(bottom - 20, "Source: district returns of the autumn survey of holdings.",
+             "Yields are in tonnes per hectare sown, to one place.");
+  testsupport::TestPage page;
+  page.content = c;
+  page.resources = "<< /Font << /F1 5 0 R >> >>";
+  return testsupport::buildPdf({page}, arialFont("Arial", 1, "-665 -325 2000 1006", 905, -212));
+}
+
+// A ruled table of 9 pt text whose head cells hold two lines: a short one centred a little
+// left of the cell's middle, then one set from the cell's left side that fills the cell nearly
+// to its right side.
+const char kMixedHeads[] = "mixed-heads";
+const Band kMixedHeadsBand = {88, 320};
+
+std::string mixedHeadsPdf() {
+  const double size = 9, top = 700, head = 672, row = 14;
+  const char *const heads[][2] = {{"Station", "Station and county of return"},
+                                  {"Rainfall", "Rainfall in the year (mm)"},
+                                  {"Sunshine", "Sunshine in the year (hours)"}};
+  std::vector<double> columns{72};
+  for (const auto &h : heads) columns.push_back(columns.back() + 1.5 + arialWidth(h[1], size, 1) + 2);
+  std::string c = prose(740, "Table 3. Rainfall and sunshine of the stations, yearly means over ten years.",
+                        "Rainfall in millimetres, sunshine in hours, both rounded.");
+  for (int k = 0; k < 3; ++k) {
+    const double width = arialWidth(heads[k][0], size, 1);
+    c += show("F1", size, (columns[k] + columns[k + 1]) / 2 - 1.5 - width / 2, top - 11, heads[k][0]);
+    c += show("F1", size, columns[k] + 1.5, top - 23, heads[k][1]);
+  }
+  const char *const names[] = {"Aldbury", "Bramley", "Coldharbour", "Dunsfold", "Elstead",
+                               "Frensham", "Godalming", "Haslemere", "Ockley", "Shere"};
+  for (int r = 0; r < 14; ++r) {
+    const double baseline = head - (r + 1) * row + 4;
+    c += show("F1", size, columns[0] + 3, baseline, names[r % 10] + std::string(r < 10 ? "" : " Hill"));
+    for (int k = 1; k < 3; ++k) {
+      const std::string value = std::to_string((r * 7919 + k * 3571) % 900 + 600);
+      c += show("F1", size, columns[k + 1] - 3 - arialWidth(value, size, 1), baseline, value);
+    }
+  }
+  const double bottom = head - 14 * row;
+  c += "0 0 0 RG 0.5 w\n" + moveLine(columns[0], top, columns[3], top);
+  for (int r = 0; r <= 14; ++r) c += moveLine(columns[0], head - r * row, columns[3], head - r * row);
+  for (double x : columns) c += moveLine(x, top, x, bottom);
+  c += prose(bottom - 20, "Source: the stations' own yearly returns, checked by the office.",
+             "A station moved during the period is counted at its later place.");
+  testsupport::TestPage page;
+  page.content = c;
+  page.resources = "<< /Font << /F1 5 0 R >> >>";
+  return testsupport::buildPdf({page}, arialFont("Arial", 1, "-665 -325 2000 1006", 905, -212));
+}
+
 // A word of the source and how far it moved in LibreOffice's print.
 struct Moved {
   BoxWord word;
@@ -467,7 +575,9 @@ protected:
                                                                    {kTitled, titledPdf},
                                                                    {kThreeRules, threeRulesPdf},
                                                                    {kUnevenRows, unevenRowsPdf},
-                                                                   {kOtherFace, otherFacePdf}};
+                                                                   {kOtherFace, otherFacePdf},
+                                                                   {kSidewaysHeads, sidewaysHeadsPdf},
+                                                                   {kMixedHeads, mixedHeadsPdf}};
     for (const auto &[name, make] : fixtures) {
       const std::string pdf = dir_->file(std::string(name) + ".pdf");
       testsupport::writeFile(pdf, make());
@@ -563,7 +673,9 @@ TEST_F(PptxCellPlacement, TablesStayTables) {
                                                          {kTitled, "<a:t>Alabama</a:t>"},
                                                          {kThreeRules, "<a:t>Forest</a:t>"},
                                                          {kUnevenRows, "<a:t>DHAW20190002</a:t>"},
-                                                         {kOtherFace, "<a:t>Weasel</a:t>"}};
+                                                         {kOtherFace, "<a:t>Weasel</a:t>"},
+                                                         {kSidewaysHeads, "<a:t>Ashford</a:t>"},
+                                                         {kMixedHeads, "<a:t>Aldbury</a:t>"}};
   for (const auto &c : cases) {
     const std::string &slide = converted_[c.first].slide;
     EXPECT_NE(slide.find("<a:tbl>"), std::string::npos) << c.first;
@@ -601,5 +713,17 @@ TEST_F(PptxCellPlacement, RowsOfUnevenHeightKeepTheirLines) { expectCellsInPlace
 // are fitted to the PDF's widths in that face as LibreOffice spaces runs: prose, the text after a
 // number a tab's gap away, and heads that share one cell across their columns keep their places.
 TEST_F(PptxCellPlacement, LinesInOtherFacesKeepTheirPlaces) { expectWordsInPlace(kOtherFace); }
+
+// Heads read upwards in cells over both rows of a header band, longer than its lower row is
+// high: the band keeps its height, and the rows below it their places.
+TEST_F(PptxCellPlacement, HeadsReadUpOverTwoRowsKeepTheHeader) {
+  expectCellsInPlace(kSidewaysHeads, kSidewaysHeadsBand);
+}
+
+// A line that fills its cell after one centred a little off the cell's middle keeps its
+// place and its line: it takes none of the line before's indent.
+TEST_F(PptxCellPlacement, LinesAfterCentredOnesKeepTheirLine) {
+  expectCellsInPlace(kMixedHeads, kMixedHeadsBand);
+}
 
 }  // namespace
