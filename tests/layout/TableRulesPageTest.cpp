@@ -269,6 +269,17 @@ TEST(TableRulesPage, CellBoxesStandingApartKeepTheirBoxes) {
       EXPECT_TRUE(cell->x0 < cell->boxX0 && cell->boxX1 < cell->x1 && cell->y0 < cell->boxY0 && cell->boxY1 < cell->y1)
           << "the box inside its cell";
     }
+    // The two strokes of the double border, a box inside a box, are one double rule
+    // on each side.
+    for (const auto &side : {std::vector<double>{302.5, 104.5, 302.5, 143.5}, {302.5, 104.5, 395.5, 104.5}}) {
+      const ZQPdfTableRule *rule = tableRuleAlong(*table, side[0], side[1], side[2], side[3]);
+      ASSERT_NE(rule, nullptr);
+      EXPECT_EQ(rule->style, kDoubleLine);
+      if (side[0] == side[2])
+        EXPECT_NEAR(rule->x0, side[0], 0.01);
+      else
+        EXPECT_NEAR(rule->y0, side[1], 0.01);
+    }
   });
 }
 
