@@ -477,13 +477,25 @@ BlockBox blockBox(const ZQPdfTable &table, const OfficeTableGrid &grid, const Of
   return box;
 }
 
-// The PDF's rules along a block's sides, null where it draws none.
+// The PDF's rules along a block's sides, null where it draws none. A cell drawn as a
+// box standing apart from its neighbours has its sides where its box is, off the
+// block's: those inside the table are drawn as lines.
 struct SideRules {
   const ZQPdfTableRule *left, *right, *top, *bottom;
 };
-SideRules sideRules(const ZQPdfTable &table, const BlockBox &b) {
-  return {tableRuleAlong(table, b.left, b.top, b.left, b.bottom), tableRuleAlong(table, b.right, b.top, b.right, b.bottom),
-          tableRuleAlong(table, b.left, b.top, b.right, b.top), tableRuleAlong(table, b.left, b.bottom, b.right, b.bottom)};
+SideRules sideRules(const ZQPdfTable &table, const BlockBox &b, const OfficeTableBlock &block) {
+  SideRules rules{tableRuleAlong(table, b.left, b.top, b.left, b.bottom),
+                  tableRuleAlong(table, b.right, b.top, b.right, b.bottom),
+                  tableRuleAlong(table, b.left, b.top, b.right, b.top),
+                  tableRuleAlong(table, b.left, b.bottom, b.right, b.bottom)};
+  if (block.cell && block.cell->boxX1 > block.cell->boxX0) {
+    const double kOnSide = 0.5;
+    if (!(std::fabs(b.left - table.x) <= kOnSide)) rules.left = nullptr;
+    if (!(std::fabs(b.right - table.x - table.width) <= kOnSide)) rules.right = nullptr;
+    if (!(std::fabs(b.top - table.y) <= kOnSide)) rules.top = nullptr;
+    if (!(std::fabs(b.bottom - table.y - table.height) <= kOnSide)) rules.bottom = nullptr;
+  }
+  return rules;
 }
 
 // The stretches of the table's rules that no block's side draws (a rule under a head
@@ -494,7 +506,7 @@ std::string rulesOffTheSides(const ZQPdfTable &table, const OfficeTableGrid &gri
   std::vector<ZQPdfTableSide> drawn;
   for (const OfficeTableBlock &block : grid.blocks) {
     const BlockBox b = blockBox(table, grid, block);
-    const SideRules rules = sideRules(table, b);
+    const SideRules rules = sideRules(table, b, block);
     if (rules.left) drawn.push_back({false, b.left, b.top, b.bottom});
     if (rules.right) drawn.push_back({false, b.right, b.top, b.bottom});
     if (rules.top) drawn.push_back({true, b.top, b.left, b.right});
@@ -542,7 +554,7 @@ std::string cellProperties(const ZQPdfTable &table, const OfficeTableGrid &grid,
                   num(emuFromPoints(place.right)) + "\" marT=\"" +
                   num(emuFromPoints(place.top)) + "\" marB=\"" + num(emuFromPoints(place.bottom)) + "\" anchor=\"" +
                   place.anchor + "\"" + (vert ? std::string(" vert=\"") + vert + "\"" : std::string()) + ">";
-  const SideRules rules = sideRules(table, blockBox(table, grid, block));
+  const SideRules rules = sideRules(table, blockBox(table, grid, block), block);
   s += cellSide("lnL", rules.left);
   s += cellSide("lnR", rules.right);
   s += cellSide("lnT", rules.top);

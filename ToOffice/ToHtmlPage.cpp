@@ -635,14 +635,22 @@ std::string table(const ZQPdfTable &table, const CellTexts &cellTexts) {
     const OfficeTableBlock &k = grid.blocks[b];
     const double left = originX + xs[k.column - 1], right = originX + xs[k.column - 1 + k.columnSpan];
     const double top = originY + ys[k.row - 1], bottom = originY + ys[k.row - 1 + k.rowSpan];
-    const ZQPdfTableRule *leftRule = side(tableRuleAlong(table, left, top, left, bottom), false, left, top, bottom);
-    const ZQPdfTableRule *topRule = side(tableRuleAlong(table, left, top, right, top), true, top, left, right);
+    // A cell drawn as a box standing apart has its sides where its box is: those
+    // inside the table are drawn as lines.
+    const bool apart = k.cell && k.cell->boxX1 > k.cell->boxX0;
+    auto along = [&](double x0, double y0, double x1, double y1, bool outer) {
+      return apart && !outer ? nullptr : tableRuleAlong(table, x0, y0, x1, y1);
+    };
+    const ZQPdfTableRule *leftRule = side(along(left, top, left, bottom, k.column == 1), false, left, top, bottom);
+    const ZQPdfTableRule *topRule = side(along(left, top, right, top, k.row == 1), true, top, left, right);
     if (leftRule && k.column == 1) leftHalf = std::max(leftHalf, sideWidth(*leftRule) / 2);
     if (topRule && k.row == 1) topHalf = std::max(topHalf, sideWidth(*topRule) / 2);
     std::string &style = styles[b];
     style = cellSide("left", leftRule) + cellSide("top", topRule) +
-            cellSide("right", side(tableRuleAlong(table, right, top, right, bottom), false, right, top, bottom)) +
-            cellSide("bottom", side(tableRuleAlong(table, left, bottom, right, bottom), true, bottom, left, right));
+            cellSide("right", side(along(right, top, right, bottom, k.column + k.columnSpan > grid.columns), false,
+                                   right, top, bottom)) +
+            cellSide("bottom", side(along(left, bottom, right, bottom, k.row + k.rowSpan > grid.rows), true, bottom,
+                                    left, right));
     // The fill every record folded into the block has; none where they differ.
     if (k.sameFill && k.cell && k.cell->hasFill) style += "background-color:" + rgb(k.cell->fillColor) + ";";
   }

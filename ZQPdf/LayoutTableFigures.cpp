@@ -290,17 +290,6 @@ bool chartLabels(const ZQPdfPage &page, const ZQPdfTable &table, const char *&re
   return true;
 }
 
-// The ruled table given up: its texts back to the page's flow.
-void dropRuledTable(ZQPdfTable &table) {
-  for (ZQPdfTableCell &c : table.cells)
-    for (ZQPdfText *text : c.texts)
-      if (text)
-        text->inTable = false;
-  table.cells.clear();
-  table.isTable = false;
-  table.rowCount = table.columnCount = 0;
-}
-
 // The vertical rule lies inside the box, off its sides, and runs through
 // its rows.
 bool runsThrough(const VRule &v, double x0, double y0, double x1, double y1) {
@@ -363,6 +352,16 @@ bool PageWork::rulesOnColumnGaps(Grid &g, const char **reason) const {
     g.xs[edge] = v.x;
   }
   return true;
+}
+
+void dropRuledTable(ZQPdfTable &table) {
+  for (ZQPdfTableCell &c : table.cells)
+    for (ZQPdfText *text : c.texts)
+      if (text)
+        text->inTable = false;
+  table.cells.clear();
+  table.isTable = false;
+  table.rowCount = table.columnCount = 0;
 }
 
 void dropFigureGrids(PageWork &work, size_t firstTable, size_t ruledEnd) {

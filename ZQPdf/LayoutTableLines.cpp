@@ -249,6 +249,8 @@ PageRules pageRules(const std::vector<GfxRuleRecord> &captured, const std::vecto
       continue;
     const double x0 = std::min(r.x, r.x + r.width), x1 = std::max(r.x, r.x + r.width);
     const double y0 = std::min(r.y, r.y + r.height), y1 = std::max(r.y, r.y + r.height);
+    if (r.kind == kBar || r.kind == kOutlined)
+      out.drawn.push_back({x0, y0, x1, y1, r.kind == kOutlined});
     if (r.kind == kBar) {
       if (x1 - x0 >= y1 - y0)
         out.horizontal.push_back({x0, x1, (y0 + y1) * 0.5});

@@ -47,12 +47,14 @@ double strokeWidthAlong(const ZQPdfPage &page, double x0, double y0, double x1, 
 // between them are one double rule.
 const double kDoubleSpan = 3.5;
 const double kDoubleThinnest = 1.5;
+// Lines of a double border drawn as nested boxes run along at least this together (points).
+const double kNestedLeast = 12;
 
 bool across(const ZQPdfTableRule &r) { return r.x1 - r.x0 >= r.y1 - r.y0; }
 
-// Each pair of thin solid rules running side by side along the same stretch, with
-// a little space between them, becomes one double rule as wide as both and the
-// space together.
+// Each pair of thin solid rules running side by side along the same stretch (or
+// as the sides of a box drawn inside another), with a little space between them,
+// becomes one double rule as wide as both and the space together.
 void joinDoubleRules(std::vector<ZQPdfTableRule> &rules) {
   std::vector<bool> gone(rules.size(), false);
   std::vector<ZQPdfTableRule> doubles;
@@ -70,7 +72,11 @@ void joinDoubleRules(std::vector<ZQPdfTableRule> &rules) {
       if (apart > kDoubleSpan || apart - (a.width + b.width) / 2 < 0.1) continue;
       const double a0 = ax ? a.x0 : a.y0, a1 = ax ? a.x1 : a.y1, b0 = ax ? b.x0 : b.y0, b1 = ax ? b.x1 : b.y1;
       const double overlap = std::min(a1, b1) - std::max(a0, b0);
-      if (overlap < 0.9 * (a1 - a0) || overlap < 0.9 * (b1 - b0)) continue;
+      // The sides of a double border drawn as a box inside a box: each line's ends
+      // as far in from the other's as the lines lie apart.
+      const bool nested = std::fabs(a0 - b0) <= kDoubleSpan && std::fabs(a1 - b1) <= kDoubleSpan &&
+                          overlap >= kNestedLeast;
+      if (!nested && (overlap < 0.9 * (a1 - a0) || overlap < 0.9 * (b1 - b0))) continue;
       ZQPdfTableRule d = a;
       const double middle = (at + bt) / 2;
       (ax ? d.y0 : d.x0) = (ax ? d.y1 : d.x1) = middle;

@@ -4,6 +4,7 @@
 // The ruled grids come first, from the captured rectangles (LayoutTables.cpp:
 // rules, their crossings, outlines traced through them, cells).
 //   LayoutTableFigures.cpp     ruled grids that are charts or figures dropped
+//   LayoutTableBoxes.cpp       cell boxes standing apart inside a frame
 //   LayoutTableCells.cpp       words into the cells of ruled tables
 //   LayoutTableSplitBodies.cpp ruled cells holding aligned rows split
 //   LayoutTableHeadFills.cpp   a ruled head whose rows fills set apart split
@@ -161,6 +162,7 @@ constexpr const char *kStageCells = "cells";
 constexpr const char *kStageSplit = "split bodies";
 constexpr const char *kStageHeaders = "headers";
 constexpr const char *kStageAlignment = "alignment";
+constexpr const char *kStageBoxes = "boxes apart";
 
 // ---- Words into cells (LayoutTableCells.cpp) ----
 
@@ -294,5 +296,16 @@ void readBetweenRules(PageWork &work);
 // Ruled grids whose cells are nearly all empty (a chart's gridlines) or that
 // hold a figure's lines are no tables.
 void dropFigureGrids(PageWork &work, size_t firstTable, size_t ruledEnd);
+// A ruled table's cells go and their texts leave it; it is no table.
+void dropRuledTable(ZQPdfTable &table);
+
+// ---- Cell boxes standing apart (LayoutTableBoxes.cpp) ----
+
+// Outlined frames whose rules inside are boxes standing apart in rows and
+// columns, a little off each other and off the frame, every word inside the
+// frame in a box: a table of the frame's box, a cell per box (its box kept in
+// the cell). The tables detection drew inside such a frame go. Added after
+// the ruled tables, whose stages they skip.
+void readBoxGrids(PageWork &work);
 
 } // namespace tabletext

@@ -14,6 +14,9 @@ void detectTextTables(ZQPdfPage &page, size_t firstTable, const PageRules &rules
   cutTextsAtFrames(work);
   // Ruled grids that are a chart's gridlines or a figure's lines go.
   dropFigureGrids(work, firstTable, ruledEnd);
+  // Frames round cell boxes standing apart: a table of the boxes, past the
+  // ruled tables (their stages leave it as drawn).
+  readBoxGrids(work);
   // Ruled tables: words to the cells holding them, cells holding aligned
   // rows split, short tables continued downward.
   completeRuledTables(work, firstTable, ruledEnd);

@@ -28,10 +28,17 @@ struct FillBox {
   double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
   int color = 0;
 };
+// A bar or an outlined box as drawn: its box (an outline's sides are its
+// strokes' middle lines, no thicker).
+struct DrawnRect {
+  double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  bool outline = false;
+};
 struct PageRules {
   std::vector<HRule> horizontal; // by y, then x0
   std::vector<VRule> vertical;   // by x, then y0
   std::vector<FillBox> fills;    // in drawing order
+  std::vector<DrawnRect> drawn;  // bars and outlines, in drawing order
 };
 
 // White bars on no coloured fill among the captured rectangles: invisible

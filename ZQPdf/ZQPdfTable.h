@@ -33,6 +33,10 @@ struct ZQPdfTableCell {
   bool hasFill = false;
   bool mergeFirst = false; // first part of a cell split at a grid line
   bool mergeNext = false;  // later part of such a split cell
+  // The box the PDF draws round the cell inside its place, apart from the
+  // boxes of its neighbours and from the table's frame (a table of separate
+  // cell boxes): the middle lines of its sides. None when boxX1 <= boxX0.
+  double boxX0 = 0, boxY0 = 0, boxX1 = 0, boxY1 = 0;
 };
 
 // A rule the PDF draws inside a table: a horizontal or vertical line; plain

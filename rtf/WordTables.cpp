@@ -111,6 +111,89 @@ std::vector<double> edgesInside(const std::vector<double> &edges, double left, d
   return inside;
 }
 
+// The middle of a list of values (the upper one of an even count).
+double middleOf(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+// A table whose cells are boxes standing apart (every cell has its box) laid
+// out as Word draws it: each box a cell of its own, its sides on the box's, and
+// empty strips between the boxes and between them and the table's sides: a
+// column between two columns of boxes and at either side, a row between two
+// rows of boxes and at the top and the bottom (a cell across the table). The
+// boxes of a column share its sides, those of a row its top and bottom (the
+// middle of theirs). strips marks the strips' cells. No cells when the table is
+// no such grid.
+ZQPdfTable boxesApart(const ZQPdfTable &table, std::vector<char> &strips) {
+  ZQPdfTable out = table;
+  out.cells.clear();
+  strips.clear();
+  const int rows = table.rowCount, columns = table.columnCount;
+  if (rows < 1 || columns < 1 || table.cells.size() != static_cast<size_t>(rows) * static_cast<size_t>(columns))
+    return out;
+  std::vector<std::vector<double>> lefts(columns), rights(columns), tops(rows), bottoms(rows);
+  std::vector<const ZQPdfTableCell *> at(table.cells.size(), nullptr);
+  for (const ZQPdfTableCell &c : table.cells) {
+    if (!(c.boxX1 > c.boxX0 && c.boxY1 > c.boxY0) || c.rowSpan != 1 || c.columnSpan != 1 || c.mergeFirst ||
+        c.mergeNext || c.row < 1 || c.row > rows || c.column < 1 || c.column > columns ||
+        at[static_cast<size_t>((c.row - 1) * columns + c.column - 1)])
+      return out;
+    at[static_cast<size_t>((c.row - 1) * columns + c.column - 1)] = &c;
+    lefts[c.column - 1].push_back(c.boxX0);
+    rights[c.column - 1].push_back(c.boxX1);
+    tops[c.row - 1].push_back(c.boxY0);
+    bottoms[c.row - 1].push_back(c.boxY1);
+  }
+  // Edges: the table's side, then each column's (row's) two sides, then the other side.
+  std::vector<double> xs = {table.x}, ys = {table.y};
+  for (int k = 0; k < columns; ++k) {
+    xs.push_back(middleOf(lefts[k]));
+    xs.push_back(middleOf(rights[k]));
+  }
+  for (int k = 0; k < rows; ++k) {
+    ys.push_back(middleOf(tops[k]));
+    ys.push_back(middleOf(bottoms[k]));
+  }
+  xs.push_back(table.x + table.width);
+  ys.push_back(table.y + table.height);
+  for (const std::vector<double> *edges : {&xs, &ys})
+    for (size_t k = 0; k + 1 < edges->size(); ++k)
+      if (!((*edges)[k + 1] > (*edges)[k]) || !std::isfinite((*edges)[k]))
+        return out;
+  auto add = [&](int row, int column, int span, double x0, double x1, double y0, double y1,
+                 const ZQPdfTableCell *box) {
+    ZQPdfTableCell cell = box ? *box : ZQPdfTableCell();
+    cell.row = row;
+    cell.column = column;
+    cell.columnSpan = span;
+    cell.x0 = x0;
+    cell.x1 = x1;
+    cell.y0 = y0;
+    cell.y1 = y1;
+    cell.width = x1 - x0;
+    cell.height = y1 - y0;
+    cell.boxX0 = cell.boxX1 = cell.boxY0 = cell.boxY1 = 0;
+    out.cells.push_back(cell);
+    strips.push_back(box ? 0 : 1);
+  };
+  const int across = 2 * columns + 1;
+  for (int r = 0; r <= rows; ++r) {
+    add(2 * r + 1, 1, across, xs.front(), xs.back(), ys[2 * r], ys[2 * r + 1], nullptr);
+    if (r == rows)
+      break;
+    for (int c = 0; c < columns; ++c) {
+      add(2 * r + 2, 2 * c + 1, 1, xs[2 * c], xs[2 * c + 1], ys[2 * r + 1], ys[2 * r + 2], nullptr);
+      add(2 * r + 2, 2 * c + 2, 1, xs[2 * c + 1], xs[2 * c + 2], ys[2 * r + 1], ys[2 * r + 2],
+          at[static_cast<size_t>(r * columns + c)]);
+    }
+    add(2 * r + 2, across, 1, xs[across - 1], xs[across], ys[2 * r + 1], ys[2 * r + 2], nullptr);
+  }
+  out.rowCount = 2 * rows + 1;
+  out.columnCount = across;
+  return out;
+}
+
 // Writes one table of the page into the document.
 class TableWriter {
 public:
@@ -213,6 +296,17 @@ public:
   }
 
   void addTable(const ZQPdfTable &detected) {
+    std::vector<char> strips;
+    const ZQPdfTable spaced = boxesApart(detected, strips);
+    if (spaced.cells.empty())
+      writeTable(detected, strips);
+    else
+      writeTable(spaced, strips);
+  }
+
+  // Writes the table; strips, when not empty, marks the cells that are strips
+  // between boxes standing apart, drawn only along the table's sides.
+  void writeTable(const ZQPdfTable &detected, const std::vector<char> &strips) {
     // A cell's text wraps where it is wider than its cell, and its row grows: open
     // column edges move to where the texts leave room.
     ZQPdfTable table = detected;
@@ -251,12 +345,15 @@ public:
       placed.x0 = rtfRow->cells.empty() ? table.x : rowRight;
       rowRight = cell.x1;
       // A cell over several columns is merged across them: a part per column, each
-      // ending at its column's edge, so that the row's cells keep the table's columns.
+      // ending at its column's edge, so that the row's cells keep the table's columns;
+      // a strip across the table stays one cell.
+      const bool strip = i < strips.size() && strips[i];
       RtfCell whole;
-      setBorders(whole, table, placed.x0, cell.y0, cell.x1, cell.y1, drawn);
+      setBorders(whole, table, placed.x0, cell.y0, cell.x1, cell.y1, drawn, strip);
       const ZQPdfTableCell &spanned = detected.cells[i];
       const std::vector<double> inner =
-          edgesInside(edges, std::max({placed.x0, cell.x0, spanned.x0}), std::min(cell.x1, spanned.x1));
+          strip ? std::vector<double>()
+                : edgesInside(edges, std::max({placed.x0, cell.x0, spanned.x0}), std::min(cell.x1, spanned.x1));
       RtfCell *first = nullptr;
       double partLeft = cell.x0;
       for (size_t k = 0; k <= inner.size(); ++k) {
@@ -328,13 +425,18 @@ public:
   static int borderTwips(const ZQPdfTableRule &rule) { return std::clamp(toTwipsRounded(rule.width), 1, kMaxBorderTwips); }
 
   // A cell's sides are drawn where the PDF draws a rule along them, with its width
-  // and colour; a side the PDF leaves open has no border. Drawn sides are added to drawn.
+  // and colour; a side the PDF leaves open has no border. A strip between boxes
+  // standing apart is drawn along the table's sides only. Drawn sides are added to drawn.
   void setBorders(RtfCell &cell, const ZQPdfTable &table, double x0, double y0, double x1, double y1,
-                  std::vector<ZQPdfTableSide> &drawn) {
+                  std::vector<ZQPdfTableSide> &drawn, bool strip = false) {
+    const double kOnSide = 0.5;
     const double sides[4][4] = {{x0, y0, x0, y1}, {x0, y0, x1, y0}, {x1, y0, x1, y1}, {x0, y1, x1, y1}};
+    const double outer[4] = {table.x, table.y, table.x + table.width, table.y + table.height};
     for (int side = RtfCell::kLeft; side <= RtfCell::kBottom; ++side) {
       const double *s = sides[side];
-      const ZQPdfTableRule *rule = tableRuleAlong(table, s[0], s[1], s[2], s[3]);
+      const double at = side == RtfCell::kLeft || side == RtfCell::kRight ? s[0] : s[1];
+      const ZQPdfTableRule *rule =
+          strip && !(std::fabs(at - outer[side]) <= kOnSide) ? nullptr : tableRuleAlong(table, s[0], s[1], s[2], s[3]);
       RtfBorder &border = cell.borders[side];
       border.drawn = rule != nullptr;
       if (!rule)

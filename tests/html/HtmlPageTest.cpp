@@ -688,6 +688,47 @@ TEST_F(HtmlPage, CellSidesAreDrawnWhereThePdfHasRules) {
   }
 }
 
+// Cells drawn as boxes standing apart inside a frame: the frame is drawn along the
+// table's sides, each box's sides as lines where the PDF has them, not on the grid
+// lines between the cells (within a rule's reach of two boxes' sides).
+TEST_F(HtmlPage, BoxesStandingApartKeepTheirSidesOffTheGrid) {
+  ZQPdfTable table;
+  table.x = 100;
+  table.y = 200;
+  table.width = 200;
+  table.height = 40;
+  table.rowCount = 1;
+  table.columnCount = 2;
+  const double boxes[2][4] = {{103, 203, 198.5, 237}, {201.5, 203, 297, 237}};
+  for (int k = 0; k < 2; ++k) {
+    ZQPdfTableCell c = cell(1, k + 1, 100 + 100 * k, 200, 200 + 100 * k, 240);
+    c.boxX0 = boxes[k][0];
+    c.boxY0 = boxes[k][1];
+    c.boxX1 = boxes[k][2];
+    c.boxY1 = boxes[k][3];
+    table.cells.push_back(c);
+  }
+  table.rules = {tableRule(100, 200, 300, 200, 1), tableRule(100, 240, 300, 240, 1), tableRule(100, 200, 100, 240, 1),
+                 tableRule(300, 200, 300, 240, 1)};
+  for (const auto &b : boxes)
+    for (const ZQPdfTableRule &r : {tableRule(b[0], b[1], b[2], b[1], 1), tableRule(b[0], b[3], b[2], b[3], 1),
+                                    tableRule(b[0], b[1], b[0], b[3], 1), tableRule(b[2], b[1], b[2], b[3], 1)})
+      table.rules.push_back(r);
+  page_.tables = {table};
+  const std::string b = body();
+  const std::string side = "1pt solid RGB(0,0,0)";
+  EXPECT_EQ(cellStyles(b), (std::vector<std::string>{"border-left:" + side + ";border-top:" + side + ";border-bottom:" + side,
+                                                      "border-top:" + side + ";border-right:" + side + ";border-bottom:" + side}))
+      << b;
+  const size_t end = b.find("</table>");
+  ASSERT_NE(end, std::string::npos) << b;
+  size_t lines = 0;
+  for (size_t at = b.find("<div style=\"left:", end); at != std::string::npos; at = b.find("<div style=\"left:", at + 1))
+    ++lines;
+  EXPECT_EQ(lines, 8u) << b;
+  EXPECT_NE(b.find("<div style=\"left:198pt;top:203pt;width:0pt;height:34pt;"), std::string::npos) << b;
+}
+
 // The detected cells lie on whole points, the PDF's rules between them: each grid line
 // is set on the middle of the rule along it, the texts placed from the first lines; a
 // line along no rule stays, and of two rules within reach it takes the nearer. The writer

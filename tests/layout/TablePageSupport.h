@@ -141,6 +141,16 @@ inline std::string detect(const std::string &content, const std::string &pageEnt
   return out;
 }
 
+// Calls use with the page of a one-page PDF of the given content, after the text
+// pass and the graphics pass.
+template <typename Use> void passPagesOf(const std::string &content, Use use) {
+  testsupport::TempDir dir;
+  testsupport::TestPage page;
+  page.content = content;
+  testsupport::writeFile(dir.file("in.pdf"), testsupport::buildPdf({page}));
+  passPages(dir.file("in.pdf"), 1, [&use](int, const ZQPdfPage &model) { use(model); });
+}
+
 // Rows x columns of each table in a describeTables text ("7x4 | 2x3").
 inline std::string shape(const std::string &tables) {
   std::string out;
@@ -152,6 +162,47 @@ inline std::string shape(const std::string &tables) {
     at = next == std::string::npos ? tables.size() : next + 3;
   }
   return out;
+}
+
+// A frame stroked round cell boxes standing apart, as a browser draws a table
+// whose borders are separate: 3 units between the boxes and from the frame's
+// line, two rows of three boxes, each drawn its own way and holding two lines
+// ("A1" over "a1"). Row 1: filled bars 1.5 thick, a dashed stroke, a double
+// border of two thin strokes. Row 2: a dotted stroke, grooved sides (two bars
+// of two greys side by side), bars 2.25 thick over and under it with slanted
+// fills for its sides (no rules). The frame: 100 to 400 across, 100 to 190 down.
+inline std::string boxesApartInFrame() {
+  auto stroke = [](double x0, double y0, double x1, double y1) {
+    return num(x0) + " " + num(kPageHeight - y1) + " " + num(x1 - x0) + " " + num(y1 - y0) + " re S\n";
+  };
+  auto bars = [](double x0, double y0, double x1, double y1, double t) {
+    return fillBox(x0, y0, x1 - x0, t) + fillBox(x0, y1 - t, x1 - x0, t) + fillBox(x0, y0, t, y1 - y0) +
+           fillBox(x1 - t, y0, t, y1 - y0);
+  };
+  auto slant = [](double x, double y0, double y1, double t, bool left) {
+    const double in = left ? x + t : x - t;
+    return num(x) + " " + num(kPageHeight - y0) + " m " + num(x) + " " + num(kPageHeight - y1) + " l " + num(in) +
+           " " + num(kPageHeight - y1 + t) + " l " + num(in) + " " + num(kPageHeight - y0 - t) + " l f\n";
+  };
+  const double xs[3][2] = {{103, 199}, {202, 298}, {301, 397}}, ys[2][2] = {{103, 145}, {148, 187}};
+  std::string s = "0.75 w 0 G\n" + stroke(100, 100, 400, 190);
+  s += "0 g\n" + bars(xs[0][0], ys[0][0], xs[0][1], ys[0][1], 1.5);
+  s += "q 1.5 w [4 2] 0 d 0.8 0 0 RG\n" + stroke(xs[1][0] + 0.75, ys[0][0] + 0.75, xs[1][1] - 0.75, ys[0][1] - 0.75) + "Q\n";
+  s += "q 0.75 w 0 0.4 0 RG\n" + stroke(xs[2][0] + 0.375, ys[0][0] + 0.375, xs[2][1] - 0.375, ys[0][1] - 0.375) +
+       stroke(xs[2][0] + 2.625, ys[0][0] + 2.625, xs[2][1] - 2.625, ys[0][1] - 2.625) + "Q\n";
+  s += "q 1.5 w [1.5 1.5] 0 d 0 0 0.8 RG\n" + stroke(xs[0][0] + 0.75, ys[1][0] + 0.75, xs[0][1] - 0.75, ys[1][1] - 0.75) + "Q\n";
+  s += "0.2 g\n" + bars(xs[1][0], ys[1][0], xs[1][1], ys[1][1], 1.5) + "0.85 g\n" +
+       bars(xs[1][0] + 1.5, ys[1][0] + 1.5, xs[1][1] - 1.5, ys[1][1] - 1.5, 1.5);
+  s += "0.3 g\n" + fillBox(xs[2][0], ys[1][0], xs[2][1] - xs[2][0], 2.25) +
+       fillBox(xs[2][0], ys[1][1] - 2.25, xs[2][1] - xs[2][0], 2.25) + slant(xs[2][0], ys[1][0], ys[1][1], 2.25, true) +
+       slant(xs[2][1], ys[1][0], ys[1][1], 2.25, false);
+  s += "0 g\n";
+  for (int r = 0; r < 2; ++r)
+    for (int c = 0; c < 3; ++c) {
+      const std::string name = std::string(1, static_cast<char>('A' + c)) + std::to_string(r + 1);
+      s += word(xs[c][0] + 3, ys[r][0] + 3, name) + word(xs[c][0] + 3, ys[r][0] + 16, std::string(1, static_cast<char>('a' + c)) + std::to_string(r + 1));
+    }
+  return s;
 }
 
 } // namespace tablepage

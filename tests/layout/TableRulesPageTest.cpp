@@ -219,12 +219,95 @@ TEST(TableRulesPage, DrawnRulesGiveTheirCellGrid) {
       {"box of double lines round rows ruled single", doubleRuledBox(),
        "4x2: 1,1=A1; 1,2=B1; 2,1=A2; 2,2=B2; 3,1=A3; 3,2=B3; 4,1=A4; 4,2=B4;"},
       {"cell boxes standing apart inside a frame", separateCellBoxes(), "2x2: 1,1=A1; 1,2=B1; 2,1=A2; 2,2=B2;"},
+      {"cell boxes of every border style standing apart inside a frame", boxesApartInFrame(),
+       "2x3: 1,1=A1+a1; 1,2=B1+b1; 1,3=C1+c1; 2,1=A2+a2; 2,2=B2+b2; 2,3=C2+c2;"},
       {"cell sides drawn apart, no strips", cellSideRules({100, 200, 300, 400}, {100, 115, 130, 145}, 1.44, 0),
        "3x3: 1,1=A1; 1,2=B1; 1,3=C1; 2,1=A2; 2,2=B2; 2,3=C2; 3,1=A3; 3,2=B3; 3,3=C3;"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(detect(c.content), c.tables);
+  }
+}
+
+// Cells drawn as boxes standing apart inside a frame keep their boxes: the middle lines
+// of the sides each draws (of all the lines of a double or grooved side), and, for a side
+// drawn by no rule (a slanted fill), as far in as its others. The table takes the frame's box.
+TEST(TableRulesPage, CellBoxesStandingApartKeepTheirBoxes) {
+  passPagesOf(boxesApartInFrame(), [](const ZQPdfPage &page) {
+    const ZQPdfTable *table = nullptr;
+    for (const ZQPdfTable &t : page.tables)
+      if (t.isTable) {
+        ASSERT_EQ(table, nullptr) << "one table";
+        table = &t;
+      }
+    ASSERT_NE(table, nullptr);
+    EXPECT_DOUBLE_EQ(table->x, 100);
+    EXPECT_DOUBLE_EQ(table->y, 100);
+    EXPECT_DOUBLE_EQ(table->width, 300);
+    EXPECT_DOUBLE_EQ(table->height, 90);
+    const struct {
+      int row, column;
+      double x0, y0, x1, y1;
+    } boxes[] = {
+        {1, 1, 103.75, 103.75, 198.25, 144.25},  // bars 1.5 thick
+        {1, 2, 202.75, 103.75, 297.25, 144.25},  // a stroke's middle line
+        {1, 3, 302.5, 104.5, 395.5, 143.5},      // between the two strokes of the double border
+        {2, 2, 203.5, 149.5, 296.5, 185.5},      // over both bars of the grooved sides
+        {2, 3, 302.125, 149.125, 395.875, 185.875},
+    };
+    for (const auto &b : boxes) {
+      const ZQPdfTableCell *cell = nullptr;
+      for (const ZQPdfTableCell &c : table->cells)
+        if (c.row == b.row && c.column == b.column)
+          cell = &c;
+      ASSERT_NE(cell, nullptr) << b.row << "," << b.column;
+      EXPECT_NEAR(cell->boxX0, b.x0, 0.01) << b.row << "," << b.column;
+      EXPECT_NEAR(cell->boxY0, b.y0, 0.01) << b.row << "," << b.column;
+      EXPECT_NEAR(cell->boxX1, b.x1, 0.01) << b.row << "," << b.column;
+      EXPECT_NEAR(cell->boxY1, b.y1, 0.01) << b.row << "," << b.column;
+      EXPECT_TRUE(cell->x0 < cell->boxX0 && cell->boxX1 < cell->x1 && cell->y0 < cell->boxY0 && cell->boxY1 < cell->y1)
+          << "the box inside its cell";
+    }
+    // The two strokes of the double border, a box inside a box, are one double rule
+    // on each side.
+    for (const auto &side : {std::vector<double>{302.5, 104.5, 302.5, 143.5}, {302.5, 104.5, 395.5, 104.5}}) {
+      const ZQPdfTableRule *rule = tableRuleAlong(*table, side[0], side[1], side[2], side[3]);
+      ASSERT_NE(rule, nullptr);
+      EXPECT_EQ(rule->style, kDoubleLine);
+      if (side[0] == side[2])
+        EXPECT_NEAR(rule->x0, side[0], 0.01);
+      else
+        EXPECT_NEAR(rule->y0, side[1], 0.01);
+    }
+  });
+}
+
+// A frame round boxes is no table of boxes when anything but the boxes' sides lies in it,
+// or when the boxes do not stand apart.
+TEST(TableRulesPage, BoxesNotStandingApartInAFrameKeepNoBoxes) {
+  const struct {
+    const char *name;
+    std::string content;
+  } cases[] = {
+      {"a rule across a box, off its sides", boxesApartInFrame() + hfill(103, 199, 124)},
+      {"a word between two boxes", boxesApartInFrame() + textAt(199.2, 170, "i", 4)},
+      {"a frame touching the boxes", boxesApartInFrame() + "0.75 w 0 G 102.6 " + num(kPageHeight - 187.4) + " 294.8 " +
+                                           num(187.4 - 102.6) + " re S\n"},
+      {"boxes 12 apart", "0.75 w 0 G\n" + [] {
+         std::string s;
+         for (double x : {100.0, 212.0})
+           s += num(x) + " " + num(kPageHeight - 140) + " 100 40 re S\n" + word(x, 100, x < 200 ? "A1" : "B1");
+         return s + "88 " + num(kPageHeight - 152) + " 236 64 re S\n";
+       }()},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    passPagesOf(c.content, [](const ZQPdfPage &page) {
+      for (const ZQPdfTable &t : page.tables)
+        for (const ZQPdfTableCell &cell : t.cells)
+          EXPECT_FALSE(cell.boxX1 > cell.boxX0) << "a box at " << cell.x0 << "," << cell.y0;
+    });
   }
 }
 

@@ -295,6 +295,47 @@ TEST(PptxTable, CellSidesTakeTheRulesDrawn) {
   EXPECT_TRUE(tableWellFormed(frame, &why)) << why;
 }
 
+// Cells drawn as boxes standing apart inside a frame: the frame rules the table's
+// sides, each box's sides are lines where the PDF has them, not cell sides on the grid
+// line between them (within a rule's reach of two boxes' sides).
+TEST(PptxTable, BoxesStandingApartKeepTheirSidesOffTheGrid) {
+  const double boxes[2][4] = {{53, 63, 148.5, 97}, {151.5, 63, 247, 97}};
+  std::vector<ZQPdfTableCell> cells;
+  for (int k = 0; k < 2; ++k) {
+    ZQPdfTableCell c = cell(1, k + 1, 100, 40);
+    c.x0 = 50 + 100 * k;
+    c.x1 = c.x0 + 100;
+    c.y0 = 60;
+    c.y1 = 100;
+    c.boxX0 = boxes[k][0];
+    c.boxY0 = boxes[k][1];
+    c.boxX1 = boxes[k][2];
+    c.boxY1 = boxes[k][3];
+    cells.push_back(c);
+  }
+  ZQPdfTable t = table(cells, 2);
+  const auto rule = testsupport::tableRule;
+  t.rules = {rule(50, 60, 250, 60, 0.75, 0), rule(50, 100, 250, 100, 0.75, 0), rule(50, 60, 50, 100, 0.75, 0),
+             rule(250, 60, 250, 100, 0.75, 0)};
+  for (const auto &b : boxes)
+    for (const ZQPdfTableRule &r : {rule(b[0], b[1], b[2], b[1], 1.5, 0xFF0000), rule(b[0], b[3], b[2], b[3], 1.5, 0xFF0000),
+                                    rule(b[0], b[1], b[0], b[3], 1.5, 0xFF0000), rule(b[2], b[1], b[2], b[3], 1.5, 0xFF0000)})
+      t.rules.push_back(r);
+  const std::string frame = pptxTable(t, {});
+  const std::string black = "\" cap=\"flat\" cmpd=\"sng\" algn=\"ctr\"><a:solidFill><a:srgbClr val=\"000000\"/>";
+  EXPECT_EQ(countOf(frame, "<a:lnL w=\"9525" + black), 1u);
+  EXPECT_EQ(countOf(frame, "<a:lnR w=\"9525" + black), 1u);
+  EXPECT_EQ(countOf(frame, "<a:lnT w=\"9525" + black), 2u);
+  EXPECT_EQ(countOf(frame, "<a:lnB w=\"9525" + black), 2u);
+  EXPECT_EQ(countOf(frame, "<a:lnL w=\"0\"><a:noFill/></a:lnL>"), 1u);
+  EXPECT_EQ(countOf(frame, "<a:lnR w=\"0\"><a:noFill/></a:lnR>"), 1u);
+  const size_t end = frame.find("</p:graphicFrame>");
+  ASSERT_NE(end, std::string::npos);
+  EXPECT_EQ(countOf(frame.substr(end), "<p:sp>"), 8u) << frame.substr(end);
+  std::string why;
+  EXPECT_TRUE(tableWellFormed(frame, &why)) << why;
+}
+
 // A side of a merged cell the PDF draws a column or a row at a time, in
 // pieces each shorter than half of it, is ruled as the pieces are; pieces that
 // together run along less than half of it leave it clear.
