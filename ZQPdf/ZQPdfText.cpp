@@ -235,7 +235,10 @@ bool isNumberCharacter(wchar_t c) {
 
 }  // namespace
 
-bool readsRightToLeft(const ZQPdfText &text) {
+namespace {
+
+// Letters of left-to-right scripts less those of right-to-left ones in a text's words.
+long letterBalance(const ZQPdfText &text) {
   long balance = 0;
   for (const ZQPdfSubText &w : text.words) {
     for (wchar_t c : w.wideText) {
@@ -243,7 +246,40 @@ bool readsRightToLeft(const ZQPdfText &text) {
       else if (isLeftToRightLetter(c)) ++balance;
     }
   }
+  return balance;
+}
+
+}  // namespace
+
+bool readsRightToLeft(const ZQPdfText &text) { return letterBalance(text) < 0; }
+
+bool isRightToLeftLine(const ZQPdfText &text) { return text.lineTurn() == 0 && readsRightToLeft(text); }
+
+bool isRightToLeftLine(const std::vector<const ZQPdfText *> &texts) {
+  long balance = 0;
+  for (const ZQPdfText *t : texts) {
+    if (!t) continue;
+    if (t->lineTurn() != 0) return false;
+    balance += letterBalance(*t);
+  }
   return balance < 0;
+}
+
+std::vector<size_t> rightToLeftOrder(const std::vector<const ZQPdfText *> &leftToRight) {
+  auto withoutRightToLeft = [&](size_t i) {
+    const ZQPdfText *t = leftToRight[i];
+    return !t || std::none_of(t->wideText.begin(), t->wideText.end(), isRightToLeftLetter);
+  };
+  std::vector<size_t> order;
+  order.reserve(leftToRight.size());
+  for (size_t k = leftToRight.size(); k-- > 0;) {
+    size_t first = k;
+    if (withoutRightToLeft(k))
+      while (first > 0 && withoutRightToLeft(first - 1)) --first;
+    for (size_t m = first; m <= k; ++m) order.push_back(m);
+    k = first;
+  }
+  return order;
 }
 
 std::wstring readingOrder(const std::wstring &drawn) {

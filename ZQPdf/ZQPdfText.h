@@ -150,6 +150,15 @@ bool isLeftToRightLetter(wchar_t c);
 // Whether a line reads right to left: more of its words' letters are of
 // right-to-left scripts than of left-to-right ones.
 bool readsRightToLeft(const ZQPdfText &text);
+// Whether a line is set as a right-to-left paragraph: upright and read right
+// to left. Every writer marks the same lines so.
+bool isRightToLeftLine(const ZQPdfText &text);
+// The same for texts set side by side on one line, their words taken together.
+bool isRightToLeftLine(const std::vector<const ZQPdfText *> &texts);
+// The order in which texts set side by side on a line read right to left are
+// read, given them left to right: from the right end, texts without
+// right-to-left letters beside one another kept in their order.
+std::vector<size_t> rightToLeftOrder(const std::vector<const ZQPdfText *> &leftToRight);
 // The characters of a word as drawn, left to right, in reading order: its
 // right-to-left stretches turned, its numbers (with their signs and
 // separators) and its left-to-right letters kept in their order. A word
