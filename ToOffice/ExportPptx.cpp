@@ -345,7 +345,7 @@ std::string pptxTextBox(ZQPdfText text, int k, const std::vector<std::string> &l
   // A line read up, down or upside down is set upright in a box turned about
   // its middle (the drawing format turns clockwise, in 60000ths of a degree).
   const int turn = text.lineTurn();
-  const bool rightToLeft = isRightToLeftLine(text);
+  const bool rightToLeft = writeRightToLeft(text);
   if (turn != 0) text = text.uprightCopy();
   resolveSymbolFont(text);
   std::vector<OfficeTextRun> runs = runsOf(text);
@@ -671,11 +671,22 @@ std::string cellParagraphs(const std::vector<ZQPdfText *> &texts, const std::vec
                            bool leadIn = false, bool turned = false) {
   std::vector<ZQPdfText> ordered = cellTexts(texts);
   if (ordered.empty()) return kEmptyParagraph;
-  // The paragraphs as ranges of the ordered texts.
+  // The paragraphs as ranges of the ordered texts; those read right to left
+  // with their texts in that order.
   std::vector<std::pair<size_t, size_t>> paragraphs;
   for (size_t i = 0; i < ordered.size(); ++i) {
     if (i == 0 || std::fabs(ordered[i].baseline - ordered[i - 1].baseline) >= 3) paragraphs.push_back({i, i});
     paragraphs.back().second = i + 1;
+  }
+  std::vector<bool> rightToLeft(paragraphs.size(), false);
+  for (size_t p = 0; p < paragraphs.size() && !turned; ++p) {
+    const size_t from = paragraphs[p].first, to = paragraphs[p].second;
+    if (!isRightToLeftLine(lineTexts(ordered, from, to))) continue;
+    bool kept = true;
+    for (size_t i = from; i < to; ++i) kept = kept && (!ordered[i].hasLinks || rightToLeftText(ordered[i].wideText) == ordered[i].wideText);
+    if (!kept) continue;
+    rightToLeft[p] = true;
+    for (size_t i = from; i < to; ++i) ordered[i].wideText = rightToLeftText(ordered[i].wideText);
   }
   // Each text's runs; with the box, set at the width the PDF gives the text,
   // so that it neither wraps nor reaches past its place, unless the face lacks
@@ -795,17 +806,15 @@ std::string cellParagraphs(const std::vector<ZQPdfText *> &texts, const std::vec
   for (size_t p = 0; p < paragraphs.size(); ++p) {
     const size_t from = paragraphs[p].first, to = paragraphs[p].second;
     // A line read right to left is written from its right end.
-    const std::vector<const ZQPdfText *> line = lineTexts(ordered, from, to);
-    const bool rightToLeft = !turned && isRightToLeftLine(line);
     std::vector<size_t> order;
-    if (rightToLeft) {
-      for (size_t k : rightToLeftOrder(line)) order.push_back(from + k);
+    if (rightToLeft[p]) {
+      for (size_t k : rightToLeftOrder(lineTexts(ordered, from, to))) order.push_back(from + k);
     } else {
       for (size_t i = from; i < to; ++i) order.push_back(i);
     }
     s += "<a:p>";
-    if (box && place) s += cellParagraphProperties(*box, *place, lineLeft[p], lineRight[p], heights[p], rightToLeft);
-    else if (rightToLeft) s += "<a:pPr rtl=\"1\"/>";
+    if (box && place) s += cellParagraphProperties(*box, *place, lineLeft[p], lineRight[p], heights[p], rightToLeft[p]);
+    else if (rightToLeft[p]) s += "<a:pPr rtl=\"1\"/>";
     for (size_t k = 0; k < order.size(); ++k) {
       const size_t i = order[k];
       if (k > 0) {

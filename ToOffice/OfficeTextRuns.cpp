@@ -124,6 +124,15 @@ std::wstring shownCharacters(const ZQPdfText &text) {
   return chars;
 }
 
+bool writeRightToLeft(ZQPdfText &line) {
+  if (!isRightToLeftLine(line)) return false;
+  const std::wstring text = rightToLeftText(line.wideText);
+  if (text == line.wideText) return true;
+  if (line.hasLinks) return false;
+  line.wideText = text;
+  return true;
+}
+
 OfficeTextRun lineStyle(const ZQPdfText &text) {
   OfficeTextRun run;
   run.family = text.fontName;

@@ -34,6 +34,12 @@ wchar_t symbolCharacter(const std::string &family, wchar_t code);
 // with their codes as symbolCharacter gives them.
 std::wstring shownCharacters(const ZQPdfText &text);
 
+// Whether a line is written as a right-to-left paragraph (isRightToLeftLine),
+// its text then put in right-to-left reading order (rightToLeftText). A line
+// cut at links, whose spans keep their order, is one only when its text
+// already reads so.
+bool writeRightToLeft(ZQPdfText &line);
+
 // The style of a line as a whole: its own family, weight, exact size, colour and
 // visibility (hidden when all of it is), with no text.
 OfficeTextRun lineStyle(const ZQPdfText &text);

@@ -511,6 +511,7 @@ std::string textMarkup(const SetText &entry, double originX, double originY) {
       }
     }
   }
+  const bool rightToLeft = turnDegrees == 0 && writeRightToLeft(line);
   std::vector<OfficeTextRun> runs = officeTextRuns(line);
   if (runs.empty()) runs.push_back(lineStyle(line));
   OfficeTextRun style = runs.front();
@@ -523,7 +524,6 @@ std::string textMarkup(const SetText &entry, double originX, double originY) {
   moveTowardTop(turnDegrees, lineRise(line, runs, style), dx, dy);
   const double left = line.xMin - originX + dx, top = line.yMin - originY + dy;
   const bool fitted = fitRunsToLine(line, runs);
-  const bool rightToLeft = isRightToLeftLine(t);
   size_t runChars = 0;
   bool linked = false;
   for (const OfficeTextRun &run : runs) {
@@ -540,7 +540,7 @@ std::string textMarkup(const SetText &entry, double originX, double originY) {
     out += stretches(runs, stops, style, t.color);
   } else if (runs.size() == 1 && runs.front().family == style.family) {
     out += lineDiv(left, top, style, t.color, runs.front().spacing, turn, rightToLeft);
-    const std::wstring plain = runs.front().isLink ? runs.front().text : entry.chars;
+    const std::wstring plain = runs.front().isLink || rightToLeft ? runs.front().text : entry.chars;
     out += WideToUtf8(linkedMarkup(runs.front(), htmlEscapeWide(plain)));
   } else if (std::all_of(runs.begin(), runs.end(), [&](const OfficeTextRun &run) {
                return run.rise == 0 && sameLook(run, runs.front(), style, t.color);

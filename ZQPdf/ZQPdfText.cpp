@@ -282,6 +282,67 @@ std::vector<size_t> rightToLeftOrder(const std::vector<const ZQPdfText *> &leftT
   return order;
 }
 
+namespace {
+
+const wchar_t kLeftToRightEmbedding = 0x202a, kRightToLeftEmbedding = 0x202b, kPopEmbedding = 0x202c;
+
+// The characters of text from `at` up to the end of the embedding they are in
+// (the pop that ends it, passed) as drawn, left to right; `rightToLeft` for
+// an embedding read right to left.
+std::wstring drawnOrder(const std::wstring &text, size_t &at, bool rightToLeft, int depth) {
+  std::vector<std::wstring> pieces;
+  while (at < text.size()) {
+    const wchar_t c = text[at++];
+    if (c == kPopEmbedding) break;
+    if ((c == kLeftToRightEmbedding || c == kRightToLeftEmbedding) && depth < 60) {
+      pieces.push_back(drawnOrder(text, at, c == kRightToLeftEmbedding, depth + 1));
+      continue;
+    }
+    if (c == kLeftToRightEmbedding || c == kRightToLeftEmbedding) continue;
+    pieces.push_back(std::wstring(1, c));
+  }
+  if (rightToLeft) std::reverse(pieces.begin(), pieces.end());
+  std::wstring out;
+  for (const std::wstring &piece : pieces) out += piece;
+  return out;
+}
+
+}  // namespace
+
+std::wstring rightToLeftText(const std::wstring &text) {
+  if (std::none_of(text.begin(), text.end(), isRightToLeftLetter)) return text;
+  // Already one right-to-left embedding from end to end.
+  if (text.size() >= 2 && text.front() == kRightToLeftEmbedding && text.back() == kPopEmbedding) {
+    int depth = 0;
+    size_t k = 0;
+    for (; k < text.size(); ++k) {
+      if (text[k] == kLeftToRightEmbedding || text[k] == kRightToLeftEmbedding) ++depth;
+      else if (text[k] == kPopEmbedding && --depth == 0) break;
+    }
+    if (k + 1 == text.size()) return text;
+  }
+  size_t at = 0;
+  const std::wstring drawn = drawnOrder(text, at, false, 0);
+  // From the right end, as readingOrder, the numbers and left-to-right words embedded.
+  std::wstring out(1, kRightToLeftEmbedding);
+  long i = static_cast<long>(drawn.size()) - 1;
+  while (i >= 0) {
+    long j = i;
+    while (j >= 0 && !isLeftToRightLetter(drawn[j]) && !isNumberCharacter(drawn[j])) --j;
+    for (long k = i; k > j; --k) out += drawn[k];
+    i = j;
+    while (j >= 0 && !isRightToLeftLetter(drawn[j])) --j;
+    if (j < i) {
+      out += kLeftToRightEmbedding;
+      out.append(drawn, static_cast<size_t>(j + 1), static_cast<size_t>(i - j));
+      out += kPopEmbedding;
+    }
+    i = j;
+  }
+  out += kPopEmbedding;
+  return out;
+}
+
 std::wstring readingOrder(const std::wstring &drawn) {
   if (std::none_of(drawn.begin(), drawn.end(), isRightToLeftLetter)) return drawn;
   std::wstring out;

@@ -164,3 +164,10 @@ std::vector<size_t> rightToLeftOrder(const std::vector<const ZQPdfText *> &leftT
 // separators) and its left-to-right letters kept in their order. A word
 // without right-to-left letters is returned as it is.
 std::wstring readingOrder(const std::wstring &drawn);
+// A line's text as the text layer writes it (in reading order, embeddings
+// marked U+202A, U+202B and U+202C) read as a right-to-left line: one
+// right-to-left embedding, numbers and left-to-right words embedded in it. A
+// text already so, or without right-to-left letters, is returned as it is; one
+// written for a left-to-right page (right-to-left stretches embedded in it) is
+// taken back to its drawn order and read again from its right end.
+std::wstring rightToLeftText(const std::wstring &text);
