@@ -293,6 +293,7 @@ std::wstring drawnOrder(const std::wstring &text, size_t &at, bool rightToLeft, 
   std::vector<std::wstring> pieces;
   while (at < text.size()) {
     const wchar_t c = text[at++];
+    if (c == kPopEmbedding && depth == 0) continue;  // nothing to end
     if (c == kPopEmbedding) break;
     if ((c == kLeftToRightEmbedding || c == kRightToLeftEmbedding) && depth < 60) {
       pieces.push_back(drawnOrder(text, at, c == kRightToLeftEmbedding, depth + 1));
