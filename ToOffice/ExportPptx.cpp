@@ -686,7 +686,8 @@ std::string cellParagraphs(const std::vector<ZQPdfText *> &texts, const std::vec
     for (size_t i = from; i < to; ++i) kept = kept && (!ordered[i].hasLinks || rightToLeftText(ordered[i].wideText) == ordered[i].wideText);
     if (!kept) continue;
     rightToLeft[p] = true;
-    for (size_t i = from; i < to; ++i) ordered[i].wideText = rightToLeftText(ordered[i].wideText);
+    const std::vector<std::wstring> written = rightToLeftTexts(lineTexts(ordered, from, to));
+    for (size_t i = from; i < to; ++i) ordered[i].wideText = written[i - from];
   }
   // Each text's runs; with the box, set at the width the PDF gives the text,
   // so that it neither wraps nor reaches past its place, unless the face lacks

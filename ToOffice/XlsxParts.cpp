@@ -6,6 +6,7 @@
 #include <cmath>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <sstream>
 #include <string_view>
 #include <vector>
@@ -349,6 +350,7 @@ std::string tableBlockText(const OfficeTableBlock &block) {
   std::stable_sort(texts.begin(), texts.end(),
                    [](const ZQPdfText *a, const ZQPdfText *b) { return compareTextsByPosition(*a, *b); });
   const bool rightToLeft = tableBlockReadsRightToLeft(block);
+  std::map<const ZQPdfText *, std::string> written;
   if (rightToLeft) {
     // Each line from its right end.
     std::vector<const ZQPdfText *> ordered;
@@ -356,6 +358,8 @@ std::string tableBlockText(const OfficeTableBlock &block) {
       size_t to = from + 1;
       while (to < texts.size() && std::fabs(texts[to]->baseline - texts[to - 1]->baseline) < 3) ++to;
       const std::vector<const ZQPdfText *> line(texts.begin() + static_cast<long>(from), texts.begin() + static_cast<long>(to));
+      const std::vector<std::wstring> lineTexts = rightToLeftTexts(line);
+      for (size_t k = 0; k < line.size(); ++k) written[line[k]] = WideToUtf8(lineTexts[k]);
       for (size_t k : rightToLeftOrder(line)) ordered.push_back(line[k]);
       from = to;
     }
@@ -369,7 +373,7 @@ std::string tableBlockText(const OfficeTableBlock &block) {
     const bool continues = sameLine && (rightToLeft && previous->xMin > t->xMin ? textContinues(*t, *previous)
                                                                                 : textContinues(*previous, *t));
     if (previous && !continues) joined += ' ';
-    joined += rightToLeft ? WideToUtf8(rightToLeftText(t->wideText)) : t->text;
+    joined += rightToLeft ? written[t] : t->text;
     previous = t;
   }
   return collapseBlanks(joined);

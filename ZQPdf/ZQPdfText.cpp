@@ -344,6 +344,23 @@ std::wstring rightToLeftText(const std::wstring &text) {
   return out;
 }
 
+std::vector<std::wstring> rightToLeftTexts(const std::vector<const ZQPdfText *> &leftToRight) {
+  std::vector<std::wstring> out;
+  out.reserve(leftToRight.size());
+  auto withoutRightToLeft = [&](size_t i) {
+    const ZQPdfText *t = leftToRight[i];
+    return t && std::none_of(t->wideText.begin(), t->wideText.end(), isRightToLeftLetter);
+  };
+  for (size_t i = 0; i < leftToRight.size(); ++i) {
+    const ZQPdfText *t = leftToRight[i];
+    out.push_back(t ? rightToLeftText(t->wideText) : std::wstring());
+    if (!withoutRightToLeft(i)) continue;
+    if (i == 0 || !withoutRightToLeft(i - 1)) out.back().insert(0, 1, kLeftToRightEmbedding);
+    if (i + 1 == leftToRight.size() || !withoutRightToLeft(i + 1)) out.back() += kPopEmbedding;
+  }
+  return out;
+}
+
 std::wstring readingOrder(const std::wstring &drawn) {
   if (std::none_of(drawn.begin(), drawn.end(), isRightToLeftLetter)) return drawn;
   std::wstring out;

@@ -159,6 +159,12 @@ bool isRightToLeftLine(const std::vector<const ZQPdfText *> &texts);
 // read, given them left to right: from the right end, texts without
 // right-to-left letters beside one another kept in their order.
 std::vector<size_t> rightToLeftOrder(const std::vector<const ZQPdfText *> &leftToRight);
+// The texts of a line read right to left, given left to right, as they are
+// written in that order: each in right-to-left reading order (rightToLeftText),
+// and each run of texts without right-to-left letters embedded left to right,
+// its first text opening the embedding and its last closing it, so that its
+// numbers keep their order.
+std::vector<std::wstring> rightToLeftTexts(const std::vector<const ZQPdfText *> &leftToRight);
 // The characters of a word as drawn, left to right, in reading order: its
 // right-to-left stretches turned, its numbers (with their signs and
 // separators) and its left-to-right letters kept in their order. A word

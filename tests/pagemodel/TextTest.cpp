@@ -423,6 +423,11 @@ TEST(TextDirection, TextsSideBySideReadFromTheRightEndTheirLatinRunsInOrder) {
   std::vector<const ZQPdfText *> line;
   for (const ZQPdfText &t : texts) line.push_back(&t);
   EXPECT_EQ(rightToLeftOrder(line), (std::vector<size_t>{4, 2, 3, 1, 0}));
+  // Each run of texts without right-to-left letters one left-to-right embedding, so that
+  // numbers set apart keep their order; the others (without marks, so as drawn) turned.
+  EXPECT_EQ(rightToLeftTexts(line),
+            (std::vector<std::wstring>{L"\u202A12\u202C", L"\u202B\u05D3\u05D2\u05D1\u05D0\u202C", L"\u202AOK",
+                                       L"NASA\u202C", L"\u202B\u05D6\u05D5\u05D4\u202C"}));
   // More Hebrew letters than Latin ones reads right to left; a line turned sideways never does.
   EXPECT_TRUE(isRightToLeftLine(line));
   EXPECT_FALSE(isRightToLeftLine(std::vector<const ZQPdfText *>{&texts[2], &texts[3], &texts[4]}));
