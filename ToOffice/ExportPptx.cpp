@@ -351,7 +351,7 @@ std::string pptxTextBox(ZQPdfText text, int k, const std::vector<std::string> &l
   std::vector<OfficeTextRun> runs = runsOf(text);
   // Character spacing sets the words at their places in the PDF, whatever the
   // widths of the face the family is set in here.
-  fitRunsToLine(text, runs, 1.0, RunReader::kLibreOffice);
+  fitRunsToLine(text, runs, 1.0, RunReader::kLibreOffice, rightToLeft);
   const std::string id = num(k);
   const std::string rotation = turn != 0 ? " rot=\"" + num(turn * 60000LL) + "\"" : std::string();
   // The box is as high as the line's and stands where its baseline falls on
@@ -679,6 +679,7 @@ std::string cellParagraphs(const std::vector<ZQPdfText *> &texts, const std::vec
     paragraphs.back().second = i + 1;
   }
   std::vector<bool> rightToLeft(paragraphs.size(), false);
+  std::vector<bool> readRightToLeft(ordered.size(), false);  // texts set from their right end
   for (size_t p = 0; p < paragraphs.size() && !turned; ++p) {
     const size_t from = paragraphs[p].first, to = paragraphs[p].second;
     if (!isRightToLeftLine(lineTexts(ordered, from, to))) continue;
@@ -687,7 +688,10 @@ std::string cellParagraphs(const std::vector<ZQPdfText *> &texts, const std::vec
     if (!kept) continue;
     rightToLeft[p] = true;
     const std::vector<std::wstring> written = rightToLeftTexts(lineTexts(ordered, from, to));
-    for (size_t i = from; i < to; ++i) ordered[i].wideText = written[i - from];
+    for (size_t i = from; i < to; ++i) {
+      readRightToLeft[i] = std::any_of(ordered[i].wideText.begin(), ordered[i].wideText.end(), isRightToLeftLetter);
+      ordered[i].wideText = written[i - from];
+    }
   }
   // Each text's runs; with the box, set at the width the PDF gives the text,
   // so that it neither wraps nor reaches past its place, unless the face lacks
@@ -698,7 +702,8 @@ std::string cellParagraphs(const std::vector<ZQPdfText *> &texts, const std::vec
   std::vector<double> written(ordered.size());  // as LibreOffice sets them
   for (size_t i = 0; i < ordered.size(); ++i) {
     runs[i] = runsOf(ordered[i]);
-    if (box && faceHoldsRuns(runs[i])) fitRunsToLine(ordered[i], runs[i], 1.0, RunReader::kLibreOffice);
+    if (box && faceHoldsRuns(runs[i]))
+      fitRunsToLine(ordered[i], runs[i], 1.0, RunReader::kLibreOffice, readRightToLeft[i]);
     written[i] = runsWidth(runs[i], RunReader::kLibreOffice);
   }
   std::vector<double> lineLeft(paragraphs.size()), lineRight(paragraphs.size()), overrun(paragraphs.size(), 0);

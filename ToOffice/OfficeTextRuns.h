@@ -78,9 +78,11 @@ enum class RunReader {
 // another spacing, that of letters below nothing); a character a standard
 // family's face lacks counts as half an em. False, with the runs untouched,
 // when a run's family has no widths for the reader or the line has fewer than
-// two characters.
+// two characters. Embedding marks take no room. A line set right to left (its
+// runs as writeRightToLeft gives its text) keeps its words' places from its
+// right end, a run of left-to-right words by its right end.
 bool fitRunsToLine(const ZQPdfText &text, std::vector<OfficeTextRun> &runs, double tolerance = 1.0,
-                   RunReader reader = RunReader::kBrowser);
+                   RunReader reader = RunReader::kBrowser, bool rightToLeft = false);
 
 // Whether every run is in one of the standard families (FontMetrics::hasMetrics).
 bool inStandardFamilies(const std::vector<OfficeTextRun> &runs);

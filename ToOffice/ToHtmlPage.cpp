@@ -523,7 +523,7 @@ std::string textMarkup(const SetText &entry, double originX, double originY) {
   double dx = 0, dy = 0;
   moveTowardTop(turnDegrees, lineRise(line, runs, style), dx, dy);
   const double left = line.xMin - originX + dx, top = line.yMin - originY + dy;
-  const bool fitted = fitRunsToLine(line, runs);
+  const bool fitted = fitRunsToLine(line, runs, 1.0, RunReader::kBrowser, rightToLeft);
   size_t runChars = 0;
   bool linked = false;
   for (const OfficeTextRun &run : runs) {
