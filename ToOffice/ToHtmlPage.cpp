@@ -512,6 +512,9 @@ std::string textMarkup(const SetText &entry, double originX, double originY) {
     }
   }
   const bool rightToLeft = turnDegrees == 0 && writeRightToLeft(line);
+  // The div says the direction: the embedding that holds the whole line goes.
+  if (rightToLeft && !line.hasLinks && line.wideText.size() >= 2)
+    line.wideText = line.wideText.substr(1, line.wideText.size() - 2);
   std::vector<OfficeTextRun> runs = officeTextRuns(line);
   if (runs.empty()) runs.push_back(lineStyle(line));
   OfficeTextRun style = runs.front();
