@@ -241,9 +241,10 @@ namespace {
 bool isEmbeddingMark(wchar_t c) { return c >= 0x202A && c <= 0x202E; }
 
 // The places a line set right to left keeps, from its right end: each word
-// with right-to-left letters where its reading starts, each run of words
-// without them (read left to right) where it starts, at its right end; each
-// further on than the one before.
+// with right-to-left letters where its reading starts, at its right end; after
+// each run of words without them (read left to right, in an embedding that may
+// hold the signs beside them too), where the line goes on, at the run's left
+// end. Each further on than the one before.
 void rightToLeftAnchors(const ZQPdfText &text, const std::wstring &chars, double width, std::vector<Anchor> &anchors) {
   std::wstring plain;  // the characters without marks
   std::vector<size_t> index;
@@ -271,9 +272,16 @@ void rightToLeftAnchors(const ZQPdfText &text, const std::wstring &chars, double
         if (next != std::wstring::npos) end = next + words[m].wideText.size();
       }
       from = end;
-      const double target = text.xMax - words[k].xMax;
-      if (index[at] > anchors.back().at && std::isfinite(target) && target > anchors.back().target && target < width)
-        anchors.push_back({index[at], target});
+      size_t place = index[at];
+      double target = text.xMax - words[k].xMax;
+      if (latin) {
+        const size_t close = chars.find(L'\u202C', place);
+        place = close == std::wstring::npos ? chars.size() : close + 1;
+        target = text.xMax - words[first].xMin;
+      }
+      if (place < chars.size() && place > anchors.back().at && std::isfinite(target) &&
+          target > anchors.back().target && target < width)
+        anchors.push_back({place, target});
     }
     k = first;
   }
