@@ -104,9 +104,14 @@ std::string styleProperties(const OfficeTextRun &run, int spacing) {
 // Opening run properties shared by text boxes and table cells (element left open).
 // A link is not underlined (Impress underlines one that does not say so): a line the
 // PDF draws under it is a shape of its own.
+// Right-to-left letters are set in a run's complex-script face: the run's
+// own family, as it is measured, not the reader's default for them.
 std::string runProperties(const OfficeTextRun &run, int spacing = 0) {
-  return std::string("<a:rPr lang=\"en-US\" altLang=\"zh-CN\" dirty=\"0\" smtClean=\"0\" ") +
-         (run.isLink ? "u=\"none\" " : "") + styleProperties(run, spacing);
+  std::string s = std::string("<a:rPr lang=\"en-US\" altLang=\"zh-CN\" dirty=\"0\" smtClean=\"0\" ") +
+                  (run.isLink ? "u=\"none\" " : "") + styleProperties(run, spacing);
+  if (std::any_of(run.text.begin(), run.text.end(), isRightToLeftLetter))
+    s += "<a:cs typeface=\"" + escapeXmlAttribute(run.family) + "\"/>";
+  return s;
 }
 
 

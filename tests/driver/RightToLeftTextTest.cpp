@@ -141,6 +141,9 @@ TEST(RightToLeftText, OfficeAndHtmlMarkTheLineReadRightToLeft) {
   ASSERT_FALSE(latin.empty()) << slide;
   EXPECT_NE(hebrew.find("<a:pPr algn=\"r\" rtl=\"1\"/>"), std::string::npos) << hebrew;
   EXPECT_EQ(latin.find("<a:pPr"), std::string::npos) << latin;
+  // Its Hebrew set in its own family, not the reader's default face for the script.
+  EXPECT_NE(hebrew.find("<a:cs typeface=\"Helvetica\"/>"), std::string::npos) << hebrew;
+  EXPECT_EQ(latin.find("<a:cs "), std::string::npos) << latin;
   // The line read from its start: the last word drawn first.
   EXPECT_LT(hebrew.find("\xD7\x97"), hebrew.find("NASA")) << hebrew;
 
