@@ -104,9 +104,14 @@ std::string styleProperties(const OfficeTextRun &run, int spacing) {
 // Opening run properties shared by text boxes and table cells (element left open).
 // A link is not underlined (Impress underlines one that does not say so): a line the
 // PDF draws under it is a shape of its own.
+// Right-to-left letters are set in a run's complex-script face: the run's
+// own family, as it is measured, not the reader's default for them.
 std::string runProperties(const OfficeTextRun &run, int spacing = 0) {
-  return std::string("<a:rPr lang=\"en-US\" altLang=\"zh-CN\" dirty=\"0\" smtClean=\"0\" ") +
-         (run.isLink ? "u=\"none\" " : "") + styleProperties(run, spacing);
+  std::string s = std::string("<a:rPr lang=\"en-US\" altLang=\"zh-CN\" dirty=\"0\" smtClean=\"0\" ") +
+                  (run.isLink ? "u=\"none\" " : "") + styleProperties(run, spacing);
+  if (std::any_of(run.text.begin(), run.text.end(), isRightToLeftLetter))
+    s += "<a:cs typeface=\"" + escapeXmlAttribute(run.family) + "\"/>";
+  return s;
 }
 
 
@@ -345,12 +350,13 @@ std::string pptxTextBox(ZQPdfText text, int k, const std::vector<std::string> &l
   // A line read up, down or upside down is set upright in a box turned about
   // its middle (the drawing format turns clockwise, in 60000ths of a degree).
   const int turn = text.lineTurn();
+  const bool rightToLeft = writeRightToLeft(text);
   if (turn != 0) text = text.uprightCopy();
   resolveSymbolFont(text);
   std::vector<OfficeTextRun> runs = runsOf(text);
   // Character spacing sets the words at their places in the PDF, whatever the
   // widths of the face the family is set in here.
-  fitRunsToLine(text, runs, 1.0, RunReader::kLibreOffice);
+  fitRunsToLine(text, runs, 1.0, RunReader::kLibreOffice, rightToLeft);
   const std::string id = num(k);
   const std::string rotation = turn != 0 ? " rot=\"" + num(turn * 60000LL) + "\"" : std::string();
   // The box is as high as the line's and stands where its baseline falls on
@@ -369,6 +375,8 @@ std::string pptxTextBox(ZQPdfText text, int k, const std::vector<std::string> &l
                   "\"/></a:xfrm><a:prstGeom prst=\"rect\"><a:avLst/></a:prstGeom><a:noFill/></p:spPr><p:txBody>"
                   "<a:bodyPr wrap=\"none\" rtlCol=\"0\" lIns=\"0\" rIns=\"0\" tIns=\"0\" bIns=\"0\" anchor=\"t\">"
                   "<a:noAutofit/></a:bodyPr><a:lstStyle/><a:p>";
+  // A line read right to left starts at the right of its box.
+  if (rightToLeft) s += "<a:pPr algn=\"r\" rtl=\"1\"/>";
   s += runElements(runs, links);
   s += endParagraphProperties(runs.empty() ? lineStyle(text) : runs.front()) + "</a:p></p:txBody></p:sp>\n";
   return s;
@@ -608,35 +616,41 @@ LineAlign lineAlign(const BlockBox &box, double left, double right) {
 // The paragraph properties that set a line of a cell where the PDF has it, the
 // cell's margins given: indented from the side it is set against, or centred
 // between indents that put its middle where the PDF has it; a line of a given
-// height (above 0) takes exactly that. LibreOffice carries a right indent on
-// to the next paragraphs that do not name one (`carried`, EMU): a line without
-// one names none where the paragraph before left one.
+// height (above 0) takes exactly that, a line read right to left its direction.
+// LibreOffice carries a right indent on to the next paragraphs that do not name
+// one (`carried`, EMU): a line without one names none where the paragraph
+// before left one.
 std::string cellParagraphProperties(const BlockBox &box, const CellAnchor &place, double left, double right,
-                                    double height, long long &carried) {
-  long long marL = -1, marR = -1;  // -1: not named
+                                    double height, bool rightToLeft, long long &carried) {
+  long long leftIndent = -1, rightIndent = -1;  // -1: not named
   const char *align = "l";
   switch (lineAlign(box, left, right)) {
   case LineAlign::kRight:
-    marR = emuFromPoints(std::max(0.0, box.right - right - place.right));
+    rightIndent = emuFromPoints(std::max(0.0, box.right - right - place.right));
     align = "r";
     break;
   case LineAlign::kCentre: {
     const int shift = emuFromPoints((left + right) - (box.left + place.left) - (box.right - place.right));
-    if (shift > 0) marL = shift;
-    if (shift < 0) marR = -static_cast<long long>(shift);
+    if (shift > 0) leftIndent = shift;
+    if (shift < 0) rightIndent = -static_cast<long long>(shift);
     align = "ctr";
     break;
   }
   case LineAlign::kLeft:
-    marL = emuFromPoints(std::max(0.0, left - box.left - place.left));
+    leftIndent = emuFromPoints(std::max(0.0, left - box.left - place.left));
     break;
   }
+  // A reader takes the margins of a paragraph read right to left from its
+  // start, the right side: marL is then the right one.
+  long long marL = rightToLeft ? rightIndent : leftIndent, marR = rightToLeft ? leftIndent : rightIndent;
   if (marR < 0 && carried != 0) marR = 0;
   if (marR >= 0) carried = marR;
   std::string s = "<a:pPr";
   if (marL >= 0) s += " marL=\"" + num(marL) + "\"";
   if (marR >= 0) s += " marR=\"" + num(marR) + "\"";
-  s += std::string(" algn=\"") + align + "\">";
+  s += std::string(" algn=\"") + align + "\"";
+  if (rightToLeft) s += " rtl=\"1\"";
+  s += ">";
   if (height > 0)
     s += "<a:lnSpc><a:spcPts val=\"" + num(std::min(158400, std::max(1, roundToInt(height * 100)))) +
          "\"/></a:lnSpc>";
@@ -673,18 +687,22 @@ bool faceHoldsRuns(const std::vector<OfficeTextRun> &runs) {
   return true;
 }
 
-// The space that parts two texts of a paragraph, as wide as the gap between
-// them: from where the text before ends as written (`end`, given for a text
-// in a face of other widths than the PDF's), or else from where it ends in the
-// PDF.
-std::string joiningSpace(const ZQPdfText &before, const ZQPdfText &after, bool fit, double end = NAN) {
+// The space that parts two texts of a paragraph, in the style of the text
+// written after it, as wide as the gap between them.
+std::string joiningSpace(const ZQPdfText &after, double gap, bool fit) {
   OfficeTextRun run = lineStyle(after);
   run.text = L" ";
   double natural = 0;
-  const double gap = after.xMin - (std::isfinite(end) ? end : before.xMax);
   if (fit && std::isfinite(gap) && FontMetrics::measure(run.family, run.bold, run.italic, run.size, run.text, natural))
     run.spacing = std::max(-natural, gap - natural);
   return "<a:r>" + runProperties(run, roundToInt(run.spacing * 100)) + "</a:rPr><a:t> </a:t></a:r>";
+}
+
+// The texts from `from` up to `to`, one line of a cell.
+std::vector<const ZQPdfText *> lineTexts(const std::vector<ZQPdfText> &texts, size_t from, size_t to) {
+  std::vector<const ZQPdfText *> line;
+  for (size_t i = from; i < to; ++i) line.push_back(&texts[i]);
+  return line;
 }
 
 // The paragraphs of a cell's texts: a text more than 3 points above or below
@@ -692,17 +710,33 @@ std::string joiningSpace(const ZQPdfText &before, const ZQPdfText &after, bool f
 // a space. With the cell's box, each paragraph is set where the PDF has it and
 // `place` tells where in the cell they stand; an anchor given is taken, and
 // with leadIn the first line's height takes in the room above it, which is
-// otherwise the top margin.
+// otherwise the top margin. Texts turned upright (`turned`) are set left to right.
 std::string cellParagraphs(const std::vector<ZQPdfText *> &texts, const std::vector<std::string> &links,
                            const BlockBox *box, CellAnchor *place, const char *anchor = nullptr,
-                           bool leadIn = false) {
+                           bool leadIn = false, bool turned = false) {
   std::vector<ZQPdfText> ordered = cellTexts(texts);
   if (ordered.empty()) return kEmptyParagraph;
-  // The paragraphs as ranges of the ordered texts.
+  // The paragraphs as ranges of the ordered texts; those read right to left
+  // with their texts in that order.
   std::vector<std::pair<size_t, size_t>> paragraphs;
   for (size_t i = 0; i < ordered.size(); ++i) {
     if (i == 0 || std::fabs(ordered[i].baseline - ordered[i - 1].baseline) >= 3) paragraphs.push_back({i, i});
     paragraphs.back().second = i + 1;
+  }
+  std::vector<bool> rightToLeft(paragraphs.size(), false);
+  std::vector<bool> readRightToLeft(ordered.size(), false);  // texts set from their right end
+  for (size_t p = 0; p < paragraphs.size() && !turned; ++p) {
+    const size_t from = paragraphs[p].first, to = paragraphs[p].second;
+    if (!isRightToLeftLine(lineTexts(ordered, from, to))) continue;
+    bool kept = true;
+    for (size_t i = from; i < to; ++i) kept = kept && (!ordered[i].hasLinks || rightToLeftText(ordered[i].wideText) == ordered[i].wideText);
+    if (!kept) continue;
+    rightToLeft[p] = true;
+    const std::vector<std::wstring> written = rightToLeftTexts(lineTexts(ordered, from, to));
+    for (size_t i = from; i < to; ++i) {
+      readRightToLeft[i] = std::any_of(ordered[i].wideText.begin(), ordered[i].wideText.end(), isRightToLeftLetter);
+      ordered[i].wideText = written[i - from];
+    }
   }
   // Each text's runs; with the box, set at the width the PDF gives the text,
   // so that it neither wraps nor reaches past its place, unless the face lacks
@@ -713,7 +747,8 @@ std::string cellParagraphs(const std::vector<ZQPdfText *> &texts, const std::vec
   std::vector<double> written(ordered.size());  // as LibreOffice sets them
   for (size_t i = 0; i < ordered.size(); ++i) {
     runs[i] = runsOf(ordered[i]);
-    if (box && faceHoldsRuns(runs[i])) fitRunsToLine(ordered[i], runs[i], 1.0, RunReader::kLibreOffice);
+    if (box && faceHoldsRuns(runs[i]))
+      fitRunsToLine(ordered[i], runs[i], 1.0, RunReader::kLibreOffice, readRightToLeft[i]);
     written[i] = runsWidth(runs[i], RunReader::kLibreOffice);
   }
   std::vector<double> lineLeft(paragraphs.size()), lineRight(paragraphs.size()), overrun(paragraphs.size(), 0);
@@ -839,15 +874,37 @@ std::string cellParagraphs(const std::vector<ZQPdfText *> &texts, const std::vec
   long long carried = 0;  // right indent, EMU
   for (size_t p = 0; p < paragraphs.size(); ++p) {
     const size_t from = paragraphs[p].first, to = paragraphs[p].second;
+    // A line read right to left is written from its right end.
+    std::vector<size_t> order;
+    if (rightToLeft[p]) {
+      for (size_t k : rightToLeftOrder(lineTexts(ordered, from, to))) order.push_back(from + k);
+    } else {
+      for (size_t i = from; i < to; ++i) order.push_back(i);
+    }
     s += "<a:p>";
-    if (box && place) s += cellParagraphProperties(*box, *place, lineLeft[p], lineRight[p], heights[p], carried);
-    for (size_t i = from; i < to; ++i) {
-      if (i > from && !textContinues(ordered[i - 1], ordered[i]))
-        s += joiningSpace(ordered[i - 1], ordered[i], box,
-                          inStandardFamilies(runs[i - 1]) ? NAN : ordered[i - 1].xMin + written[i - 1]);
+    if (box && place) s += cellParagraphProperties(*box, *place, lineLeft[p], lineRight[p], heights[p], rightToLeft[p],
+                                                   carried);
+    else if (rightToLeft[p]) s += "<a:pPr rtl=\"1\"/>";
+    for (size_t k = 0; k < order.size(); ++k) {
+      const size_t i = order[k];
+      if (k > 0) {
+        // The gap between the text written before and this one, from where
+        // the one on the left ends (as written when in a face of other widths
+        // than the PDF's) to where the one on the right starts.
+        const size_t before = order[k - 1];
+        const bool leftward = ordered[i].xMin < ordered[before].xMin;
+        const size_t left = leftward ? i : before, right = leftward ? before : i;
+        if (!textContinues(ordered[left], ordered[right])) {
+          double gap = ordered[right].xMin - ordered[left].xMax;
+          if (!inStandardFamilies(runs[before]))
+            gap = leftward ? ordered[before].xMax - written[before] - ordered[i].xMax
+                           : ordered[i].xMin - ordered[before].xMin - written[before];
+          s += joiningSpace(ordered[i], gap, box);
+        }
+      }
       s += runElements(runs[i], links);
     }
-    s += endParagraphProperties(lineStyle(ordered[to - 1])) + "</a:p>\n";
+    s += endParagraphProperties(lineStyle(ordered[order.back()])) + "</a:p>\n";
   }
   return s;
 }
@@ -876,7 +933,7 @@ std::string cellContent(const ZQPdfTable &table, const OfficeTableGrid &grid, co
       if (t) upright.push_back(t->uprightInBox(box.left, box.top, box.right, box.bottom));
     std::vector<ZQPdfText *> texts;
     for (ZQPdfText &t : upright) texts.push_back(&t);
-    const std::string paragraphs = cellParagraphs(texts, links, &frame, &place, turn == 270 ? "t" : "b", turn == 270);
+    const std::string paragraphs = cellParagraphs(texts, links, &frame, &place, turn == 270 ? "t" : "b", turn == 270, true);
     return "<a:txBody><a:bodyPr/><a:lstStyle/>" + paragraphs + "</a:txBody>\n" +
            cellProperties(table, grid, block, place, turn == 270 ? "vert270" : "vert");
   }

@@ -34,6 +34,7 @@ std::string formatWidth(int width) {
 // ones, positions in the sorted fonts and texts, are put in at the end.
 struct PageWorkbook {
   int cellCount = 0;                     // cell texts of every page, repeats included
+  bool rightToLeft = false;              // some cell reads right to left
   std::map<XlsxFont, int> fontNumber;    // provisional numbers from 1
   std::map<std::string, int> textNumber; // provisional numbers from 0
 
@@ -44,16 +45,26 @@ struct PageWorkbook {
       textNumber.emplace(text, static_cast<int>(textNumber.size()));
     }
     for (const XlsxFont &font : grid.fonts) fontNumber.emplace(font, static_cast<int>(fontNumber.size()) + 1);
+    for (const GridCellStyle &style : grid.cellStyles) rightToLeft = rightToLeft || style.rightToLeft;
   }
 };
 
 // Style number of each cell text: the font of the first style record of the
-// page with that text whose font was collected.
+// page with that text whose font was collected, twice that number, and one more
+// when the first record with that text reads right to left.
 std::map<std::string, int> pageStyles(const PageTextGrid &grid, const PageWorkbook &book) {
-  std::map<std::string, int> styles;
+  std::map<std::string, int> fonts;
+  std::map<std::string, bool> rightToLeft;
   for (const GridCellStyle &style : grid.cellStyles) {
+    rightToLeft.emplace(style.text, style.rightToLeft);
     auto found = book.fontNumber.find(style.font);
-    if (found != book.fontNumber.end()) styles.emplace(style.text, found->second);
+    if (found != book.fontNumber.end()) fonts.emplace(style.text, found->second);
+  }
+  std::map<std::string, int> styles;
+  for (const auto &entry : rightToLeft) {
+    auto font = fonts.find(entry.first);
+    const int style = 2 * (font == fonts.end() ? 0 : font->second) + (entry.second ? 1 : 0);
+    if (style != 0) styles.emplace(entry.first, style);
   }
   return styles;
 }
@@ -158,7 +169,7 @@ void writeXlsxSharedStringsForPages(const std::string &path, int totalCount, int
   writeXlsxPartFile(path, s);
 }
 
-void writeXlsxStylesForPages(const std::string &path, const std::set<XlsxFont> &fonts) {
+void writeXlsxStylesForPages(const std::string &path, const std::set<XlsxFont> &fonts, bool rightToLeft) {
   const int count = static_cast<int>(fonts.size());
   std::string s = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?><styleSheet xmlns=";
   s += kMainNs;
@@ -172,7 +183,7 @@ void writeXlsxStylesForPages(const std::string &path, const std::set<XlsxFont> &
     s += "<color rgb=\"" + colorToHex(font.color) + "\"/>";
     s += "<name val=\"" + xlsxAttributeText(font.face) + "\"/><family val=\"2\"/></font>";
   }
-  s += xlsxStylesAfterFonts(count);
+  s += xlsxStylesAfterFonts(count, rightToLeft);
   writeXlsxPartFile(path, reencodeMultibyte(s));
 }
 
@@ -180,9 +191,15 @@ void writeXlsxStylesForPages(const std::string &path, const std::set<XlsxFont> &
 // empty one for a document without pages), then writes the shared strings and styles.
 void finishPageWorksheets(const std::string &worksheetsFolder, const std::string &stylesPath,
                           const std::string &sharedStringsPath, const PageWorkbook &book, int sheetCount) {
-  std::vector<int> fontNumbers(book.fontNumber.size() + 1, 0);
+  // Style numbers as pageStyles gives them: twice the font's, one more read right to left.
+  const int fontCount = static_cast<int>(book.fontNumber.size());
+  std::vector<int> fontNumbers(2 * (book.fontNumber.size() + 1), 0);
+  fontNumbers[1] = xlsxRightToLeftStyle(0, fontCount);
   int position = 0;
-  for (const auto &font : book.fontNumber) fontNumbers[static_cast<size_t>(font.second)] = ++position;
+  for (const auto &font : book.fontNumber) {
+    fontNumbers[2 * static_cast<size_t>(font.second)] = ++position;
+    fontNumbers[2 * static_cast<size_t>(font.second) + 1] = xlsxRightToLeftStyle(position, fontCount);
+  }
   std::vector<int> textNumbers(book.textNumber.size(), 0);
   position = 0;
   for (const auto &text : book.textNumber) textNumbers[static_cast<size_t>(text.second)] = position++;
@@ -197,7 +214,7 @@ void finishPageWorksheets(const std::string &worksheetsFolder, const std::string
                                  book.textNumber);
   std::set<XlsxFont> fonts;
   for (const auto &font : book.fontNumber) fonts.insert(font.first);
-  writeXlsxStylesForPages(stylesPath, fonts);
+  writeXlsxStylesForPages(stylesPath, fonts, book.rightToLeft);
 }
 
 // The workbook written page by page: each page's worksheet as the page comes, the

@@ -27,7 +27,7 @@ const double kDefaultRowHeight = 13.75;
 bool hasCells(const ZQPdfTable &table) { return !table.cells.empty(); }
 
 // The styles part: two fixed fonts, then the collected fonts in set order.
-std::string stylesPart(const std::set<XlsxFont> &fonts) {
+std::string stylesPart(const std::set<XlsxFont> &fonts, bool rightToLeft) {
   const int count = static_cast<int>(fonts.size());
   std::string s = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?><styleSheet xmlns=";
   s += kMainNs;
@@ -45,7 +45,7 @@ std::string stylesPart(const std::set<XlsxFont> &fonts) {
       s += "<color theme=\"1\"/>";
     s += "<name val=\"" + xlsxAttributeText(font.face) + "\"/><family val=\"2\"/></font>";
   }
-  s += xlsxStylesAfterFonts(count);
+  s += xlsxStylesAfterFonts(count, rightToLeft);
   return s;
 }
 
@@ -74,6 +74,7 @@ private:
   void writeTableWorksheet(int sheet, const Sheet &table, const std::string &folder) const;
 
   int sheetCount_ = 0;
+  bool rightToLeft_ = false;                // some block reads right to left
   std::map<XlsxFont, int> fonts_;           // provisional numbers from 1
   std::map<std::string, int> sharedIndex_;  // provisional numbers from 0
   int referenceCount_ = 0;
@@ -85,6 +86,7 @@ void TableExport::addPage(const ZQPdfPage &page, const std::string &worksheetsFo
     Sheet sheet{&table, makeOfficeTableGrid(table), {}};
     for (const OfficeTableBlock &block : sheet.grid.blocks) {
       sheet.texts.push_back(tableBlockText(block));
+      if (!sheet.texts.back().empty() && tableBlockReadsRightToLeft(block)) rightToLeft_ = true;
       if (!sheet.texts.back().empty()) {
         sharedIndex_.emplace(sheet.texts.back(), static_cast<int>(sharedIndex_.size()));
         ++referenceCount_;
@@ -104,23 +106,30 @@ void TableExport::addPage(const ZQPdfPage &page, const std::string &worksheetsFo
 void TableExport::writeStyles(const std::string &path) {
   std::set<XlsxFont> fonts;
   for (const auto &font : fonts_) fonts.insert(font.first);
-  writeXlsxPartFile(path, reencodeMultibyte(stylesPart(fonts)));
+  writeXlsxPartFile(path, reencodeMultibyte(stylesPart(fonts, rightToLeft_)));
 }
 
 int TableExport::styleIndex(const OfficeTableBlock &block) const {
   const ZQPdfText *text = nullptr;
   for (const ZQPdfText *t : block.texts)
     if (t && !text) text = t;
-  if (!text) return 0;
+  const int rightToLeft = tableBlockReadsRightToLeft(block) ? 1 : 0;
+  if (!text) return rightToLeft;
   auto found = fonts_.find(XlsxFont{text->fontName, text->fontSize, text->color});
-  return found == fonts_.end() ? 0 : found->second;
+  return 2 * (found == fonts_.end() ? 0 : found->second) + rightToLeft;
 }
 
 void TableExport::writeSharedStringsAndSheets(const std::string &worksheetsFolder,
                                               const std::string &sharedStringsPath) {
-  std::vector<int> fontNumbers(fonts_.size() + 1, 0);
+  // Style numbers as styleIndex gives them: twice the font's, one more read right to left.
+  const int fontCount = static_cast<int>(fonts_.size());
+  std::vector<int> fontNumbers(2 * (fonts_.size() + 1), 0);
+  fontNumbers[1] = xlsxRightToLeftStyle(0, fontCount);
   int k = 0;
-  for (const auto &font : fonts_) fontNumbers[static_cast<size_t>(font.second)] = ++k;
+  for (const auto &font : fonts_) {
+    fontNumbers[2 * static_cast<size_t>(font.second)] = ++k;
+    fontNumbers[2 * static_cast<size_t>(font.second) + 1] = xlsxRightToLeftStyle(k, fontCount);
+  }
   std::vector<int> stringNumbers(sharedIndex_.size(), 0);
   k = 0;
   for (const auto &text : sharedIndex_) stringNumbers[static_cast<size_t>(text.second)] = k++;

@@ -124,6 +124,15 @@ std::wstring shownCharacters(const ZQPdfText &text) {
   return chars;
 }
 
+bool writeRightToLeft(ZQPdfText &line) {
+  if (!isRightToLeftLine(line)) return false;
+  const std::wstring text = rightToLeftText(line.wideText);
+  if (text == line.wideText) return true;
+  if (line.hasLinks) return false;
+  line.wideText = text;
+  return true;
+}
+
 OfficeTextRun lineStyle(const ZQPdfText &text) {
   OfficeTextRun run;
   run.family = text.fontName;
@@ -227,7 +236,61 @@ bool sameRun(const OfficeTextRun &a, const OfficeTextRun &b) {
 
 }  // namespace
 
-bool fitRunsToLine(const ZQPdfText &text, std::vector<OfficeTextRun> &runs, double tolerance, RunReader reader) {
+namespace {
+
+bool isEmbeddingMark(wchar_t c) { return c >= 0x202A && c <= 0x202E; }
+
+// The places a line set right to left keeps, from its right end: each word
+// with right-to-left letters where its reading starts, at its right end; after
+// each run of words without them (read left to right, in an embedding that may
+// hold the signs beside them too), where the line goes on, at the run's left
+// end. Each further on than the one before.
+void rightToLeftAnchors(const ZQPdfText &text, const std::wstring &chars, double width, std::vector<Anchor> &anchors) {
+  std::wstring plain;  // the characters without marks
+  std::vector<size_t> index;
+  for (size_t i = 0; i < chars.size(); ++i) {
+    if (isEmbeddingMark(chars[i])) continue;
+    plain += chars[i];
+    index.push_back(i);
+  }
+  auto leftToRight = [](const ZQPdfSubText &w) {
+    return std::none_of(w.wideText.begin(), w.wideText.end(), isRightToLeftLetter);
+  };
+  const std::vector<ZQPdfSubText> &words = text.words;
+  size_t from = 0;
+  for (size_t k = words.size(); k-- > 0;) {
+    size_t first = k;
+    const bool latin = leftToRight(words[k]);
+    if (latin)
+      while (first > 0 && leftToRight(words[first - 1])) --first;
+    const std::wstring start = latin ? words[first].wideText : readingOrder(words[k].wideText);
+    const size_t at = start.empty() ? std::wstring::npos : plain.find(start, from);
+    if (at != std::wstring::npos) {
+      size_t end = at + start.size();
+      for (size_t m = first + 1; latin && m <= k; ++m) {
+        const size_t next = words[m].wideText.empty() ? std::wstring::npos : plain.find(words[m].wideText, end);
+        if (next != std::wstring::npos) end = next + words[m].wideText.size();
+      }
+      from = end;
+      size_t place = index[at];
+      double target = text.xMax - words[k].xMax;
+      if (latin) {
+        const size_t close = chars.find(L'\u202C', place);
+        place = close == std::wstring::npos ? chars.size() : close + 1;
+        target = text.xMax - words[first].xMin;
+      }
+      if (place < chars.size() && place > anchors.back().at && std::isfinite(target) &&
+          target > anchors.back().target && target < width)
+        anchors.push_back({place, target});
+    }
+    k = first;
+  }
+}
+
+}  // namespace
+
+bool fitRunsToLine(const ZQPdfText &text, std::vector<OfficeTextRun> &runs, double tolerance, RunReader reader,
+                   bool rightToLeft) {
   // The standard families are set in faces of the PDF's widths, whose lines
   // take spacing of some hundredths of a point, below what LibreOffice's
   // rounding (to hundredths of a millimetre) tells apart: they are fitted as
@@ -257,7 +320,10 @@ bool fitRunsToLine(const ZQPdfText &text, std::vector<OfficeTextRun> &runs, doub
       // A character the face lacks (a symbol of a font without its Unicode
       // value) is taken as half an em; the word after it keeps its place.
       double w = 0.5 * run.size;
-      FontMetrics::measure(run.family, run.bold, run.italic, run.size, one, w, false);
+      if (isEmbeddingMark(one[0]))
+        w = 0;
+      else
+        FontMetrics::measure(run.family, run.bold, run.italic, run.size, one, w, false);
       before.push_back(x);
       space.push_back(one[0] == L' ' || one[0] == 0xA0);
       spacesBefore.push_back(spacesBefore.back() + (space.back() ? 1 : 0));
@@ -276,15 +342,19 @@ bool fitRunsToLine(const ZQPdfText &text, std::vector<OfficeTextRun> &runs, doub
   // The places to keep: where each word the characters hold starts, and the
   // line's end; each further on than the one before.
   std::vector<Anchor> anchors{{0, 0}};
-  size_t from = 0;
-  for (const ZQPdfSubText &w : text.words) {
-    if (w.wideText.empty()) continue;
-    const size_t at = chars.find(w.wideText, from);
-    if (at == std::wstring::npos) continue;
-    from = at + w.wideText.size();
-    const double target = w.xMin - text.xMin;
-    if (at > anchors.back().at && std::isfinite(target) && target > anchors.back().target && target < width)
-      anchors.push_back({at, target});
+  if (rightToLeft) {
+    rightToLeftAnchors(text, chars, width, anchors);
+  } else {
+    size_t from = 0;
+    for (const ZQPdfSubText &w : text.words) {
+      if (w.wideText.empty()) continue;
+      const size_t at = chars.find(w.wideText, from);
+      if (at == std::wstring::npos) continue;
+      from = at + w.wideText.size();
+      const double target = w.xMin - text.xMin;
+      if (at > anchors.back().at && std::isfinite(target) && target > anchors.back().target && target < width)
+        anchors.push_back({at, target});
+    }
   }
   anchors.push_back({count, width});
 

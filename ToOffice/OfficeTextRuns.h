@@ -34,6 +34,12 @@ wchar_t symbolCharacter(const std::string &family, wchar_t code);
 // with their codes as symbolCharacter gives them.
 std::wstring shownCharacters(const ZQPdfText &text);
 
+// Whether a line is written as a right-to-left paragraph (isRightToLeftLine),
+// its text then put in right-to-left reading order (rightToLeftText). A line
+// cut at links, whose spans keep their order, is one only when its text
+// already reads so.
+bool writeRightToLeft(ZQPdfText &line);
+
 // The style of a line as a whole: its own family, weight, exact size, colour and
 // visibility (hidden when all of it is), with no text.
 OfficeTextRun lineStyle(const ZQPdfText &text);
@@ -72,9 +78,11 @@ enum class RunReader {
 // another spacing, that of letters below nothing); a character a standard
 // family's face lacks counts as half an em. False, with the runs untouched,
 // when a run's family has no widths for the reader or the line has fewer than
-// two characters.
+// two characters. Embedding marks take no room. A line set right to left (its
+// runs as writeRightToLeft gives its text) keeps its words' places from its
+// right end, a run of left-to-right words by its right end.
 bool fitRunsToLine(const ZQPdfText &text, std::vector<OfficeTextRun> &runs, double tolerance = 1.0,
-                   RunReader reader = RunReader::kBrowser);
+                   RunReader reader = RunReader::kBrowser, bool rightToLeft = false);
 
 // Whether every run is in one of the standard families (FontMetrics::hasMetrics).
 bool inStandardFamilies(const std::vector<OfficeTextRun> &runs);

@@ -99,9 +99,10 @@ std::string textDiv(double left, double top, double size, const std::string &fon
 // exact size, colour (transparent for a hidden style), family, weight and slant, and the character spacing
 // that keeps its words at their places. The line neither wraps nor kerns
 // (its spacing is fitted to unkerned widths). A turn, when given, is the
-// transform that turns the line about its middle.
+// transform that turns the line about its middle. A line read right to left
+// says so; it fits its text, so it stands where a line read left to right would.
 std::string lineDiv(double left, double top, const OfficeTextRun &style, int colour, double spacing,
-                    const std::string &turn = std::string()) {
+                    const std::string &turn, bool rightToLeft) {
   std::string css = htmlFormat("left:%fpt;top:%fpt;FONT-SIZE:%s;", left, top, points(style.size).c_str());
   if (style.hidden)
     css += " COLOR:transparent;";
@@ -113,7 +114,7 @@ std::string lineDiv(double left, double top, const OfficeTextRun &style, int col
   if (spacing != 0) css += ";letter-spacing:" + points(spacing);
   css += ";white-space:pre;font-kerning:none";
   css += turn;
-  return "\n<div style=\"" + css + "\">";
+  return std::string(rightToLeft ? "\n<div dir=\"rtl\" style=\"" : "\n<div style=\"") + css + "\">";
 }
 
 // A run's markup inside the anchor of its link, when it is in one.
@@ -510,6 +511,10 @@ std::string textMarkup(const SetText &entry, double originX, double originY) {
       }
     }
   }
+  const bool rightToLeft = turnDegrees == 0 && writeRightToLeft(line);
+  // The div says the direction: the embedding that holds the whole line goes.
+  if (rightToLeft && !line.hasLinks && line.wideText.size() >= 2)
+    line.wideText = line.wideText.substr(1, line.wideText.size() - 2);
   std::vector<OfficeTextRun> runs = officeTextRuns(line);
   if (runs.empty()) runs.push_back(lineStyle(line));
   OfficeTextRun style = runs.front();
@@ -521,7 +526,7 @@ std::string textMarkup(const SetText &entry, double originX, double originY) {
   double dx = 0, dy = 0;
   moveTowardTop(turnDegrees, lineRise(line, runs, style), dx, dy);
   const double left = line.xMin - originX + dx, top = line.yMin - originY + dy;
-  const bool fitted = fitRunsToLine(line, runs);
+  const bool fitted = fitRunsToLine(line, runs, 1.0, RunReader::kBrowser, rightToLeft);
   size_t runChars = 0;
   bool linked = false;
   for (const OfficeTextRun &run : runs) {
@@ -529,24 +534,25 @@ std::string textMarkup(const SetText &entry, double originX, double originY) {
     linked = linked || run.isLink;
   }
   // A line the fit could not set is stretched between its word gaps, unless
-  // links cut it into anchors.
-  const std::vector<Stop> stops =
-      fitted || linked || runChars != entry.chars.size() ? std::vector<Stop>() : gapStops(line, entry.chars);
+  // links cut it into anchors or it reads right to left.
+  const std::vector<Stop> stops = fitted || linked || rightToLeft || runChars != entry.chars.size()
+                                      ? std::vector<Stop>()
+                                      : gapStops(line, entry.chars);
   if (!stops.empty()) {
-    out += lineDiv(left, top, style, t.color, 0, turn);
+    out += lineDiv(left, top, style, t.color, 0, turn, rightToLeft);
     out += stretches(runs, stops, style, t.color);
   } else if (runs.size() == 1 && runs.front().family == style.family) {
-    out += lineDiv(left, top, style, t.color, runs.front().spacing, turn);
-    const std::wstring plain = runs.front().isLink ? runs.front().text : entry.chars;
+    out += lineDiv(left, top, style, t.color, runs.front().spacing, turn, rightToLeft);
+    const std::wstring plain = runs.front().isLink || rightToLeft ? runs.front().text : entry.chars;
     out += WideToUtf8(linkedMarkup(runs.front(), htmlEscapeWide(plain)));
   } else if (std::all_of(runs.begin(), runs.end(), [&](const OfficeTextRun &run) {
                return run.rise == 0 && sameLook(run, runs.front(), style, t.color);
              })) {
     // Runs set apart by their links alone: the line's spacing, and anchors.
-    out += lineDiv(left, top, style, t.color, runs.front().spacing, turn);
+    out += lineDiv(left, top, style, t.color, runs.front().spacing, turn, rightToLeft);
     for (const OfficeTextRun &run : runs) out += WideToUtf8(linkedMarkup(run, htmlEscapeWide(run.text)));
   } else {
-    out += lineDiv(left, top, style, t.color, 0, turn);
+    out += lineDiv(left, top, style, t.color, 0, turn, rightToLeft);
     for (const OfficeTextRun &run : runs) out += runSpan(run, style, t.color);
   }
   out += "</div>\n";

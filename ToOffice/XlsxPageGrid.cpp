@@ -38,9 +38,10 @@ void lookupColumn(const std::vector<double> &edges, double x, int &column) {
   }
 }
 
-void addStyle(PageTextGrid &grid, const ZQPdfText &text, const std::string &cellText) {
+void addStyle(PageTextGrid &grid, const ZQPdfText &text, const std::string &cellText, bool rightToLeft) {
   GridCellStyle style;
   style.text = cellText;
+  style.rightToLeft = rightToLeft;
   // No collected font has colour -1, so this record never gives a style.
   style.font.size = 11;
   style.font.color = -1;
@@ -75,6 +76,7 @@ struct TableRow {
     double left = 0, right = 0;
     std::string text;           // escaped
     const ZQPdfText *first = nullptr; // gives the cell's font
+    bool rightToLeft = false;
   };
   std::vector<Block> blocks;
 };
@@ -99,6 +101,7 @@ std::vector<TableRow> tableRows(const ZQPdfPage &page, std::set<double> &edges) 
       block.left = xs[static_cast<size_t>(b.column - 1)];
       block.right = xs[static_cast<size_t>(b.column - 1 + b.columnSpan)];
       block.text = escapeXmlCellText(tableBlockText(b));
+      block.rightToLeft = tableBlockReadsRightToLeft(b);
       for (const ZQPdfText *t : b.texts)
         if (t && (!block.first || compareTextsByPosition(*t, *block.first))) block.first = t;
       own[static_cast<size_t>(b.row - 1)].blocks.push_back(std::move(block));
@@ -189,7 +192,7 @@ PageTextGrid makePageTextGrid(const ZQPdfPage &page) {
         cell.row = rowNumber;
         cell.text = b.text;
         if (b.first) {
-          addStyle(grid, *b.first, cell.text);
+          addStyle(grid, *b.first, cell.text, b.rightToLeft);
         } else {
           GridCellStyle none;
           none.font.size = 11;
@@ -211,9 +214,10 @@ PageTextGrid makePageTextGrid(const ZQPdfPage &page) {
     cell.firstColumn = start;
     cell.lastColumn = std::max(start, end);
     cell.row = rowNumber;
-    cell.text = wideToXmlText(first.wideText);
+    const bool rightToLeft = isRightToLeftLine(first);
+    cell.text = wideToXmlText(rightToLeft ? rightToLeftText(first.wideText) : first.wideText);
     int limit = cell.lastColumn;
-    addStyle(grid, first, cell.text);
+    addStyle(grid, first, cell.text, rightToLeft);
 
     start = 1;
     end = 1;
@@ -222,7 +226,8 @@ PageTextGrid makePageTextGrid(const ZQPdfPage &page) {
       const ZQPdfText &text = *row[k];
       lookupColumn(grid.columnEdges, text.xMin, start);
       lookupColumn(grid.columnEdges, text.xMax, end);
-      const std::string cellText = wideToXmlText(text.wideText);
+      const bool rightToLeft = isRightToLeftLine(text);
+      const std::string cellText = wideToXmlText(rightToLeft ? rightToLeftText(text.wideText) : text.wideText);
       const bool continues = textContinues(*before, text);
       before = &text;
       if (start > limit || (!continues && start > cell.firstColumn)) {
@@ -234,8 +239,10 @@ PageTextGrid makePageTextGrid(const ZQPdfPage &page) {
         cell.lastColumn = std::max(start, end);
         cell.row = rowNumber;
         cell.text = cellText;
-        addStyle(grid, text, cellText);
+        addStyle(grid, text, cellText, rightToLeft);
       } else {
+        // Texts joined left to right: a cell of several is left as it reads.
+        grid.cellStyles.back().rightToLeft = false;
         if (!continues && !cell.text.empty() && !cellText.empty()) cell.text += ' ';
         cell.text += cellText;
         cell.lastColumn = std::max(cell.lastColumn, end);

@@ -23,6 +23,7 @@ struct GridCell {
 struct GridCellStyle {
   XlsxFont font;
   std::string text;
+  bool rightToLeft = false;  // the cell is one line read right to left
 };
 
 struct TextPositionLess {

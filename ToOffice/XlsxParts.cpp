@@ -6,6 +6,7 @@
 #include <cmath>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <sstream>
 #include <string_view>
 #include <vector>
@@ -313,17 +314,24 @@ int cellRefRow(const std::string &reference) {
 
 std::string cellRef(int column, int row) { return appendInt(columnName(column), row); }
 
-std::string xlsxStylesAfterFonts(int fontCount) {
+int xlsxRightToLeftStyle(int style, int fontCount) { return fontCount + 1 + style; }
+
+std::string xlsxStylesAfterFonts(int fontCount, bool rightToLeft) {
   std::string s =
       "</fonts><fills count=\"2\"><fill><patternFill patternType=\"none\"/></fill><fill><patternFill "
       "patternType=\"gray125\"/></fill></fills><borders count=\"1\"><border><left/><right/><top/><bottom/>"
       "<diagonal/></border></borders><cellStyleXfs count=\"1\"><xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" "
       "borderId=\"0\"><alignment vertical=\"center\"/></xf></cellStyleXfs>";
-  s = appendInt(s + "<cellXfs count=\"", fontCount + 1) + "\">";
-  s += "<xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"0\" xfId=\"0\"><alignment vertical=\"center\"/></xf>";
-  for (int fontId = 2; fontId <= fontCount + 1; ++fontId) {
-    s = appendInt(s + "<xf numFmtId=\"0\" fontId=\"", fontId);
-    s += "\" fillId=\"0\" borderId=\"0\" xfId=\"0\" applyFont=\"1\"><alignment vertical=\"center\"/></xf>";
+  s = appendInt(s + "<cellXfs count=\"", (fontCount + 1) * (rightToLeft ? 2 : 1)) + "\">";
+  for (const char *order : {"", " readingOrder=\"2\""}) {
+    s += std::string("<xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"0\" xfId=\"0\"><alignment vertical=\"center\"") +
+         order + "/></xf>";
+    for (int fontId = 2; fontId <= fontCount + 1; ++fontId) {
+      s = appendInt(s + "<xf numFmtId=\"0\" fontId=\"", fontId);
+      s += std::string("\" fillId=\"0\" borderId=\"0\" xfId=\"0\" applyFont=\"1\"><alignment vertical=\"center\"") + order +
+           "/></xf>";
+    }
+    if (!rightToLeft) break;
   }
   s += "</cellXfs><cellStyles count=\"1\"><cellStyle name=\"\xE5\xB8\xB8\xE8\xA7\x84\" xfId=\"0\" builtinId=\"0\"/>"
        "</cellStyles><dxfs count=\"0\"/><tableStyles count=\"0\" defaultTableStyle=\"TableStyleMedium9\" "
@@ -331,16 +339,41 @@ std::string xlsxStylesAfterFonts(int fontCount) {
   return s;
 }
 
+bool tableBlockReadsRightToLeft(const OfficeTableBlock &block) {
+  return isRightToLeftLine(std::vector<const ZQPdfText *>(block.texts.begin(), block.texts.end()));
+}
+
 std::string tableBlockText(const OfficeTableBlock &block) {
-  std::vector<const ZQPdfText *> texts(block.texts.begin(), block.texts.end());
+  std::vector<const ZQPdfText *> texts;
+  for (const ZQPdfText *t : block.texts)
+    if (t) texts.push_back(t);
   std::stable_sort(texts.begin(), texts.end(),
                    [](const ZQPdfText *a, const ZQPdfText *b) { return compareTextsByPosition(*a, *b); });
+  const bool rightToLeft = tableBlockReadsRightToLeft(block);
+  std::map<const ZQPdfText *, std::string> written;
+  if (rightToLeft) {
+    // Each line from its right end.
+    std::vector<const ZQPdfText *> ordered;
+    for (size_t from = 0; from < texts.size();) {
+      size_t to = from + 1;
+      while (to < texts.size() && std::fabs(texts[to]->baseline - texts[to - 1]->baseline) < 3) ++to;
+      const std::vector<const ZQPdfText *> line(texts.begin() + static_cast<long>(from), texts.begin() + static_cast<long>(to));
+      const std::vector<std::wstring> lineTexts = rightToLeftTexts(line);
+      for (size_t k = 0; k < line.size(); ++k) written[line[k]] = WideToUtf8(lineTexts[k]);
+      for (size_t k : rightToLeftOrder(line)) ordered.push_back(line[k]);
+      from = to;
+    }
+    texts = std::move(ordered);
+  }
   std::string joined;
   const ZQPdfText *previous = nullptr;
   for (const ZQPdfText *t : texts) {
     const bool sameLine = previous && std::fabs(t->baseline - previous->baseline) < 3;
-    if (previous && !(sameLine && textContinues(*previous, *t))) joined += ' ';
-    joined += t->text;
+    // Read right to left, the text before stands on the right.
+    const bool continues = sameLine && (rightToLeft && previous->xMin > t->xMin ? textContinues(*t, *previous)
+                                                                                : textContinues(*previous, *t));
+    if (previous && !continues) joined += ' ';
+    joined += rightToLeft ? written[t] : t->text;
     previous = t;
   }
   return collapseBlanks(joined);

@@ -46,8 +46,11 @@ bool resolveXlsxSheetNumbers(const std::string &path, const std::vector<int> &fo
                              const std::vector<int> &stringNumbers);
 
 // The styles part from the end of its font list on: fills, borders, the cell formats of the
-// default font and of fontCount collected fonts (font numbers 2 on), cell styles.
-std::string xlsxStylesAfterFonts(int fontCount);
+// default font and of fontCount collected fonts (font numbers 2 on), with rightToLeft the
+// same again read right to left (xlsxRightToLeftStyle), cell styles.
+std::string xlsxStylesAfterFonts(int fontCount, bool rightToLeft = false);
+// The cell format of a font's cell format number read right to left.
+int xlsxRightToLeftStyle(int style, int fontCount);
 
 // Runs of blanks (space, tab, line feed, carriage return) as one space, none
 // at the ends.
@@ -59,8 +62,11 @@ std::string escapeXmlCellText(const std::string &text);
 std::string wideToXmlText(const std::wstring &wideText);
 // The texts of a table's block in reading order: a space between texts apart
 // on the page, nothing between pieces of one word; runs of blanks as one
-// space, the ends trimmed. Both Excel modes write a table cell so.
+// space, the ends trimmed. A block read right to left (tableBlockReadsRightToLeft)
+// has each line from its right end. Both Excel modes write a table cell so.
 std::string tableBlockText(const OfficeTableBlock &block);
+// Whether a table's block reads right to left, its texts taken as one line.
+bool tableBlockReadsRightToLeft(const OfficeTableBlock &block);
 // The text up to its first zero byte, decoded and re-encoded as UTF-8 (invalid
 // sequences become U+FFFD).
 std::string reencodeMultibyte(const std::string &text);

@@ -235,7 +235,10 @@ bool isNumberCharacter(wchar_t c) {
 
 }  // namespace
 
-bool readsRightToLeft(const ZQPdfText &text) {
+namespace {
+
+// Letters of left-to-right scripts less those of right-to-left ones in a text's words.
+long letterBalance(const ZQPdfText &text) {
   long balance = 0;
   for (const ZQPdfSubText &w : text.words) {
     for (wchar_t c : w.wideText) {
@@ -243,7 +246,119 @@ bool readsRightToLeft(const ZQPdfText &text) {
       else if (isLeftToRightLetter(c)) ++balance;
     }
   }
+  return balance;
+}
+
+}  // namespace
+
+bool readsRightToLeft(const ZQPdfText &text) { return letterBalance(text) < 0; }
+
+bool isRightToLeftLine(const ZQPdfText &text) { return text.lineTurn() == 0 && readsRightToLeft(text); }
+
+bool isRightToLeftLine(const std::vector<const ZQPdfText *> &texts) {
+  long balance = 0;
+  for (const ZQPdfText *t : texts) {
+    if (!t) continue;
+    if (t->lineTurn() != 0) return false;
+    balance += letterBalance(*t);
+  }
   return balance < 0;
+}
+
+std::vector<size_t> rightToLeftOrder(const std::vector<const ZQPdfText *> &leftToRight) {
+  auto withoutRightToLeft = [&](size_t i) {
+    const ZQPdfText *t = leftToRight[i];
+    return !t || std::none_of(t->wideText.begin(), t->wideText.end(), isRightToLeftLetter);
+  };
+  std::vector<size_t> order;
+  order.reserve(leftToRight.size());
+  for (size_t k = leftToRight.size(); k-- > 0;) {
+    size_t first = k;
+    if (withoutRightToLeft(k))
+      while (first > 0 && withoutRightToLeft(first - 1)) --first;
+    for (size_t m = first; m <= k; ++m) order.push_back(m);
+    k = first;
+  }
+  return order;
+}
+
+namespace {
+
+const wchar_t kLeftToRightEmbedding = 0x202a, kRightToLeftEmbedding = 0x202b, kPopEmbedding = 0x202c;
+
+// The characters of text from `at` up to the end of the embedding they are in
+// (the pop that ends it, passed) as drawn, left to right; `rightToLeft` for
+// an embedding read right to left.
+std::wstring drawnOrder(const std::wstring &text, size_t &at, bool rightToLeft, int depth) {
+  std::vector<std::wstring> pieces;
+  while (at < text.size()) {
+    const wchar_t c = text[at++];
+    if (c == kPopEmbedding && depth == 0) continue;  // nothing to end
+    if (c == kPopEmbedding) break;
+    if ((c == kLeftToRightEmbedding || c == kRightToLeftEmbedding) && depth < 60) {
+      pieces.push_back(drawnOrder(text, at, c == kRightToLeftEmbedding, depth + 1));
+      continue;
+    }
+    if (c == kLeftToRightEmbedding || c == kRightToLeftEmbedding) continue;
+    pieces.push_back(std::wstring(1, c));
+  }
+  if (rightToLeft) std::reverse(pieces.begin(), pieces.end());
+  std::wstring out;
+  for (const std::wstring &piece : pieces) out += piece;
+  return out;
+}
+
+}  // namespace
+
+std::wstring rightToLeftText(const std::wstring &text) {
+  if (std::none_of(text.begin(), text.end(), isRightToLeftLetter)) return text;
+  // Already one right-to-left embedding from end to end.
+  if (text.size() >= 2 && text.front() == kRightToLeftEmbedding && text.back() == kPopEmbedding) {
+    int depth = 0;
+    size_t k = 0;
+    for (; k < text.size(); ++k) {
+      if (text[k] == kLeftToRightEmbedding || text[k] == kRightToLeftEmbedding) ++depth;
+      else if (text[k] == kPopEmbedding && --depth == 0) break;
+    }
+    if (k + 1 == text.size()) return text;
+  }
+  size_t at = 0;
+  const std::wstring drawn = drawnOrder(text, at, false, 0);
+  // From the right end, as readingOrder, the numbers and left-to-right words embedded.
+  std::wstring out(1, kRightToLeftEmbedding);
+  long i = static_cast<long>(drawn.size()) - 1;
+  while (i >= 0) {
+    long j = i;
+    while (j >= 0 && !isLeftToRightLetter(drawn[j]) && !isNumberCharacter(drawn[j])) --j;
+    for (long k = i; k > j; --k) out += drawn[k];
+    i = j;
+    while (j >= 0 && !isRightToLeftLetter(drawn[j])) --j;
+    if (j < i) {
+      out += kLeftToRightEmbedding;
+      out.append(drawn, static_cast<size_t>(j + 1), static_cast<size_t>(i - j));
+      out += kPopEmbedding;
+    }
+    i = j;
+  }
+  out += kPopEmbedding;
+  return out;
+}
+
+std::vector<std::wstring> rightToLeftTexts(const std::vector<const ZQPdfText *> &leftToRight) {
+  std::vector<std::wstring> out;
+  out.reserve(leftToRight.size());
+  auto withoutRightToLeft = [&](size_t i) {
+    const ZQPdfText *t = leftToRight[i];
+    return t && std::none_of(t->wideText.begin(), t->wideText.end(), isRightToLeftLetter);
+  };
+  for (size_t i = 0; i < leftToRight.size(); ++i) {
+    const ZQPdfText *t = leftToRight[i];
+    out.push_back(t ? rightToLeftText(t->wideText) : std::wstring());
+    if (!withoutRightToLeft(i)) continue;
+    if (i == 0 || !withoutRightToLeft(i - 1)) out.back().insert(0, 1, kLeftToRightEmbedding);
+    if (i + 1 == leftToRight.size() || !withoutRightToLeft(i + 1)) out.back() += kPopEmbedding;
+  }
+  return out;
 }
 
 std::wstring readingOrder(const std::wstring &drawn) {

@@ -150,8 +150,30 @@ bool isLeftToRightLetter(wchar_t c);
 // Whether a line reads right to left: more of its words' letters are of
 // right-to-left scripts than of left-to-right ones.
 bool readsRightToLeft(const ZQPdfText &text);
+// Whether a line is set as a right-to-left paragraph: upright and read right
+// to left. Every writer marks the same lines so.
+bool isRightToLeftLine(const ZQPdfText &text);
+// The same for texts set side by side on one line, their words taken together.
+bool isRightToLeftLine(const std::vector<const ZQPdfText *> &texts);
+// The order in which texts set side by side on a line read right to left are
+// read, given them left to right: from the right end, texts without
+// right-to-left letters beside one another kept in their order.
+std::vector<size_t> rightToLeftOrder(const std::vector<const ZQPdfText *> &leftToRight);
+// The texts of a line read right to left, given left to right, as they are
+// written in that order: each in right-to-left reading order (rightToLeftText),
+// and each run of texts without right-to-left letters embedded left to right,
+// its first text opening the embedding and its last closing it, so that its
+// numbers keep their order.
+std::vector<std::wstring> rightToLeftTexts(const std::vector<const ZQPdfText *> &leftToRight);
 // The characters of a word as drawn, left to right, in reading order: its
 // right-to-left stretches turned, its numbers (with their signs and
 // separators) and its left-to-right letters kept in their order. A word
 // without right-to-left letters is returned as it is.
 std::wstring readingOrder(const std::wstring &drawn);
+// A line's text as the text layer writes it (in reading order, embeddings
+// marked U+202A, U+202B and U+202C) read as a right-to-left line: one
+// right-to-left embedding, numbers and left-to-right words embedded in it. A
+// text already so, or without right-to-left letters, is returned as it is; one
+// written for a left-to-right page (right-to-left stretches embedded in it) is
+// taken back to its drawn order and read again from its right end.
+std::wstring rightToLeftText(const std::wstring &text);

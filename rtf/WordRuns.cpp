@@ -235,7 +235,7 @@ double WordRuns::addGap(RtfTextBlock *block, double gap, bool inTable) {
 
 RtfParagraph *WordRuns::addRuns(RtfTextBlock *block, const ZQPdfText *t, double lineSpacing, bool inTable) {
   RtfParagraph *first = nullptr;
-  const int rightToLeftLine = t->lineTurn() == 0 && readsRightToLeft(*t) ? ++rightToLeftLines_ : 0;
+  const int rightToLeftLine = isRightToLeftLine(*t) ? ++rightToLeftLines_ : 0;
   for (const ZQPdfSubText &w : t->words) {
     std::wstring text = readingOrder(writtenText(w));
     if (!w.fontBreakAfter)

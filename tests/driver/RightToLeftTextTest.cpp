@@ -3,6 +3,7 @@
 // Plain text reads as pdftotext reads it; Word has the line in reading order in a right-to-left
 // paragraph, its Hebrew runs in the line's size.
 #include <cstdio>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -17,11 +18,14 @@ namespace {
 
 const char kDrawn[] = "-1.7 12.0 abcde NASA OK fghij";
 
-std::string hebrewLinePdf() {
+// With `latinLine`, a line of Latin words and numbers under it in a font without a map.
+std::string hebrewLinePdf(bool latinLine = false) {
   testsupport::TestPage page;
   page.content = std::string("BT /F1 11 Tf 72 700 Td (") + kDrawn + ") Tj ET\n";
+  if (latinLine) page.content += "BT /F2 11 Tf 72 640 Td (Rate 12.5 in 2014) Tj ET\n";
   const int first = testsupport::firstExtraObject(1);
-  page.resources = "<< /Font << /F1 " + std::to_string(first) + " 0 R >> >>";
+  page.resources = "<< /Font << /F1 " + std::to_string(first) +
+                   " 0 R /F2 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> >>";
   std::string map;
   for (int i = 0; i < 10; ++i) {
     char buf[32];
@@ -44,9 +48,10 @@ std::vector<std::string> wordsOf(const std::string &text) {
   return out;
 }
 
-std::string convert(const std::string &pdf, int format, const std::string &dest) {
+std::string convert(const std::string &pdf, int format, const std::string &dest, int excelFormat = 0) {
   ExportWord driver;
   EXP_WORD_PARAM param = makeParam(pdf, dest, format);
+  param.nExcelFormat = excelFormat;
   if (driver.DllExportWord(&param) != 1) {
     ADD_FAILURE() << driver.failureReason();
     return std::string();
@@ -85,6 +90,77 @@ TEST(RightToLeftText, WordHasTheLineInReadingOrder) {
   }
   // The Hebrew runs in the line's size for right-to-left letters too.
   EXPECT_NE(rtf.find("\\afs22\\ltrch\\fcs0\\f"), std::string::npos) << rtf;
+}
+
+// The element of `xml` (from its opening tag to its end tag `close`) that holds `text`;
+// empty when none does.
+std::string elementHolding(const std::string &xml, const std::string &open, const std::string &close,
+                           const std::string &text) {
+  const size_t at = xml.find(text);
+  if (at == std::string::npos) return std::string();
+  size_t start = xml.rfind(open, at);
+  while (start != std::string::npos && start > 0 && xml.compare(start, open.size() + 1, open + "P") == 0)
+    start = xml.rfind(open, start - 1);  // <a:p> rather than <a:pPr>
+  const size_t end = xml.find(close, at);
+  if (start == std::string::npos || end == std::string::npos) return std::string();
+  return xml.substr(start, end - start);
+}
+
+// The cell format of the worksheet cell whose shared string holds `text`.
+std::string cellFormatHolding(const std::string &xlsx, const std::string &text) {
+  const std::string strings = testsupport::capture("unzip -p '" + xlsx + "' xl/sharedStrings.xml");
+  const std::string sheet = testsupport::capture("unzip -p '" + xlsx + "' xl/worksheets/sheet1.xml");
+  const std::string styles = testsupport::capture("unzip -p '" + xlsx + "' xl/styles.xml");
+  int index = -1, k = 0;
+  for (size_t at = strings.find("<si>"); at != std::string::npos; at = strings.find("<si>", at + 1), ++k)
+    if (index < 0 && strings.find(text, at) < strings.find("</si>", at)) index = k;
+  std::smatch m;
+  const std::regex cell("<c r=\"[A-Z]+[0-9]+\"(?: s=\"([0-9]+)\")? t=\"s\"><v>" + std::to_string(index) + "</v>");
+  if (index < 0 || !std::regex_search(sheet, m, cell)) return "no cell";
+  const int style = m[1].matched ? std::stoi(m[1].str()) : 0;
+  size_t xf = styles.find("<cellXfs");
+  for (int n = 0; n <= style && xf != std::string::npos; ++n) xf = styles.find("<xf ", xf + 1);
+  if (xf == std::string::npos) return "no format";
+  return styles.substr(xf, styles.find("</xf>", xf) - xf);
+}
+
+// Each writer marks the line read right to left, and only it, as the Word
+// writer does: PowerPoint a right-to-left paragraph set against its box's right
+// side, HTML the line's direction, Excel the cell's reading order.
+TEST(RightToLeftText, OfficeAndHtmlMarkTheLineReadRightToLeft) {
+  ASSERT_TRUE(testsupport::installed({"unzip"}));
+  testsupport::TempDir dir;
+  const std::string pdf = dir.file("hebrew.pdf");
+  testsupport::writeFile(pdf, hebrewLinePdf(true));
+
+  convert(pdf, kFormatPowerPoint, dir.file("out.pptx"));
+  const std::string slide = testsupport::capture("unzip -p '" + dir.file("out.pptx") + "' ppt/slides/slide1.xml");
+  const std::string hebrew = elementHolding(slide, "<a:p>", "</a:p>", "NASA");
+  const std::string latin = elementHolding(slide, "<a:p>", "</a:p>", "Rate");
+  ASSERT_FALSE(hebrew.empty()) << slide;
+  ASSERT_FALSE(latin.empty()) << slide;
+  EXPECT_NE(hebrew.find("<a:pPr algn=\"r\" rtl=\"1\"/>"), std::string::npos) << hebrew;
+  EXPECT_EQ(latin.find("<a:pPr"), std::string::npos) << latin;
+  // Its Hebrew set in its own family, not the reader's default face for the script.
+  EXPECT_NE(hebrew.find("<a:cs typeface=\"Helvetica\"/>"), std::string::npos) << hebrew;
+  EXPECT_EQ(latin.find("<a:cs "), std::string::npos) << latin;
+  // The line read from its start: the last word drawn first.
+  EXPECT_LT(hebrew.find("\xD7\x97"), hebrew.find("NASA")) << hebrew;
+
+  convert(pdf, kFormatHtml, dir.file("out"));
+  const std::string page = testsupport::readFile(dir.file("out_html/page1.html"));
+  const std::string hebrewDiv = elementHolding(page, "<div ", "</div>", "NASA");
+  const std::string latinDiv = elementHolding(page, "<div ", "</div>", "Rate");
+  EXPECT_EQ(hebrewDiv.rfind("<div dir=\"rtl\" style=\"left:72", 0), 0u) << page;
+  EXPECT_EQ(latinDiv.rfind("<div style=\"left:72", 0), 0u) << page;
+
+  convert(pdf, kFormatExcel, dir.file("page.xlsx"), 1);
+  const std::string xlsx = dir.file("page.xlsx");
+  EXPECT_NE(cellFormatHolding(xlsx, "NASA").find("readingOrder=\"2\""), std::string::npos)
+      << cellFormatHolding(xlsx, "NASA");
+  const std::string latinFormat = cellFormatHolding(xlsx, "Rate");
+  EXPECT_EQ(latinFormat.find("readingOrder"), std::string::npos) << latinFormat;
+  EXPECT_NE(latinFormat.find("<alignment"), std::string::npos) << latinFormat;
 }
 
 }  // namespace

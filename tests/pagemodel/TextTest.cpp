@@ -378,3 +378,61 @@ TEST(TextBaseline, TheLineStandsOnItsLargestWords) {
 }
 
 } // namespace
+
+namespace {
+
+// A line of one word per text, each word's letters as given, read as `rotation`.
+ZQPdfText lineOf(const std::wstring &letters, int rotation = 0) {
+  ZQPdfText t;
+  t.wideText = letters;
+  ZQPdfSubText w;
+  w.wideText = letters;
+  w.rotation = rotation;
+  t.words.push_back(w);
+  return t;
+}
+
+}  // namespace
+
+// Texts as the text layer writes them, put in right-to-left reading order: the
+// drawn order kept, numbers and Latin words embedded left to right.
+TEST(TextDirection, RightToLeftTextReadsFromTheRightEnd) {
+  const struct {
+    const wchar_t *text, *expected;
+  } cases[] = {
+      // Without right-to-left letters, or already one right-to-left embedding: as it is.
+      {L"Rate 12.5 in 2014", L"Rate 12.5 in 2014"},
+      {L"\u202B\u05D0\u05D1 \u202A12\u202C\u202C", L"\u202B\u05D0\u05D1 \u202A12\u202C\u202C"},
+      // Written for a left-to-right page: drawn "12 OK \u05D1\u05D0".
+      {L"12 OK \u202B\u05D0\u05D1\u202C", L"\u202B\u05D0\u05D1 \u202A12 OK\u202C\u202C"},
+      // Two embeddings, the first not ending the text; the blanks between a number and
+      // right-to-left letters go with the number, as the text layer writes them.
+      {L"\u202B\u05D0\u202C 7 \u202B\u05D1\u202C", L"\u202B\u05D1 \u202A 7\u202C\u05D0\u202C"},
+      // Pops without an embedding, and an embedding never ended: the letters all kept.
+      {L"\u202C\u202C\u05D0 5", L"\u202B\u202A 5\u202C\u05D0\u202C"},
+      {L"\u202B\u05D0\u05D1", L"\u202B\u05D0\u05D1\u202C"},
+  };
+  for (const auto &c : cases)
+    EXPECT_EQ(rightToLeftText(c.text), std::wstring(c.expected)) << ::testing::PrintToString(std::wstring(c.text));
+}
+
+TEST(TextDirection, TextsSideBySideReadFromTheRightEndTheirLatinRunsInOrder) {
+  // Left to right: a number, a Hebrew word, two Latin words, a Hebrew word.
+  std::vector<ZQPdfText> texts = {lineOf(L"12"), lineOf(L"\u05D0\u05D1\u05D2\u05D3"), lineOf(L"OK"), lineOf(L"NASA"),
+                                  lineOf(L"\u05D4\u05D5\u05D6")};
+  std::vector<const ZQPdfText *> line;
+  for (const ZQPdfText &t : texts) line.push_back(&t);
+  EXPECT_EQ(rightToLeftOrder(line), (std::vector<size_t>{4, 2, 3, 1, 0}));
+  // Each run of texts without right-to-left letters one left-to-right embedding, so that
+  // numbers set apart keep their order; the others (without marks, so as drawn) turned.
+  EXPECT_EQ(rightToLeftTexts(line),
+            (std::vector<std::wstring>{L"\u202A12\u202C", L"\u202B\u05D3\u05D2\u05D1\u05D0\u202C", L"\u202AOK",
+                                       L"NASA\u202C", L"\u202B\u05D6\u05D5\u05D4\u202C"}));
+  // More Hebrew letters than Latin ones reads right to left; a line turned sideways never does.
+  EXPECT_TRUE(isRightToLeftLine(line));
+  EXPECT_FALSE(isRightToLeftLine(std::vector<const ZQPdfText *>{&texts[2], &texts[3], &texts[4]}));
+  const ZQPdfText turned = lineOf(L"\u05D0\u05D1\u05D2", 1);
+  EXPECT_FALSE(isRightToLeftLine(std::vector<const ZQPdfText *>{&texts[1], &turned}));
+  EXPECT_FALSE(isRightToLeftLine(turned));
+  EXPECT_TRUE(isRightToLeftLine(texts[1]));
+}

@@ -312,3 +312,59 @@ TEST(OfficeTextRuns, WordsOffTheBaselineCarryTheirRise) {
 }
 
 }  // namespace
+
+namespace {
+
+// A Hebrew line of words drawn at the given left edges, each as wide as its
+// face sets it, right to left as read (each word's letters given as read), its
+// text as the text layer writes it for a right-to-left page.
+ZQPdfText hebrewLine(const std::vector<std::pair<std::wstring, double>> &read) {
+  ZQPdfText t;
+  t.fontName = "Arial";
+  t.fontSize = 10;
+  t.wideText = L"\u202B";
+  for (size_t i = 0; i < read.size(); ++i) {
+    if (i) t.wideText += L' ';
+    t.wideText += read[i].first;
+    ZQPdfSubText w;
+    w.wideText = std::wstring(read[i].first.rbegin(), read[i].first.rend());  // as drawn
+    w.xMin = read[i].second;
+    w.xMax = w.xMin + natural(read[i].first, "Arial");
+    w.fontName = "Arial";
+    w.fontSize = 10;
+    t.words.insert(t.words.begin(), w);
+  }
+  t.wideText += L"\u202C";
+  t.xMin = t.words.front().xMin;
+  t.xMax = t.words.back().xMax;
+  return t;
+}
+
+}  // namespace
+
+// Set right to left, each word starts (at its right end) where the PDF has it,
+// however unequal the gaps; the marks take no room.
+TEST(OfficeTextRuns, RightToLeftSpacingKeepsWordsFromTheRightEnd) {
+  const ZQPdfText line = hebrewLine({{L"\u05D0\u05D1\u05D2", 183}, {L"\u05D3\u05D4", 160}, {L"\u05D5\u05D6", 100}});
+  std::vector<OfficeTextRun> runs = officeTextRuns(line);
+  ASSERT_TRUE(fitRunsToLine(line, runs, 1.0, RunReader::kBrowser, true));
+  std::wstring all;
+  std::vector<double> fromRight;  // where each character starts, from the line's right end
+  double x = 0;
+  for (const OfficeTextRun &run : runs) {
+    for (wchar_t c : run.text) {
+      fromRight.push_back(x);
+      double w = 0;
+      if (c < 0x202A || c > 0x202E) EXPECT_TRUE(FontMetrics::measure(run.family, false, false, run.size, std::wstring(1, c), w));
+      x += w + run.spacing;
+    }
+    all += run.text;
+  }
+  EXPECT_EQ(all, line.wideText);
+  // The words' reading starts, right to left: after the mark, and after each space.
+  const size_t second = all.find(L' ') + 1, third = all.find(L' ', second) + 1;
+  EXPECT_NEAR(fromRight[1], 0, 1.0);
+  EXPECT_NEAR(fromRight[second], line.xMax - line.words[1].xMax, 1.0);
+  EXPECT_NEAR(fromRight[third], line.xMax - line.words[0].xMax, 1.0);
+  EXPECT_NEAR(x, line.xMax - line.xMin, 1.0);
+}
