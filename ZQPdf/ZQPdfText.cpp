@@ -374,7 +374,13 @@ std::wstring readingOrder(const std::wstring &drawn) {
     for (long k = i; k > j; --k) out += drawn[k];
     i = j;
     while (j >= 0 && !isRightToLeftLetter(drawn[j])) --j;
-    out.append(drawn, static_cast<size_t>(j + 1), static_cast<size_t>(i - j));
+    // Embedded left to right, as pdftotext has it: a sign at the stretch's end keeps
+    // its place beside the number, where the bidirectional rules would move it.
+    if (i > j) {
+      out += L'\u202A';
+      out.append(drawn, static_cast<size_t>(j + 1), static_cast<size_t>(i - j));
+      out += L'\u202C';
+    }
     i = j;
   }
   return out;

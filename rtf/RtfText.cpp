@@ -239,20 +239,51 @@ namespace {
 
 // The runs of one line read right to left, from its words as drawn (left to
 // right) into reading order: from the right, each stretch of words without
-// right-to-left letters kept in its order. The paragraph's settings go with
-// its first and last runs; tab stops, measured from the left, are dropped.
+// right-to-left letters kept in its order. A word's space (or the tab that took
+// its place) is the gap to its right as drawn: in reading order it comes before
+// the word, after the word read before it, so that words drawn touching (a
+// bracket in another font) stay joined and those drawn apart stay apart. The
+// paragraph's settings go with its first and last runs; tab stops, measured
+// from the left, are dropped.
 std::string rightToLeftRtf(const std::vector<const RtfParagraph *> &drawn) {
+  const size_t n = drawn.size();
+  // The gap after each word as drawn: a space, with its spacing.
+  std::vector<bool> gapAfter(n);
+  for (size_t m = 0; m < n; ++m) {
+    const std::wstring &text = drawn[m]->text;
+    gapAfter[m] = (!drawn[m]->blank && !text.empty() && text.back() == L' ') || (m + 1 < n && drawn[m + 1]->tabBefore);
+  }
   std::vector<RtfParagraph> runs;
-  for (size_t k = drawn.size(); k-- > 0;) {
-    size_t first = k;
-    while (first > 0 && drawn[first]->leftToRightWord && drawn[first - 1]->leftToRightWord) --first;
-    if (!drawn[k]->leftToRightWord) first = k;
-    for (size_t m = first; m <= k; ++m) {
-      runs.push_back(*drawn[m]);
-      // A tab took the place of the space before it.
-      if (drawn[m]->tabBefore && m > 0) runs.back().text.insert(0, 1, L' ');
-      runs.back().tabBefore = false;
+  auto place = [&](size_t m, size_t gapOf) {
+    RtfParagraph run = *drawn[m];
+    run.tabBefore = false;
+    if (!run.blank) {
+      if (!run.text.empty() && run.text.back() == L' ') run.text.pop_back();
+      if (gapAfter[gapOf]) {
+        run.text += L' ';
+        run.spaceScale = drawn[gapOf]->spaceScale;
+        run.spaceSpacing = drawn[gapOf]->spaceSpacing;
+      }
     }
+    runs.push_back(std::move(run));
+  };
+  // Words of signs alone (a comma, a dash) join a stretch between its words; at
+  // its ends they read with the right-to-left words beside them.
+  auto holdsLetterOrDigit = [&](size_t m) {
+    return std::any_of(drawn[m]->text.begin(), drawn[m]->text.end(), [](wchar_t c) {
+      return isLeftToRightLetter(c) || (c >= L'0' && c <= L'9') || (c >= 0x0660 && c <= 0x0669) ||
+             (c >= 0x06f0 && c <= 0x06f9);
+    });
+  };
+  for (size_t k = n; k-- > 0;) {
+    size_t first = k;
+    if (drawn[k]->leftToRightWord && holdsLetterOrDigit(k)) {
+      while (first > 0 && drawn[first - 1]->leftToRightWord) --first;
+      while (!holdsLetterOrDigit(first)) ++first;
+    }
+    for (size_t m = first; m < k; ++m) place(m, m);
+    // The stretch ends with the gap to its left, the line with the gap at its end.
+    place(k, first > 0 ? first - 1 : n - 1);
     k = first;
   }
   const RtfParagraph &head = *drawn.front();

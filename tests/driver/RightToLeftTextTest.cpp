@@ -1,7 +1,8 @@
 // A Hebrew line holding numbers with their signs and separators and Latin words, drawn left to
 // right as a word processor sets it: its font's ToUnicode maps the codes a-j to Hebrew letters.
 // Plain text reads as pdftotext reads it; Word has the line in reading order in a right-to-left
-// paragraph, its Hebrew runs in the line's size.
+// paragraph, its Hebrew runs in the line's size, and its words as pdftotext has them where
+// brackets and commas of another font touch them and numbers touch letters.
 #include <cstdio>
 #include <regex>
 #include <sstream>
@@ -18,14 +19,13 @@ namespace {
 
 const char kDrawn[] = "-1.7 12.0 abcde NASA OK fghij";
 
-// With `latinLine`, a line of Latin words and numbers under it in a font without a map.
-std::string hebrewLinePdf(bool latinLine = false) {
+// A page drawing content with /F1, whose ToUnicode gives the codes a-j Hebrew letters,
+// and /F2, a plain Courier.
+std::string hebrewPdf(const std::string &content) {
   testsupport::TestPage page;
-  page.content = std::string("BT /F1 11 Tf 72 700 Td (") + kDrawn + ") Tj ET\n";
-  if (latinLine) page.content += "BT /F2 11 Tf 72 640 Td (Rate 12.5 in 2014) Tj ET\n";
+  page.content = content;
   const int first = testsupport::firstExtraObject(1);
-  page.resources = "<< /Font << /F1 " + std::to_string(first) +
-                   " 0 R /F2 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> >>";
+  page.resources = "<< /Font << /F1 " + std::to_string(first) + " 0 R /F2 " + std::to_string(first + 2) + " 0 R >> >>";
   std::string map;
   for (int i = 0; i < 10; ++i) {
     char buf[32];
@@ -37,14 +37,62 @@ std::string hebrewLinePdf(bool latinLine = false) {
                            map + "endbfchar endcmap CMapName currentdict /CMap defineresource pop end end";
   return testsupport::buildPdf({page}, {"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /ToUnicode " +
                                             std::to_string(first + 1) + " 0 R >>",
-                                        testsupport::streamObject("", cmap)});
+                                        testsupport::streamObject("", cmap),
+                                        "<< /Type /Font /Subtype /Type1 /BaseFont /Courier >>"});
 }
 
-// The words of a text, split at white space.
-std::vector<std::string> wordsOf(const std::string &text) {
+// With `latinLine`, a line of Latin words and numbers under it in /F2.
+std::string hebrewLinePdf(bool latinLine = false) {
+  std::string content = std::string("BT /F1 11 Tf 72 700 Td (") + kDrawn + ") Tj ET\n";
+  if (latinLine) content += "BT /F2 11 Tf 72 640 Td (Rate 12.5 in 2014) Tj ET\n";
+  return hebrewPdf(content);
+}
+
+// The text of an RTF document's body: \\u characters decoded (UTF-8), \\par a line feed,
+// other control words and braces taken out.
+std::string rtfBodyText(const std::string &rtf) {
+  std::wstring out;
+  for (size_t i = rtf.find("\\pard"); i < rtf.size(); ++i) {
+    const char c = rtf[i];
+    if (c == '{' || c == '}' || c == '\n' || c == '\r') continue;
+    if (c != '\\') {
+      out += static_cast<wchar_t>(static_cast<unsigned char>(c));
+      continue;
+    }
+    size_t j = i + 1;
+    while (j < rtf.size() && std::isalpha(static_cast<unsigned char>(rtf[j]))) ++j;
+    const std::string word = rtf.substr(i + 1, j - i - 1);
+    const size_t digits = j;
+    while (j < rtf.size() && (rtf[j] == '-' || std::isdigit(static_cast<unsigned char>(rtf[j])))) ++j;
+    const long value = j > digits ? std::stol(rtf.substr(digits, j - digits)) : 0;
+    if (j < rtf.size() && rtf[j] == ' ') ++j;
+    if (word == "u") {
+      out += static_cast<wchar_t>(value < 0 ? value + 65536 : value);
+      if (j < rtf.size() && rtf[j] == '?') ++j;
+    } else if (word == "par") {
+      out += L'\n';
+    } else if (word == "tab") {
+      out += L' ';
+    } else if (word.empty()) {
+      j = i + 2;  // an escaped character or a control symbol
+      if (rtf[i + 1] == '\\' || rtf[i + 1] == '{' || rtf[i + 1] == '}') out += static_cast<wchar_t>(rtf[i + 1]);
+    }
+    i = j - 1;
+  }
+  return WideToUtf8(out);
+}
+
+// The words of a text, split at white space and at the marks of bidirectional embedding,
+// without the punctuation at their ends, which either side may set apart from them.
+std::vector<std::string> wordsOf(std::string text) {
+  for (const char *mark : {"\u202A", "\u202B", "\u202C", "\u200E", "\u200F"})
+    for (size_t at; (at = text.find(mark)) != std::string::npos;) text.replace(at, std::string(mark).size(), " ");
   std::istringstream in(text);
   std::vector<std::string> out;
-  for (std::string w; in >> w;) out.push_back(w);
+  for (std::string w; in >> w;) {
+    const size_t first = w.find_first_not_of(".,:;()"), last = w.find_last_not_of(".,:;()");
+    if (first != std::string::npos) out.push_back(w.substr(first, last - first + 1));
+  }
   return out;
 }
 
@@ -161,6 +209,31 @@ TEST(RightToLeftText, OfficeAndHtmlMarkTheLineReadRightToLeft) {
   const std::string latinFormat = cellFormatHolding(xlsx, "Rate");
   EXPECT_EQ(latinFormat.find("readingOrder"), std::string::npos) << latinFormat;
   EXPECT_NE(latinFormat.find("<alignment"), std::string::npos) << latinFormat;
+}
+
+// Lines drawn as a browser sets them: a bracket or comma in another font touching the words
+// beside it, a number touching a letter. Each word's space is the gap to its right as drawn:
+// read right to left, it goes between the same two words, and words drawn touching stay one.
+TEST(RightToLeftText, WordHasPdftotextsWords) {
+  ASSERT_TRUE(testsupport::installed({"pdftotext"}));
+  const struct {
+    const char *what;
+    const char *content;
+  } cases[] = {
+      {"brackets in another font", "/F2 11 Tf (\\() Tj /F1 11 Tf (edcba hgf) Tj /F2 11 Tf (\\)) Tj /F1 11 Tf ( ji) Tj"},
+      {"comma in another font after a number", "/F1 11 Tf (12.5 ) Tj /F2 11 Tf (,) Tj /F1 11 Tf (dcba hgf) Tj"},
+      {"number touching a letter", "/F1 11 Tf (2.6-a hgf ji) Tj"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    testsupport::TempDir dir;
+    const std::string pdf = dir.file("line.pdf");
+    testsupport::writeFile(pdf, hebrewPdf(std::string("BT 72 700 Td ") + c.content + " ET\n"));
+    const std::string rtf = convert(pdf, kFormatWord, dir.file("out.doc"));
+    const std::string ours = rtfBodyText(rtf);
+    const std::string theirs = testsupport::capture("pdftotext -layout '" + pdf + "' -");
+    EXPECT_EQ(wordsOf(ours), wordsOf(theirs)) << ours << "\n" << theirs;
+  }
 }
 
 }  // namespace
