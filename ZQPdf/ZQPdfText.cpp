@@ -374,13 +374,19 @@ std::wstring readingOrder(const std::wstring &drawn) {
     for (long k = i; k > j; --k) out += drawn[k];
     i = j;
     while (j >= 0 && !isRightToLeftLetter(drawn[j])) --j;
-    // Embedded left to right, as pdftotext has it: a sign at the stretch's end keeps
-    // its place beside the number, where the bidirectional rules would move it.
-    if (i > j) {
+    // A number or left-to-right word is embedded left to right, as pdftotext has it: a
+    // sign at its end keeps its place beside it, where the bidirectional rules would
+    // move it. Signs alone (a comma after a word) read with the letters beside them.
+    const auto from = drawn.begin() + (j + 1), to = drawn.begin() + (i + 1);
+    const bool embedded = std::any_of(from, to, [](wchar_t c) {
+      return isLeftToRightLetter(c) || (c >= L'0' && c <= L'9') || (c >= 0x0660 && c <= 0x0669) ||
+             (c >= 0x06f0 && c <= 0x06f9);
+    });
+    if (embedded)
       out += L'\u202A';
-      out.append(drawn, static_cast<size_t>(j + 1), static_cast<size_t>(i - j));
+    out.append(from, to);
+    if (embedded)
       out += L'\u202C';
-    }
     i = j;
   }
   return out;

@@ -168,8 +168,8 @@ std::vector<std::wstring> rightToLeftTexts(const std::vector<const ZQPdfText *> 
 // The characters of a word as drawn, left to right, in reading order: its
 // right-to-left stretches turned, its numbers (with their signs and
 // separators) and its left-to-right letters kept in their order, each such
-// stretch between U+202A and U+202C. A word without right-to-left letters is
-// returned as it is.
+// stretch holding a digit or a letter between U+202A and U+202C. A word without
+// right-to-left letters is returned as it is.
 std::wstring readingOrder(const std::wstring &drawn);
 // A line's text as the text layer writes it (in reading order, embeddings
 // marked U+202A, U+202B and U+202C) read as a right-to-left line: one
