@@ -263,7 +263,8 @@ void rightToLeftAnchors(const ZQPdfText &text, const std::wstring &chars, double
     const bool latin = leftToRight(words[k]);
     if (latin)
       while (first > 0 && leftToRight(words[first - 1])) --first;
-    const std::wstring start = latin ? words[first].wideText : readingOrder(words[k].wideText);
+    std::wstring start = latin ? words[first].wideText : readingOrder(words[k].wideText);
+    start.erase(std::remove_if(start.begin(), start.end(), isEmbeddingMark), start.end());
     const size_t at = start.empty() ? std::wstring::npos : plain.find(start, from);
     if (at != std::wstring::npos) {
       size_t end = at + start.size();
