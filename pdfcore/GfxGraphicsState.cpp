@@ -77,12 +77,14 @@ std::unique_ptr<GfxSubpath> GfxSubpath::copy() const {
 }
 
 void GfxSubpath::lineTo(double x1, double y1) {
+  rect = 0;
   x.push_back(x1);
   y.push_back(y1);
   curve.push_back(0);
 }
 
 void GfxSubpath::curveTo(double x1, double y1, double x2, double y2, double x3, double y3) {
+  rect = 0;
   x.insert(x.end(), {x1, x2, x3});
   y.insert(y.end(), {y1, y2, y3});
   curve.insert(curve.end(), {1, 1, 0});

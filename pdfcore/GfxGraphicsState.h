@@ -35,7 +35,11 @@ public:
   double getLastX() const { return x.back(); }
   double getLastY() const { return y.back(); }
   bool isClosed() const { return closed != 0; }
+  // Drawn by "re" and left as it drew it: four sides, closed.
+  bool isRect() const { return rect != 0; }
+  void markRect() { rect = 1; }
 
+  // Adding a segment ends a rectangle.
   void lineTo(double x1, double y1);
   void curveTo(double x1, double y1, double x2, double y2, double x3, double y3);
   // Adds a line back to the first point unless the last point is the first
@@ -46,6 +50,7 @@ private:
   std::vector<double> x, y;
   std::vector<int> curve;
   int closed = 0;
+  int rect = 0;
 };
 
 //------------------------------------------------------------------------

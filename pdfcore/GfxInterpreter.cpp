@@ -423,22 +423,6 @@ void GfxInterpreter::classify(const Object &obj) {
     return;
   }
   switch (opKey(obj.getCmd())) {
-  case opKey("l"):
-  case opKey("m"):
-  case opKey("c"):
-  case opKey("v"):
-  case opKey("y"):
-    if (globalSettings) globalSettings->pathIsRect = 0;
-    state->capturePaint = 0;
-    break;
-  case opKey("re"):
-    if (globalSettings) globalSettings->pathIsRect = 1;
-    state->capturePaint = 0;
-    break;
-  case opKey("n"):
-    state->capturePaint = 0;
-    if (globalSettings) globalSettings->pathIsRect = 0;
-    break;
   case opKey("f"):
   case opKey("f*"):
   case opKey("F"):

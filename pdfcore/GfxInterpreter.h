@@ -11,8 +11,8 @@
 // The destructor unwinds the saved states and ends the page on the device.
 //
 // Before each operator runs, the main loop sets GfxGraphicsState::capturePaint (the
-// operator paints) and GlobalSettings::pathIsRect (the last path operator was "re");
-// painting operators append capture records to globalSettings->capturedPaths while the
+// operator paints); "re" marks the subpath it draws (GfxSubpath::isRect). Painting
+// operators append capture records to globalSettings->capturedPaths while the
 // device's captureGraphics is set. Nothing is thrown; problems go through error().
 #pragma once
 

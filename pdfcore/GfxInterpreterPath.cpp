@@ -68,6 +68,8 @@ void GfxInterpreter::opRectangle(Object args[], int numArgs) {
   state->lineTo(x + w, y + h);
   state->lineTo(x, y + h);
   state->closePath();
+  GfxPath *path = state->getPath();
+  if (path->isPath()) path->getSubpath(path->getNumSubpaths() - 1)->markRect();
 }
 
 void GfxInterpreter::opClosePath(Object args[], int numArgs) {

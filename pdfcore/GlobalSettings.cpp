@@ -127,7 +127,6 @@ GlobalSettings::GlobalSettings(const char *cfgFileName)
       std::fclose(f);
     }
   }
-  pathIsRect = 0;
   captureCounter = 0;
 }
 

@@ -120,7 +120,6 @@ public:
   std::vector<GfxPathRecord> capturedPaths;
   std::vector<GfxRuleRecord> capturedRules;
   std::vector<GfxImageRecord> capturedImages;
-  int pathIsRect = 0;       // 1 while the latest path operator was "re"
   int captureCounter = 0;   // order number of the next captured path or image
   double captureScale = 0;  // device-to-point factor; readers treat 0 as 0.72
 

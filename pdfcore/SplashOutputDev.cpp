@@ -813,7 +813,7 @@ SplashPath *SplashOutputDev::convertPath(GfxGraphicsState *state, GfxPathRecord 
       const bool firstSegment = segInSubpath++ == 0;
 
       bool skipSegment = false;
-      if (capture && globalSettings->pathIsRect && firstSegment && !curve && n >= 3) {
+      if (capture && sub->isRect() && firstSegment && !curve && n >= 3) {
         GfxRuleRecord rule;
         rule.x = dx[0] * s;
         rule.y = dy[0] * s;

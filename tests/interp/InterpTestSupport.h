@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -45,6 +46,7 @@ public:
   // Points of the path handed to the last recording call: x, y, curve flag.
   std::vector<std::vector<double>> lastPath;
   std::vector<size_t> pathSizes;  // points of each path handed to a recording call
+  std::string lastRects;          // per subpath of the last path: 'r' drawn by "re", else '-'
 
   bool upsideDown() override { return true; }
   bool useDrawChar() override { return drawChars; }
@@ -123,13 +125,15 @@ public:
     if (r->shadingKind != 3) r->shadingKind = s->inShadingFill ? 1 : 0;
     r->lineWidth = s->getLineWidth();
     lastPath.clear();
+    lastRects.clear();
     const pdfcore::GfxPath *p = s->getPath();
     for (int i = 0; i < p->getNumSubpaths(); ++i) {
       const pdfcore::GfxSubpath *sp = p->getSubpath(i);
+      lastRects += sp->isRect() ? 'r' : '-';
       for (int j = 0; j < sp->getNumPoints(); ++j) lastPath.push_back({sp->getX(j), sp->getY(j), double(sp->getCurve(j))});
     }
     pathSizes.push_back(lastPath.size());
-    add(name, {double(s->pathKind), double(s->capturePaint), double(pdfcore::globalSettings ? pdfcore::globalSettings->pathIsRect : -1),
+    add(name, {double(s->pathKind), double(s->capturePaint), double(std::count(lastRects.begin(), lastRects.end(), 'r')),
                double(s->inShadingFill)});
   }
   void strokeAndRecord(pdfcore::GfxGraphicsState *s, pdfcore::GfxPathRecord *r) override {

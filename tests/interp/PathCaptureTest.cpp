@@ -58,25 +58,30 @@ INSTANTIATE_TEST_SUITE_P(Table, PaintKinds,
 TEST(LookAhead, FlagsSeenByThePaintingCall) {
   struct Case {
     const char *content;
-    double capturePaint, pathIsRect;
+    double capturePaint;
+    const char *rects;  // per subpath: 'r' drawn by "re"
   } cases[] = {
-      {"0 0 10 10 re f", 1, 1},
-      {"0 0 10 10 re 20 20 m 30 30 l f", 1, 0},
-      {"0 0 10 10 re 1 w 0 g f", 1, 1},  // other operators leave pathIsRect alone
-      {"10 10 m 20 20 l 0 0 5 5 re S", 1, 1},
+      {"0 0 10 10 re f", 1, "r"},
+      {"0 0 10 10 re 1 w 0 g f", 1, "r"},
+      // Each "re" marks its own subpath, whatever else the path holds or ends with.
+      {"0 0 10 10 re 20 20 m 30 30 l f", 1, "r-"},
+      {"10 10 m 20 20 l 0 0 5 5 re S", 1, "-r"},
+      {"0 0 10 10 re 20 20 m 30 20 40 30 50 20 c 0 40 10 2 re h f", 1, "r-r"},
+      // A segment added to the rectangle's own subpath ends it.
+      {"0 0 10 10 re 20 20 l f", 1, "-"},
+      {"0 0 10 10 re 20 20 30 30 40 40 c S", 1, "-"},
   };
   for (const Case &c : cases) {
     CaptureRun run(c.content);
     const Call *call = run.dev.first(std::string(c.content).back() == 'S' ? "strokeAndRecord" : "fillAndRecord");
     ASSERT_NE(call, nullptr) << c.content;
     EXPECT_EQ(call->v[1], c.capturePaint) << c.content;
-    EXPECT_EQ(call->v[2], c.pathIsRect) << c.content;
+    EXPECT_EQ(run.dev.lastRects, c.rects) << c.content;
   }
 }
 
-TEST(LookAhead, ClipAndEndPathClearTheRectFlag) {
+TEST(LookAhead, ClipAndEndPathPaintNothing) {
   CaptureRun run("0 0 10 10 re W n");
-  EXPECT_EQ(run.scope.settings.pathIsRect, 0);
   EXPECT_TRUE(run.paths().empty());
   // The rectangle became the clip (device space of the upside-down page).
   const auto clips = run.dev.all("clip");

@@ -142,12 +142,16 @@ TEST(GraphicsPassDriver, RuledGridBecomesATable) {
 }
 
 // A 2 x 3 grid whose rules are thin boxes of one fill, each a subpath "m l l l h" of its own
-// (not "re"), with squares where they meet, and a word in every cell.
-std::string fillBarsGridPdf() {
+// (not "re"), with squares where they meet, and a word in every cell. withRe: the boxes are
+// "re" subpaths and the fill ends with a triangle drawn with m/l.
+std::string fillBarsGridPdf(bool withRe = false) {
   const double xs[] = {100, 200, 300, 400}, ys[] = {600, 575, 550}, t = 0.47;
-  auto box = [](double x0, double y0, double x1, double y1) {
+  auto box = [withRe](double x0, double y0, double x1, double y1) {
     char s[160];
-    std::snprintf(s, sizeof s, "%g %g m %g %g l %g %g l %g %g l h\n", x0, y0, x1, y0, x1, y1, x0, y1);
+    if (withRe)
+      std::snprintf(s, sizeof s, "%g %g %g %g re\n", x0, y0, x1 - x0, y1 - y0);
+    else
+      std::snprintf(s, sizeof s, "%g %g m %g %g l %g %g l %g %g l h\n", x0, y0, x1, y0, x1, y1, x0, y1);
     return std::string(s);
   };
   std::string c = "0 g\n";
@@ -156,6 +160,7 @@ std::string fillBarsGridPdf() {
     if (r == 2) break;
     for (double x : xs) c += box(x, ys[r], x + t, ys[r] - t) + box(x, ys[r] - t, x + t, ys[r + 1]);
   }
+  if (withRe) c += "300 300 m 350 300 l 325 340 l h\n";
   c += "f\nBT /F1 9 Tf 105 585 Td (North) Tj 100 0 Td (South) Tj 100 0 Td (East) Tj"
        " -200 -25 Td (12.5) Tj 100 0 Td (7.25) Tj 100 0 Td (3.00) Tj ET\n";
   testsupport::TestPage pageDesc;
@@ -177,20 +182,22 @@ TEST(GraphicsPassDriver, RulesOfOneFillBecomeATableInEveryFormat) {
       {kFormatPowerPoint, "out.pptx", "ppt/slides/slide1.xml", "<a:tc>", "<a:tbl>"},
       {kFormatExcel, "out.xlsx", "xl/worksheets/sheet1.xml", "<c r=", "<dimension ref=\"A1:C2\"/>"},
   };
-  for (const Case &k : cases) {
-    SCOPED_TRACE(k.outName);
-    Conversion c(fillBarsGridPdf(), k.format, 0, k.outName);
-    ASSERT_EQ(c.result, 1);
-    const bool package = k.format == kFormatPowerPoint || k.format == kFormatExcel;
-    const std::string text = package           ? xlsxtest::part(c.output, k.part)
-                             : *k.part == '\0' ? testsupport::readFile(c.output)
-                                               : testsupport::readFile(c.dir.file(k.part));
-    EXPECT_EQ(count(text, k.mark), 6u);
-    if (*k.once) EXPECT_EQ(count(text, k.once), 1u);
-    if (k.format == kFormatWord) EXPECT_EQ(count(text, "\\trowd"), 2u);
-    const std::string words = k.format == kFormatExcel ? xlsxtest::part(c.output, "xl/sharedStrings.xml") : text;
-    for (const char *word : {"North", "South", "East", "12.5", "7.25", "3.00"})
-      EXPECT_NE(words.find(word), std::string::npos) << word;
+  for (bool withRe : {false, true}) {
+    for (const Case &k : cases) {
+      SCOPED_TRACE(std::string(k.outName) + (withRe ? ", re bars and a triangle" : ""));
+      Conversion c(fillBarsGridPdf(withRe), k.format, 0, k.outName);
+      ASSERT_EQ(c.result, 1);
+      const bool package = k.format == kFormatPowerPoint || k.format == kFormatExcel;
+      const std::string text = package           ? xlsxtest::part(c.output, k.part)
+                               : *k.part == '\0' ? testsupport::readFile(c.output)
+                                                 : testsupport::readFile(c.dir.file(k.part));
+      EXPECT_EQ(count(text, k.mark), 6u);
+      if (*k.once) EXPECT_EQ(count(text, k.once), 1u);
+      if (k.format == kFormatWord) EXPECT_EQ(count(text, "\\trowd"), 2u);
+      const std::string words = k.format == kFormatExcel ? xlsxtest::part(c.output, "xl/sharedStrings.xml") : text;
+      for (const char *word : {"North", "South", "East", "12.5", "7.25", "3.00"})
+        EXPECT_NE(words.find(word), std::string::npos) << word;
+    }
   }
 }
 

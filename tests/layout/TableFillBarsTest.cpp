@@ -46,6 +46,13 @@ std::string barsPath(Box how, bool squares, const std::string &paint) {
   return s + paint + "\n";
 }
 
+// Shapes away from the grid, and the grid's bottom bar again.
+const std::string kTriangle = "300 300 m 350 300 l 325 340 l h\n";
+const std::string kCurve = "300 300 m 320 360 340 360 360 300 c h\n";
+std::string lastBar(Box how) {
+  return box(how, kXs.front(), kYs.back(), kXs.back() + kThick, kYs.back() + kThick);
+}
+
 std::string wholeGrid() {
   return "2x3: 1,1=A1; 1,2=B1; 1,3=C1; 2,1=A2; 2,2=B2; 2,3=C2;";
 }
@@ -59,6 +66,11 @@ TEST(TableFillBars, RulesOfOneFillMakeTheGrid) {
       {"closed four-point subpaths, squares where they meet", barsPath(Box::Lines, true, "f")},
       {"subpaths left open, even-odd fill", barsPath(Box::LinesOpen, true, "f*")},
       {"re subpaths in one fill", barsPath(Box::Re, true, "f")},
+      // "re" bars with a shape of another kind in the same fill, last or first.
+      {"re subpaths and a triangle after them", barsPath(Box::Re, true, kTriangle + "f")},
+      {"re subpaths and a curve after them", barsPath(Box::Re, true, kCurve + "f")},
+      {"a triangle and re subpaths after it", kTriangle + barsPath(Box::Re, true, "f")},
+      {"re subpaths, the last bar drawn with m/l", barsPath(Box::Re, true, lastBar(Box::Lines) + "f")},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
@@ -66,13 +78,13 @@ TEST(TableFillBars, RulesOfOneFillMakeTheGrid) {
   }
 }
 
-// The rules of the tables such a fill gives: each bar once, at the thickness
-// the page gives it, as where the same boxes are drawn with "re"; the bars
-// leave the page's loose lines.
-std::vector<ZQPdfTableRule> tableRules(Box how) {
+// The rules of the tables the fill of a path gives: each bar once, at the
+// thickness the page gives it, as where the same boxes are drawn with "re";
+// the bars leave the page's loose lines.
+std::vector<ZQPdfTableRule> tableRules(const std::string &path) {
   testsupport::TempDir dir;
   testsupport::TestPage page;
-  page.content = barsPath(how, true, "f") + words(kXs, kYs);
+  page.content = path + words(kXs, kYs);
   testsupport::writeFile(dir.file("in.pdf"), testsupport::buildPdf({page}));
   std::vector<ZQPdfTableRule> out;
   passPages(dir.file("in.pdf"), 1, [&](int, const ZQPdfPage &model) {
@@ -84,22 +96,35 @@ std::vector<ZQPdfTableRule> tableRules(Box how) {
 }
 
 TEST(TableFillBars, TableKeepsEachBarOnceAtItsThickness) {
-  const std::vector<ZQPdfTableRule> rules = tableRules(Box::Lines), drawnWithRe = tableRules(Box::Re);
-  ASSERT_EQ(rules.size(), drawnWithRe.size());
-  size_t across = 0, upright = 0;
-  for (size_t i = 0; i < rules.size(); ++i) {
-    const ZQPdfTableRule &a = rules[i], &b = drawnWithRe[i];
-    SCOPED_TRACE(i);
-    EXPECT_NEAR(a.x0, b.x0, 0.01);
-    EXPECT_NEAR(a.y0, b.y0, 0.01);
-    EXPECT_NEAR(a.x1, b.x1, 0.01);
-    EXPECT_NEAR(a.y1, b.y1, 0.01);
-    EXPECT_NEAR(a.width, kThick, 0.01);
-    EXPECT_EQ(a.color, 0);
-    (a.y0 == a.y1 ? across : upright) += 1;
+  const std::vector<ZQPdfTableRule> drawnWithRe = tableRules(barsPath(Box::Re, true, "f"));
+  const struct Case {
+    const char *name;
+    std::string path;
+  } cases[] = {
+      {"m/l subpaths", barsPath(Box::Lines, true, "f")},
+      // The bottom bar twice, once with "re" and once with m/l.
+      {"re subpaths and a bar again with m/l", barsPath(Box::Re, true, lastBar(Box::Lines) + "f")},
+      {"the same with a triangle", barsPath(Box::Re, true, lastBar(Box::Lines) + kTriangle + "f")},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<ZQPdfTableRule> rules = tableRules(c.path);
+    ASSERT_EQ(rules.size(), drawnWithRe.size());
+    size_t across = 0, upright = 0;
+    for (size_t i = 0; i < rules.size(); ++i) {
+      const ZQPdfTableRule &a = rules[i], &b = drawnWithRe[i];
+      SCOPED_TRACE(i);
+      EXPECT_NEAR(a.x0, b.x0, 0.01);
+      EXPECT_NEAR(a.y0, b.y0, 0.01);
+      EXPECT_NEAR(a.x1, b.x1, 0.01);
+      EXPECT_NEAR(a.y1, b.y1, 0.01);
+      EXPECT_NEAR(a.width, kThick, 0.01);
+      EXPECT_EQ(a.color, 0);
+      (a.y0 == a.y1 ? across : upright) += 1;
+    }
+    EXPECT_EQ(across, 3u);
+    EXPECT_EQ(upright, 8u);
   }
-  EXPECT_EQ(across, 3u);
-  EXPECT_EQ(upright, 8u);
 }
 
 } // namespace

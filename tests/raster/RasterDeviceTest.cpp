@@ -113,8 +113,13 @@ TEST_F(RasterFixture, RulesFromRectanglesByPaintingAndSize) {
       {"100 100 50 20 re 200 100 50 20 re 300 100 50 20 re f", {3, 3, 3}},
       // Only a subpath starting with a line is examined.
       {"100 100 m 150 150 200 100 250 100 c h 300 300 50 50 re f", {3}},
-      // The last path operator was not "re": nothing is examined.
-      {"100 100 50 20 re 400 400 m 450 400 l f", {}},
+      // Each "re" subpath is examined, whatever else the path holds; the others are not.
+      {"100 100 50 20 re 400 400 m 450 400 l f", {3}},
+      {"100 100 300 0.5 re 100 80 300 0.5 re 300 500 m 350 500 l 325 540 l h f", {2, 2}},
+      {"300 500 m 350 500 l 325 540 l h 100 100 300 0.5 re f", {2}},
+      {"100 100 300 0.5 re 300 500 m 320 560 340 560 360 500 c h f", {2}},
+      // A segment drawn on from the box makes it no box.
+      {"100 100 300 0.5 re 500 500 l f", {}},
       // Painted as the clip only: "n" does not paint.
       {"100 100 50 20 re W n", {}},
   };

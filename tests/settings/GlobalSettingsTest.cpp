@@ -62,7 +62,6 @@ TEST_F(Settings, DefaultsWithoutConfiguration) {
     EXPECT_FALSE(s.getErrQuiet());
     EXPECT_EQ(s.exportFormat, -1);
     EXPECT_EQ(s.captureCounter, 0);
-    EXPECT_EQ(s.pathIsRect, 0);
     EXPECT_TRUE(s.resourcePath.empty());
     EXPECT_TRUE(s.capturedPaths.empty() && s.capturedRules.empty() && s.capturedImages.empty());
     for (const char *enc : {"Latin1", "ASCII7", "Symbol", "ZapfDingbats", "UTF-8", "UCS-2"})
