@@ -172,6 +172,10 @@ void addFillBarRules(pdfcore::GlobalSettings *settings) {
       known.insert(key(std::min(r.x, r.x + r.width), std::min(r.y, r.y + r.height), std::max(r.x, r.x + r.width),
                        std::max(r.y, r.y + r.height)));
   for (const GfxPathRecord &rec : settings->capturedPaths) {
+    // Boxes only: a slanted side (a browser's outset border) is drawn, not ruled.
+    if (!std::all_of(rec.segments.begin(), rec.segments.end(),
+                     [](const GfxPathSegment &s) { return s.x0 == s.x1 || s.y0 == s.y1; }))
+      continue;
     for (const ZQPdfGraphicPath &line : barsAsLines(rec)) {
       const ZQPdfPathSegment &seg = line.segments.front();
       const bool across = seg.y0 == seg.y1;

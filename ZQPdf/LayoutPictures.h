@@ -107,7 +107,7 @@ void convertPagePaths(pdfcore::GlobalSettings *settings, ZQPdf *model, int pageI
                       const platform::RgbImage &raster, int nFormat, const std::string &tempDir,
                       PictureWork *work = nullptr);
 
-// Adds to the captured rules a bar for each bar of the filled paths that
+// Adds to the captured rules a bar for each bar of the filled paths of boxes that
 // convertPagePaths draws as lines (rules drawn as one fill of many thin boxes, not
 // with "re"), as table detection reads "re" bars; the squares where they meet and
 // bars an "re" path gave already are left out.
