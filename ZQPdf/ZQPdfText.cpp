@@ -212,6 +212,11 @@ bool isLeftToRightLetter(wchar_t c) {
   return (u >= 0x0900 && u <= 0x1fff) || (u >= 0x3040 && u <= 0xd7ff) || (u >= 0xf900 && u <= 0xfaff);
 }
 
+bool isDigitOrLeftToRightLetter(wchar_t c) {
+  return isLeftToRightLetter(c) || (c >= L'0' && c <= L'9') || (c >= 0x0660 && c <= 0x0669) ||
+         (c >= 0x06f0 && c <= 0x06f9);
+}
+
 namespace {
 
 // Digits and the signs read with them, set left to right inside right-to-left text;
@@ -308,6 +313,30 @@ std::wstring drawnOrder(const std::wstring &text, size_t &at, bool rightToLeft, 
   return out;
 }
 
+// Appends `drawn` (left to right) as read from its right end: a right-to-left
+// stretch up to a number or a letter of a left-to-right script turned, then that
+// stretch up to the next right-to-left letter kept in its order and embedded
+// left to right, as pdftotext has it, so that a sign at its end keeps its place
+// beside it where the bidirectional rules would move it. With `embedEvery` every
+// such stretch is embedded; else signs alone (a comma after a word) read with
+// the letters beside them.
+void appendFromRightEnd(const std::wstring &drawn, bool embedEvery, std::wstring &out) {
+  long i = static_cast<long>(drawn.size()) - 1;
+  while (i >= 0) {
+    long j = i;
+    while (j >= 0 && !isLeftToRightLetter(drawn[j]) && !isNumberCharacter(drawn[j])) --j;
+    for (long k = i; k > j; --k) out += drawn[k];
+    i = j;
+    while (j >= 0 && !isRightToLeftLetter(drawn[j])) --j;
+    const auto from = drawn.begin() + (j + 1), to = drawn.begin() + (i + 1);
+    const bool embedded = from != to && (embedEvery || std::any_of(from, to, isDigitOrLeftToRightLetter));
+    if (embedded) out += kLeftToRightEmbedding;
+    out.append(from, to);
+    if (embedded) out += kPopEmbedding;
+    i = j;
+  }
+}
+
 }  // namespace
 
 std::wstring rightToLeftText(const std::wstring &text) {
@@ -324,22 +353,9 @@ std::wstring rightToLeftText(const std::wstring &text) {
   }
   size_t at = 0;
   const std::wstring drawn = drawnOrder(text, at, false, 0);
-  // From the right end, as readingOrder, the numbers and left-to-right words embedded.
+  // From the right end, as readingOrder, every number and left-to-right stretch embedded.
   std::wstring out(1, kRightToLeftEmbedding);
-  long i = static_cast<long>(drawn.size()) - 1;
-  while (i >= 0) {
-    long j = i;
-    while (j >= 0 && !isLeftToRightLetter(drawn[j]) && !isNumberCharacter(drawn[j])) --j;
-    for (long k = i; k > j; --k) out += drawn[k];
-    i = j;
-    while (j >= 0 && !isRightToLeftLetter(drawn[j])) --j;
-    if (j < i) {
-      out += kLeftToRightEmbedding;
-      out.append(drawn, static_cast<size_t>(j + 1), static_cast<size_t>(i - j));
-      out += kPopEmbedding;
-    }
-    i = j;
-  }
+  appendFromRightEnd(drawn, true, out);
   out += kPopEmbedding;
   return out;
 }
@@ -365,29 +381,6 @@ std::wstring readingOrder(const std::wstring &drawn) {
   if (std::none_of(drawn.begin(), drawn.end(), isRightToLeftLetter)) return drawn;
   std::wstring out;
   out.reserve(drawn.size());
-  // From the right end: a right-to-left stretch up to a number or a letter of
-  // a left-to-right script, then that stretch up to the next right-to-left letter.
-  long i = static_cast<long>(drawn.size()) - 1;
-  while (i >= 0) {
-    long j = i;
-    while (j >= 0 && !isLeftToRightLetter(drawn[j]) && !isNumberCharacter(drawn[j])) --j;
-    for (long k = i; k > j; --k) out += drawn[k];
-    i = j;
-    while (j >= 0 && !isRightToLeftLetter(drawn[j])) --j;
-    // A number or left-to-right word is embedded left to right, as pdftotext has it: a
-    // sign at its end keeps its place beside it, where the bidirectional rules would
-    // move it. Signs alone (a comma after a word) read with the letters beside them.
-    const auto from = drawn.begin() + (j + 1), to = drawn.begin() + (i + 1);
-    const bool embedded = std::any_of(from, to, [](wchar_t c) {
-      return isLeftToRightLetter(c) || (c >= L'0' && c <= L'9') || (c >= 0x0660 && c <= 0x0669) ||
-             (c >= 0x06f0 && c <= 0x06f9);
-    });
-    if (embedded)
-      out += L'\u202A';
-    out.append(from, to);
-    if (embedded)
-      out += L'\u202C';
-    i = j;
-  }
+  appendFromRightEnd(drawn, false, out);
   return out;
 }

@@ -147,6 +147,9 @@ void moveTowardTop(int turn, double rise, double &dx, double &dy);
 bool isRightToLeftLetter(wchar_t c);
 // A letter of a left-to-right script.
 bool isLeftToRightLetter(wchar_t c);
+// A digit (ASCII, Arabic-Indic or Eastern Arabic-Indic) or a letter of a
+// left-to-right script.
+bool isDigitOrLeftToRightLetter(wchar_t c);
 // Whether a line reads right to left: more of its words' letters are of
 // right-to-left scripts than of left-to-right ones.
 bool readsRightToLeft(const ZQPdfText &text);

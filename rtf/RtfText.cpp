@@ -270,10 +270,7 @@ std::string rightToLeftRtf(const std::vector<const RtfParagraph *> &drawn) {
   // Words of signs alone (a comma, a dash) join a stretch between its words; at
   // its ends they read with the right-to-left words beside them.
   auto holdsLetterOrDigit = [&](size_t m) {
-    return std::any_of(drawn[m]->text.begin(), drawn[m]->text.end(), [](wchar_t c) {
-      return isLeftToRightLetter(c) || (c >= L'0' && c <= L'9') || (c >= 0x0660 && c <= 0x0669) ||
-             (c >= 0x06f0 && c <= 0x06f9);
-    });
+    return std::any_of(drawn[m]->text.begin(), drawn[m]->text.end(), isDigitOrLeftToRightLetter);
   };
   for (size_t k = n; k-- > 0;) {
     size_t first = k;
