@@ -25,27 +25,9 @@ const Face kFaces[] = {{"F1", "Calibri", 32, "Quarterly", "Calibri,sans-serif"},
                        {"F4", "ABCDEF+Zr2", 2 | 32, "Chapter", "Times New Roman,serif"}};
 
 std::string facesPdf() {
-  std::string content, fonts;
-  const int first = testsupport::firstExtraObject(1);
-  std::vector<std::string> objects;
-  double baseline = 100;
-  for (const Face &f : kFaces) {
-    content += "BT /" + std::string(f.resource) + " 12 Tf 72 " + std::to_string(792 - baseline) + " Td (" + f.marker +
-               " figures of the year) Tj ET\n";
-    baseline += 30;
-    const int font = first + static_cast<int>(objects.size());
-    fonts += " /" + std::string(f.resource) + " " + std::to_string(font) + " 0 R";
-    objects.push_back("<< /Type /Font /Subtype /TrueType /BaseFont /" + std::string(f.baseFont) +
-                      " /Encoding /WinAnsiEncoding /FontDescriptor " + std::to_string(font + 1) + " 0 R >>");
-    objects.push_back("<< /Type /FontDescriptor /FontName /" + std::string(f.baseFont) + " /Flags " +
-                      std::to_string(f.flags) +
-                      " /FontBBox [0 -210 1000 900] /ItalicAngle 0 /Ascent 900 /Descent -210 /CapHeight 700"
-                      " /StemV 80 >>");
-  }
-  testsupport::TestPage page;
-  page.content = content;
-  page.resources = "<< /Font <<" + fonts + " >> >>";
-  return testsupport::buildPdf({page}, objects);
+  std::vector<FaceLine> lines;
+  for (const Face &f : kFaces) lines.push_back({f.resource, f.baseFont, f.flags, std::string(f.marker) + " figures of the year"});
+  return faceLinesPdf(lines);
 }
 
 TEST(HtmlFontFamilies, EveryFamilyNamesItsGenericFamily) {

@@ -24,27 +24,9 @@ const Face kFaces[] = {{"F1", "BAAAAA+Carlito", 4, "Calibri"},
                        {"F4", "EAAAAA+Cambria-Italic", 4, "Cambria"}};
 
 std::string facesPdf() {
-  std::string content, fonts;
-  const int first = testsupport::firstExtraObject(1);
-  std::vector<std::string> objects;
-  double baseline = 100;
-  for (const Face &f : kFaces) {
-    content += "BT /" + std::string(f.resource) + " 12 Tf 72 " + std::to_string(792 - baseline) +
-               " Td (Quarterly figures of the region) Tj ET\n";
-    baseline += 30;
-    const int font = first + static_cast<int>(objects.size());
-    fonts += " /" + std::string(f.resource) + " " + std::to_string(font) + " 0 R";
-    objects.push_back("<< /Type /Font /Subtype /TrueType /BaseFont /" + std::string(f.baseFont) +
-                      " /Encoding /WinAnsiEncoding /FontDescriptor " + std::to_string(font + 1) + " 0 R >>");
-    objects.push_back("<< /Type /FontDescriptor /FontName /" + std::string(f.baseFont) + " /Flags " +
-                      std::to_string(f.flags) +
-                      " /FontBBox [0 -210 1000 900] /ItalicAngle 0 /Ascent 900 /Descent -210 /CapHeight 700"
-                      " /StemV 80 >>");
-  }
-  testsupport::TestPage page;
-  page.content = content;
-  page.resources = "<< /Font <<" + fonts + " >> >>";
-  return testsupport::buildPdf({page}, objects);
+  std::vector<FaceLine> lines;
+  for (const Face &f : kFaces) lines.push_back({f.resource, f.baseFont, f.flags, "Quarterly figures of the region"});
+  return faceLinesPdf(lines);
 }
 
 struct Output {
