@@ -427,7 +427,7 @@ private:
       writeParagraph(lines, paragraphs[i], std::string(), i + 1 == paragraphs.size());
     }
     addHiddenTexts(hidden, nextHidden, HUGE_VAL);
-    if (endsOutOfSight()) {
+    if (endsOutOfSight() || (endsRightToLeft() && anchorsObjects())) {
       // An empty paragraph a point high holds them.
       if (RtfParagraph *last = block_->lastParagraph())
         if (!last->blank)
@@ -489,6 +489,20 @@ private:
         return false;
     }
     return true;
+  }
+
+  // Whether the page's flow ends in a right-to-left paragraph: LibreOffice places the
+  // pictures, shapes and boxes it holds as if the page ran from the right (a page's
+  // rules and tables land elsewhere or not at all).
+  bool endsRightToLeft() const {
+    const RtfParagraph *last = block_->paragraphs.empty() ? nullptr : block_->paragraphs.back().get();
+    return last && !last->blank && last->rightToLeftLine != 0;
+  }
+
+  // Whether the page has pictures, shapes, frames or tables for its last paragraph.
+  bool anchorsObjects() const {
+    return !page_->images.empty() || !page_->graphicPaths.empty() || !page_->frameTexts.empty() ||
+           !page_->tables.empty();
   }
 
   // The bottom of what is written of the page so far, points.
