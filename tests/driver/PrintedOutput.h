@@ -80,6 +80,23 @@ inline long darkPixels(const std::string &pdf, testsupport::TempDir &dir) {
   return dark;
 }
 
+// rule_fidelity.py's figures for the first page of a printed output: the share of its rules'
+// length the PDF has (placed) and of the PDF's it draws (kept); -1 where it gave none
+// (output says why).
+struct RuleShares {
+  double placed = -1, kept = -1;
+};
+inline RuleShares ruleShares(const std::string &pdf, const std::string &printed, std::string &output) {
+  output = testsupport::capture("/usr/bin/python3 '" + testsupport::corpusPath("../tools/rule_fidelity.py") + "' '" +
+                                pdf + "' '" + printed + "' 2>&1");
+  RuleShares s;
+  const size_t at = output.find("page 1: rules placed ");
+  if (at != std::string::npos) std::sscanf(output.c_str() + at, "page 1: rules placed %lf", &s.placed);
+  const size_t kept = output.find("; kept ", at == std::string::npos ? 0 : at);
+  if (kept != std::string::npos) std::sscanf(output.c_str() + kept, "; kept %lf", &s.kept);
+  return s;
+}
+
 // A character's origin on a page, points from its top left.
 struct Origin {
   double x = NAN, y = NAN;

@@ -13,6 +13,7 @@
 
 #include "DriverTestSupport.h"
 #include "ExportWord.h"
+#include "PrintedOutput.h"
 #include "TestSupport.h"
 
 namespace {
@@ -234,6 +235,25 @@ TEST(RightToLeftText, WordHasPdftotextsWords) {
     const std::string theirs = testsupport::capture("pdftotext -layout '" + pdf + "' -");
     EXPECT_EQ(wordsOf(ours), wordsOf(theirs)) << ours << "\n" << theirs;
   }
+}
+
+// A page whose last line reads right to left, under two rules and a ruled box: LibreOffice
+// prints the Word document's rules where the PDF draws them (it placed what a right-to-left
+// paragraph holds as if the page ran from the right).
+TEST(RightToLeftText, WordKeepsThePagesRulesUnderARightToLeftLine) {
+  ASSERT_TRUE(printout::toolsInstalled());
+  testsupport::TempDir dir;
+  printout::Quiet quiet;
+  const std::string pdf = dir.file("ruled.pdf");
+  testsupport::writeFile(pdf, hebrewPdf("0 g 72 690 300 1.5 re f 72 600 300 1.5 re f\n"
+                                        "1 w 72 480 200 80 re S\n"
+                                        "BT /F1 11 Tf 72 400 Td (" + std::string(kDrawn) + ") Tj ET\n"));
+  const std::string printed = printout::convertAndPrint(pdf, printout::kFormats[0], dir);
+  ASSERT_FALSE(printed.empty());
+  std::string said;
+  const printout::RuleShares s = printout::ruleShares(pdf, printed, said);
+  EXPECT_GE(s.kept, 0.95) << said;
+  EXPECT_GE(s.placed, 0.95) << said;
 }
 
 }  // namespace

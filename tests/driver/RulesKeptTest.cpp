@@ -79,22 +79,6 @@ std::string linkPagePdf() {
   return testsupport::buildPdf({page});
 }
 
-struct Shares {
-  double placed = -1, kept = -1;
-};
-
-// rule_fidelity.py's figures for the page, -1 where it gave none (output says why).
-Shares measure(const std::string &pdf, const std::string &printed, std::string &output) {
-  output = testsupport::capture("/usr/bin/python3 '" + testsupport::corpusPath("../tools/rule_fidelity.py") + "' '" +
-                                pdf + "' '" + printed + "' 2>&1");
-  Shares s;
-  const size_t at = output.find("page 1: rules placed ");
-  if (at != std::string::npos) std::sscanf(output.c_str() + at, "page 1: rules placed %lf", &s.placed);
-  const size_t kept = output.find("; kept ", at == std::string::npos ? 0 : at);
-  if (kept != std::string::npos) std::sscanf(output.c_str() + kept, "; kept %lf", &s.kept);
-  return s;
-}
-
 // Converts the page to every format, prints each, and expects the PDF's rules kept and no other
 // drawn; `more` checks a printed file further.
 void expectRulesAsThePdfs(const std::string &pdfBytes,
@@ -109,7 +93,7 @@ void expectRulesAsThePdfs(const std::string &pdfBytes,
     const std::string printed = printout::convertAndPrint(pdf, f, dir);
     if (printed.empty()) continue;
     std::string said;
-    const Shares s = measure(pdf, printed, said);
+    const printout::RuleShares s = printout::ruleShares(pdf, printed, said);
     EXPECT_GE(s.kept, 0.95) << said;
     EXPECT_GE(s.placed, 0.95) << said;
     if (more) more(f, printed);
