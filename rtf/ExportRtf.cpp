@@ -140,13 +140,15 @@ public:
     openingSection_ = false;
     lastPrefixedLayout_ = 0;
     findRightEdges();
+    findFlowTables();
     addFlowTexts();
 
     for (const ZQPdfText *t : page->frameTexts)
       if (t)
         addFrames(t);
     for (const ZQPdfTable &table : page->tables)
-      addWordTable(*this, table);
+      if (std::find(flowTables_.begin(), flowTables_.end(), &table) == flowTables_.end())
+        addWordTable(*this, table);
     // A page without flow text has no paragraph of its own: LibreOffice anchors the
     // table boxes of an empty paragraph ended by a section break in the next
     // section's first paragraph, a page further on. A paragraph mark one point high
@@ -180,6 +182,59 @@ private:
       seg.green = s.green;
       seg.blue = s.blue;
       shape->segments.push_back(seg);
+    }
+  }
+
+  // The tables written in the flow, top to bottom: on a page of one column, those beside
+  // which no text and no other table lies, within the page. The others float in boxes.
+  void findFlowTables() {
+    flowTables_.clear();
+    nextFlowTable_ = 0;
+    const double kSlack = 1;
+    auto across = [&](double top, double bottom, double y0, double y1) {
+      return y0 < bottom - kSlack && top + kSlack < y1;
+    };
+    for (const ZQPdfText *t : page_->texts)
+      if (t && layoutOf(page_, t).columnCount >= 2)
+        return;
+    for (const ZQPdfTable &table : page_->tables) {
+      const double top = table.y, bottom = table.y + table.height;
+      if (!std::isfinite(top) || !std::isfinite(bottom) || !std::isfinite(table.x) || !(table.height > 0) ||
+          top < 0 || bottom > page_->height || table.cells.empty())
+        continue;
+      bool beside = false;
+      for (const auto *texts : {&page_->texts, &page_->hiddenTexts})
+        for (const ZQPdfText *t : *texts)
+          beside = beside || (t && across(top, bottom, t->yMin, t->yMax));
+      for (const ZQPdfTable &other : page_->tables)
+        beside = beside || (&other != &table && across(top, bottom, other.y, other.y + other.height));
+      if (!beside)
+        flowTables_.push_back(&table);
+    }
+    std::stable_sort(flowTables_.begin(), flowTables_.end(),
+                     [](const ZQPdfTable *a, const ZQPdfTable *b) { return a->y < b->y; });
+  }
+
+  // Writes the flow tables whose tops lie above `before` after what is written, each
+  // after a blank line reaching down to it; the text after it goes on in a block of its own.
+  void addFlowTables(double before) {
+    for (; nextFlowTable_ < flowTables_.size() && flowTables_[nextFlowTable_]->y < before; ++nextFlowTable_) {
+      const ZQPdfTable &table = *flowTables_[nextFlowTable_];
+      if (RtfParagraph *last = block_->lastParagraph())
+        if (!last->blank)
+          last->parAfter = true;
+      const int spaceTwips = toTwipsRounded(table.y - bottom_);
+      if (spaceTwips > 0) {
+        addBlank(block_, lineSpacingOf(spaceTwips), false);
+        block_->lastParagraph()->pardPlain = true;
+      }
+      const size_t tables = doc_.tables.size();
+      addWordTable(*this, table);
+      if (doc_.tables.size() > tables)
+        doc_.lastTable()->inFlow = true;
+      bottom_ = std::max(bottom_, table.y + table.height);
+      doc_.addTextBlock();
+      block_ = doc_.lastTextBlock();
     }
   }
 
@@ -422,9 +477,18 @@ private:
     });
     size_t nextHidden = 0;
     for (size_t i = 0; i < paragraphs.size(); ++i) {
+      const double baseline = lines[paragraphs[i].first].t->baseline;
+      if (nextFlowTable_ < flowTables_.size() && flowTables_[nextFlowTable_]->y < baseline) {
+        nextHidden = addHiddenTexts(hidden, nextHidden, flowTables_[nextFlowTable_]->y);
+        addFlowTables(baseline);
+      }
       if (i > 0)
-        nextHidden = addHiddenTexts(hidden, nextHidden, lines[paragraphs[i].first].t->baseline);
+        nextHidden = addHiddenTexts(hidden, nextHidden, baseline);
       writeParagraph(lines, paragraphs[i], std::string(), i + 1 == paragraphs.size());
+    }
+    if (nextFlowTable_ < flowTables_.size()) {
+      nextHidden = addHiddenTexts(hidden, nextHidden, flowTables_[nextFlowTable_]->y);
+      addFlowTables(HUGE_VAL);
     }
     addHiddenTexts(hidden, nextHidden, HUGE_VAL);
     if (endsOutOfSight() || (endsRightToLeft() && anchorsObjects())) {
@@ -749,6 +813,8 @@ private:
   bool openingSection_ = false; // no paragraph of the column section written yet
   int lastPrefixedLayout_ = 0;
   std::map<std::pair<int, int>, double> rightEdges_;
+  std::vector<const ZQPdfTable *> flowTables_; // tables written in the flow, top to bottom
+  size_t nextFlowTable_ = 0;
 };
 
 }  // namespace

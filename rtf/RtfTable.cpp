@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-std::string RtfCell::propertiesRtf() const {
+std::string RtfCell::propertiesRtf(int shift) const {
   std::string out;
   if (mergeFirst) out += "\\clmgf";
   if (merge) out += "\\clmrg";
@@ -25,7 +25,7 @@ std::string RtfCell::propertiesRtf() const {
   }
   out += textFlow == 1 ? "\\cltxbtlr" : textFlow == 2 ? "\\cltxtbrl" : "\\cltxlrtb";
   out += "\\clftsWidth" + std::to_string(widthType) + "\\clwWidth" +
-         std::to_string(width) + "\\cellx" + std::to_string(cellx);
+         std::to_string(width) + "\\cellx" + std::to_string(addClamped(cellx, shift));
   out += " \n";
   return out;
 }
@@ -50,12 +50,13 @@ int RtfRow::addCell(bool vmergeFirst, bool vmerge, float cellx, int widthType, f
 
 RtfCell *RtfRow::lastCell() { return cells.empty() ? nullptr : cells.back().get(); }
 
-std::string RtfRow::toRtf() const {
+std::string RtfRow::toRtf(int left) const {
   // Cells without inner margins: the cell text keeps its place and width.
   std::string out = "\\pard\\plain \n\\trowd\\irow0\\irowband0\\trgaph0\\trpaddl0\\trpaddr0\\trpaddt0\\trpaddb0"
                     "\\trpaddfl3\\trpaddfr3\\trpaddft3\\trpaddfb3";
+  if (left != 0) out += "\\trleft" + std::to_string(left);
   if (height > 0) out += "\\trrh" + std::to_string(height);
-  for (const auto &cell : cells) out += cell->propertiesRtf();
+  for (const auto &cell : cells) out += cell->propertiesRtf(left);
   for (const auto &cell : cells) out += cell->contentRtf();
   out += "\\row";
   return out;
@@ -69,6 +70,11 @@ int RtfTable::addRow() {
 RtfRow *RtfTable::lastRow() { return rows.empty() ? nullptr : rows.back().get(); }
 
 std::string RtfTable::toRtf() const {
+  if (inFlow) {
+    std::string out = "\n";
+    for (const auto &row : rows) out += row->toRtf(left);
+    return out + "\n";
+  }
   // The box reaches a little past the table for the paragraph that follows it. A box
   // that would pass the page's bottom, LibreOffice moves up until it fits: such a box
   // ends at the page's bottom and keeps its height, its table in place.

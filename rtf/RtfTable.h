@@ -1,4 +1,4 @@
-// Word writer: a table inside a floating text box.
+// Word writer: a table in the flow of the text or inside a floating text box.
 #pragma once
 #include <memory>
 #include <string>
@@ -33,7 +33,8 @@ public:
   // How its lines run: 0 left to right, 1 bottom to top, 2 top to bottom.
   int textFlow = 0;
 
-  std::string propertiesRtf() const;
+  // shift: twips added to the right edge (a table in the flow measures from the margin).
+  std::string propertiesRtf(int shift = 0) const;
   std::string contentRtf() const;
 };
 
@@ -45,7 +46,8 @@ public:
   // cellx and width are truncated toward zero; returns the number of cells.
   int addCell(bool vmergeFirst, bool vmerge, float cellx, int widthType, float width);
   RtfCell *lastCell();
-  std::string toRtf() const;
+  // left: twips from the margin of a row in the flow, which its cells' edges include.
+  std::string toRtf(int left = 0) const;
 };
 
 class RtfTable {
@@ -61,6 +63,8 @@ public:
   int bottom = 0;
   // Twips from the page's top edge the box must end above; 0 for none.
   int pageBottom = 0;
+  // Written in the flow of the text, between its paragraphs, not in a box.
+  bool inFlow = false;
 
   // Appends an empty row; returns the number of rows.
   int addRow();

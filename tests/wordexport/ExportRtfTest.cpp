@@ -603,9 +603,12 @@ TEST(ExportRtf, ElementsOfAPageInOrder) {
   std::vector<int> types;
   for (const auto &e : doc.elementOrder)
     types.push_back(e.second);
+  // The table lies below the flow text with nothing beside it: it goes on the flow, which
+  // goes on after it in a block of its own.
   EXPECT_EQ(types, (std::vector<int>{RtfDocument::TextBlockType, RtfDocument::PictureType,
-                                     RtfDocument::ShapeType, RtfDocument::TextFrameType,
-                                     RtfDocument::TableType}));
+                                     RtfDocument::ShapeType, RtfDocument::TableType,
+                                     RtfDocument::TextBlockType, RtfDocument::TextFrameType,
+                                     RtfDocument::TextBlockType}));
   const RtfPicture &p = *doc.pictures[0];
   EXPECT_EQ(p.pngPath, "/tmp/none.png");
   EXPECT_DOUBLE_EQ(p.x, 1);
@@ -1055,6 +1058,8 @@ TEST(ExportRtf, TableBoxesEndInsideThePaper) {
     table.height = c.bottom - 100;
     table.cells = {cellAt(1, 100, 200, 100, c.bottom)};
     page->tables.push_back(table);
+    // A text beside it keeps the table in its box.
+    m.add(page, 220, 150, 280, 162, L"beside");
     RtfDocument doc;
     buildRtfDocument(m.pdf.get(), doc);
     ASSERT_EQ(doc.tables.size(), 1u) << c.name;
@@ -1064,6 +1069,59 @@ TEST(ExportRtf, TableBoxesEndInsideThePaper) {
         << c.name << ": " << rtf.substr(0, 80);
     EXPECT_NE(rtf.find(std::string("fFitShapeToText}{\\sv ") + (c.grows ? "1" : "0")), std::string::npos)
         << c.name;
+  }
+}
+
+// A table with nothing beside it goes on the flow between the paragraphs above and below
+// it, at its place: a word processor's text reads, edits and flows round it in order. One
+// with a text beside it, or beside another table, floats in its box.
+TEST(ExportRtf, TablesOnTheFlowWhereNothingIsBeside) {
+  struct Case {
+    const char *name;
+    bool textBeside;
+    bool tableBeside;
+    bool inFlow;
+  } cases[] = {
+      {"alone across its lines", false, false, true},
+      {"a text beside it", true, false, false},
+      {"another table beside it", false, true, false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    Model m;
+    ZQPdfPage *page = m.addPage(300, 400);
+    m.add(page, 20, 40, 200, 52, L"above");
+    m.add(page, 20, 200, 200, 212, L"below");
+    if (c.textBeside)
+      m.add(page, 220, 110, 280, 122, L"beside");
+    ZQPdfTable table;
+    table.x = table.y = 100;
+    table.width = 100;
+    table.height = 50;
+    table.cells = {cellAt(1, 100, 200, 100, 150)};
+    page->tables.push_back(table);
+    if (c.tableBeside) {
+      table.x = 220;
+      table.width = 60;
+      table.cells = {cellAt(1, 220, 280, 100, 150)};
+      page->tables.push_back(table);
+    }
+    RtfDocument doc;
+    buildRtfDocument(m.pdf.get(), doc);
+    const std::string rtf = doc.toRtf();
+    const size_t above = rtf.find("above"), row = rtf.find("\\trowd"), below = rtf.find("below");
+    ASSERT_NE(row, std::string::npos);
+    EXPECT_EQ(rtf.find("\\shptxt") == std::string::npos, c.inFlow) << rtf;
+    if (!c.inFlow)
+      continue;
+    EXPECT_LT(above, row);
+    EXPECT_LT(row, below);
+    // Its row starts at the table's left, its cell's edge measured from the margin.
+    EXPECT_NE(rtf.find("\\trleft2000"), std::string::npos) << rtf;
+    EXPECT_NE(rtf.find("\\cellx4000"), std::string::npos) << rtf;
+    // A blank line reaches from the line above down to the table's top.
+    const size_t blank = rtf.find("\\slmult0 \\ql{\\f0\\fs18\\par}", above);
+    EXPECT_LT(blank, row) << rtf;
   }
 }
 
