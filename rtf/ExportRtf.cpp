@@ -126,14 +126,6 @@ public:
     } else {
       block_->setSectionHeader(toCmF(page->width), toCmF(page->height), 0, 0, 0, 0);
     }
-    for (const ZQPdfImage *image : page->images)
-      if (image)
-        doc_.addPicture(image->pngPath, toCm(image->x), toCm(image->y),
-                        toCm(extentOnPage(image->x, image->width, page->width)),
-                        toCm(extentOnPage(image->y, image->height, page->height)));
-    for (const ZQPdfGraphicPath &path : page->graphicPaths)
-      addShape(path);
-
     bottom_ = 0;
     columnBottoms_.clear();
     sectionTop_ = 0;
@@ -142,6 +134,15 @@ public:
     findRightEdges();
     findFlowTables();
     addFlowTexts();
+
+    // After the flow, its tables among it: the page's last paragraph holds them.
+    for (const ZQPdfImage *image : page->images)
+      if (image)
+        doc_.addPicture(image->pngPath, toCm(image->x), toCm(image->y),
+                        toCm(extentOnPage(image->x, image->width, page->width)),
+                        toCm(extentOnPage(image->y, image->height, page->height)));
+    for (const ZQPdfGraphicPath &path : page->graphicPaths)
+      addShape(path);
 
     for (const ZQPdfText *t : page->frameTexts)
       if (t)
@@ -185,8 +186,8 @@ private:
     }
   }
 
-  // The tables written in the flow, top to bottom: on a page of one column, those beside
-  // which no text and no other table lies, within the page. The others float in boxes.
+  // The tables written in the flow, top to bottom: those within the page beside which no
+  // text and no other table lies, below any text set in columns. The others float in boxes.
   void findFlowTables() {
     flowTables_.clear();
     nextFlowTable_ = 0;
@@ -194,13 +195,14 @@ private:
     auto across = [&](double top, double bottom, double y0, double y1) {
       return y0 < bottom - kSlack && top + kSlack < y1;
     };
+    double columnsEnd = -HUGE_VAL;
     for (const ZQPdfText *t : page_->texts)
       if (t && layoutOf(page_, t).columnCount >= 2)
-        return;
+        columnsEnd = std::max(columnsEnd, t->yMax);
     for (const ZQPdfTable &table : page_->tables) {
       const double top = table.y, bottom = table.y + table.height;
       if (!std::isfinite(top) || !std::isfinite(bottom) || !std::isfinite(table.x) || !(table.height > 0) ||
-          top < 0 || bottom > page_->height || table.cells.empty())
+          top < 0 || bottom > page_->height || table.cells.empty() || !(top > columnsEnd - kSlack))
         continue;
       bool beside = false;
       for (const auto *texts : {&page_->texts, &page_->hiddenTexts})
@@ -223,10 +225,19 @@ private:
       if (RtfParagraph *last = block_->lastParagraph())
         if (!last->blank)
           last->parAfter = true;
+      // Below columns, a section of one column opens with the blank line.
+      std::string prefix;
+      if (!columnBottoms_.empty()) {
+        prefix = sectionPrefix(ZQPdfColumnLayout(), page_->width);
+        bottom_ = writtenBottom();
+        columnBottoms_.clear();
+      }
       const int spaceTwips = toTwipsRounded(table.y - bottom_);
-      if (spaceTwips > 0) {
-        addBlank(block_, lineSpacingOf(spaceTwips), false);
+      if (spaceTwips > 0 || !prefix.empty()) {
+        addBlank(block_, lineSpacingOf(std::max(spaceTwips, toTwipsRounded(kMinLinePoints))), false);
         block_->lastParagraph()->pardPlain = true;
+        block_->lastParagraph()->prefix = prefix;
+        bottom_ += std::max(spaceTwips, toTwipsRounded(kMinLinePoints)) / 20.0;
       }
       const size_t tables = doc_.tables.size();
       addWordTable(*this, table);

@@ -73,7 +73,8 @@ std::string RtfTable::toRtf() const {
   if (inFlow) {
     std::string out = "\n";
     for (const auto &row : rows) out += row->toRtf(left);
-    return out + "\n";
+    // What follows (shapes anchored in the next paragraph) is out of the table.
+    return out + "\\pard\\plain\n";
   }
   // The box reaches a little past the table for the paragraph that follows it. A box
   // that would pass the page's bottom, LibreOffice moves up until it fits: such a box

@@ -604,10 +604,10 @@ TEST(ExportRtf, ElementsOfAPageInOrder) {
   for (const auto &e : doc.elementOrder)
     types.push_back(e.second);
   // The table lies below the flow text with nothing beside it: it goes on the flow, which
-  // goes on after it in a block of its own.
-  EXPECT_EQ(types, (std::vector<int>{RtfDocument::TextBlockType, RtfDocument::PictureType,
-                                     RtfDocument::ShapeType, RtfDocument::TableType,
-                                     RtfDocument::TextBlockType, RtfDocument::TextFrameType,
+  // goes on after it in a block of its own, before the page's pictures and shapes.
+  EXPECT_EQ(types, (std::vector<int>{RtfDocument::TextBlockType, RtfDocument::TableType,
+                                     RtfDocument::TextBlockType, RtfDocument::PictureType,
+                                     RtfDocument::ShapeType, RtfDocument::TextFrameType,
                                      RtfDocument::TextBlockType}));
   const RtfPicture &p = *doc.pictures[0];
   EXPECT_EQ(p.pngPath, "/tmp/none.png");
@@ -1116,6 +1116,8 @@ TEST(ExportRtf, TablesOnTheFlowWhereNothingIsBeside) {
       continue;
     EXPECT_LT(above, row);
     EXPECT_LT(row, below);
+    // The table ends before what follows: the page's shapes go in the next paragraph.
+    EXPECT_EQ(rtf.find("\\pard", rtf.rfind("\\row")), rtf.rfind("\\row") + 4) << rtf;
     // Its row starts at the table's left, its cell's edge measured from the margin.
     EXPECT_NE(rtf.find("\\trleft2000"), std::string::npos) << rtf;
     EXPECT_NE(rtf.find("\\cellx4000"), std::string::npos) << rtf;
