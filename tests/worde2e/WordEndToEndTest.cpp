@@ -8,6 +8,7 @@
 #include <cwctype>
 #include <map>
 #include <memory>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -603,15 +604,25 @@ TEST_F(WordEndToEnd, WordsKeepTheirPlaces) {
   EXPECT_GE(within2 / n, kMinWithin2);
 }
 
-// The words of a line are separated by spaces, as in the PDF's text: opened in
-// LibreOffice and saved as plain text, the documents hold hardly a tab (a tab before every
-// word would keep the places but cut the text: a phrase could no longer be found).
+// The words of a line are separated by spaces, as in the PDF's text: against the words
+// LibreOffice reads from the documents, their paragraphs outside tables hold hardly a tab (a
+// tab before every word would keep the places but cut the text: a phrase could no longer be
+// found). The columns of a table's rows may be set apart by tabs.
 TEST_F(WordEndToEnd, ProseKeepsSpacesBetweenWords) {
   for (const char *f : kPlacedFiles) {
     const Converted &r = converted_[f];
     const size_t words = wordsOf(Utf8ToWide(r.officeText)).size();
     ASSERT_GT(words, 0u) << f;
-    const auto tabs = std::count(r.officeText.begin(), r.officeText.end(), '\t');
+    const std::string rtf = testsupport::readFile(r.doc);
+    std::string prose;
+    for (size_t at = 0; at < rtf.size();) {
+      const size_t row = rtf.find("\\trowd", at);
+      prose.append(rtf, at, row == std::string::npos ? std::string::npos : row - at);
+      const size_t end = row == std::string::npos ? row : rtf.find("\\row", row + 6);
+      at = end == std::string::npos ? rtf.size() : end + 4;
+    }
+    const std::regex tab("\\\\tab(?![a-z])");
+    const auto tabs = std::distance(std::sregex_iterator(prose.begin(), prose.end(), tab), std::sregex_iterator());
     EXPECT_LE(static_cast<double>(tabs) / static_cast<double>(words), 0.01) << f;
   }
 }
