@@ -1073,24 +1073,34 @@ TEST(ExportRtf, TableBoxesEndInsideThePaper) {
 }
 
 // A table with nothing beside it goes on the flow between the paragraphs above and below
-// it, at its place: a word processor's text reads, edits and flows round it in order. One
-// with a text beside it, or beside another table, floats in its box.
+// it, at its place: a word processor's text reads, edits and flows round it in order; below
+// columns, after a section of one column opens. One with a text beside it, or beside another
+// table, floats in its box.
 TEST(ExportRtf, TablesOnTheFlowWhereNothingIsBeside) {
   struct Case {
     const char *name;
     bool textBeside;
     bool tableBeside;
+    bool columnsAbove;
     bool inFlow;
   } cases[] = {
-      {"alone across its lines", false, false, true},
-      {"a text beside it", true, false, false},
-      {"another table beside it", false, true, false},
+      {"alone across its lines", false, false, false, true},
+      {"below two columns", false, false, true, true},
+      {"a text beside it", true, false, false, false},
+      {"another table beside it", false, true, false, false},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
     Model m;
     ZQPdfPage *page = m.addPage(300, 400);
-    m.add(page, 20, 40, 200, 52, L"above");
+    if (c.columnsAbove) {
+      // Lines of two columns, each a little lower than the one beside it.
+      for (int r = 0; r < 3; ++r)
+        for (int col = 0; col < 2; ++col)
+          m.add(page, col ? 160 : 20, 40 + r * 10 + col, col ? 280 : 140, 52 + r * 10 + col, L"above");
+    } else {
+      m.add(page, 20, 40, 200, 52, L"above");
+    }
     m.add(page, 20, 200, 200, 212, L"below");
     if (c.textBeside)
       m.add(page, 220, 110, 280, 122, L"beside");
@@ -1122,8 +1132,12 @@ TEST(ExportRtf, TablesOnTheFlowWhereNothingIsBeside) {
     EXPECT_NE(rtf.find("\\trleft2000"), std::string::npos) << rtf;
     EXPECT_NE(rtf.find("\\cellx4000"), std::string::npos) << rtf;
     // A blank line reaches from the line above down to the table's top.
-    const size_t blank = rtf.find("\\slmult0 \\ql{\\f0\\fs18\\par}", above);
+    const size_t blank = rtf.find("\\slmult0 \\ql{\\f0\\fs18\\par}", rtf.rfind("above", row));
     EXPECT_LT(blank, row) << rtf;
+    const size_t section = rtf.find("\\sect\\sectd\\sbknone \\pard", rtf.rfind("above", row));
+    EXPECT_EQ(section < row, c.columnsAbove) << rtf;
+    if (c.columnsAbove)
+      EXPECT_NE(rtf.find("\\cols2"), std::string::npos) << rtf;
   }
 }
 
