@@ -187,7 +187,8 @@ private:
   }
 
   // The tables written in the flow, top to bottom: those within the page beside which no
-  // text and no other table lies, below any text set in columns. The others float in boxes.
+  // text and no other table lies and in which no picture lies, below any text set in
+  // columns. The others float in boxes.
   void findFlowTables() {
     flowTables_.clear();
     nextFlowTable_ = 0;
@@ -210,6 +211,14 @@ private:
           beside = beside || (t && across(top, bottom, t->yMin, t->yMax));
       for (const ZQPdfTable &other : page_->tables)
         beside = beside || (&other != &table && across(top, bottom, other.y, other.y + other.height));
+      // A picture in it (its cells' shading) stays where the page has it: the table stays
+      // with it. A picture mostly outside it (the page's background) does not count.
+      for (const ZQPdfImage *image : page_->images) {
+        if (!image) continue;
+        const double w = std::min(image->x + image->width, table.x + table.width) - std::max(image->x, table.x);
+        const double h = std::min(image->y + image->height, bottom) - std::max(image->y, top);
+        beside = beside || (w > kSlack && h > kSlack && 2 * w * h > image->width * image->height);
+      }
       if (!beside)
         flowTables_.push_back(&table);
     }
@@ -240,10 +249,13 @@ private:
         bottom_ += std::max(spaceTwips, toTwipsRounded(kMinLinePoints)) / 20.0;
       }
       const size_t tables = doc_.tables.size();
-      addWordTable(*this, table);
-      if (doc_.tables.size() > tables)
-        doc_.lastTable()->inFlow = true;
-      bottom_ = std::max(bottom_, table.y + table.height);
+      addWordTable(*this, table, true);
+      // The flow goes on under the table's bottom border, which LibreOffice sets half
+      // under the table's edge.
+      double below = 0;
+      if (doc_.tables.size() > tables && !doc_.lastTable()->rows.empty())
+        below = doc_.lastTable()->rows.back()->bottomBorder() / 40.0;
+      bottom_ = std::max(bottom_, table.y + table.height + below);
       doc_.addTextBlock();
       block_ = doc_.lastTextBlock();
     }
@@ -574,10 +586,10 @@ private:
     return last && !last->blank && last->rightToLeftLine != 0;
   }
 
-  // Whether the page has pictures, shapes, frames or tables for its last paragraph.
+  // Whether the page has pictures, shapes, frames or boxed tables for its last paragraph.
   bool anchorsObjects() const {
     return !page_->images.empty() || !page_->graphicPaths.empty() || !page_->frameTexts.empty() ||
-           !page_->tables.empty();
+           page_->tables.size() > flowTables_.size();
   }
 
   // The bottom of what is written of the page so far, points.

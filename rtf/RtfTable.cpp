@@ -30,10 +30,13 @@ std::string RtfCell::propertiesRtf(int shift) const {
   return out;
 }
 
-std::string RtfCell::contentRtf() const {
-  // An empty cell's paragraph is one point high: in the default font it would
-  // make a row of small print taller than on the page.
-  if (paragraphs.empty()) return "\\pard\\plain\\intbl\\sl-20\\slmult0\\fs2 \\cell\n";
+std::string RtfCell::contentRtf(int emptyLine) const {
+  // An empty cell's line is set exactly, one point high unless told: in the default
+  // font it would make a row of small print taller than on the page. The parts of a
+  // merged cell stay a point high, as their lines join the first part's.
+  if (paragraphs.empty())
+    return "\\pard\\plain\\intbl\\sl-" + std::to_string(merge || vmerge ? 20 : std::max(20, emptyLine)) +
+           "\\slmult0\\fs2 \\cell\n";
   return toRtf() + "\\cell\n";
 }
 
@@ -50,14 +53,27 @@ int RtfRow::addCell(bool vmergeFirst, bool vmerge, float cellx, int widthType, f
 
 RtfCell *RtfRow::lastCell() { return cells.empty() ? nullptr : cells.back().get(); }
 
-std::string RtfRow::toRtf(int left) const {
+int RtfRow::bottomBorder() const {
+  int width = 0;
+  for (const auto &cell : cells)
+    if (cell->borders[RtfCell::kBottom].drawn) width = std::max(width, cell->borders[RtfCell::kBottom].width);
+  return width;
+}
+
+std::string RtfRow::toRtf(bool inFlow, int left, bool last) const {
   // Cells without inner margins: the cell text keeps its place and width.
   std::string out = "\\pard\\plain \n\\trowd\\irow0\\irowband0\\trgaph0\\trpaddl0\\trpaddr0\\trpaddt0\\trpaddb0"
                     "\\trpaddfl3\\trpaddfr3\\trpaddft3\\trpaddfb3";
   if (left != 0) out += "\\trleft" + std::to_string(left);
-  if (height > 0) out += "\\trrh" + std::to_string(height);
+  // In the flow a row keeps the page's height exactly, or the text under the table
+  // moves, and an empty cell fills it: LibreOffice splits a long table early where a
+  // cell falls short of its row.
+  // LibreOffice sets the last row's bottom border under its height: half of it comes
+  // off the row, so that the border lies across the table's edge as on the page.
+  const int rowHeight = inFlow && last ? std::max(20, height - bottomBorder() / 2) : height;
+  if (height > 0) out += (inFlow ? "\\trrh-" : "\\trrh") + std::to_string(rowHeight);
   for (const auto &cell : cells) out += cell->propertiesRtf(left);
-  for (const auto &cell : cells) out += cell->contentRtf();
+  for (const auto &cell : cells) out += cell->contentRtf(inFlow ? rowHeight : 0);
   out += "\\row";
   return out;
 }
@@ -72,7 +88,7 @@ RtfRow *RtfTable::lastRow() { return rows.empty() ? nullptr : rows.back().get();
 std::string RtfTable::toRtf() const {
   if (inFlow) {
     std::string out = "\n";
-    for (const auto &row : rows) out += row->toRtf(left);
+    for (const auto &row : rows) out += row->toRtf(true, left, &row == &rows.back());
     // What follows (shapes anchored in the next paragraph) is out of the table.
     return out + "\\pard\\plain\n";
   }
@@ -100,7 +116,7 @@ std::string RtfTable::toRtf() const {
          "{\\sp{\\sn fBehindDocument}{\\sv 1}}\n";
   out += "{\\shptxt\\pard\\li5\\sl240\\slmult1\\sb34\\f3\\fs21\\b0\\expnd0\\expndtw1"
          "\\charscalex100";
-  for (const auto &row : rows) out += row->toRtf();
+  for (const auto &row : rows) out += row->toRtf(false);
   out += "}}}\n";
   return out;
 }

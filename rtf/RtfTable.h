@@ -35,7 +35,8 @@ public:
 
   // shift: twips added to the right edge (a table in the flow measures from the margin).
   std::string propertiesRtf(int shift = 0) const;
-  std::string contentRtf() const;
+  // emptyLine: twips of the line an empty cell holds; one point at least.
+  std::string contentRtf(int emptyLine = 0) const;
 };
 
 class RtfRow {
@@ -46,8 +47,12 @@ public:
   // cellx and width are truncated toward zero; returns the number of cells.
   int addCell(bool vmergeFirst, bool vmerge, float cellx, int widthType, float width);
   RtfCell *lastCell();
-  // left: twips from the margin of a row in the flow, which its cells' edges include.
-  std::string toRtf(int left = 0) const;
+  // The widest bottom border of its cells, twips.
+  int bottomBorder() const;
+  // inFlow: the row is written in the flow of the text, not in a box; left: twips
+  // from the margin of such a row, which its cells' edges include; last: the table's
+  // last row.
+  std::string toRtf(bool inFlow = false, int left = 0, bool last = false) const;
 };
 
 class RtfTable {

@@ -197,7 +197,7 @@ ZQPdfTable boxesApart(const ZQPdfTable &table, std::vector<char> &strips) {
 // Writes one table of the page into the document.
 class TableWriter {
 public:
-  explicit TableWriter(WordRuns &runs) : runs_(runs), doc_(runs.document()) {}
+  TableWriter(WordRuns &runs, bool inFlow) : runs_(runs), doc_(runs.document()), inFlow_(inFlow) {}
 
   // A text line that runs across cells (a row of figures read as one line)
   // would wrap inside its cell and overflow the table's frame: each word goes
@@ -319,6 +319,7 @@ public:
     int left = toTwips(table.x);
     doc_.addTable(left, toTwips(table.y), toTwips(table.x + table.width), toTwips(table.y + table.height));
     RtfTable *rtfTable = doc_.lastTable();
+    rtfTable->inFlow = inFlow_;
     // Half a point inside the paper, as a picture reaching its bottom ends.
     if (const ZQPdfPage *page = runs_.page())
       rtfTable->pageBottom = toTwips(page->height - 0.5);
@@ -398,12 +399,16 @@ public:
     }
     addRulesOffTheGrid(table, drawn);
     // Each row is at least as tall as on the page, up to the next row's top:
-    // rows sized by their text alone would drift up row after row.
+    // rows sized by their text alone would drift up row after row. In the flow,
+    // where a row keeps its height and the text under the table follows it, heights
+    // are taken between rounded edges, so that what each loses does not add up.
     for (size_t r = 0; r < rowSpans.size(); ++r) {
       double bottom = r + 1 < rowSpans.size() ? rowSpans[r + 1].first : rowSpans[r].second;
       double height = bottom - rowSpans[r].first;
       if (height > 0)
-        rtfTable->rows[r]->height = toTwips(height);
+        rtfTable->rows[r]->height =
+            inFlow_ ? std::max(1, toTwipsRounded(bottom - table.y) - toTwipsRounded(rowSpans[r].first - table.y))
+                    : toTwips(height);
     }
   }
 
@@ -633,11 +638,12 @@ private:
   double pageRight() const { return runs_.page() ? runs_.page()->width : HUGE_VAL; }
 
   WordRuns &runs_;
+  bool inFlow_;  // the table goes in the flow of the text, not in a box
   RtfDocument &doc_;
 };
 
 }  // namespace
 
-void addWordTable(WordRuns &runs, const ZQPdfTable &table) { TableWriter(runs).addTable(table); }
+void addWordTable(WordRuns &runs, const ZQPdfTable &table, bool inFlow) { TableWriter(runs, inFlow).addTable(table); }
 
 }  // namespace wordexport

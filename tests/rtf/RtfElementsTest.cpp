@@ -209,6 +209,37 @@ TEST(RtfTableText, CellDefinitions) {
   }
 }
 
+// A row in a box takes at least its height; in the flow of the text it keeps it exactly, its
+// edges measured from the margin, and an empty cell fills it (the parts of a merged cell stay
+// a point high).
+TEST(RtfTableText, RowInTheFlowKeepsItsHeight) {
+  RtfRow row;
+  row.height = 300;
+  row.addCell(false, false, 1000, 3, 1000);
+  row.lastCell()->addParagraph(L"1.5", 0, 20, false, false, 0, true, false);
+  row.addCell(false, false, 2000, 3, 1000);
+  row.addCell(false, true, 3000, 3, 1000);
+  const std::string boxed = row.toRtf(), flowing = row.toRtf(true, 400);
+  EXPECT_NE(boxed.find("\\trrh300\\"), std::string::npos) << boxed;
+  EXPECT_EQ(boxed.find("\\trleft"), std::string::npos) << boxed;
+  EXPECT_NE(boxed.find("\\cellx2000 \n"), std::string::npos) << boxed;
+  EXPECT_EQ(boxed.find("\\sl-300"), std::string::npos) << boxed;
+  EXPECT_NE(flowing.find("\\trleft400\\trrh-300\\"), std::string::npos) << flowing;
+  EXPECT_NE(flowing.find("\\cellx2400 \n"), std::string::npos) << flowing;
+  const size_t empty = flowing.find("\\pard\\plain\\intbl\\sl-300\\slmult0\\fs2 \\cell\n");
+  ASSERT_NE(empty, std::string::npos) << flowing;
+  EXPECT_NE(flowing.find("\\pard\\plain\\intbl\\sl-20\\slmult0\\fs2 \\cell\n", empty + 1), std::string::npos)
+      << flowing;
+  // As a table's last row, half its bottom border comes off: LibreOffice sets the border
+  // under the row.
+  row.lastCell()->borders[RtfCell::kBottom].width = 40;
+  EXPECT_EQ(row.bottomBorder(), 40);
+  const std::string last = row.toRtf(true, 400, true);
+  EXPECT_NE(last.find("\\trrh-280\\"), std::string::npos) << last;
+  EXPECT_NE(last.find("\\intbl\\sl-280\\slmult0"), std::string::npos) << last;
+  EXPECT_NE(row.toRtf(false, 0, true).find("\\trrh300\\"), std::string::npos);
+}
+
 // A cell writes only the sides that have a border, each with its width and, when given,
 // its colour number.
 TEST(RtfTableText, CellBorderSides) {

@@ -1082,12 +1082,15 @@ TEST(ExportRtf, TablesOnTheFlowWhereNothingIsBeside) {
     bool textBeside;
     bool tableBeside;
     bool columnsAbove;
+    const char *picture;  // none, "shading" in the table, or the page's "background"
     bool inFlow;
   } cases[] = {
-      {"alone across its lines", false, false, false, true},
-      {"below two columns", false, false, true, true},
-      {"a text beside it", true, false, false, false},
-      {"another table beside it", false, true, false, false},
+      {"alone across its lines", false, false, false, nullptr, true},
+      {"below two columns", false, false, true, nullptr, true},
+      {"a text beside it", true, false, false, nullptr, false},
+      {"another table beside it", false, true, false, nullptr, false},
+      {"its shading drawn as a picture", false, false, false, "shading", false},
+      {"on the page's background", false, false, false, "background", true},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
@@ -1115,6 +1118,17 @@ TEST(ExportRtf, TablesOnTheFlowWhereNothingIsBeside) {
       table.width = 60;
       table.cells = {cellAt(1, 220, 280, 100, 150)};
       page->tables.push_back(table);
+    }
+    if (c.picture) {
+      // The shading of the table's top half, or a picture of the whole page.
+      const bool shading = std::string(c.picture) == "shading";
+      auto *image = new ZQPdfImage();
+      image->x = shading ? 100 : 0;
+      image->y = shading ? 100 : 0;
+      image->width = shading ? 100 : 300;
+      image->height = shading ? 25 : 400;
+      image->pngPath = "/tmp/none.png";
+      page->images.push_back(image);
     }
     RtfDocument doc;
     buildRtfDocument(m.pdf.get(), doc);
