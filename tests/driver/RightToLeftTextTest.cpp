@@ -3,6 +3,7 @@
 // Plain text reads as pdftotext reads it; Word has the line in reading order in a right-to-left
 // paragraph, its Hebrew runs in the line's size, and its words as pdftotext has them where
 // brackets and commas of another font touch them and numbers touch letters.
+#include <algorithm>
 #include <cstdio>
 #include <regex>
 #include <sstream>
@@ -254,6 +255,35 @@ TEST(RightToLeftText, WordKeepsThePagesRulesUnderARightToLeftLine) {
   const printout::RuleShares s = printout::ruleShares(pdf, printed, said);
   EXPECT_GE(s.kept, 0.95) << said;
   EXPECT_GE(s.placed, 0.95) << said;
+}
+
+// A ruled table of Hebrew words and numbers between two Hebrew lines: LibreOffice's text of
+// the Word document holds the table's words as pdftotext reads them (a table in a box it
+// leaves out).
+TEST(RightToLeftText, WordTablesWordsAreInLibreOfficesText) {
+  ASSERT_TRUE(printout::toolsInstalled());
+  testsupport::TempDir dir;
+  printout::Quiet quiet;
+  std::string content = "BT /F1 11 Tf 72 720 Td (abc def) Tj ET\n";
+  // Two rows of two cells, 150 by 20 points each, ruled by bars.
+  for (double y : {660.0, 680.0, 700.0}) content += "0 g 72 " + std::to_string(y) + " 300 0.75 re f\n";
+  for (double x : {72.0, 222.0, 372.0}) content += "0 g " + std::to_string(x) + " 660 0.75 40.75 re f\n";
+  content += "BT /F1 11 Tf 300 686 Td (ghij) Tj ET BT /F1 11 Tf 150 686 Td (12.5) Tj ET\n"
+             "BT /F1 11 Tf 300 666 Td (ced) Tj ET BT /F1 11 Tf 150 666 Td (2014) Tj ET\n"
+             "BT /F1 11 Tf 72 620 Td (hgf jia) Tj ET\n";
+  const std::string pdf = dir.file("table.pdf");
+  testsupport::writeFile(pdf, hebrewPdf(content));
+  convert(pdf, kFormatWord, dir.file("table.doc"));
+  testsupport::capture("soffice -env:UserInstallation=file://" + dir.file("profile") +
+                       " --headless --convert-to 'txt:Text (encoded):UTF8' --outdir '" + dir.file("text") + "' '" +
+                       dir.file("table.doc") + "' 2>&1");
+  std::string text = testsupport::readFile(dir.file("text/table.txt"));
+  if (text.rfind("\xEF\xBB\xBF", 0) == 0) text.erase(0, 3);  // the byte order mark
+  std::vector<std::string> ours = wordsOf(text);
+  std::vector<std::string> theirs = wordsOf(testsupport::capture("pdftotext -layout '" + pdf + "' -"));
+  std::sort(ours.begin(), ours.end());
+  std::sort(theirs.begin(), theirs.end());
+  EXPECT_EQ(ours, theirs);
 }
 
 }  // namespace
