@@ -273,7 +273,8 @@ TEST(RightToLeftText, WordTablesWordsAreInLibreOfficesText) {
              "BT /F1 11 Tf 72 620 Td (hgf jia) Tj ET\n";
   const std::string pdf = dir.file("table.pdf");
   testsupport::writeFile(pdf, hebrewPdf(content));
-  convert(pdf, kFormatWord, dir.file("table.doc"));
+  const std::string rtf = convert(pdf, kFormatWord, dir.file("table.doc"));
+  ASSERT_NE(rtf.find("\\trowd"), std::string::npos) << "no table";
   testsupport::capture("soffice -env:UserInstallation=file://" + dir.file("profile") +
                        " --headless --convert-to 'txt:Text (encoded):UTF8' --outdir '" + dir.file("text") + "' '" +
                        dir.file("table.doc") + "' 2>&1");
