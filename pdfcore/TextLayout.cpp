@@ -118,8 +118,9 @@ const Range kNeutralHigh[] = {
 bool unicodeTypeR(unsigned int u) {
   if (u < 0x0590) return false;
   if (u >= 0x0590 && u <= 0x08ff && inRanges(u, kRightToLeft, 7)) {
-    // Arabic-Indic digits and a few signs carry no strong direction.
+    // Arabic-Indic digits and the signs read with them carry no strong direction.
     if ((u >= 0x0660 && u <= 0x0669) || (u >= 0x06f0 && u <= 0x06f9)) return false;
+    if ((u >= 0x0600 && u <= 0x0605) || u == 0x066b || u == 0x066c) return false;
     if (u >= 0x0591 && u <= 0x05bd) return false;  // Hebrew points
     if (u >= 0x064b && u <= 0x065f) return false;  // Arabic marks
     return true;
@@ -138,6 +139,21 @@ bool unicodeTypeL(unsigned int u) {
   if (unicodeTypeR(u)) return false;
   if (u >= 0x0590 && u <= 0x08ff) return false;  // marks and digits of those scripts
   return !inRanges(u, kNeutralHigh, sizeof kNeutralHigh / sizeof kNeutralHigh[0]);
+}
+
+bool unicodeNumeric(unsigned int u) {
+  if (u >= '0' && u <= '9') return true;
+  if (u < 0x80) return u != 0 && std::strchr("#$%+-,./:", static_cast<int>(u)) != nullptr;
+  switch (u) {
+    case 0x00a0: case 0x00b0: case 0x00b1: case 0x00b2: case 0x00b3: case 0x00b9:
+    case 0x066b: case 0x066c: case 0x202f: case 0x2044: case 0x2212:
+      return true;
+    default:
+      break;
+  }
+  return (u >= 0x00a2 && u <= 0x00a5) || (u >= 0x0600 && u <= 0x0605) || (u >= 0x0660 && u <= 0x0669) ||
+         (u >= 0x06f0 && u <= 0x06f9) || (u >= 0x2030 && u <= 0x2034) || (u >= 0x2070 && u <= 0x207b) ||
+         (u >= 0x2080 && u <= 0x208b) || (u >= 0x20a0 && u <= 0x20cf);
 }
 
 // ---------------------------------------------------------------------------

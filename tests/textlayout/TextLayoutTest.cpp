@@ -851,6 +851,8 @@ TEST(TextLayoutDirection, NumbersAndLatinKeepTheirOrderInRightToLeftRuns) {
       {"year and percentage", L"2014 " + a + L" 50% " + b,
        "\u202B\u05D9\u05D8\u05D7\u05D6\u05D5 \u202A 50%\u202C\u05D4\u05D3\u05D2\u05D1\u05D0 \u202A2014\u202C\u202C"},
       {"grouped number", L"1,234.5 " + a + b, "\u202B\u05D9\u05D8\u05D7\u05D6\u05D5\u05D4\u05D3\u05D2\u05D1\u05D0 \u202A1,234.5\u202C\u202C"},
+      {"Arabic separators", L"\u0661\u066C\u0662\u0663\u0664\u066B\u0665 " + a + b,
+       "\u202B\u05D9\u05D8\u05D7\u05D6\u05D5\u05D4\u05D3\u05D2\u05D1\u05D0 \u202A\u0661\u066C\u0662\u0663\u0664\u066B\u0665\u202C\u202C"},
       {"Latin words", a + L" Jeremy is " + b,
        "\u202B\u05D9\u05D8\u05D7\u05D6\u05D5 \u202A Jeremy is\u202C\u05D4\u05D3\u05D2\u05D1\u05D0\u202C"},
       {"Arabic comma is right to left", a + L"\u060C " + b,
