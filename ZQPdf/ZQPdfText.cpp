@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "TextLayout.h"
+
 ZQPdfText &ZQPdfText::operator=(const ZQPdfText &other) {
   if (this == &other)
     return *this;
@@ -197,6 +199,7 @@ bool isRightToLeftLetter(wchar_t c) {
   if (u < 0x0590) return false;
   if (u <= 0x08ff) {
     if ((u >= 0x0660 && u <= 0x0669) || (u >= 0x06f0 && u <= 0x06f9)) return false;  // digits
+    if ((u >= 0x0600 && u <= 0x0605) || u == 0x066b || u == 0x066c) return false;    // number signs
     if ((u >= 0x0591 && u <= 0x05bd) || (u >= 0x064b && u <= 0x065f)) return false;  // marks
     return true;
   }
@@ -219,24 +222,8 @@ bool isDigitOrLeftToRightLetter(wchar_t c) {
 
 namespace {
 
-// Digits and the signs read with them, set left to right inside right-to-left text;
-// signs of the right-to-left scripts themselves (the Arabic comma, percent and
-// separators) are not: they count as right-to-left letters.
-bool isNumberCharacter(wchar_t c) {
-  const unsigned long u = static_cast<unsigned long>(c);
-  if (isRightToLeftLetter(c)) return false;
-  if (u >= '0' && u <= '9') return true;
-  switch (u) {
-    case '#': case '$': case '%': case '+': case '-': case ',': case '.': case '/': case ':':
-    case 0x00a0: case 0x00b0: case 0x00b1: case 0x00b2: case 0x00b3: case 0x00b9:
-    case 0x202f: case 0x2044: case 0x2212:
-      return true;
-    default:
-      break;
-  }
-  return (u >= 0x00a2 && u <= 0x00a5) || (u >= 0x0660 && u <= 0x0669) || (u >= 0x06f0 && u <= 0x06f9) ||
-         (u >= 0x2030 && u <= 0x2034) || (u >= 0x20a0 && u <= 0x20cf);
-}
+// Digits and the signs read with them, as the text layer has them.
+bool isNumberCharacter(wchar_t c) { return c >= 0 && pdfcore::unicodeNumeric(static_cast<unsigned int>(c)); }
 
 }  // namespace
 

@@ -118,8 +118,9 @@ const Range kNeutralHigh[] = {
 bool unicodeTypeR(unsigned int u) {
   if (u < 0x0590) return false;
   if (u >= 0x0590 && u <= 0x08ff && inRanges(u, kRightToLeft, 7)) {
-    // Arabic-Indic digits and a few signs carry no strong direction.
+    // Arabic-Indic digits and the signs read with them carry no strong direction.
     if ((u >= 0x0660 && u <= 0x0669) || (u >= 0x06f0 && u <= 0x06f9)) return false;
+    if ((u >= 0x0600 && u <= 0x0605) || u == 0x066b || u == 0x066c) return false;
     if (u >= 0x0591 && u <= 0x05bd) return false;  // Hebrew points
     if (u >= 0x064b && u <= 0x065f) return false;  // Arabic marks
     return true;
@@ -138,6 +139,21 @@ bool unicodeTypeL(unsigned int u) {
   if (unicodeTypeR(u)) return false;
   if (u >= 0x0590 && u <= 0x08ff) return false;  // marks and digits of those scripts
   return !inRanges(u, kNeutralHigh, sizeof kNeutralHigh / sizeof kNeutralHigh[0]);
+}
+
+bool unicodeNumeric(unsigned int u) {
+  if (u >= '0' && u <= '9') return true;
+  if (u < 0x80) return u != 0 && std::strchr("#$%+-,./:", static_cast<int>(u)) != nullptr;
+  switch (u) {
+    case 0x00a0: case 0x00b0: case 0x00b1: case 0x00b2: case 0x00b3: case 0x00b9:
+    case 0x066b: case 0x066c: case 0x202f: case 0x2044: case 0x2212:
+      return true;
+    default:
+      break;
+  }
+  return (u >= 0x00a2 && u <= 0x00a5) || (u >= 0x0600 && u <= 0x0605) || (u >= 0x0660 && u <= 0x0669) ||
+         (u >= 0x06f0 && u <= 0x06f9) || (u >= 0x2030 && u <= 0x2034) || (u >= 0x2070 && u <= 0x207b) ||
+         (u >= 0x2080 && u <= 0x208b) || (u >= 0x20a0 && u <= 0x20cf);
 }
 
 // ---------------------------------------------------------------------------
@@ -497,6 +513,40 @@ bool strictlyBetween(double v, double a, double b) {
   return a < b ? (v > a && v < b) : (v > b && v < a);
 }
 
+bool isDigit(unsigned int u) {
+  return (u >= '0' && u <= '9') || (u >= 0x0660 && u <= 0x0669) || (u >= 0x06f0 && u <= 0x06f9);
+}
+
+// The characters of one glyph, given in reading order, as a line holds its
+// characters: as drawn, left to right, so that turning a right-to-left run into
+// reading order gives them back in their order. A glyph of right-to-left letters
+// (a ligature, a word drawn as one glyph) is turned whole, with the spaces and
+// marks it holds; in one that also holds left-to-right letters or digits, only
+// its right-to-left stretches are, each from a right-to-left letter to the last
+// one before the next left-to-right letter or digit.
+std::vector<unsigned int> glyphDrawnOrder(const unsigned int *u, int uLen) {
+  std::vector<unsigned int> out(u, u + uLen);
+  if (std::none_of(out.begin(), out.end(), unicodeTypeR)) return out;
+  auto strong = [](unsigned int c) { return unicodeTypeL(c) || isDigit(c); };
+  if (std::none_of(out.begin(), out.end(), strong)) {
+    std::reverse(out.begin(), out.end());
+    return out;
+  }
+  size_t i = 0;
+  while (i < out.size()) {
+    if (!unicodeTypeR(out[i])) {
+      ++i;
+      continue;
+    }
+    size_t last = i;
+    for (size_t k = i + 1; k < out.size() && !strong(out[k]); ++k)
+      if (unicodeTypeR(out[k])) last = k;
+    std::reverse(out.begin() + static_cast<long>(i), out.begin() + static_cast<long>(last) + 1);
+    i = last + 1;
+  }
+  return out;
+}
+
 }  // namespace
 
 bool TextLayoutPage::attachMark(const TextLayoutState &state, double x, double y, double x1,
@@ -726,8 +776,12 @@ void TextLayoutPage::appendChar(const TextLayoutState &state, double x, double y
       h1 = -h1;
     }
     const double stepX = w1 / uLen, stepY = h1 / uLen;
-    for (int i = 0; i < uLen; ++i) {
-      currentWord->appendChar(x1 + i * stepX, y1 + i * stepY, stepX, stepY, u[i]);
+    if (uLen == 1) {
+      currentWord->appendChar(x1, y1, stepX, stepY, u[0]);
+    } else {
+      const std::vector<unsigned int> drawn = glyphDrawnOrder(u, uLen);
+      for (int i = 0; i < uLen; ++i)
+        currentWord->appendChar(x1 + i * stepX, y1 + i * stepY, stepX, stepY, drawn[static_cast<size_t>(i)]);
     }
   }
   if (currentWord) currentWord->charLen += nBytes;

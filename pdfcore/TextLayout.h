@@ -59,6 +59,12 @@ public:
 // punctuation, spaces and marks are neither.
 bool unicodeTypeL(unsigned int u);
 bool unicodeTypeR(unsigned int u);
+// Digits and the signs read with them (separators, plus and minus, percent and
+// currency signs, super- and subscript digits, the Arabic number signs and
+// separators): inside right-to-left text they keep their order, left to right.
+// None is of type R. The Arabic comma and percent sign are not among them: they
+// read with the right-to-left letters.
+bool unicodeNumeric(unsigned int u);
 
 // ---------------------------------------------------------------------------
 // What the layout reads of fonts and of the graphics state

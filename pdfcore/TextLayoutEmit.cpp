@@ -23,26 +23,6 @@ int colorByte(double c) {
   return layoutToInt(v) & 0xff;
 }
 
-// Digits and the signs read with them (separators, plus and minus, percent and
-// currency signs): inside right-to-left text they are set left to right. Signs
-// of the right-to-left scripts themselves (the Arabic comma) are not among them.
-bool isNumeric(unsigned int u) {
-  if (unicodeTypeR(u)) return false;
-  if (u >= '0' && u <= '9') return true;
-  if (u < 0x80) return std::strchr("#$%+-,./:", static_cast<int>(u)) != nullptr && u != 0;
-  switch (u) {
-    case 0x00a0: case 0x00b0: case 0x00b1: case 0x00b2: case 0x00b3: case 0x00b9:
-    case 0x060c: case 0x066a: case 0x066b: case 0x066c: case 0x202f: case 0x2044:
-    case 0x2212:
-      return true;
-    default:
-      break;
-  }
-  return (u >= 0x00a2 && u <= 0x00a5) || (u >= 0x0600 && u <= 0x0605) || (u >= 0x0660 && u <= 0x0669) ||
-         (u >= 0x06f0 && u <= 0x06f9) || (u >= 0x2030 && u <= 0x2034) || (u >= 0x2070 && u <= 0x207b) ||
-         (u >= 0x2080 && u <= 0x208b) || (u >= 0x20a0 && u <= 0x20cf);
-}
-
 }  // namespace
 
 int packColor(double r, double g, double b) {
@@ -75,7 +55,7 @@ int TextLayoutPage::encodeFragment(const unsigned int *text, int count,
       for (int k = i; k < j; ++k) put(text[k]);
       i = j;
       j = i;
-      while (j < count && !unicodeTypeL(text[j]) && !isNumeric(text[j])) ++j;
+      while (j < count && !unicodeTypeL(text[j]) && !unicodeNumeric(text[j])) ++j;
       if (j > i) {
         out.append(rle, static_cast<size_t>(rleLen));
         for (int k = j - 1; k >= i; --k) put(text[k]);
@@ -88,7 +68,7 @@ int TextLayoutPage::encodeFragment(const unsigned int *text, int count,
     int i = count - 1;
     while (i >= 0) {
       int j = i;
-      while (j >= 0 && !unicodeTypeL(text[j]) && !isNumeric(text[j])) --j;
+      while (j >= 0 && !unicodeTypeL(text[j]) && !unicodeNumeric(text[j])) --j;
       for (int k = i; k > j; --k) put(text[k]);
       i = j;
       j = i;

@@ -21,26 +21,33 @@ namespace {
 
 const char kDrawn[] = "-1.7 12.0 abcde NASA OK fghij";
 
-// A page drawing content with /F1, whose ToUnicode gives the codes a-j Hebrew letters,
-// and /F2, a plain Courier.
-std::string hebrewPdf(const std::string &content) {
+// A page drawing content with /F1, whose ToUnicode gives codes the text of `entries`
+// ("<61> <05D0>" each), and /F2, a plain Courier.
+std::string mappedFontPdf(const std::string &content, const std::vector<std::string> &entries) {
   testsupport::TestPage page;
   page.content = content;
   const int first = testsupport::firstExtraObject(1);
   page.resources = "<< /Font << /F1 " + std::to_string(first) + " 0 R /F2 " + std::to_string(first + 2) + " 0 R >> >>";
   std::string map;
-  for (int i = 0; i < 10; ++i) {
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "<%02X> <%04X> ", 'a' + i, 0x05D0 + i);
-    map += buf;
-  }
-  const std::string cmap = "/CIDInit /ProcSet findresource begin 12 dict begin begincmap /CMapName /Hebrew def "
-                           "1 begincodespacerange <00> <FF> endcodespacerange 10 beginbfchar " +
-                           map + "endbfchar endcmap CMapName currentdict /CMap defineresource pop end end";
+  for (const std::string &entry : entries) map += entry + " ";
+  const std::string cmap = "/CIDInit /ProcSet findresource begin 12 dict begin begincmap /CMapName /Mapped def "
+                           "1 begincodespacerange <00> <FF> endcodespacerange " + std::to_string(entries.size()) +
+                           " beginbfchar " + map + "endbfchar endcmap CMapName currentdict /CMap defineresource pop end end";
   return testsupport::buildPdf({page}, {"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /ToUnicode " +
                                             std::to_string(first + 1) + " 0 R >>",
                                         testsupport::streamObject("", cmap),
                                         "<< /Type /Font /Subtype /Type1 /BaseFont /Courier >>"});
+}
+
+// The same with /F1 giving the codes a-j Hebrew letters.
+std::string hebrewPdf(const std::string &content) {
+  std::vector<std::string> entries;
+  for (int i = 0; i < 10; ++i) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "<%02X> <%04X>", 'a' + i, 0x05D0 + i);
+    entries.push_back(buf);
+  }
+  return mappedFontPdf(content, entries);
 }
 
 // With `latinLine`, a line of Latin words and numbers under it in /F2.
@@ -285,6 +292,88 @@ TEST(RightToLeftText, WordTablesWordsAreInLibreOfficesText) {
   std::sort(ours.begin(), ours.end());
   std::sort(theirs.begin(), theirs.end());
   EXPECT_EQ(ours, theirs);
+}
+
+// The text of markup: paragraphs, cells and blocks ended by a line feed, other tags taken out,
+// character references decoded (UTF-8).
+std::string markupText(const std::string &xml) {
+  std::wstring out;
+  for (size_t i = 0; i < xml.size(); ++i) {
+    if (xml[i] == '<') {
+      const size_t end = xml.find('>', i);
+      if (end == std::string::npos) break;
+      const std::string tag = xml.substr(i, end - i + 1);
+      for (const char *close : {"</a:p>", "</si>", "</div>", "</p>", "</td>", "<br"})
+        if (tag.rfind(close, 0) == 0) out += L'\n';
+      i = end;
+    } else if (xml[i] == '&') {
+      const size_t end = xml.find(';', i);
+      if (end == std::string::npos) break;
+      const std::string name = xml.substr(i + 1, end - i - 1);
+      if (name.size() > 1 && name[0] == '#')
+        out += static_cast<wchar_t>(name[1] == 'x' ? std::stol(name.substr(2), nullptr, 16) : std::stol(name.substr(1)));
+      else
+        out += name == "amp" ? L'&' : name == "lt" ? L'<' : name == "gt" ? L'>' : name == "quot" ? L'"' : L' ';
+      i = end;
+    } else {
+      const size_t end = xml.find_first_of("<&", i);
+      out += Utf8ToWide(xml.substr(i, end == std::string::npos ? std::string::npos : end - i));
+      if (end == std::string::npos) break;
+      i = end - 1;
+    }
+  }
+  return WideToUtf8(out);
+}
+
+// The words of a text that hold an Arabic letter, sorted.
+std::vector<std::string> arabicWords(const std::string &text) {
+  std::vector<std::string> out;
+  for (const std::string &w : wordsOf(text))
+    if (w.find("\xD8") != std::string::npos || w.find("\xD9") != std::string::npos || w.find("\xEF\xBB") != std::string::npos)
+      out.push_back(w);
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+// A glyph that stands for several characters keeps them in their order in a line read right
+// to left: only the glyphs are read from the right end. Drawn left to right: glyphs of lam
+// and alef (one code mapped to both), of hah, fatha and beh, of the lam-alef ligature form,
+// and one whose marked-content span gives lam and alef with hamza, between single letters.
+TEST(RightToLeftText, GlyphOfSeveralCharactersKeepsTheirOrder) {
+  ASSERT_TRUE(testsupport::installed({"iconv", "unzip"}));
+  const std::vector<std::string> entries = {"<61> <0628>", "<62> <062A>", "<63> <0645>", "<78> <06440627>",
+                                            "<79> <FEFB>", "<7A> <062D064E0628>"};
+  const std::string content =
+      "BT /F1 11 Tf 72 700 Td (cxa bz ya b) Tj /Span << /ActualText <FEFF06440623> >> BDC (q) Tj EMC (a) Tj ET\n";
+  // Read from the right: beh, lam-alef with hamza, teh; beh and the ligature; hah, fatha,
+  // beh, teh; beh, lam, alef, meem.
+  std::vector<std::string> expected = {"\u0628\u0644\u0623\u062A", "\u0628\uFEFB", "\u062D\u064E\u0628\u062A",
+                                       "\u0628\u0644\u0627\u0645"};
+  std::sort(expected.begin(), expected.end());
+  testsupport::TempDir dir;
+  const std::string pdf = dir.file("glyphs.pdf");
+  testsupport::writeFile(pdf, mappedFontPdf(content, entries));
+
+  convert(pdf, kFormatText, dir.file("out.txt"));
+  const std::string text = testsupport::capture("iconv -f UTF-16 -t UTF-8 '" + dir.file("out.txt") + "'");
+  EXPECT_EQ(arabicWords(text), expected) << "text: " << text;
+
+  const std::string word = rtfBodyText(convert(pdf, kFormatWord, dir.file("out.doc")));
+  EXPECT_EQ(arabicWords(word), expected) << "Word: " << word;
+
+  convert(pdf, kFormatPowerPoint, dir.file("out.pptx"));
+  const std::string slide =
+      markupText(testsupport::capture("unzip -p '" + dir.file("out.pptx") + "' ppt/slides/slide1.xml"));
+  EXPECT_EQ(arabicWords(slide), expected) << "PowerPoint: " << slide;
+
+  convert(pdf, kFormatHtml, dir.file("out"));
+  const std::string page = markupText(testsupport::readFile(dir.file("out_html/page1.html")));
+  EXPECT_EQ(arabicWords(page), expected) << "HTML: " << page;
+
+  convert(pdf, kFormatExcel, dir.file("page.xlsx"), 1);
+  const std::string cells =
+      markupText(testsupport::capture("unzip -p '" + dir.file("page.xlsx") + "' xl/sharedStrings.xml"));
+  EXPECT_EQ(arabicWords(cells), expected) << "Excel: " << cells;
 }
 
 }  // namespace

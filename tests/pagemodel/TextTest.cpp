@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "TextLayout.h"
+
 namespace {
 
 const double kNaN = std::numeric_limits<double>::quiet_NaN();
@@ -414,6 +416,33 @@ TEST(TextDirection, RightToLeftTextReadsFromTheRightEnd) {
   };
   for (const auto &c : cases)
     EXPECT_EQ(rightToLeftText(c.text), std::wstring(c.expected)) << ::testing::PrintToString(std::wstring(c.text));
+}
+
+// A word as drawn read from its right end: numbers with the signs read with them keep
+// their order; the Arabic comma and percent sign read with the letters.
+TEST(TextDirection, NumbersKeepTheirSignsInReadingOrder) {
+  const struct {
+    const char *what;
+    const wchar_t *drawn, *expected;
+  } cases[] = {
+      {"superscript digits", L"10\u2076 \u05D0\u05D1", L"\u05D1\u05D0 \u202A10\u2076\u202C"},
+      {"Arabic decimal and thousands separators", L"\u0661\u066C\u0662\u0663\u0664\u066B\u0665 \u05D0",
+       L"\u05D0 \u202A\u0661\u066C\u0662\u0663\u0664\u066B\u0665\u202C"},
+      {"Arabic comma between words", L"\u05D0\u060C \u05D1", L"\u05D1 \u060C\u05D0"},
+      {"Arabic percent sign", L"\u066A\u0665\u0660 \u05D0", L"\u05D0 \u202A\u0665\u0660\u202C\u066A"},
+  };
+  for (const auto &c : cases) EXPECT_EQ(readingOrder(c.drawn), std::wstring(c.expected)) << c.what;
+}
+
+// A character read with numbers is never a right-to-left letter: the readers of
+// right-to-left text take each run up to the next letter of the other kind, and such a
+// character would end both.
+TEST(TextDirection, NoNumberCharacterIsRightToLeft) {
+  for (unsigned int u = 0; u <= 0x10ffff; ++u) {
+    if (!pdfcore::unicodeNumeric(u)) continue;
+    EXPECT_FALSE(pdfcore::unicodeTypeR(u)) << std::hex << u;
+    EXPECT_FALSE(isRightToLeftLetter(static_cast<wchar_t>(u))) << std::hex << u;
+  }
 }
 
 TEST(TextDirection, TextsSideBySideReadFromTheRightEndTheirLatinRunsInOrder) {

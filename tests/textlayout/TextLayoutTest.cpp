@@ -73,6 +73,13 @@ public:
     page.appendChar(state, x, y, adv * dirs[rotation_][0], adv * dirs[rotation_][1], u, 1, &u, 1);
   }
 
+  // One glyph standing for several characters (given in reading order), advancing adv.
+  void glyph(const std::vector<unsigned int> &u, double x, double y, double adv) {
+    const double dirs[4][2] = {{1, 0}, {0, 1}, {-1, 0}, {0, -1}};
+    page.appendChar(state, x, y, adv * dirs[rotation_][0], adv * dirs[rotation_][1], 0, 1, u.data(),
+                    static_cast<int>(u.size()));
+  }
+
   // A string along the reading direction; every character advances 0.5 * size.
   // Returns the position after it.
   double str(const std::wstring &s, double x, double y) {
@@ -844,6 +851,8 @@ TEST(TextLayoutDirection, NumbersAndLatinKeepTheirOrderInRightToLeftRuns) {
       {"year and percentage", L"2014 " + a + L" 50% " + b,
        "\u202B\u05D9\u05D8\u05D7\u05D6\u05D5 \u202A 50%\u202C\u05D4\u05D3\u05D2\u05D1\u05D0 \u202A2014\u202C\u202C"},
       {"grouped number", L"1,234.5 " + a + b, "\u202B\u05D9\u05D8\u05D7\u05D6\u05D5\u05D4\u05D3\u05D2\u05D1\u05D0 \u202A1,234.5\u202C\u202C"},
+      {"Arabic separators", L"\u0661\u066C\u0662\u0663\u0664\u066B\u0665 " + a + b,
+       "\u202B\u05D9\u05D8\u05D7\u05D6\u05D5\u05D4\u05D3\u05D2\u05D1\u05D0 \u202A\u0661\u066C\u0662\u0663\u0664\u066B\u0665\u202C\u202C"},
       {"Latin words", a + L" Jeremy is " + b,
        "\u202B\u05D9\u05D8\u05D7\u05D6\u05D5 \u202A Jeremy is\u202C\u05D4\u05D3\u05D2\u05D1\u05D0\u202C"},
       {"Arabic comma is right to left", a + L"\u060C " + b,
@@ -859,6 +868,43 @@ TEST(TextLayoutDirection, NumbersAndLatinKeepTheirOrderInRightToLeftRuns) {
     EXPECT_EQ(texts(p), std::vector<std::string>{c.read});
     EXPECT_EQ(s.plainText(), c.read + "\r\n");
   }
+}
+
+// A glyph's characters are in reading order already: reading a line from its right
+// end turns the order of its glyphs, not the characters of one glyph. Each line is a
+// Hebrew letter drawn, the glyph, then another Hebrew letter.
+TEST(TextLayoutDirection, CharactersOfOneGlyphKeepTheirOrder) {
+  struct Case {
+    const char *what;
+    std::vector<unsigned int> glyph;
+    std::string read;
+  } cases[] = {
+      {"lam and alef", {0x0644, 0x0627}, "\u202B\u05D1\u0644\u0627\u05D0\u202C"},
+      {"a word with a mark and a space", {0x062D, 0x064E, 0x0628, 0x0020},
+       "\u202B\u05D1\u062D\u064E\u0628 \u05D0\u202C"},
+      {"the lam-alef ligature form", {0xFEFB}, "\u202B\u05D1\uFEFB\u05D0\u202C"},
+      // Left-to-right letters keep their place; the right-to-left stretch reads in order.
+      {"mixed scripts", {0x062D, 0x0628, 0x0020, 0x0068}, "\u202B\u05D1\u202A h\u202C\u062D\u0628\u05D0\u202C"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    Synth s;
+    s.ch(0x05D0, 50, 100, 5);
+    s.glyph(c.glyph, 55, 100, 10);
+    s.ch(0x05D1, 65, 100, 5);
+    ZQPdfPage &p = s.finish();
+    EXPECT_FALSE(s.page.primaryLeftToRight);
+    EXPECT_EQ(texts(p), std::vector<std::string>{c.read});
+    EXPECT_EQ(s.plainText(), c.read + "\r\n");
+  }
+  // In a left-to-right line too.
+  Synth s;
+  const double x = s.str(L"see ", 50, 100);
+  s.glyph({0x0644, 0x0627}, x, 100, 10);
+  s.str(L" ok", x + 10, 100);
+  ZQPdfPage &p = s.finish();
+  EXPECT_TRUE(s.page.primaryLeftToRight);
+  EXPECT_EQ(texts(p), std::vector<std::string>{"see \u202B \u0644\u0627\u202Cok"});
 }
 
 TEST(TextLayoutDirection, NumberInsideHebrewOfEnglishLineKeepsItsOrder) {

@@ -474,6 +474,9 @@ struct OwnReference {
   const char *file;
   const char *text;
 };
+#define HABIBI_LINE                                                  \
+  "\u202B\u202A habibi\u202C\u062D\u064E\u0628\u064A\u0628\u064A\u202C   " \
+  "\u202B\u062D\u064E\u0628\u064A\u0628\u064A \u202C\n"
 const OwnReference kOwnReferences[] = {
     // Each label is drawn four times, 0.24 pt apart, to look bold; pdftotext keeps
     // two copies of it, the page shows it once.
@@ -487,6 +490,12 @@ const OwnReference kOwnReferences[] = {
      "\xe5\xae\x89\xe5\x88\xa9\xe8\x82\xa1\xe4\xbb\xbd\n"  // 股票简称：安利股份
      "\xe6\x8a\xab\xe9\x9c\xb2\xe6\x97\xa5\xe6\x9c\x9f\xef\xbc\x9a" "2012 \xe5\xb9\xb4 3 "
      "\xe6\x9c\x88 27 \xe6\x97\xa5\n"},  // 披露日期：2012 年 3 月 27 日
+    // One glyph's ToUnicode gives the whole word حَبيبي (with a space), another's the word,
+    // a space and "h": pdftotext turns the glyph's characters with the line, spelling the
+    // word backwards. Read from the right, the marks of its embeddings as pdftotext has them.
+    {"/habibi.pdf", HABIBI_LINE},
+    {"/habibi-oneline-cmap.pdf", HABIBI_LINE},
+    {"/habibi-rotated.pdf", HABIBI_LINE HABIBI_LINE HABIBI_LINE HABIBI_LINE},
 };
 
 // The user passwords of the protected corpus files.
