@@ -6,7 +6,11 @@ Usage: rtl_words.py BENCH_CONVERT FILE.pdf... [--formats text,word,powerpoint,ht
 
 Each output is read back as a reader has it: plain text as written (UTF-16), Word saved as
 text by LibreOffice, PowerPoint from its slides' XML (runs joined per paragraph), HTML from
-its pages' text."""
+its pages' text.
+
+pdftotext turns the characters of a glyph that stands for several (a lam-alef ligature, a
+word drawn as one glyph) letter by letter. Where a PDF was printed from an HTML page beside
+it (FILE.html), each output is also scored against that page's text ("source")."""
 import argparse, collections, glob, html, os, re, shutil, subprocess, sys, tempfile, unicodedata, zipfile
 
 # Bidi controls part runs: pdftotext puts them between a number and the word it touches.
@@ -61,6 +65,12 @@ def read_html(folder):
     return '\n'.join(out)
 
 
+def read_source(page):
+    s = open(page, encoding='utf-8').read()
+    s = re.sub(r'<(style|script)[^>]*>.*?</\1>', ' ', s, flags=re.S)
+    return html.unescape(re.sub(r'<[^>]+>', ' ', s))
+
+
 def score(ours, ref):
     common = sum((ours & ref).values())
     nr, no = sum(ref.values()), sum(ours.values())
@@ -80,6 +90,8 @@ def main():
         for pdf in a.pdfs:
             name = os.path.splitext(os.path.basename(pdf))[0]
             ref = words(subprocess.run(['pdftotext', '-layout', pdf, '-'], capture_output=True).stdout.decode('utf-8', 'replace'))
+            page = os.path.splitext(pdf)[0] + '.html'
+            source = words(read_source(page)) if os.path.exists(page) else None
             for fmt in a.formats.split(','):
                 ext = {'text': '.txt', 'word': '.doc', 'powerpoint': '.pptx', 'html': ''}[fmt]
                 dest = os.path.join(work, name + '-' + fmt + ext)
@@ -94,7 +106,11 @@ def main():
                     got = read_html(dest + '_html')
                 r, p, nr, no = score(words(got), ref)
                 worst = min(worst, r, p)
-                print(f'{name:40s} {fmt:10s} recall {r:.4f} precision {p:.4f} ref_words {nr} our_words {no}')
+                line = f'{name:40s} {fmt:10s} recall {r:.4f} precision {p:.4f} ref_words {nr} our_words {no}'
+                if source is not None:
+                    r, p, _, _ = score(words(got), source)
+                    line += f' source {r:.4f}/{p:.4f}'
+                print(line)
     finally:
         shutil.rmtree(work, ignore_errors=True)
     print(f'lowest {worst:.4f}')
