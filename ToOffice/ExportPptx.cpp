@@ -604,13 +604,15 @@ std::vector<ZQPdfText> cellTexts(const std::vector<ZQPdfText *> &texts) {
 
 // How a line of a cell is set: against the cell's right side when it ends
 // there, centred when it is, else from the left side, as is a line that runs
-// on past the right side.
+// on past the right side. A line read right to left is so set from its start,
+// the right side: against the left side only when it ends there.
 enum class LineAlign { kLeft, kCentre, kRight };
-LineAlign lineAlign(const BlockBox &box, double left, double right) {
+LineAlign lineAlign(const BlockBox &box, double left, double right, bool rightToLeft) {
   const double leftGap = left - box.left, rightGap = box.right - right;
-  if (rightGap < leftGap && rightGap <= 4 && rightGap > -1) return LineAlign::kRight;
-  if (std::fabs(leftGap - rightGap) <= 3 && leftGap > 3) return LineAlign::kCentre;
-  return LineAlign::kLeft;
+  const double endGap = rightToLeft ? leftGap : rightGap, startGap = rightToLeft ? rightGap : leftGap;
+  if (endGap < startGap && endGap <= 4 && endGap > -1) return rightToLeft ? LineAlign::kLeft : LineAlign::kRight;
+  if (std::fabs(leftGap - rightGap) <= 3 && startGap > 3) return LineAlign::kCentre;
+  return rightToLeft ? LineAlign::kRight : LineAlign::kLeft;
 }
 
 // The paragraph properties that set a line of a cell where the PDF has it, the
@@ -624,7 +626,7 @@ std::string cellParagraphProperties(const BlockBox &box, const CellAnchor &place
                                     double height, bool rightToLeft, long long &carried) {
   long long leftIndent = -1, rightIndent = -1;  // -1: not named
   const char *align = "l";
-  switch (lineAlign(box, left, right)) {
+  switch (lineAlign(box, left, right, rightToLeft)) {
   case LineAlign::kRight:
     rightIndent = emuFromPoints(std::max(0.0, box.right - right - place.right));
     align = "r";
@@ -658,8 +660,8 @@ std::string cellParagraphProperties(const BlockBox &box, const CellAnchor &place
 }
 
 // The indent cellParagraphProperties gives a line, points.
-double lineIndent(const BlockBox &box, const CellAnchor &place, double left, double right) {
-  switch (lineAlign(box, left, right)) {
+double lineIndent(const BlockBox &box, const CellAnchor &place, double left, double right, bool rightToLeft) {
+  switch (lineAlign(box, left, right, rightToLeft)) {
   case LineAlign::kRight:
     return std::max(0.0, box.right - right - place.right);
   case LineAlign::kCentre:
@@ -838,7 +840,7 @@ std::string cellParagraphs(const std::vector<ZQPdfText *> &texts, const std::vec
       if (!std::isfinite(left) || !std::isfinite(right)) continue;
       const double leftGap = left - box->left, rightGap = box->right - right;
       const double wider = overrun[p] + kWrapSlack + kWrapShare * std::max(0.0, right - left);
-      switch (lineAlign(*box, left, right)) {
+      switch (lineAlign(*box, left, right, rightToLeft[p])) {
       case LineAlign::kLeft:
         place->left = std::min(place->left, leftGap);
         place->right = std::min(place->right, rightGap - wider);
@@ -864,7 +866,7 @@ std::string cellParagraphs(const std::vector<ZQPdfText *> &texts, const std::vec
         const double left = lineLeft[p], right = lineRight[p];
         if (!std::isfinite(left) || !std::isfinite(right)) continue;
         const double width = (right - left) + overrun[p];
-        longest = std::max(longest, lineIndent(*box, *place, left, right) + width + kWrapSlack +
+        longest = std::max(longest, lineIndent(*box, *place, left, right, rightToLeft[p]) + width + kWrapSlack +
                                         kWrapShare * std::max(0.0, width));
       }
       giveBack(longest + place->top + place->bottom - (box->lineRoom - kRowSlack));

@@ -203,7 +203,7 @@ void pruneDirection(std::vector<GfxRuleRecord> &list, bool horizontal, Touch tou
       if (hj.kind == kDropped)
         continue;
       if (within(across(hj), across(hi), kSameLine) && tr(a0(hj)) <= tr(a1(hi)) - kSameLine &&
-          tr(a0(hi)) <= tr(a1(hi)) - kSameLine) {
+          tr(a0(hi)) <= tr(a1(hj)) - kSameLine) {
         const double li = drawnLength(hi), lj = drawnLength(hj);
         if (li < lj || (li == lj && lines[i] < lines[j])) {
           hi.kind = kDropped;

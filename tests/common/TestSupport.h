@@ -46,6 +46,10 @@ struct TestPage {
 std::string buildPdf(const std::vector<TestPage> &pages, const std::vector<std::string> &extraObjects = {});
 inline int firstExtraObject(size_t pageCount) { return 3 + 2 * static_cast<int>(pageCount); }
 
+// A page drawing content with /F1, a Helvetica whose ToUnicode gives the codes a-j the Hebrew
+// letters alef to yod, and /F2, a plain Courier.
+std::string hebrewPdf(const std::string &content);
+
 // A page of justified prose whose fonts map the space glyph's code to another character in
 // ToUnicode: a block whose font maps it to a tab, and under it two columns whose fonts map it
 // to a no-break space (left) and a form feed (right), the latter's words at least 1.5 pt

@@ -180,9 +180,15 @@ TEST(TableGrid, PruningKeepsRulesTouchingTwoOthers) {
       {"overlapping, equal length: later dropped",
        {line(100, 50, 300, 50), line(100, 51, 300, 51)}, {line(150, 0, 150, 100), line(250, 0, 250, 100)},
        {2, 0}},
-      {"same row, wholly to the left: shorter dropped",
+      {"same row, apart: the one touching one rule dropped",
        {line(200, 50, 300, 50), line(0, 50, 150, 50)},
        {line(120, 0, 120, 100), line(250, 0, 250, 100), line(140, 0, 140, 100)}, {0, 2}},
+      // A table drawn a cell at a time from its right side: end to end is no overlap.
+      {"same row, end to end, the later one to the left: both kept",
+       {line(200, 50, 300, 50), line(100, 50, 200, 50)},
+       {line(100, 0, 100, 100), line(150, 0, 150, 100), line(200, 0, 200, 100), line(250, 0, 250, 100),
+        line(300, 0, 300, 100)},
+       {2, 2}},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);

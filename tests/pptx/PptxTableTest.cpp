@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "../driver/DriverTestSupport.h"
@@ -647,6 +648,11 @@ TEST(PptxTable, LinesGetTheRoomTheyTake) {
       {"against the right side", 120, 149.5, L"word", "r"},
       {"centred a point right of the middle", 81, 121, L"word", "ctr"},
       {"a character the face lacks", 56, 130, L"word\U0001F600\U0001F600\U0001F600", "l"},
+      // Read right to left: set from the right side, its start, unless it ends at the left.
+      {"read right to left, six points from the right side", 90, 144, L"\u05D0\u05D1\u05D2 \u05D3\u05D4", "r"},
+      {"read right to left, past the left side", 45, 130, L"\u05D0\u05D1\u05D2 \u05D3\u05D4", "r"},
+      {"read right to left, against the left side", 50.5, 90, L"\u05D0\u05D1\u05D2", "l"},
+      {"read right to left, centred", 80, 120, L"\u05D0\u05D1\u05D2", "ctr"},
   };
   for (const Case &c : cases) {
     ZQPdfText text = pptxtest::makeText(c.xMin, 64, c.xMax, 76, c.text);
@@ -662,6 +668,8 @@ TEST(PptxTable, LinesGetTheRoomTheyTake) {
     double indentRight = attributeIn(tc, "<a:pPr ", "marR") / 12700;
     if (std::isnan(indentLeft)) indentLeft = 0;
     if (std::isnan(indentRight)) indentRight = 0;
+    // A reader takes a right-to-left paragraph's marL from its start, the right side.
+    if (contains(tc, "rtl=\"1\"")) std::swap(indentLeft, indentRight);
     // The line as a reader sets it: its width in the written face, a face
     // that has the characters the written one lacks, or an em each.
     double written = 0;
