@@ -53,6 +53,13 @@ int RtfRow::addCell(bool vmergeFirst, bool vmerge, float cellx, int widthType, f
 
 RtfCell *RtfRow::lastCell() { return cells.empty() ? nullptr : cells.back().get(); }
 
+bool RtfRow::holdsRightToLeftLines() const {
+  for (const auto &cell : cells)
+    for (const auto &paragraph : cell->paragraphs)
+      if (paragraph->rightToLeftLine != 0) return true;
+  return false;
+}
+
 int RtfRow::bottomBorder() const {
   int width = 0;
   for (const auto &cell : cells)
@@ -64,6 +71,9 @@ std::string RtfRow::toRtf(bool inFlow, int left, bool last) const {
   // Cells without inner margins: the cell text keeps its place and width.
   std::string out = "\\pard\\plain \n\\trowd\\irow0\\irowband0\\trgaph0\\trpaddl0\\trpaddr0\\trpaddt0\\trpaddb0"
                     "\\trpaddfl3\\trpaddfr3\\trpaddft3\\trpaddfb3";
+  // Its cells run from the left as the page has them: a row whose first cell reads
+  // right to left LibreOffice would otherwise lay out from the right, its columns mirrored.
+  if (holdsRightToLeftLines()) out += "\\ltrrow";
   if (left != 0) out += "\\trleft" + std::to_string(left);
   // In the flow a row keeps the page's height exactly, or the text under the table
   // moves, and an empty cell fills it: LibreOffice splits a long table early where a

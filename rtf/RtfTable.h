@@ -49,6 +49,8 @@ public:
   RtfCell *lastCell();
   // The widest bottom border of its cells, twips.
   int bottomBorder() const;
+  // Whether a line of its cells is written right to left.
+  bool holdsRightToLeftLines() const;
   // inFlow: the row is written in the flow of the text, not in a box; left: twips
   // from the margin of such a row, which its cells' edges include; last: the table's
   // last row.

@@ -240,6 +240,20 @@ TEST(RtfTableText, RowInTheFlowKeepsItsHeight) {
   EXPECT_NE(row.toRtf(false, 0, true).find("\\trrh300\\"), std::string::npos);
 }
 
+// A row holding a right-to-left line says its cells run from the left, as their edges are
+// given; other rows say nothing of it.
+TEST(RtfTableText, RowOfRightToLeftLinesRunsFromTheLeft) {
+  RtfRow row;
+  row.addCell(false, false, 1000, 3, 1000);
+  row.lastCell()->addParagraph(L"1.5", 0, 20, false, false, 0, true, false);
+  EXPECT_EQ(row.toRtf().find("\\ltrrow"), std::string::npos);
+  row.addCell(false, false, 2000, 3, 1000);
+  row.lastCell()->addParagraph(L"\u05D0\u05D1", 0, 20, false, false, 0, true, false);
+  row.lastCell()->lastParagraph()->rightToLeftLine = 1;
+  EXPECT_NE(row.toRtf().find("\\trowd\\irow0\\irowband0"), std::string::npos);
+  EXPECT_NE(row.toRtf().find("\\ltrrow"), std::string::npos);
+}
+
 // A cell writes only the sides that have a border, each with its width and, when given,
 // its colour number.
 TEST(RtfTableText, CellBorderSides) {
