@@ -5,12 +5,14 @@
 
 #include <cctype>
 #include <cstdio>
+#include <iterator>
 
 #include "../driver/DriverTestSupport.h"
 #include "../xlsx/XlsxTestSupport.h"
 #include "ExportWord.h"
 #include "FileSystem.h"
 #include "PicturesTestSupport.h"
+#include "TableMarkup.h"
 
 using namespace picturetest;
 
@@ -170,29 +172,17 @@ std::string fillBarsGridPdf(bool withRe = false) {
 
 TEST(GraphicsPassDriver, RulesOfOneFillBecomeATableInEveryFormat) {
   ASSERT_TRUE(testsupport::installed({"unzip"}));
-  const struct Case {
-    int format;
-    const char *outName;
-    const char *part;  // of the package, or the file beside the output; empty: the output
-    const char *mark;  // once per cell
-    const char *once;  // once per table
-  } cases[] = {
-      {kFormatWord, "out.doc", "", "\\cell\n", ""},
-      {kFormatHtml, "out.html", "out_html/page1.html", "<td ", "<table "},
-      {kFormatPowerPoint, "out.pptx", "ppt/slides/slide1.xml", "<a:tc>", "<a:tbl>"},
-      {kFormatExcel, "out.xlsx", "xl/worksheets/sheet1.xml", "<c r=", "<dimension ref=\"A1:C2\"/>"},
-  };
+  // Once per table, beside each cell.
+  const char *const once[] = {"", "<table ", "<a:tbl>", "<dimension ref=\"A1:C2\"/>"};
   for (bool withRe : {false, true}) {
-    for (const Case &k : cases) {
+    for (size_t f = 0; f < std::size(tablemarkup::kFormats); ++f) {
+      const tablemarkup::Format &k = tablemarkup::kFormats[f];
       SCOPED_TRACE(std::string(k.outName) + (withRe ? ", re bars and a triangle" : ""));
       Conversion c(fillBarsGridPdf(withRe), k.format, 0, k.outName);
       ASSERT_EQ(c.result, 1);
-      const bool package = k.format == kFormatPowerPoint || k.format == kFormatExcel;
-      const std::string text = package           ? xlsxtest::part(c.output, k.part)
-                               : *k.part == '\0' ? testsupport::readFile(c.output)
-                                                 : testsupport::readFile(c.dir.file(k.part));
-      EXPECT_EQ(count(text, k.mark), 6u);
-      if (*k.once) EXPECT_EQ(count(text, k.once), 1u);
+      const std::string text = tablemarkup::text(k, c.output, c.dir.path());
+      EXPECT_EQ(count(text, k.cell), 6u);
+      if (*once[f]) EXPECT_EQ(count(text, once[f]), 1u);
       if (k.format == kFormatWord) EXPECT_EQ(count(text, "\\trowd"), 2u);
       const std::string words = k.format == kFormatExcel ? xlsxtest::part(c.output, "xl/sharedStrings.xml") : text;
       for (const char *word : {"North", "South", "East", "12.5", "7.25", "3.00"})

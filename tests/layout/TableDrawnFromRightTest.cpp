@@ -12,6 +12,7 @@
 #include "../driver/DriverTestSupport.h"
 #include "../xlsx/XlsxTestSupport.h"
 #include "ExportWord.h"
+#include "TableMarkup.h"
 #include "TablePageSupport.h"
 #include "TextConvert.h"
 #include "ZQPdfText.h"
@@ -134,18 +135,7 @@ size_t count(const std::string &s, const std::string &what) {
 
 TEST(TableDrawnFromRight, EveryFormatHasTheColumns) {
   ASSERT_TRUE(testsupport::installed({"unzip"}));
-  const struct Case {
-    int format;
-    const char *outName;
-    const char *part; // of the package, or the file beside the output; empty: the output
-    const char *mark; // once per cell
-  } cases[] = {
-      {kFormatWord, "out.doc", "", "\\cell\n"},
-      {kFormatHtml, "out.html", "out_html/page1.html", "<td "},
-      {kFormatPowerPoint, "out.pptx", "ppt/slides/slide1.xml", "<a:tc>"},
-      {kFormatExcel, "out.xlsx", "xl/worksheets/sheet1.xml", "<c r="},
-  };
-  for (const Case &k : cases) {
+  for (const tablemarkup::Format &k : tablemarkup::kFormats) {
     SCOPED_TRACE(k.outName);
     testsupport::TempDir dir;
     testsupport::writeFile(dir.file("in.pdf"), tablePdf(Order::FromRight));
@@ -153,11 +143,8 @@ TEST(TableDrawnFromRight, EveryFormatHasTheColumns) {
     ExportWord driver;
     EXP_WORD_PARAM p = makeParam(dir.file("in.pdf"), out, k.format);
     ASSERT_EQ(driver.DllExportWord(&p), 1) << driver.failureReason();
-    const bool package = k.format == kFormatPowerPoint || k.format == kFormatExcel;
-    const std::string text = package           ? xlsxtest::part(out, k.part)
-                             : *k.part == '\0' ? testsupport::readFile(out)
-                                               : testsupport::readFile(dir.file(k.part));
-    EXPECT_EQ(count(text, k.mark), 12u);
+    const std::string text = tablemarkup::text(k, out, dir.path());
+    EXPECT_EQ(count(text, k.cell), 12u);
     if (k.format == kFormatExcel) {
       EXPECT_EQ(count(text, "<dimension ref=\"A1:D3\"/>"), 1u);
       // Each figure a cell of its own.
