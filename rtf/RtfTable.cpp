@@ -71,15 +71,14 @@ std::string RtfRow::toRtf(bool inFlow, int left, bool last) const {
   // Cells without inner margins: the cell text keeps its place and width.
   std::string out = "\\pard\\plain \n\\trowd\\irow0\\irowband0\\trgaph0\\trpaddl0\\trpaddr0\\trpaddt0\\trpaddb0"
                     "\\trpaddfl3\\trpaddfr3\\trpaddft3\\trpaddfb3";
-  // Its cells run from the left as the page has them: a row whose first cell reads
-  // right to left LibreOffice would otherwise lay out from the right, its columns mirrored.
+  // Its cells run from the left as their edges are given: LibreOffice lays a row holding
+  // right-to-left lines out from the right otherwise, its columns mirrored.
   if (holdsRightToLeftLines()) out += "\\ltrrow";
   if (left != 0) out += "\\trleft" + std::to_string(left);
   // In the flow a row keeps the page's height exactly, or the text under the table
   // moves, and an empty cell fills it: LibreOffice splits a long table early where a
-  // cell falls short of its row.
-  // LibreOffice sets the last row's bottom border under its height: half of it comes
-  // off the row, so that the border lies across the table's edge as on the page.
+  // cell falls short of its row. It sets the last row's bottom border under the row:
+  // half of it comes off the row, so that the border lies across the table's edge.
   const int rowHeight = inFlow && last ? std::max(20, height - bottomBorder() / 2) : height;
   if (height > 0) out += (inFlow ? "\\trrh-" : "\\trrh") + std::to_string(rowHeight);
   for (const auto &cell : cells) out += cell->propertiesRtf(left);

@@ -638,8 +638,8 @@ private:
   double pageRight() const { return runs_.page() ? runs_.page()->width : HUGE_VAL; }
 
   WordRuns &runs_;
-  bool inFlow_;  // the table goes in the flow of the text, not in a box
   RtfDocument &doc_;
+  bool inFlow_;  // the table goes in the flow of the text, not in a box
 };
 
 }  // namespace

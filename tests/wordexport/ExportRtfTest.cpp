@@ -1150,8 +1150,9 @@ TEST(ExportRtf, TablesOnTheFlowWhereNothingIsBeside) {
     EXPECT_LT(blank, row) << rtf;
     const size_t section = rtf.find("\\sect\\sectd\\sbknone \\pard", rtf.rfind("above", row));
     EXPECT_EQ(section < row, c.columnsAbove) << rtf;
-    if (c.columnsAbove)
+    if (c.columnsAbove) {
       EXPECT_NE(rtf.find("\\cols2"), std::string::npos) << rtf;
+    }
   }
 }
 
