@@ -87,23 +87,29 @@ std::string buildPdf(const std::vector<TestPage> &pages, const std::vector<std::
   return pdfFromObjects(bodies);
 }
 
-std::string hebrewPdf(const std::string &content) {
+std::string mappedFontPdf(const std::string &content, const std::vector<std::string> &entries) {
   TestPage page;
   page.content = content;
   const int first = firstExtraObject(1);
   page.resources = "<< /Font << /F1 " + std::to_string(first) + " 0 R /F2 " + std::to_string(first + 2) + " 0 R >> >>";
   std::string map;
-  for (int i = 0; i < 10; ++i) {
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "<%02X> <%04X> ", 'a' + i, 0x05D0 + i);
-    map += buf;
-  }
-  const std::string cmap = "/CIDInit /ProcSet findresource begin 12 dict begin begincmap /CMapName /Hebrew def "
-                           "1 begincodespacerange <00> <FF> endcodespacerange 10 beginbfchar " +
-                           map + "endbfchar endcmap CMapName currentdict /CMap defineresource pop end end";
+  for (const std::string &entry : entries) map += entry + " ";
+  const std::string cmap = "/CIDInit /ProcSet findresource begin 12 dict begin begincmap /CMapName /Mapped def "
+                           "1 begincodespacerange <00> <FF> endcodespacerange " + std::to_string(entries.size()) +
+                           " beginbfchar " + map + "endbfchar endcmap CMapName currentdict /CMap defineresource pop end end";
   return buildPdf({page}, {"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /ToUnicode " +
                                std::to_string(first + 1) + " 0 R >>",
                            streamObject("", cmap), "<< /Type /Font /Subtype /Type1 /BaseFont /Courier >>"});
+}
+
+std::string hebrewPdf(const std::string &content) {
+  std::vector<std::string> entries;
+  for (int i = 0; i < 10; ++i) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "<%02X> <%04X>", 'a' + i, 0x05D0 + i);
+    entries.push_back(buf);
+  }
+  return mappedFontPdf(content, entries);
 }
 
 std::string capture(const std::string &command) {

@@ -46,8 +46,10 @@ struct TestPage {
 std::string buildPdf(const std::vector<TestPage> &pages, const std::vector<std::string> &extraObjects = {});
 inline int firstExtraObject(size_t pageCount) { return 3 + 2 * static_cast<int>(pageCount); }
 
-// A page drawing content with /F1, a Helvetica whose ToUnicode gives the codes a-j the Hebrew
-// letters alef to yod, and /F2, a plain Courier.
+// A page drawing content with /F1, a Helvetica whose ToUnicode gives codes the text of
+// `entries` ("<61> <05D0>" each), and /F2, a plain Courier.
+std::string mappedFontPdf(const std::string &content, const std::vector<std::string> &entries);
+// The same with /F1 giving the codes a-j the Hebrew letters alef to yod.
 std::string hebrewPdf(const std::string &content);
 
 // A page of justified prose whose fonts map the space glyph's code to another character in

@@ -21,40 +21,11 @@ namespace {
 
 const char kDrawn[] = "-1.7 12.0 abcde NASA OK fghij";
 
-// A page drawing content with /F1, whose ToUnicode gives codes the text of `entries`
-// ("<61> <05D0>" each), and /F2, a plain Courier.
-std::string mappedFontPdf(const std::string &content, const std::vector<std::string> &entries) {
-  testsupport::TestPage page;
-  page.content = content;
-  const int first = testsupport::firstExtraObject(1);
-  page.resources = "<< /Font << /F1 " + std::to_string(first) + " 0 R /F2 " + std::to_string(first + 2) + " 0 R >> >>";
-  std::string map;
-  for (const std::string &entry : entries) map += entry + " ";
-  const std::string cmap = "/CIDInit /ProcSet findresource begin 12 dict begin begincmap /CMapName /Mapped def "
-                           "1 begincodespacerange <00> <FF> endcodespacerange " + std::to_string(entries.size()) +
-                           " beginbfchar " + map + "endbfchar endcmap CMapName currentdict /CMap defineresource pop end end";
-  return testsupport::buildPdf({page}, {"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /ToUnicode " +
-                                            std::to_string(first + 1) + " 0 R >>",
-                                        testsupport::streamObject("", cmap),
-                                        "<< /Type /Font /Subtype /Type1 /BaseFont /Courier >>"});
-}
-
-// The same with /F1 giving the codes a-j Hebrew letters.
-std::string hebrewPdf(const std::string &content) {
-  std::vector<std::string> entries;
-  for (int i = 0; i < 10; ++i) {
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "<%02X> <%04X>", 'a' + i, 0x05D0 + i);
-    entries.push_back(buf);
-  }
-  return mappedFontPdf(content, entries);
-}
-
 // With `latinLine`, a line of Latin words and numbers under it in /F2.
 std::string hebrewLinePdf(bool latinLine = false) {
   std::string content = std::string("BT /F1 11 Tf 72 700 Td (") + kDrawn + ") Tj ET\n";
   if (latinLine) content += "BT /F2 11 Tf 72 640 Td (Rate 12.5 in 2014) Tj ET\n";
-  return hebrewPdf(content);
+  return testsupport::hebrewPdf(content);
 }
 
 // The text of an RTF document's body: \\u characters decoded (UTF-8), \\par a line feed,
@@ -237,7 +208,7 @@ TEST(RightToLeftText, WordHasPdftotextsWords) {
     SCOPED_TRACE(c.what);
     testsupport::TempDir dir;
     const std::string pdf = dir.file("line.pdf");
-    testsupport::writeFile(pdf, hebrewPdf(std::string("BT 72 700 Td ") + c.content + " ET\n"));
+    testsupport::writeFile(pdf, testsupport::hebrewPdf(std::string("BT 72 700 Td ") + c.content + " ET\n"));
     const std::string rtf = convert(pdf, kFormatWord, dir.file("out.doc"));
     const std::string ours = rtfBodyText(rtf);
     const std::string theirs = testsupport::capture("pdftotext -layout '" + pdf + "' -");
@@ -253,7 +224,7 @@ TEST(RightToLeftText, WordKeepsThePagesRulesUnderARightToLeftLine) {
   testsupport::TempDir dir;
   printout::Quiet quiet;
   const std::string pdf = dir.file("ruled.pdf");
-  testsupport::writeFile(pdf, hebrewPdf("0 g 72 690 300 1.5 re f 72 600 300 1.5 re f\n"
+  testsupport::writeFile(pdf, testsupport::hebrewPdf("0 g 72 690 300 1.5 re f 72 600 300 1.5 re f\n"
                                         "1 w 72 480 200 80 re S\n"
                                         "BT /F1 11 Tf 72 400 Td (" + std::string(kDrawn) + ") Tj ET\n"));
   const std::string printed = printout::convertAndPrint(pdf, printout::kFormats[0], dir);
@@ -279,7 +250,7 @@ TEST(RightToLeftText, WordTablesWordsAreInLibreOfficesText) {
              "BT /F1 11 Tf 300 666 Td (ced) Tj ET BT /F1 11 Tf 150 666 Td (2014) Tj ET\n"
              "BT /F1 11 Tf 72 620 Td (hgf jia) Tj ET\n";
   const std::string pdf = dir.file("table.pdf");
-  testsupport::writeFile(pdf, hebrewPdf(content));
+  testsupport::writeFile(pdf, testsupport::hebrewPdf(content));
   const std::string rtf = convert(pdf, kFormatWord, dir.file("table.doc"));
   ASSERT_NE(rtf.find("\\trowd"), std::string::npos) << "no table";
   testsupport::capture("soffice -env:UserInstallation=file://" + dir.file("profile") +
@@ -352,7 +323,7 @@ TEST(RightToLeftText, GlyphOfSeveralCharactersKeepsTheirOrder) {
   std::sort(expected.begin(), expected.end());
   testsupport::TempDir dir;
   const std::string pdf = dir.file("glyphs.pdf");
-  testsupport::writeFile(pdf, mappedFontPdf(content, entries));
+  testsupport::writeFile(pdf, testsupport::mappedFontPdf(content, entries));
 
   convert(pdf, kFormatText, dir.file("out.txt"));
   const std::string text = testsupport::capture("iconv -f UTF-16 -t UTF-8 '" + dir.file("out.txt") + "'");

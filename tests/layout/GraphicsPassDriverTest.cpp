@@ -182,8 +182,12 @@ TEST(GraphicsPassDriver, RulesOfOneFillBecomeATableInEveryFormat) {
       ASSERT_EQ(c.result, 1);
       const std::string text = tablemarkup::text(k, c.output, c.dir.path());
       EXPECT_EQ(count(text, k.cell), 6u);
-      if (*once[f]) EXPECT_EQ(count(text, once[f]), 1u);
-      if (k.format == kFormatWord) EXPECT_EQ(count(text, "\\trowd"), 2u);
+      if (*once[f]) {
+        EXPECT_EQ(count(text, once[f]), 1u);
+      }
+      if (k.format == kFormatWord) {
+        EXPECT_EQ(count(text, "\\trowd"), 2u);
+      }
       const std::string words = k.format == kFormatExcel ? xlsxtest::part(c.output, "xl/sharedStrings.xml") : text;
       for (const char *word : {"North", "South", "East", "12.5", "7.25", "3.00"})
         EXPECT_NE(words.find(word), std::string::npos) << word;
