@@ -243,10 +243,11 @@ private:
       }
       const int spaceTwips = toTwipsRounded(table.y - bottom_);
       if (spaceTwips > 0 || !prefix.empty()) {
-        addBlank(block_, lineSpacingOf(std::max(spaceTwips, toTwipsRounded(kMinLinePoints))), false);
+        const int blankTwips = std::max(spaceTwips, toTwipsRounded(kMinLinePoints));
+        addBlank(block_, lineSpacingOf(blankTwips), false);
         block_->lastParagraph()->pardPlain = true;
         block_->lastParagraph()->prefix = prefix;
-        bottom_ += std::max(spaceTwips, toTwipsRounded(kMinLinePoints)) / 20.0;
+        bottom_ += blankTwips / 20.0;
       }
       const size_t tables = doc_.tables.size();
       addWordTable(*this, table, true);
